@@ -1,0 +1,42 @@
+# The three commands a newcomer needs. Each one installs what is missing,
+# configures and builds before it does its job.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS ?=
+
+.PHONY: all bootstrap play test test-asan bench build-debug build-release build-asan clean format
+
+all: build-debug
+
+bootstrap:
+	@./scripts/bootstrap
+
+build-debug: bootstrap
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug -j $(JOBS)
+
+build-release: bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+build-asan: bootstrap
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+
+play: build-release
+	@./build/release/src/app/crossrace $(ARGS)
+
+test: build-debug
+	@ctest --preset debug -j $(JOBS)
+
+test-asan: build-asan
+	@ctest --preset asan -j $(JOBS)
+
+bench: build-release
+	@./bench/run build/release
+
+format:
+	@find src tests bench server -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
+
+clean:
+	@rm -rf build

@@ -1,0 +1,29 @@
+# One place that sets what every crossrace target shares: the language level,
+# the warnings, and how tests are registered.
+
+function(crossrace_target target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# crossrace_library(name SOURCES ... DEPS ...)
+function(crossrace_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  crossrace_target(${name})
+endfunction()
+
+# crossrace_test(name SOURCES ... DEPS ...): a GoogleTest binary whose cases
+# CTest runs one process each, so process-wide records start fresh per case.
+function(crossrace_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE crossrace_test_common ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  crossrace_target(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT "CROSSRACE_ASSETS=${CROSSRACE_ASSET_DIR}")
+endfunction()

@@ -1,0 +1,71 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/Preferences.h"
+#include "scenes/SceneNames.h"
+
+namespace {
+
+std::string LogPath() {
+    namespace fs = std::filesystem;
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    fs::path base;
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home && *home ? home : ".") / ".local" / "state";
+    }
+    return (base / "crossrace" / "crossrace.log").string();
+}
+
+int RunHeadlessFrames(long frames) {
+    engine::Engine engine;
+    engine.LoadSceneNow(crossrace::scenes::kStart);
+    for (long i = 0; i < frames; ++i) engine.Step(1.0 / 60.0);
+    std::printf("ran %ld frames; scene \"%s\"\n", frames, engine.ActiveSceneName().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace crossrace;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = app::ParseOptions(args, error);
+    if (!options) {
+        std::cerr << "crossrace: " << error << "\n\n" << app::Usage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << app::Usage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "crossrace " << CROSSRACE_VERSION << "\n";
+        return 0;
+    }
+
+    engine::Log::OpenFile(LogPath());
+    engine::Preferences::Open(engine::Preferences::DefaultPath());
+    // Without --seed each run is different; the seed is logged so it can be replayed.
+    std::uint64_t seed = options->seed ? *options->seed : std::random_device{}();
+    engine::Random::InitState(seed);
+    engine::Log::Info("seed " + std::to_string(seed));
+    scenes::RegisterAllScenes();
+
+    if (options->headless) return RunHeadlessFrames(options->frames.value_or(0));
+
+    std::cerr << "crossrace: this build has no window yet; run it with --headless\n";
+    return 1;
+}

@@ -1,0 +1,28 @@
+#include <algorithm>
+
+#include "platform/backend/AudioDriver.h"
+#include "platform/ui/AudioSource.h"
+
+namespace engine {
+
+void HeadlessAudio::Play(const AudioSource* source, const AudioClipRef& clip, bool loop, float) {
+    played_.push_back(Played{source, clip->name, false, loop});
+    std::erase(looping_, source);
+    if (loop) looping_.push_back(source);
+}
+
+void HeadlessAudio::PlayOneShot(const AudioSource* source, const AudioClipRef& clip, float) {
+    played_.push_back(Played{source, clip->name, true, false});
+}
+
+void HeadlessAudio::Stop(const AudioSource* source) { std::erase(looping_, source); }
+
+bool HeadlessAudio::IsPlaying(const AudioSource* source) const {
+    return std::find(looping_.begin(), looping_.end(), source) != looping_.end();
+}
+
+void HeadlessAudio::Forget(const Component* source) {
+    std::erase_if(looping_, [&](const AudioSource* s) { return static_cast<const Component*>(s) == source; });
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+void Component::Update() { wantsUpdate_ = false; }
+
+RectTransform& Component::rect() const { return object_->rect(); }
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (object_) object_->engine().EnableChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
+
+RoutineId Component::StartCoroutine(Routine routine) {
+    if (!object_ || destroyed_ || !object_->activeInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the game object '" +
+                   (object_ ? object_->name() : std::string("?")) + "' is inactive!");
+        return 0;
+    }
+    return object_->engine().scheduler().Start(this, std::move(routine));
+}
+
+void Component::StopCoroutine(RoutineId id) {
+    if (object_) object_->engine().scheduler().Stop(id);
+}
+
+void Component::StopAllCoroutines() {
+    if (object_) object_->engine().scheduler().StopAll(this);
+}
+
+void Component::Invoke(const std::string& name, double delaySeconds, std::function<void()> fn) {
+    if (!object_ || destroyed_) return;
+    object_->engine().scheduler().Invoke(this, name, delaySeconds, std::move(fn));
+}
+
+void Component::CancelInvoke(const std::string& name) {
+    if (object_) object_->engine().scheduler().CancelInvoke(this, name);
+}
+
+void Component::CancelInvoke() {
+    if (object_) object_->engine().scheduler().CancelInvokes(this);
+}
+
+bool Component::IsInvoking(const std::string& name) const {
+    return object_ && object_->engine().scheduler().IsInvoking(this, name);
+}
+
+}  // namespace engine

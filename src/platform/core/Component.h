@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/RectTransform.h"
+
+namespace engine {
+
+class Engine;
+class Object;
+class Routine;
+
+// Identifies a running routine so that it can be stopped; 0 is "none".
+using RoutineId = std::uint64_t;
+
+// Behaviour attached to a scene object. The engine calls in through the
+// lifecycle calls below; a component never calls them itself.
+//
+//   Awake      once, when the object is first active in the hierarchy
+//   OnEnable   each time it becomes active and enabled
+//   Start      once, at the start of the first frame in which it is active and enabled
+//   Update     every frame while active and enabled
+//   OnDisable  each time it stops being active and enabled
+//   OnDestroy  once, at the end of the frame in which it was destroyed
+//
+// Routines and delayed calls a component starts belong to it: destroying it
+// stops them. Deactivating its object stops its routines, not its delayed calls.
+class Component {
+public:
+    Component() = default;
+    virtual ~Component();
+
+    // Copies make a detached component (used to clone templates).
+    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component& operator=(const Component&) = delete;
+
+    Object* gameObject() const { return object_; }
+    RectTransform& rect() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+    bool IsDestroyed() const { return destroyed_; }
+
+    // Resumable routines, run on the main thread with the frame.
+    RoutineId StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines();
+
+    // Delayed calls of a named operation.
+    void Invoke(const std::string& name, double delaySeconds, std::function<void()> fn);
+    void CancelInvoke(const std::string& name);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& name) const;
+
+    // A copy of this component with its settings, for Object cloning. Types
+    // that can be cloned override it (see Cloneable).
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    // The default marks the component as having no per-frame work, so the
+    // engine stops calling it.
+    virtual void Update();
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class Object;
+
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not since
+    bool destroyed_ = false;
+    bool tornDown_ = false;
+    bool wantsUpdate_ = true;
+};
+
+// Gives a component type a Clone that copies its fields.
+template <class T, class Base = Component>
+class Cloneable : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,381 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+#include "platform/backend/AudioDriver.h"
+#include "platform/backend/Backend.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/tween/TweenManager.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+std::map<std::string, SceneBuilder>& Builders() {
+    static std::map<std::string, SceneBuilder> builders;
+    return builders;
+}
+}  // namespace
+
+Engine::Engine(std::unique_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
+      wakeAt_(std::numeric_limits<double>::infinity()),
+      tweens_(std::make_unique<TweenManager>()),
+      input_(std::make_unique<Input>()),
+      audio_(std::make_unique<HeadlessAudio>()),
+      backend_(std::make_unique<HeadlessBackend>()) {
+    previous_ = g_current;
+    g_current = this;
+    now_ = clock_->IsVirtual() ? 0 : clock_->Now();
+    Time::time = now_;
+    Time::deltaTime = 0;
+    Time::frameCount = 0;
+}
+
+Engine::~Engine() {
+    // Tear everything down while the engine is still current, so that
+    // OnDestroy calls can reach it.
+    for (auto& root : roots_) Destroy(root.get());
+    FlushDestroyed();
+    tweens_->KillAll();
+    g_current = previous_;
+}
+
+Engine& Engine::Current() {
+    assert(g_current && "no engine is running");
+    return *g_current;
+}
+
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Builders()[name] = std::move(builder); }
+
+bool Engine::HasScene(const std::string& name) { return Builders().count(name) != 0; }
+
+void Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        return;
+    }
+    pendingScene_ = name;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        return;
+    }
+    pendingScene_ = name;
+    PerformSceneLoad();
+}
+
+void Engine::PerformSceneLoad() {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    DestroyAllButPersistent();
+    FlushDestroyed();
+    activeScene_ = name;
+    ++scenesLoaded_;
+    ++building_;
+    Builders()[name](*this);
+    --building_;
+    FlushPendingAwake();
+}
+
+void Engine::DestroyAllButPersistent() {
+    for (auto& root : roots_)
+        if (!root->persistent_) Destroy(root.get());
+}
+
+Object* Engine::CreateObject(const std::string& name, Object* parent) {
+    std::unique_ptr<Object> owned(new Object(*this, name));
+    Object* raw = owned.get();
+    if (parent) {
+        raw->parent_ = parent;
+        parent->children_.push_back(std::move(owned));
+        raw->activeInHierarchy_ = parent->activeInHierarchy_;
+    } else {
+        roots_.push_back(std::move(owned));
+    }
+    return raw;
+}
+
+Object* Engine::Instantiate(const Object& original, Object* parent) {
+    ++building_;
+    Object* copy = CreateObject(original.name_, parent);
+    copy->rect_ = original.rect_;
+    for (auto& c : original.components_) {
+        if (c->IsDestroyed()) continue;
+        if (auto clone = c->Clone()) copy->Attach(std::move(clone));
+    }
+    for (auto& child : original.children_)
+        if (!child->IsDestroyed()) Instantiate(*child, copy);
+    copy->SetActive(original.activeSelf_);
+    --building_;
+    if (building_ == 0) FlushPendingAwake();
+    return copy;
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || object->destroyed_) return;
+    std::function<void(Object&)> mark = [&](Object& o) {
+        o.destroyed_ = true;
+        for (auto& c : o.components_) c->destroyed_ = true;
+        for (auto& child : o.children_) mark(*child);
+    };
+    mark(*object);
+    destroyObjects_.push_back(object);
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    component->destroyed_ = true;
+    destroyComponents_.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(Object* object) {
+    while (object->parent_) object = object->parent_;
+    object->persistent_ = true;
+}
+
+Object* Engine::Find(std::string_view name) const {
+    for (auto& root : roots_) {
+        if (root->IsDestroyed()) continue;
+        if (root->name() == name) return root.get();
+        if (auto* found = root->Find(name)) return found;
+    }
+    return nullptr;
+}
+
+void Engine::Attached(Component* component) {
+    pendingAwake_.push_back(component);
+    if (building_ == 0) FlushPendingAwake();
+}
+
+void Engine::FlushPendingAwake() {
+    // Awake can create objects and components; those join the queue.
+    for (std::size_t i = 0; i < pendingAwake_.size(); ++i) {
+        Component* c = pendingAwake_[i];
+        if (c->destroyed_ || c->awoken_ || !c->object_->activeInHierarchy_) continue;
+        AwakeAndEnable(c);
+    }
+    pendingAwake_.clear();
+}
+
+void Engine::AwakeAndEnable(Component* c) {
+    c->awoken_ = true;
+    updaters_.push_back(c);
+    pendingStart_.push_back(c);
+    c->Awake();
+    if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void Engine::Activated(Object& object) {
+    if (building_ > 0) {
+        for (auto& c : object.components_) pendingAwake_.push_back(c.get());
+        return;
+    }
+    for (auto& c : object.components_) {
+        Component* comp = c.get();
+        if (comp->destroyed_) continue;
+        if (!comp->awoken_) {
+            AwakeAndEnable(comp);
+        } else if (comp->enabled_ && !comp->enabledCalled_) {
+            comp->enabledCalled_ = true;
+            comp->OnEnable();
+        }
+    }
+}
+
+void Engine::Deactivated(Object& object) {
+    for (auto& c : object.components_) {
+        Component* comp = c.get();
+        // Routines stop with their object's activity; delayed calls go on.
+        scheduler_.StopAll(comp);
+        if (comp->enabledCalled_) {
+            comp->enabledCalled_ = false;
+            comp->OnDisable();
+        }
+    }
+}
+
+void Engine::EnableChanged(Component* c) {
+    if (!c->awoken_ || c->destroyed_ || !c->object_->activeInHierarchy_) return;
+    if (c->enabled_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    } else if (!c->enabled_ && c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+}
+
+void Engine::TearDown(Component* c) {
+    if (c->tornDown_) return;
+    c->tornDown_ = true;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    scheduler_.Forget(c);
+    tweens_->KillLinked(c);
+    input_->Forget(c);
+    audio_->Forget(c);
+}
+
+void Engine::TearDownTree(Object& object) {
+    for (auto& c : object.components_) TearDown(c.get());
+    for (auto& child : object.children_) TearDownTree(*child);
+    tweens_->KillTarget(&object);
+}
+
+void Engine::FlushDestroyed() {
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        auto objects = std::move(destroyObjects_);
+        auto components = std::move(destroyComponents_);
+        destroyObjects_.clear();
+        destroyComponents_.clear();
+
+        for (Object* o : objects) TearDownTree(*o);
+        for (Component* c : components)
+            if (!c->object_->destroyed_) TearDown(c);
+
+        auto gone = [](Component* c) { return c->destroyed_; };
+        std::erase_if(updaters_, gone);
+        std::erase_if(pendingStart_, gone);
+        std::erase_if(pendingAwake_, gone);
+
+        for (Component* c : components) {
+            Object* o = c->object_;
+            if (o->destroyed_) continue;  // freed with its object below
+            std::erase_if(o->components_, [&](auto& p) { return p.get() == c; });
+        }
+        // Free only the topmost destroyed objects; their children go with them.
+        std::vector<Object*> topmost;
+        for (Object* o : objects) {
+            bool ancestorGone = false;
+            for (Object* p = o->parent_; p; p = p->parent_)
+                if (p->destroyed_) ancestorGone = true;
+            if (!ancestorGone) topmost.push_back(o);
+        }
+        for (Object* o : topmost) {
+            auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
+            std::erase_if(siblings, [&](auto& p) { return p.get() == o; });
+        }
+    }
+}
+
+void Engine::Step(double dt) {
+    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    assert(vc && "Step needs the virtual clock");
+    vc->Set(now_ + dt);
+    RunFrame(vc->Now());
+}
+
+void Engine::Advance(double seconds, double frameDt) {
+    double end = now_ + seconds;
+    while (now_ < end) {
+        double dt = std::min(frameDt, end - now_);
+        if (dt <= 0) break;
+        auto* vc = static_cast<VirtualClock*>(clock_.get());
+        // Land exactly on the end time rather than a rounding step short of it.
+        vc->Set(end - now_ <= frameDt ? end : now_ + dt);
+        RunFrame(vc->Now());
+    }
+}
+
+double Engine::NextDue() const {
+    double next = std::min({scheduler_.NextDue(), tweens_->NextDue(), wakeAt_});
+    if (!pendingScene_.empty() || !pendingStart_.empty()) next = -std::numeric_limits<double>::infinity();
+    return next;
+}
+
+double Engine::StepFastForward(double minStep, double maxStep) {
+    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    assert(vc && "fast forward needs the virtual clock");
+    double next = NextDue();
+    double target;
+    if (next <= now_ + minStep)
+        target = now_ + minStep;
+    else if (next > now_ + maxStep)
+        target = now_ + maxStep;
+    else
+        target = next;  // exactly the due time, so the due item runs in this frame
+    double dt = target - now_;
+    vc->Set(target);
+    RunFrame(target);
+    return dt;
+}
+
+void Engine::TickReal() { RunFrame(clock_->Now()); }
+
+void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
+
+int Engine::AddPump(std::function<void()> pump) {
+    int id = nextPump_++;
+    pumps_[id] = std::move(pump);
+    return id;
+}
+
+void Engine::RemovePump(int id) { pumps_.erase(id); }
+
+void Engine::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+
+void Engine::SetAudio(std::unique_ptr<AudioDriver> audio) { audio_ = std::move(audio); }
+
+void Engine::RunFrame(double newTime) {
+    // Time.
+    Time::deltaTime = static_cast<float>(std::max(0.0, newTime - now_));
+    now_ = std::max(now_, newTime);
+    Time::time = now_;
+    Time::frameCount = ++frame_;
+    scheduler_.BeginFrame(frame_, now_);
+    wakeAt_ = std::numeric_limits<double>::infinity();
+
+    // Input.
+    input_->BeginFrame();
+    backend_->PollEvents(*this);
+    input_->Dispatch(*this);
+
+    // Service pumps.
+    if (!pumps_.empty()) {
+        auto pumps = pumps_;  // a pump may remove itself
+        for (auto& [id, pump] : pumps)
+            if (pumps_.count(id)) pump();
+    }
+
+    // Start, then Update.
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    std::erase_if(pendingStart_, [](Component* c) { return c->started_; });
+
+    std::size_t count = updaters_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = updaters_[i];
+        if (!c->started_ || c->destroyed_ || !c->wantsUpdate_ || !c->isActiveAndEnabled()) continue;
+        c->Update();
+    }
+    std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
+
+    scheduler_.RunDue();
+    tweens_->Update(Time::deltaTime, now_);
+    scheduler_.RunEndOfFrame();
+
+    FlushDestroyed();
+    backend_->Draw(*this);
+    if (!pendingScene_.empty()) PerformSceneLoad();
+}
+
+}  // namespace engine

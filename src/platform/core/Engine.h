@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Time.h"
+
+namespace engine {
+
+class Backend;
+class AudioDriver;
+class Input;
+class TweenManager;
+
+// Builds the objects of one scene. Registered once per process by name.
+using SceneBuilder = std::function<void(Engine&)>;
+
+// The frame loop and everything it owns: the objects of the loaded scene and of
+// the objects that survive scene loads, the scheduler of routines and delayed
+// calls, tweens, input, the backend that draws and the audio driver.
+//
+// One frame, in order:
+//   time -> input -> service pumps -> Start -> Update -> due routines and
+//   delayed calls -> tweens -> end-of-frame waits -> destruction -> drawing ->
+//   scene load
+class Engine {
+public:
+    // A virtual clock when none is given.
+    explicit Engine(std::unique_ptr<Clock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine running in this process (the last one made and still alive).
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // Scenes. Builders are process-wide so that the app registers them once.
+    static void RegisterScene(const std::string& name, SceneBuilder builder);
+    static bool HasScene(const std::string& name);
+    // Replaces the current scene at the end of the frame. Unknown names are
+    // logged and ignored.
+    void LoadScene(const std::string& name);
+    // Builds a scene now, outside any frame (start-up and tests).
+    void LoadSceneNow(const std::string& name);
+    const std::string& ActiveSceneName() const { return activeScene_; }
+    bool IsLoadingScene() const { return !pendingScene_.empty(); }
+    std::uint64_t ScenesLoaded() const { return scenesLoaded_; }
+
+    // Objects.
+    Object* CreateObject(const std::string& name, Object* parent = nullptr);
+    // A copy of an object with its children and clonable components.
+    Object* Instantiate(const Object& original, Object* parent);
+    void Destroy(Object* object);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(Object* object);
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    // The first object with that name among all objects, depth first.
+    Object* Find(std::string_view name) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& root : roots_) {
+            if (root->IsDestroyed()) continue;
+            if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+
+    // Frames.
+    void Step(double dt);                        // one frame, virtual clock
+    void Advance(double seconds, double frameDt = 1.0 / 60.0);
+    // One frame that jumps the virtual clock to the next thing that is due,
+    // never less than minStep and never more than maxStep. Returns the step.
+    double StepFastForward(double minStep = 1.0 / 60.0, double maxStep = 5.0);
+    void TickReal();                             // one frame, real clock
+    double time() const { return now_; }
+    std::uint64_t frameCount() const { return frame_; }
+    // Per-frame work that wants a frame no later than t (used while fast
+    // forwarding). Asked again every frame.
+    void RequestWakeAt(double t);
+    // The earliest time something is due.
+    double NextDue() const;
+
+    // Service pumps, run every frame after input.
+    int AddPump(std::function<void()> pump);
+    void RemovePump(int id);
+
+    Scheduler& scheduler() { return scheduler_; }
+    TweenManager& tweens() { return *tweens_; }
+    Input& input() { return *input_; }
+    AudioDriver& audio() { return *audio_; }
+    Backend& backend() { return *backend_; }
+    void SetBackend(std::unique_ptr<Backend> backend);
+    void SetAudio(std::unique_ptr<AudioDriver> audio);
+    Clock& clock() { return *clock_; }
+
+private:
+    friend class Object;
+    friend class Component;
+
+    void RunFrame(double newTime);
+    void Attached(Component* component);
+    void Activated(Object& object);
+    void Deactivated(Object& object);
+    void AwakeAndEnable(Component* component);
+    void EnableChanged(Component* component);
+    void FlushPendingAwake();
+    void FlushDestroyed();
+    void TearDown(Component* component);
+    void TearDownTree(Object& object);
+    void PerformSceneLoad();
+    void DestroyAllButPersistent();
+
+    std::unique_ptr<Clock> clock_;
+    double now_ = 0;
+    std::uint64_t frame_ = 0;
+    double wakeAt_;
+
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<Component*> pendingAwake_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> updaters_;
+    std::vector<Object*> destroyObjects_;
+    std::vector<Component*> destroyComponents_;
+    int building_ = 0;
+
+    std::string activeScene_;
+    std::string pendingScene_;
+    std::uint64_t scenesLoaded_ = 0;
+
+    std::map<int, std::function<void()>> pumps_;
+    int nextPump_ = 1;
+
+    Scheduler scheduler_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<AudioDriver> audio_;
+    std::unique_ptr<Backend> backend_;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

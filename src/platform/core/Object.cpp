@@ -1,0 +1,150 @@
+#include "platform/core/Object.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->object_ = this;
+    components_.push_back(std::move(component));
+    engine_->Attached(raw);
+}
+
+void Object::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::UpdateActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (now) engine_->Activated(*this);
+    // Children change before a deactivated parent's own components hear of it,
+    // and after an activated parent's.
+    for (auto& child : children_) child->UpdateActiveInHierarchy(now);
+    if (!now) engine_->Deactivated(*this);
+}
+
+Object* Object::GetChild(int index) const {
+    if (index < 0 || index >= ChildCount()) return nullptr;
+    return children_[static_cast<std::size_t>(index)].get();
+}
+
+int Object::SiblingIndex() const {
+    const auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+void MoveTo(std::vector<std::unique_ptr<Object>>& list, const Object* o, bool last) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == o; });
+    if (it == list.end()) return;
+    if (last)
+        std::rotate(it, it + 1, list.end());
+    else
+        std::rotate(list.begin(), it, it + 1);
+}
+}  // namespace
+
+void Object::SetAsLastSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, true); }
+
+void Object::SetAsFirstSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, false); }
+
+void Object::SetParent(Object* newParent) {
+    if (newParent == parent_) {
+        SetAsLastSibling();
+        return;
+    }
+    for (Object* p = newParent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    auto& from = parent_ ? parent_->children_ : engine_->roots_;
+    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
+    if (it == from.end()) return;
+    std::unique_ptr<Object> self = std::move(*it);
+    from.erase(it);
+    auto& to = newParent ? newParent->children_ : engine_->roots_;
+    to.push_back(std::move(self));
+    parent_ = newParent;
+    UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+Object* Object::Find(std::string_view path) const {
+    auto slash = path.find('/');
+    if (slash != std::string_view::npos) {
+        Object* first = Find(path.substr(0, slash));
+        return first ? first->Find(path.substr(slash + 1)) : nullptr;
+    }
+    for (auto& child : children_)
+        if (!child->destroyed_ && child->name_ == path) return child.get();
+    for (auto& child : children_)
+        if (!child->destroyed_)
+            if (auto* found = child->Find(path)) return found;
+    return nullptr;
+}
+
+namespace {
+// The canvas is the root rectangle every scene lays out in.
+constexpr Vec2 kCanvasSize{1080, 1920};
+}  // namespace
+
+Vec2 Object::Size() const {
+    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    return rect_.Size(parentSize);
+}
+
+Vec2 Object::CanvasScale() const {
+    Vec2 s{rect_.localScale.x, rect_.localScale.y};
+    for (Object* p = parent_; p; p = p->parent_) {
+        s.x *= p->rect_.localScale.x;
+        s.y *= p->rect_.localScale.y;
+    }
+    return s;
+}
+
+Vec2 Object::LocalPosition() const {
+    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    Vec2 parentPivot = parent_ ? parent_->rect_.pivot : Vec2{0.5f, 0.5f};
+    return rect_.LocalPosition(parentSize, parentPivot);
+}
+
+void Object::SetLocalPosition(Vec2 value) {
+    Vec2 offset = LocalPosition() - rect_.anchoredPosition;
+    rect_.anchoredPosition = value - offset;
+}
+
+CanvasRect Object::GetCanvasRect() const {
+    // Canvas position of this object's pivot, and the scale that applies to
+    // its own size.
+    Vec2 pivotPos;
+    Vec2 scale{1, 1};
+    if (!parent_) {
+        Vec2 local = rect_.LocalPosition(kCanvasSize, {0.5f, 0.5f});
+        pivotPos = Vec2{kCanvasSize.x / 2, kCanvasSize.y / 2} + local;
+    } else {
+        CanvasRect pr = parent_->GetCanvasRect();
+        Vec2 parentSize = parent_->Size();
+        Vec2 parentScale = parent_->CanvasScale();
+        Vec2 parentPivot{pr.left + parent_->rect_.pivot.x * pr.width, pr.bottom + parent_->rect_.pivot.y * pr.height};
+        Vec2 local = rect_.LocalPosition(parentSize, parent_->rect_.pivot);
+        pivotPos = {parentPivot.x + local.x * parentScale.x, parentPivot.y + local.y * parentScale.y};
+        scale = parentScale;
+    }
+    scale.x *= rect_.localScale.x;
+    scale.y *= rect_.localScale.y;
+    Vec2 size = Size();
+    float w = size.x * scale.x, h = size.y * scale.y;
+    return CanvasRect{pivotPos.x - rect_.pivot.x * w, pivotPos.y - rect_.pivot.y * h, w, h};
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/RectTransform.h"
+
+namespace engine {
+
+// A scene object: a name, an active flag, a rectangle, components, and
+// children in draw order (the last child draws on top). Objects are made and
+// destroyed through the Engine; destruction takes effect at the end of the
+// frame.
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object();
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    RectTransform& rect() { return rect_; }
+    const RectTransform& rect() const { return rect_; }
+
+    // Active flags. activeInHierarchy is false when this or any parent is
+    // inactive.
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool value);
+    bool IsDestroyed() const { return destroyed_; }
+
+    // Hierarchy.
+    Object* parent() const { return parent_; }
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    Object* GetChild(int index) const;
+    int SiblingIndex() const;
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    // Moves this object under another parent (nullptr: a root of the scene),
+    // as its last child.
+    void SetParent(Object* newParent);
+    // The first descendant with that name, searching depth first; a '/' in the
+    // name walks a path of child names.
+    Object* Find(std::string_view path) const;
+
+    // Components.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        Attach(std::move(owned));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& child : children_) {
+            if (!includeInactive && !child->activeSelf_) continue;
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Object* o = this; o; o = o->parent_)
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+        for (auto& child : children_)
+            if (includeInactive || child->activeSelf_) child->GetComponentsInChildren(out, includeInactive);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Position of the pivot relative to the parent's pivot (the anchored
+    // position plus where the anchors put the rectangle).
+    Vec2 LocalPosition() const;
+    void SetLocalPosition(Vec2 value);
+
+    // Where the rectangle lies on the canvas, and the size of the rectangle in
+    // its own (unscaled) units.
+    CanvasRect GetCanvasRect() const;
+    Vec2 Size() const;
+    // The accumulated scale of this object and its parents.
+    Vec2 CanvasScale() const;
+
+    Engine& engine() const { return *engine_; }
+
+private:
+    friend class Engine;
+    Object(Engine& engine, std::string name);
+
+    void Attach(std::unique_ptr<Component> component);
+    void UpdateActiveInHierarchy(bool parentActive);
+
+    Engine* engine_;
+    std::string name_;
+    RectTransform rect_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+    bool persistent_ = false;
+    Object* parent_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+#include "platform/core/Scheduler.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+Scheduler::~Scheduler() {
+    for (auto& [id, state] : routines_) state->root.destroy();
+}
+
+std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
+    auto handle = routine.Release();
+    if (!handle) return 0;
+    auto state = std::make_unique<RoutineState>();
+    state->id = nextId_++;
+    state->owner = owner;
+    state->root = handle;
+    state->leaf = handle;
+    handle.promise().root = state.get();
+    auto id = state->id;
+    routines_.emplace(id, std::move(state));
+    Resume(id);  // runs at once up to its first wait
+    return IsRunning(id) ? id : 0;
+}
+
+void Scheduler::Resume(std::uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    RoutineState* state = it->second.get();
+    state->running = true;
+    state->leaf.resume();
+    state->running = false;
+    if (state->stopRequested || state->root.done()) Destroy(id);
+}
+
+void Scheduler::Destroy(std::uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    if (it->second->running) {
+        it->second->stopRequested = true;
+        return;
+    }
+    auto state = std::move(it->second);
+    routines_.erase(it);
+    state->root.destroy();  // destroys the routines it awaits with it
+}
+
+void Scheduler::Stop(std::uint64_t id) { Destroy(id); }
+
+void Scheduler::StopAll(const Component* owner) {
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, state] : routines_)
+        if (state->owner == owner) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (auto id : ids) Destroy(id);
+}
+
+void Scheduler::ResumeAt(RoutineState* state, double due) {
+    timed_.insert(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
+}
+
+void Scheduler::ResumeNextFrame(RoutineState* state) { ResumeAt(state, now_); }
+
+void Scheduler::ResumeAtEndOfFrame(RoutineState* state) { endOfFrame_.push_back(state->id); }
+
+void Scheduler::ResumeWhen(RoutineState* state, std::function<bool()> condition) {
+    polls_.push_back(Poll{state->id, std::move(condition)});
+}
+
+void Scheduler::Invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn) {
+    auto id = nextId_++;
+    invokes_.emplace(id, InvokeRecord{owner, name, std::move(fn)});
+    timed_.insert(Entry{now_ + std::max(0.0, delay), nextSeq_++, frame_ + 1, id, false});
+}
+
+void Scheduler::CancelInvoke(const Component* owner, const std::string& name) {
+    std::erase_if(invokes_, [&](auto& kv) { return kv.second.owner == owner && kv.second.name == name; });
+}
+
+void Scheduler::CancelInvokes(const Component* owner) {
+    std::erase_if(invokes_, [&](auto& kv) { return kv.second.owner == owner; });
+}
+
+bool Scheduler::IsInvoking(const Component* owner, const std::string& name) const {
+    return std::any_of(invokes_.begin(), invokes_.end(),
+                       [&](auto& kv) { return kv.second.owner == owner && kv.second.name == name; });
+}
+
+void Scheduler::Forget(const Component* owner) {
+    StopAll(owner);
+    CancelInvokes(owner);
+}
+
+void Scheduler::RunDue() {
+    for (auto it = timed_.begin(); it != timed_.end() && it->due <= now_;) {
+        if (it->minFrame > frame_) {
+            ++it;
+            continue;
+        }
+        Entry entry = *it;
+        it = timed_.erase(it);
+        if (entry.isRoutine) {
+            Resume(entry.id);
+        } else if (auto rec = invokes_.find(entry.id); rec != invokes_.end()) {
+            auto fn = std::move(rec->second.fn);
+            invokes_.erase(rec);
+            fn();
+        }
+    }
+    if (!polls_.empty()) {
+        auto polls = std::move(polls_);
+        polls_.clear();
+        for (auto& poll : polls) {
+            if (!IsRunning(poll.id)) continue;
+            if (poll.condition())
+                Resume(poll.id);
+            else
+                polls_.push_back(std::move(poll));
+        }
+    }
+}
+
+void Scheduler::RunEndOfFrame() {
+    auto ids = std::move(endOfFrame_);
+    endOfFrame_.clear();
+    for (auto id : ids) Resume(id);
+}
+
+double Scheduler::NextDue() const {
+    if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
+    for (auto& e : timed_) {
+        // Cancelled delayed calls leave their entry behind; skip those.
+        if (!e.isRoutine && !invokes_.count(e.id)) continue;
+        if (e.isRoutine && !routines_.count(e.id)) continue;
+        return e.due;
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+// The awaitables reach the scheduler of the engine that runs the frame.
+void WaitForSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    auto* state = h.promise().root;
+    state->leaf = h;
+    auto& s = Engine::Current().scheduler();
+    s.ResumeAt(state, Engine::Current().time() + seconds);
+}
+
+void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    auto* state = h.promise().root;
+    state->leaf = h;
+    Engine::Current().scheduler().ResumeNextFrame(state);
+}
+
+void EndOfFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    auto* state = h.promise().root;
+    state->leaf = h;
+    Engine::Current().scheduler().ResumeAtEndOfFrame(state);
+}
+
+void WaitUntil::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    auto* state = h.promise().root;
+    state->leaf = h;
+    Engine::Current().scheduler().ResumeWhen(state, std::move(condition));
+}
+
+}  // namespace engine

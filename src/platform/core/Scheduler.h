@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Routine.h"
+
+namespace engine {
+
+class Component;
+
+// Runs started routines and delayed calls. Everything due in a frame runs in
+// the order of its due time, then of scheduling; whatever is scheduled during a
+// frame runs in a later frame at the earliest.
+class Scheduler {
+public:
+    Scheduler() = default;
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Routines.
+    std::uint64_t Start(Component* owner, Routine routine);
+    void Stop(std::uint64_t id);
+    void StopAll(const Component* owner);
+    bool IsRunning(std::uint64_t id) const { return routines_.count(id) != 0; }
+    std::size_t RunningCount() const { return routines_.size(); }
+
+    // Called by the awaitables from inside a suspending routine.
+    void ResumeAt(RoutineState* state, double due);
+    void ResumeNextFrame(RoutineState* state);
+    void ResumeAtEndOfFrame(RoutineState* state);
+    void ResumeWhen(RoutineState* state, std::function<bool()> condition);
+
+    // Delayed calls.
+    void Invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn);
+    void CancelInvoke(const Component* owner, const std::string& name);
+    void CancelInvokes(const Component* owner);
+    bool IsInvoking(const Component* owner, const std::string& name) const;
+
+    // Stops everything a component owns.
+    void Forget(const Component* owner);
+
+    // Frame steps, called by the engine.
+    void BeginFrame(std::uint64_t frame, double now) {
+        frame_ = frame;
+        now_ = now;
+    }
+    void RunDue();
+    void RunEndOfFrame();
+
+    // The earliest time something is due; -inf when something waits for the
+    // next frame, +inf when nothing waits.
+    double NextDue() const;
+
+private:
+    struct Entry {
+        double due;
+        std::uint64_t seq;
+        std::uint64_t minFrame;
+        std::uint64_t id;
+        bool isRoutine;
+        bool operator<(const Entry& o) const { return due < o.due || (due == o.due && seq < o.seq); }
+    };
+    struct InvokeRecord {
+        const Component* owner;
+        std::string name;
+        std::function<void()> fn;
+    };
+    struct Poll {
+        std::uint64_t id;
+        std::function<bool()> condition;
+    };
+
+    void Resume(std::uint64_t id);
+    void Destroy(std::uint64_t id);
+
+    std::uint64_t frame_ = 0;
+    double now_ = 0;
+    std::uint64_t nextSeq_ = 1;
+    std::uint64_t nextId_ = 1;
+    std::set<Entry> timed_;
+    std::vector<std::uint64_t> endOfFrame_;
+    std::vector<Poll> polls_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<RoutineState>> routines_;
+    std::map<std::uint64_t, InvokeRecord> invokes_;
+};
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "platform/tween/Tween.h"
+
+#include "platform/core/Engine.h"
+#include "platform/tween/TweenManager.h"
+
+namespace engine {
+
+using detail::TweenData;
+
+Tween& Tween::SetEase(Ease ease) {
+    if (data_) data_->ease = ease;
+    return *this;
+}
+
+Tween& Tween::SetSnapping(bool snap) {
+    if (data_) data_->snap = snap;
+    return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+    if (data_) {
+        data_->loops = loops == 0 ? 1 : loops;
+        data_->loopType = type;
+    }
+    return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> fn) {
+    if (data_) data_->onComplete = std::move(fn);
+    return *this;
+}
+
+Tween& Tween::SetLink(Component* component) {
+    if (data_) data_->link = component;
+    return *this;
+}
+
+void Tween::Kill(bool complete) {
+    if (!data_ || data_->killed || data_->complete) return;
+    if (complete && !data_->inSequence) {
+        TweenManager::Finish(*data_);
+        return;
+    }
+    data_->killed = true;
+}
+
+bool Tween::IsActive() const { return data_ && !data_->killed && !data_->complete; }
+
+bool Tween::IsComplete() const { return data_ && data_->complete; }
+
+double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
+
+Sequence& Sequence::Append(Tween tween) {
+    if (!data_ || !tween.data()) return *this;
+    auto child = tween.data();
+    child->inSequence = true;
+    data_->offsets.push_back(data_->CycleDuration());
+    data_->children.push_back(child);
+    if (!data_->target) data_->target = child->target;
+    return *this;
+}
+
+Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+    if (!data_) return *this;
+    auto child = std::make_shared<TweenData>();
+    child->kind = TweenData::Kind::Callback;
+    child->callback = std::move(fn);
+    child->inSequence = true;
+    data_->offsets.push_back(data_->CycleDuration());
+    data_->children.push_back(child);
+    return *this;
+}
+
+Sequence& Sequence::AppendInterval(double seconds) {
+    if (!data_) return *this;
+    auto child = std::make_shared<TweenData>();
+    child->kind = TweenData::Kind::Interval;
+    child->duration = seconds;
+    child->inSequence = true;
+    data_->offsets.push_back(data_->CycleDuration());
+    data_->children.push_back(child);
+    return *this;
+}
+
+namespace tween {
+namespace {
+Tween Make(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
+    auto& engine = Engine::Current();
+    auto d = std::make_shared<TweenData>();
+    d->kind = kind;
+    d->target = target;
+    d->to = to;
+    d->duration = duration;
+    d->startTime = engine.time();
+    return Tween(engine.tweens().Add(std::move(d)));
+}
+}  // namespace
+
+Tween AnchorPos(Object* target, Vec2 to, double duration) {
+    return Make(TweenData::Kind::AnchorPos, target, {to.x, to.y, 0}, duration);
+}
+
+Tween LocalMove(Object* target, Vec2 to, double duration) {
+    return Make(TweenData::Kind::LocalPos, target, {to.x, to.y, 0}, duration);
+}
+
+Tween LocalMoveY(Object* target, float to, double duration) {
+    return Make(TweenData::Kind::LocalY, target, {0, to, 0}, duration);
+}
+
+Tween Scale(Object* target, Vec3 to, double duration) { return Make(TweenData::Kind::Scale, target, to, duration); }
+
+Sequence NewSequence() {
+    auto& engine = Engine::Current();
+    auto d = std::make_shared<TweenData>();
+    d->kind = TweenData::Kind::Sequence;
+    d->startTime = engine.time();
+    return Sequence(engine.tweens().Add(std::move(d)));
+}
+
+void Kill(Object* target, bool complete) { Engine::Current().tweens().KillTarget(target, complete); }
+}  // namespace tween
+
+}  // namespace engine

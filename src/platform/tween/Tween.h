@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace engine {
+
+class Component;
+class Object;
+
+enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InSine, OutSine, InOutSine, OutBack };
+// The easing a tween gets unless told otherwise.
+constexpr Ease kDefaultEase = Ease::OutQuad;
+float Evaluate(Ease ease, float t);
+
+enum class LoopType { Restart, Yoyo };
+
+namespace detail {
+struct TweenData;
+}
+
+// A handle to a running tween. Handles are cheap to copy; the tween runs on
+// whether or not anybody holds one. Setters return the handle for chaining:
+//
+//   tween::AnchorPos(pawn, cell, 0.3f).SetEase(Ease::Linear).SetSnapping(true).OnComplete(done);
+class Tween {
+public:
+    Tween() = default;
+    explicit Tween(std::shared_ptr<detail::TweenData> d) : data_(std::move(d)) {}
+
+    Tween& SetEase(Ease ease);
+    // Round positions to whole units as they change.
+    Tween& SetSnapping(bool snap);
+    // loops -1: endless.
+    Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
+    Tween& OnComplete(std::function<void()> fn);
+    // Dies with this component too (it always dies with its target object).
+    Tween& SetLink(Component* component);
+
+    // Stops it where it is; with complete, jumps to the end and runs the
+    // completion callback.
+    void Kill(bool complete = false);
+    bool IsActive() const;
+    bool IsComplete() const;
+    double Duration() const;
+
+    const std::shared_ptr<detail::TweenData>& data() const { return data_; }
+
+protected:
+    std::shared_ptr<detail::TweenData> data_;
+};
+
+// Tweens and callbacks run one after another.
+class Sequence : public Tween {
+public:
+    Sequence() = default;
+    explicit Sequence(std::shared_ptr<detail::TweenData> d) : Tween(std::move(d)) {}
+
+    // Moves the tween into the sequence, after what is there.
+    Sequence& Append(Tween tween);
+    Sequence& AppendCallback(std::function<void()> fn);
+    Sequence& AppendInterval(double seconds);
+    Sequence& SetEase(Ease ease) {
+        Tween::SetEase(ease);
+        return *this;
+    }
+    Sequence& OnComplete(std::function<void()> fn) {
+        Tween::OnComplete(std::move(fn));
+        return *this;
+    }
+    Sequence& SetLink(Component* component) {
+        Tween::SetLink(component);
+        return *this;
+    }
+};
+
+namespace tween {
+// Anchored position of an object's rectangle.
+Tween AnchorPos(Object* target, Vec2 to, double duration);
+// Position relative to the parent's pivot.
+Tween LocalMove(Object* target, Vec2 to, double duration);
+Tween LocalMoveY(Object* target, float to, double duration);
+Tween Scale(Object* target, Vec3 to, double duration);
+Sequence NewSequence();
+// Kills every tween of that object.
+void Kill(Object* target, bool complete = false);
+}  // namespace tween
+
+}  // namespace engine

@@ -1,0 +1,198 @@
+#include "platform/tween/TweenManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/Object.h"
+
+namespace engine {
+
+float Evaluate(Ease ease, float t) {
+    t = Clamp01(t);
+    constexpr float kPi = 3.14159265358979f;
+    switch (ease) {
+        case Ease::Linear: return t;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return t * (2 - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine: return std::sin(t * kPi / 2);
+        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::OutBack: {
+            constexpr float c1 = 1.70158f, c3 = c1 + 1;
+            float u = t - 1;
+            return 1 + c3 * u * u * u + c1 * u * u;
+        }
+    }
+    return t;
+}
+
+namespace detail {
+
+double TweenData::CycleDuration() const {
+    if (kind != Kind::Sequence) return duration;
+    double total = 0;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        total = std::max(total, offsets[i] + children[i]->CycleDuration());
+    return total;
+}
+
+bool TweenData::Targets(const Object* o) const {
+    if (target == o) return true;
+    for (auto& c : children)
+        if (c->Targets(o)) return true;
+    return false;
+}
+
+}  // namespace detail
+
+namespace {
+using detail::TweenData;
+
+Vec3 Read(const TweenData& t) {
+    const RectTransform& r = t.target->rect();
+    switch (t.kind) {
+        case TweenData::Kind::AnchorPos: return {r.anchoredPosition.x, r.anchoredPosition.y, 0};
+        case TweenData::Kind::LocalPos: {
+            Vec2 p = t.target->LocalPosition();
+            return {p.x, p.y, 0};
+        }
+        case TweenData::Kind::LocalY: return {0, t.target->LocalPosition().y, 0};
+        case TweenData::Kind::Scale: return r.localScale;
+        default: return {};
+    }
+}
+
+void Write(TweenData& t, Vec3 v) {
+    if (t.snap) v = {std::round(v.x), std::round(v.y), std::round(v.z)};
+    RectTransform& r = t.target->rect();
+    switch (t.kind) {
+        case TweenData::Kind::AnchorPos: r.anchoredPosition = {v.x, v.y}; break;
+        case TweenData::Kind::LocalPos: t.target->SetLocalPosition({v.x, v.y}); break;
+        case TweenData::Kind::LocalY: {
+            Vec2 p = t.target->LocalPosition();
+            t.target->SetLocalPosition({p.x, v.y});
+            break;
+        }
+        case TweenData::Kind::Scale: r.localScale = v; break;
+        default: break;
+    }
+}
+
+// Times closer than this count as equal, so that a frame landing on a due
+// time (fast forward does that) finishes what ends then.
+constexpr double kEpsilon = 1e-9;
+
+// Puts one cycle of a tween at local time `at` (0 .. its cycle duration);
+// `forward` false plays the cycle backwards (yoyo). Runs the callbacks of
+// sequence members whose time has come, in order.
+void GoTo(TweenData& t, double at, bool forward = true) {
+    if (t.killed) return;
+    if (t.kind == TweenData::Kind::Sequence) {
+        double total = t.CycleDuration();
+        double local = total > 0 ? total * Evaluate(t.ease, static_cast<float>(at / total)) : 0;
+        if (at >= total - kEpsilon) local = total;
+        for (; t.nextChild < t.children.size() && !t.killed; ++t.nextChild) {
+            auto child = t.children[t.nextChild];
+            double begin = t.offsets[t.nextChild];
+            double length = child->CycleDuration();
+            if (local < begin - kEpsilon) break;
+            if (local < begin + length - kEpsilon) {
+                GoTo(*child, local - begin);
+                break;
+            }
+            GoTo(*child, length);
+            child->complete = true;
+            if (child->kind == TweenData::Kind::Callback && child->callback) child->callback();
+            if (child->onComplete) child->onComplete();
+        }
+        return;
+    }
+    if (t.kind == TweenData::Kind::Callback || t.kind == TweenData::Kind::Interval || !t.target) return;
+    if (!t.captured) {
+        t.from = Read(t);
+        if (t.kind == TweenData::Kind::LocalY) t.to = {0, t.to.y, 0};
+        t.captured = true;
+    }
+    double p = t.duration > 0 ? at / t.duration : 1;
+    if (!forward) p = 1 - p;
+    Write(t, Lerp(t.from, t.to, Evaluate(t.ease, static_cast<float>(p))));
+}
+}  // namespace
+
+std::shared_ptr<TweenData> TweenManager::Add(std::shared_ptr<TweenData> tween) {
+    active_.push_back(tween);
+    return tween;
+}
+
+void TweenManager::Update(float, double now) {
+    now_ = now;
+    if (active_.empty()) return;
+    auto snapshot = active_;
+    for (auto& t : snapshot) {
+        if (t->killed || t->complete || t->inSequence) continue;
+        double cycle = t->CycleDuration();
+        double elapsed = now - t->startTime;
+        if (t->loops < 0 || t->loops > 1) {
+            double total = t->loops < 0 ? std::numeric_limits<double>::infinity() : cycle * t->loops;
+            if (cycle <= 0) continue;
+            if (elapsed < total - kEpsilon) {
+                auto k = static_cast<long long>(std::floor(elapsed / cycle));
+                double within = elapsed - double(k) * cycle;
+                bool forward = t->loopType == LoopType::Restart || k % 2 == 0;
+                GoTo(*t, within, forward);
+                continue;
+            }
+            bool forward = t->loopType == LoopType::Restart || (t->loops % 2 == 1);
+            GoTo(*t, cycle, forward);
+        } else {
+            if (elapsed < cycle - kEpsilon) {
+                GoTo(*t, elapsed);
+                continue;
+            }
+            GoTo(*t, cycle);
+        }
+        if (t->killed) continue;
+        t->complete = true;
+        if (t->onComplete) t->onComplete();
+    }
+    std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
+}
+
+void TweenManager::Finish(TweenData& t) {
+    if (t.killed || t.complete) return;
+    bool forward = t.loops <= 1 || t.loopType == LoopType::Restart || (t.loops % 2 == 1);
+    GoTo(t, t.CycleDuration(), forward);
+    if (t.killed) return;
+    t.complete = true;
+    if (t.onComplete) t.onComplete();
+}
+
+double TweenManager::NextDue() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (auto& t : active_) {
+        if (t->killed || t->complete || t->inSequence || t->loops < 0) continue;
+        next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
+    }
+    return next;
+}
+
+void TweenManager::KillTarget(const Object* target, bool complete) {
+    for (auto& t : std::vector(active_)) {
+        if (t->killed || !t->Targets(target)) continue;
+        Tween(t).Kill(complete);
+    }
+}
+
+void TweenManager::KillLinked(const Component* link) {
+    for (auto& t : active_)
+        if (t->link == link) t->killed = true;
+}
+
+void TweenManager::KillAll() {
+    for (auto& t : active_) t->killed = true;
+    active_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/tween/Tween.h"
+
+namespace engine {
+
+namespace detail {
+struct TweenData {
+    enum class Kind { AnchorPos, LocalPos, LocalY, Scale, Callback, Interval, Sequence } kind;
+    Object* target = nullptr;
+    Component* link = nullptr;
+    Vec3 from, to;
+    bool captured = false;  // start value taken (when the tween first runs)
+    double duration = 0;
+    Ease ease = kDefaultEase;
+    bool snap = false;
+    int loops = 1;
+    LoopType loopType = LoopType::Restart;
+    std::function<void()> onComplete;
+    std::function<void()> callback;  // Kind::Callback
+
+    std::vector<std::shared_ptr<TweenData>> children;  // Kind::Sequence
+    std::vector<double> offsets;
+    std::size_t nextChild = 0;  // children before this one have finished
+
+    double startTime = 0;
+    bool inSequence = false;
+    bool killed = false;
+    bool complete = false;
+
+    double CycleDuration() const;
+    bool Targets(const Object* o) const;
+};
+}  // namespace detail
+
+// Runs the tweens of one engine, in the engine's tween step.
+class TweenManager {
+public:
+    std::shared_ptr<detail::TweenData> Add(std::shared_ptr<detail::TweenData> tween);
+    void Update(float dt, double now);
+    // When the next tween ends (endless loops never do); +inf when none.
+    double NextDue() const;
+    void KillTarget(const Object* target, bool complete = false);
+    void KillLinked(const Component* link);
+    void KillAll();
+    // Jumps a tween to its end and runs what completing it runs.
+    static void Finish(detail::TweenData& tween);
+    std::size_t ActiveCount() const { return active_.size(); }
+    double now() const { return now_; }
+
+private:
+    std::vector<std::shared_ptr<detail::TweenData>> active_;
+    double now_ = 0;
+};
+
+}  // namespace engine

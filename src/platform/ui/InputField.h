@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Component.h"
+
+namespace engine {
+
+class Text;
+
+// A one-line text entry. A click focuses it; typing edits it; Enter or a click
+// elsewhere ends the editing and tells onEndEdit the text.
+class InputField : public Cloneable<InputField> {
+public:
+    Callback<const std::string&> onValueChanged;
+    Callback<const std::string&> onEndEdit;
+    Text* textComponent = nullptr;   // shows the text
+    Text* placeholder = nullptr;     // shown while the text is empty
+    int characterLimit = 0;          // 0: no limit; counts characters, not bytes
+    bool interactable = true;
+
+    const std::string& text() const { return text_; }
+    void SetText(const std::string& value);
+    bool isFocused() const { return focused_; }
+    bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+
+    // Editing, as the input system drives it.
+    void Focus();
+    void TypeText(const std::string& utf8);
+    void Backspace();
+    void EndEdit();
+    std::size_t caret() const { return caret_; }
+
+private:
+    void Refresh();
+    std::string text_;
+    std::size_t caret_ = 0;  // byte offset, always on a character boundary
+    bool focused_ = false;
+};
+
+}  // namespace engine

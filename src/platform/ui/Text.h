@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace engine {
+
+// A text label drawn in the object's rectangle.
+class Text : public Cloneable<Text> {
+public:
+    enum class Align { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+    std::string text;
+    float fontSize = 40;
+    Color color = Color::White();
+    Align alignment = Align::Center;
+    bool wrap = true;
+    bool bold = false;
+    bool raycastTarget = false;
+};
+
+}  // namespace engine

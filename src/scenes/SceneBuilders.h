@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace crossrace::scenes {
+
+// One builder per scene; RegisterAllScenes hands them to the engine.
+void BuildStartScene(engine::Engine& engine);
+
+}  // namespace crossrace::scenes

@@ -1,0 +1,10 @@
+#include "scenes/SceneNames.h"
+
+#include "platform/core/Engine.h"
+#include "scenes/SceneBuilders.h"
+
+namespace crossrace::scenes {
+
+void RegisterAllScenes() { engine::Engine::RegisterScene(kStart, BuildStartScene); }
+
+}  // namespace crossrace::scenes

@@ -1,0 +1,21 @@
+#include "platform/core/Engine.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneBuilders.h"
+#include "scenes/SceneNames.h"
+#include "state/StaticProfilePicManager.h"
+#include "state/TempGameManager.h"
+
+namespace crossrace::scenes {
+
+// The first scene the app loads: the managers that live for the whole run.
+void BuildStartScene(engine::Engine& engine) {
+    auto* temp = engine.CreateObject("TempGameManager");
+    temp->AddComponent<TempGameManager>();
+
+    auto* pics = engine.CreateObject("StaticProfilePicManager");
+    auto* manager = pics->AddComponent<StaticProfilePicManager>();
+    manager->defaultProfileSprite = DefaultAvatar();
+    manager->staticProfilePics = AvatarPictures();
+}
+
+}  // namespace crossrace::scenes

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Sprite.h"
+
+namespace crossrace {
+
+class ChatClient;
+class RoomSetupManager;
+
+// The process-wide player record: who the local player is, the lobby's
+// private-room and computer-player flags, the chat client and the friends'
+// online status. Made on first use, kept until the process ends.
+class GameManager {
+public:
+    static GameManager& Instance();
+
+    std::string adminurl = "";
+    std::string MyName = "PLayer";
+    std::optional<std::string> MyProfilePicUrl;  // null until set
+    std::string MyPlayFabId = "1";
+    engine::SpriteRef MyProfileImage;
+    engine::SpriteRef FacebookProfileImage;
+    std::optional<std::string> NetworkAuthenticationToken;
+    bool IsLoggedInViaFb = false;
+    ChatClient* chatClient = nullptr;
+    std::optional<std::string> InvitationId;
+    std::int32_t PayoutCoins = 0;
+    float amount_in_hold = 0;
+    float win_amount = 0;
+    float play_amount = 0;
+    bool firstrecharge = false;
+    bool firstregistration = false;
+    std::optional<std::string> joincode;
+    std::optional<std::string> joinerid;
+    std::vector<std::pair<std::string, std::string>> FriendsStatus;
+    std::int32_t tournamentID = 0;
+    bool PrivateRoomSelected = false;
+    std::optional<std::string> PrivateRoomName;
+    std::int32_t RequiredPlayers = 0;
+    ::crossrace::RoomSetupManager* RoomSetupManager = nullptr;
+    bool IsBotAvailable = false;
+    std::int32_t BotWinLogic = 2;
+    bool isPlayWithBots = false;
+
+private:
+    GameManager() = default;
+};
+
+}  // namespace crossrace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "state/Enumerations.h"
+#include "state/NumberOfPlayersAndIsBot.h"
+
+namespace crossrace {
+
+// Carries the settings of the next match from the menu and lobby screens into
+// the board scene. Survives scene loads; the first live one wins and a later
+// copy removes its component (its object stays).
+class TempGameManager : public engine::Component {
+public:
+    SelectedGameMode selectedGameMode = SelectedGameMode::Offline;
+    NumberOfPlayers numberOfPlayersEnum = NumberOfPlayers::TwoPlayers;
+    std::int32_t numberOfPlayers = 2;
+    float betAmount = 0;
+    std::vector<NumberOfPlayersAndIsBot> playersInfo;
+    static inline TempGameManager* instance = nullptr;
+    std::int32_t tournamentId = 0;
+    std::string RoomNumber;
+
+    // Loads the scene of that name in place of the current one.
+    void LoadSceneBasedOnAddedIndex(const std::string& scenename);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+}  // namespace crossrace

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/Callback.h"
+
+using engine::Callback;
+
+TEST(Callback, SubscribersRunInOrderAndCanBeRemoved) {
+    Callback<int> cb;
+    std::vector<int> seen;
+    cb(1);  // nobody listens: nothing happens
+    auto first = cb += [&](int v) { seen.push_back(v * 10); };
+    cb += [&](int v) { seen.push_back(v * 100); };
+    cb(2);
+    cb -= first;
+    cb(3);
+    EXPECT_EQ(seen, (std::vector<int>{20, 200, 300}));
+}
+
+TEST(Callback, ChangesDuringACallApplyAsDocumented) {
+    Callback<> cb;
+    std::vector<int> seen;
+    Callback<>::Id second = 0;
+    cb += [&] {
+        seen.push_back(1);
+        cb -= second;                       // removed before its turn: not called
+        cb += [&] { seen.push_back(3); };   // added now: waits for the next call
+    };
+    second = cb += [&] { seen.push_back(2); };
+    cb();
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
+TEST(Callback, ACopyHasNoSubscribers) {
+    Callback<> cb;
+    int n = 0;
+    cb += [&] { ++n; };
+    Callback<> copy = cb;
+    copy();
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(copy.HasSubscribers());
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/LogCapture.h"
+#include "common/Probe.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+using namespace engine;
+using testing_support::Probe;
+using Journal = std::vector<std::string>;
+
+namespace {
+struct Lifecycle : ::testing::Test {
+    testing_support::LogCapture log;
+    Engine engine;
+    Journal journal;
+
+    Probe* MakeProbe(const std::string& tag, Object* parent = nullptr) {
+        auto* p = engine.CreateObject(tag, parent)->AddComponent<Probe>();
+        p->journal = &journal;
+        p->tag = tag;
+        return p;
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycle, CallsComeInTheirOrder) {
+    // Fields are set after AddComponent, so the journal starts with Start.
+    auto* p = MakeProbe("a");
+    engine.Step(0.01);
+    engine.Step(0.01);
+    engine.Destroy(p->gameObject());
+    EXPECT_EQ(journal, (Journal{"a.Start", "a.Update", "a.Update"}));
+    engine.Step(0.01);
+    // Once destroyed it gets no more Updates.
+    EXPECT_EQ(journal, (Journal{"a.Start", "a.Update", "a.Update", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(Lifecycle, SceneBuildAwakesAfterTheBuilderHasSetTheFields) {
+    Engine::RegisterScene("lifecycle", [this](Engine& e) {
+        auto* p = e.CreateObject("built")->AddComponent<Probe>();
+        p->journal = &journal;
+        p->tag = "built";
+        auto* hidden = e.CreateObject("hidden");
+        hidden->SetActive(false);
+        auto* h = hidden->AddComponent<Probe>();
+        h->journal = &journal;
+        h->tag = "hidden";
+    });
+    engine.LoadSceneNow("lifecycle");
+    EXPECT_EQ(journal, (Journal{"built.Awake", "built.OnEnable"}));
+    engine.Step(0.01);
+    EXPECT_EQ(journal, (Journal{"built.Awake", "built.OnEnable", "built.Start", "built.Update"}));
+
+    // An inactive object's components wake when it first becomes active.
+    journal.clear();
+    engine.Find("hidden")->SetActive(true);
+    EXPECT_EQ(journal, (Journal{"hidden.Awake", "hidden.OnEnable"}));
+    engine.Find("hidden")->SetActive(false);
+    EXPECT_EQ(journal.back(), "hidden.OnDisable");
+}
+
+TEST_F(Lifecycle, InactiveParentStopsUpdatesOfChildren) {
+    auto* parent = engine.CreateObject("parent");
+    auto* child = MakeProbe("child", parent);
+    engine.Step(0.01);
+    parent->SetActive(false);
+    EXPECT_FALSE(child->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(child->gameObject()->activeSelf());
+    journal.clear();
+    engine.Step(0.01);
+    EXPECT_TRUE(journal.empty());
+    parent->SetActive(true);
+    engine.Step(0.01);
+    EXPECT_EQ(journal, (Journal{"child.OnEnable", "child.Update"}));
+}
+
+TEST_F(Lifecycle, DestructionWaitsForTheEndOfTheFrame) {
+    auto* victim = MakeProbe("victim");
+    auto* killer = MakeProbe("killer");
+    engine.Step(0.01);
+    killer->onUpdate = [&](Probe&) {
+        engine.Destroy(victim->gameObject());
+        EXPECT_TRUE(victim->IsDestroyed());
+        EXPECT_EQ(engine.Find("victim"), nullptr);  // no longer found
+    };
+    journal.clear();
+    engine.Step(0.01);
+    // The victim came first in update order and was not torn down until the end.
+    EXPECT_EQ(journal, (Journal{"victim.Update", "killer.Update", "victim.OnDisable", "victim.OnDestroy"}));
+}
+
+TEST_F(Lifecycle, DestroyingAComponentKeepsItsObject) {
+    auto* p = MakeProbe("p");
+    auto* obj = p->gameObject();
+    engine.Destroy(p);
+    engine.Step(0.01);
+    EXPECT_EQ(obj->GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(engine.Find("p"), obj);
+}
+
+TEST_F(Lifecycle, SceneLoadReplacesAllButTheSurvivors) {
+    int builds = 0;
+    Engine::RegisterScene("one", [&](Engine& e) {
+        ++builds;
+        e.CreateObject("plain");
+        e.DontDestroyOnLoad(e.CreateObject("keeper"));
+    });
+    engine.LoadSceneNow("one");
+    engine.LoadScene("one");
+    EXPECT_EQ(engine.ActiveSceneName(), "one");
+    engine.Step(0.01);
+    EXPECT_EQ(builds, 2);
+    int plain = 0, keepers = 0;
+    for (auto& root : engine.roots()) {
+        plain += root->name() == "plain";
+        keepers += root->name() == "keeper";
+    }
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(keepers, 2);  // the new copy is a survivor too
+}
+
+TEST_F(Lifecycle, UnknownSceneIsLoggedAndIgnored) {
+    engine.LoadScene("nowhere");
+    EXPECT_FALSE(engine.IsLoadingScene());
+    EXPECT_EQ(log.CountPrefix("Scene 'nowhere' couldn't be loaded"), 1);
+}
+
+TEST(Objects, InstantiateCopiesChildrenAndClonableComponents) {
+    testing_support::LogCapture log;
+    Engine engine;
+    auto* tmpl = engine.CreateObject("die");
+    tmpl->rect().sizeDelta = {40, 40};
+    auto* img = tmpl->AddComponent<Image>();
+    img->color = Color::Red();
+    auto* label = engine.CreateObject("label", tmpl)->AddComponent<Text>();
+    label->text = "6";
+    tmpl->SetActive(false);
+
+    auto* parent = engine.CreateObject("row");
+    Object* copy = engine.Instantiate(*tmpl, parent);
+    EXPECT_EQ(copy->parent(), parent);
+    EXPECT_FALSE(copy->activeSelf());
+    EXPECT_EQ(copy->rect().sizeDelta, (Vec2{40, 40}));
+    ASSERT_NE(copy->GetComponent<Image>(), nullptr);
+    EXPECT_NE(copy->GetComponent<Image>(), img);
+    EXPECT_EQ(copy->GetComponent<Image>()->color, Color::Red());
+    ASSERT_EQ(copy->ChildCount(), 1);
+    EXPECT_EQ(copy->GetChild(0)->GetComponent<Text>()->text, "6");
+}
+
+TEST(Objects, CanvasRectFollowsAnchorsPivotAndScale) {
+    Engine engine;
+    auto* board = engine.CreateObject("board");
+    board->rect().sizeDelta = {1080, 1080};
+    auto* cell = engine.CreateObject("cell", board);
+    cell->rect().sizeDelta = {72, 72};
+    cell->rect().anchoredPosition = {-504, 504};  // top left cell of a 15 x 15 grid
+    CanvasRect r = cell->GetCanvasRect();
+    EXPECT_FLOAT_EQ(r.left, 0);
+    EXPECT_FLOAT_EQ(r.bottom, 960 + 540 - 72);
+    EXPECT_FLOAT_EQ(r.width, 72);
+
+    board->rect().localScale = {0.5f, 0.5f, 1};
+    r = cell->GetCanvasRect();
+    EXPECT_FLOAT_EQ(r.width, 36);
+    EXPECT_FLOAT_EQ(r.left, 540 - 270);
+
+    // Local position is relative to the parent's pivot; with centred anchors
+    // it equals the anchored position.
+    EXPECT_EQ(cell->LocalPosition(), (Vec2{-504, 504}));
+    cell->rect().anchorMin = cell->rect().anchorMax = {0, 1};
+    cell->rect().anchoredPosition = {36, -36};
+    EXPECT_EQ(cell->LocalPosition(), (Vec2{-504, 504}));
+    cell->SetLocalPosition({0, 0});
+    EXPECT_EQ(cell->rect().anchoredPosition, (Vec2{540, -540}));
+}
+
+TEST(Objects, SiblingOrderAndFind) {
+    Engine engine;
+    auto* root = engine.CreateObject("root");
+    auto* a = engine.CreateObject("a", root);
+    engine.CreateObject("b", root);
+    auto* deep = engine.CreateObject("deep", engine.CreateObject("c", root));
+    a->SetAsLastSibling();
+    EXPECT_EQ(root->GetChild(2), a);
+    EXPECT_EQ(a->SiblingIndex(), 2);
+    EXPECT_EQ(root->Find("deep"), deep);
+    EXPECT_EQ(root->Find("c/deep"), deep);
+    EXPECT_EQ(root->Find("a/deep"), nullptr);
+    deep->SetParent(a);
+    EXPECT_EQ(root->Find("a/deep"), deep);
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/tween/Tween.h"
+#include "platform/tween/TweenManager.h"
+
+using namespace engine;
+
+namespace {
+struct Tweens : ::testing::Test {
+    Engine engine;
+    Object* pawn = engine.CreateObject("pawn");
+};
+}  // namespace
+
+TEST_F(Tweens, ReachesItsTargetAfterItsDurationAndThenCompletes) {
+    bool done = false;
+    tween::AnchorPos(pawn, {100, 50}, 0.3).SetEase(Ease::Linear).OnComplete([&] { done = true; });
+    engine.Step(0.15);
+    EXPECT_FLOAT_EQ(pawn->rect().anchoredPosition.x, 50);
+    EXPECT_FALSE(done);
+    engine.Step(0.1);
+    EXPECT_FALSE(done);
+    engine.Step(0.05);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 50}));
+    EXPECT_EQ(engine.tweens().ActiveCount(), 0u);
+}
+
+TEST_F(Tweens, SnappingKeepsPositionsOnWholeUnits) {
+    tween::AnchorPos(pawn, {10, 0}, 1.0).SetEase(Ease::Linear).SetSnapping(true);
+    for (int i = 0; i < 9; ++i) {
+        engine.Step(0.113);
+        float x = pawn->rect().anchoredPosition.x;
+        EXPECT_EQ(x, static_cast<float>(static_cast<int>(x))) << "at step " << i;
+    }
+}
+
+TEST_F(Tweens, DefaultEaseIsNotLinear) {
+    tween::Scale(pawn, {2, 2, 2}, 1.0);
+    engine.Step(0.5);
+    EXPECT_GT(pawn->rect().localScale.x, 1.5);  // eases out: ahead at half time
+}
+
+TEST_F(Tweens, EndlessYoyoGoesBackAndForthAndNeverCompletes) {
+    bool done = false;
+    float y0 = pawn->LocalPosition().y;
+    tween::LocalMoveY(pawn, y0 + 50, 0.85).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).OnComplete([&] {
+        done = true;
+    });
+    engine.Advance(0.85, 0.85 / 4);
+    EXPECT_NEAR(pawn->LocalPosition().y, y0 + 50, 0.01);
+    engine.Advance(0.425, 0.85 / 4);
+    EXPECT_NEAR(pawn->LocalPosition().y, y0 + 25, 0.01);
+    engine.Advance(0.425, 0.85 / 4);
+    EXPECT_NEAR(pawn->LocalPosition().y, y0, 0.01);
+    engine.Advance(10);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(engine.tweens().NextDue(), std::numeric_limits<double>::infinity());
+}
+
+TEST_F(Tweens, SequenceRunsItsStepsAndCallbacksInOrder) {
+    std::vector<std::string> order;
+    auto seq = tween::NewSequence();
+    for (int j = 1; j <= 3; ++j) {
+        seq.Append(tween::Scale(pawn, {1.5f, 1.5f, 1.5f}, 0.08));
+        seq.Append(tween::AnchorPos(pawn, {100.0f * j, 0}, 0.06).SetEase(Ease::Linear).SetSnapping(true));
+        seq.AppendCallback([&, j] {
+            order.push_back("step " + std::to_string(j) + " at x " +
+                            std::to_string(static_cast<int>(pawn->rect().anchoredPosition.x)));
+        });
+        seq.Append(tween::Scale(pawn, {1, 1, 1}, 0.08));
+    }
+    seq.SetEase(Ease::Linear).OnComplete([&] { order.push_back("done"); });
+    EXPECT_NEAR(seq.Duration(), 0.66, 1e-9);
+
+    engine.Step(0.08 + 0.06);  // first step's move has just ended
+    EXPECT_EQ(order, (std::vector<std::string>{"step 1 at x 100"}));
+    engine.Step(0.5);  // one long frame passes two steps: their callbacks run, in order
+    EXPECT_EQ(order, (std::vector<std::string>{"step 1 at x 100", "step 2 at x 200", "step 3 at x 300"}));
+    engine.Step(0.03);
+    EXPECT_EQ(order.back(), "done");
+    EXPECT_EQ(pawn->rect().localScale, Vec3::One());
+}
+
+TEST_F(Tweens, SequenceStepsStartFromWhereThePreviousOneEnded) {
+    auto seq = tween::NewSequence();
+    seq.Append(tween::AnchorPos(pawn, {100, 0}, 0.1).SetEase(Ease::Linear));
+    seq.Append(tween::AnchorPos(pawn, {100, 100}, 0.1).SetEase(Ease::Linear));
+    seq.SetEase(Ease::Linear);
+    engine.Step(0.15);
+    EXPECT_NEAR(pawn->rect().anchoredPosition.x, 100, 1e-3);
+    EXPECT_NEAR(pawn->rect().anchoredPosition.y, 50, 1e-3);
+}
+
+TEST_F(Tweens, FastForwardJumpsToTheEndOfTheTween) {
+    bool done = false;
+    tween::AnchorPos(pawn, {100, 0}, 0.3).OnComplete([&] { done = true; });
+    engine.StepFastForward();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(engine.time(), 0.3);
+}
+
+TEST_F(Tweens, KillWithCompleteJumpsToTheEnd) {
+    int done = 0;
+    auto t = tween::AnchorPos(pawn, {100, 0}, 1.0).OnComplete([&] { ++done; });
+    t.Kill(true);
+    EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 0}));
+    EXPECT_EQ(done, 1);
+    auto u = tween::AnchorPos(pawn, {0, 0}, 1.0).OnComplete([&] { ++done; });
+    u.Kill();
+    engine.Advance(2);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 0}));
+}
