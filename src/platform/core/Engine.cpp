@@ -319,13 +319,18 @@ void Engine::TickReal() { RunFrame(clock_->Now()); }
 
 void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
-int Engine::AddPump(std::function<void()> pump) {
-    int id = nextPump_++;
-    pumps_[id] = std::move(pump);
-    return id;
+void Engine::SetPump(const std::string& name, std::function<void()> pump) {
+    for (auto& [n, p] : pumps_)
+        if (n == name) {
+            p = std::move(pump);
+            return;
+        }
+    pumps_.emplace_back(name, std::move(pump));
 }
 
-void Engine::RemovePump(int id) { pumps_.erase(id); }
+void Engine::RemovePump(const std::string& name) {
+    std::erase_if(pumps_, [&](auto& p) { return p.first == name; });
+}
 
 void Engine::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
 
@@ -347,9 +352,8 @@ void Engine::RunFrame(double newTime) {
 
     // Service pumps.
     if (!pumps_.empty()) {
-        auto pumps = pumps_;  // a pump may remove itself
-        for (auto& [id, pump] : pumps)
-            if (pumps_.count(id)) pump();
+        auto pumps = pumps_;  // a pump may remove or replace itself
+        for (auto& [name, pump] : pumps) pump();
     }
 
     // Start, then Update.

@@ -88,9 +88,10 @@ public:
     // The earliest time something is due.
     double NextDue() const;
 
-    // Service pumps, run every frame after input.
-    int AddPump(std::function<void()> pump);
-    void RemovePump(int id);
+    // Service pumps, run every frame after input, in the order first set. A
+    // pump set again under its name replaces the old one.
+    void SetPump(const std::string& name, std::function<void()> pump);
+    void RemovePump(const std::string& name);
 
     Scheduler& scheduler() { return scheduler_; }
     TweenManager& tweens() { return *tweens_; }
@@ -135,8 +136,7 @@ private:
     std::string pendingScene_;
     std::uint64_t scenesLoaded_ = 0;
 
-    std::map<int, std::function<void()>> pumps_;
-    int nextPump_ = 1;
+    std::vector<std::pair<std::string, std::function<void()>>> pumps_;
 
     Scheduler scheduler_;
     std::unique_ptr<TweenManager> tweens_;

@@ -1,0 +1,95 @@
+#include "platform/room/RoomClient.h"
+
+#include "platform/core/Engine.h"
+
+namespace engine::room {
+
+RoomClient& RoomClient::Instance() {
+    static RoomClient* client = new RoomClient();
+    return *client;
+}
+
+void RoomClient::Reset() {
+    connected_ = offline_ = inRoom_ = false;
+    roomProperties_.clear();
+    players_.clear();
+    sent_.clear();
+    pending_.clear();
+}
+
+void RoomClient::AttachTo(Engine& engine) {
+    engine.SetPump("room", [this] { Service(); });
+}
+
+void RoomClient::Queue(std::function<void()> notification) { pending_.push_back(std::move(notification)); }
+
+void RoomClient::Service() {
+    if (pending_.empty()) return;
+    // Messages wait while a scene loads, so the new scene's listeners get them.
+    if (auto* engine = Engine::CurrentOrNull(); engine && engine->IsLoadingScene()) return;
+    auto due = std::move(pending_);
+    pending_.clear();
+    for (auto& n : due) n();
+}
+
+void RoomClient::Disconnect() {
+    if (!connected_) return;
+    connected_ = false;
+    if (inRoom_) {
+        inRoom_ = false;
+        players_.clear();
+        roomProperties_.clear();
+    }
+    Queue([this] { onDisconnected(); });
+}
+
+void RoomClient::SetOfflineMode(bool value) {
+    if (value == offline_) return;
+    offline_ = value;
+    inRoom_ = false;
+    players_.clear();
+    roomProperties_.clear();
+    offlineSince_ = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
+}
+
+bool RoomClient::IsMasterClient() const { return offline_ || (inRoom_ && !players_.empty() && players_[0].isLocal); }
+
+bool RoomClient::CreateRoom(const std::string&, const Table& customProperties, int) {
+    if (!offline_) return false;
+    inRoom_ = true;
+    roomProperties_ = customProperties;
+    players_ = {Player{1, UserId, NickName, true, false}};
+    return true;
+}
+
+void RoomClient::LeaveRoom(bool) {
+    if (!inRoom_) return;
+    inRoom_ = false;
+    players_.clear();
+    roomProperties_.clear();
+    Queue([this] { onLeftRoom(); });
+}
+
+void RoomClient::SetRoomProperties(const Table& changes) {
+    if (!inRoom_) return;
+    for (auto& [k, v] : changes) roomProperties_[k] = v;
+    Queue([this, changes] { onRoomPropertiesChanged(changes); });
+}
+
+double RoomClient::Time() const {
+    double now = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
+    return offline_ ? now - offlineSince_ : now;
+}
+
+void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
+    // Offline, or online without others: nobody receives it.
+    sent_.push_back(EventData{code, content, players_.empty() ? 0 : players_[0].actorNumber});
+}
+
+std::vector<EventData> RoomClient::TakeSentEvents() {
+    auto out = std::move(sent_);
+    sent_.clear();
+    return out;
+}
+
+}  // namespace engine::room

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/room/RoomTypes.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::room {
+
+// The client of the room-based multiplayer service, one per process.
+//
+// In offline mode it is the service's stand-in on this device: this device is
+// the master client, events reach no one, a room made in offline mode lives on
+// the device alone, and the network time counts from the moment offline mode
+// was switched on. Notifications are delivered during the engine's service
+// pump step, and held back while a scene is loading.
+class RoomClient {
+public:
+    static RoomClient& Instance();
+
+    // The local player as the service knows it.
+    std::string NickName;
+    std::string UserId;
+
+    // Connection to a server. Offline mode is not a connection.
+    bool IsConnected() const { return connected_; }
+    void Disconnect();
+    bool OfflineMode() const { return offline_; }
+    void SetOfflineMode(bool value);
+
+    // Rooms.
+    bool InRoom() const { return inRoom_; }
+    bool IsMasterClient() const;
+    // In offline mode: makes a room on this device with the local player in it.
+    bool CreateRoom(const std::string& name, const Table& customProperties, int maxPlayers);
+    void LeaveRoom(bool becomeInactive);
+    const Table& RoomProperties() const { return roomProperties_; }
+    void SetRoomProperties(const Table& changes);
+    const std::vector<Player>& PlayerList() const { return players_; }
+
+    // Seconds on the service's shared clock.
+    double Time() const;
+    // How long the service keeps a backgrounded app connected.
+    double keepAliveInBackground = 60;
+
+    // Raises an event to the other players of the room: reliable, in order,
+    // not stored, never back to the sender.
+    void RaiseEvent(std::uint8_t code, const std::optional<Table>& content);
+    // Events raised since the last call (what this device sent), for tests
+    // and the headless runner.
+    std::vector<EventData> TakeSentEvents();
+
+    // Notifications.
+    Callback<const EventData&> onEvent;
+    Callback<> onDisconnected;
+    Callback<> onLeftRoom;
+    Callback<const Player&> onPlayerLeftRoom;
+    Callback<const Table&> onRoomPropertiesChanged;
+    Callback<const Player&> onMasterClientSwitched;
+
+    // Runs the notifications that are due; the engine's pump calls it.
+    void Service();
+    // Hooks the client into an engine's pump step.
+    void AttachTo(Engine& engine);
+
+    // Back to the start: not connected, not offline, no room.
+    void Reset();
+
+private:
+    RoomClient() = default;
+    void Queue(std::function<void()> notification);
+
+    bool connected_ = false;
+    bool offline_ = false;
+    bool inRoom_ = false;
+    double offlineSince_ = 0;
+    Table roomProperties_;
+    std::vector<Player> players_;
+    std::vector<EventData> sent_;
+    std::vector<std::function<void()>> pending_;
+};
+
+}  // namespace engine::room

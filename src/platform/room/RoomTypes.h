@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace engine::room {
+
+// The three value kinds that event contents and room properties may hold.
+using Value = std::variant<std::int32_t, std::string, double>;
+// Text keys to values; ordered, so every device walks it the same way.
+using Table = std::map<std::string, Value>;
+
+// Typed reads; nullopt when the key is missing or holds another kind.
+inline std::optional<std::int32_t> GetInt(const Table& t, const std::string& key) {
+    auto it = t.find(key);
+    if (it == t.end()) return std::nullopt;
+    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
+    return std::nullopt;
+}
+inline std::optional<std::string> GetText(const Table& t, const std::string& key) {
+    auto it = t.find(key);
+    if (it == t.end()) return std::nullopt;
+    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+    return std::nullopt;
+}
+inline std::optional<double> GetFloat(const Table& t, const std::string& key) {
+    auto it = t.find(key);
+    if (it == t.end()) return std::nullopt;
+    if (auto* v = std::get_if<double>(&it->second)) return *v;
+    return std::nullopt;
+}
+
+// A player of the room as the service knows it.
+struct Player {
+    int actorNumber = 0;
+    std::string userId;
+    std::string nickName;
+    bool isLocal = false;
+    bool isInactive = false;
+};
+
+// An event as it arrives: code, content (absent, or a table), sender's actor.
+struct EventData {
+    std::uint8_t code = 0;
+    std::optional<Table> content;
+    int sender = 0;
+};
+
+}  // namespace engine::room
