@@ -11,6 +11,10 @@ bool ParseNumber(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty();
 }
+
+bool IsMode(const std::string& m) {
+    return m == "Classic" || m == "Terminate" || m == "Raid" || m == "TeamBattle" || m == "Offline";
+}
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -24,37 +28,99 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             return &args[++i];
         };
+        auto wholeNumber = [&](auto& out) -> bool {
+            auto* v = value("a number");
+            if (!v) return false;
+            if (!ParseNumber(*v, out) || out < 0) {
+                error = a + " needs a whole number from 0 up, not '" + *v + "'";
+                return false;
+            }
+            return true;
+        };
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
         } else if (a == "--seed") {
-            auto* v = value("a number");
-            if (!v) return std::nullopt;
             std::uint64_t seed = 0;
-            if (!ParseNumber(*v, seed)) {
-                error = "--seed needs a whole number from 0 up, not '" + *v + "'";
-                return std::nullopt;
-            }
+            if (!wholeNumber(seed)) return std::nullopt;
             o.seed = seed;
         } else if (a == "--frames") {
-            auto* v = value("a number");
-            if (!v) return std::nullopt;
             long frames = 0;
-            if (!ParseNumber(*v, frames) || frames < 0) {
-                error = "--frames needs a whole number from 0 up, not '" + *v + "'";
+            if (!wholeNumber(frames)) return std::nullopt;
+            o.frames = frames;
+        } else if (a == "--seats") {
+            int seats = 0;
+            if (!wholeNumber(seats)) return std::nullopt;
+            if (seats < 2 || seats > 4) {
+                error = "--seats must be 2, 3 or 4, not " + std::to_string(seats);
                 return std::nullopt;
             }
-            o.frames = frames;
+            o.seats = seats;
+        } else if (a == "--mode") {
+            auto* v = value("one of Classic, Terminate, Raid, TeamBattle, Offline");
+            if (!v) return std::nullopt;
+            if (!IsMode(*v)) {
+                error = "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.mode = *v;
+        } else if (a == "--opponents") {
+            auto* v = value("bots or friends");
+            if (!v) return std::nullopt;
+            if (*v != "bots" && *v != "friends") {
+                error = "--opponents must be bots or friends, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.opponents = *v;
+        } else if (a == "--screenshot") {
+            auto* v = value("a file name");
+            if (!v) return std::nullopt;
+            o.screenshot = *v;
+        } else if (a == "--scene") {
+            auto* v = value("a scene name");
+            if (!v) return std::nullopt;
+            o.scene = *v;
         } else {
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
     }
-    if (o.frames && !o.headless) {
-        error = "--frames works only with --headless";
+
+    bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
+    if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
+        error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
+                "--headless";
+        return std::nullopt;
+    }
+    if (matchFlag && !o.mode) {
+        error = "--seats, --opponents, --autopilot and --realtime need --mode";
+        return std::nullopt;
+    }
+    if (o.mode) {
+        if (!o.seats) o.seats = 4;
+        if (!o.opponents) o.opponents = "bots";
+        if (*o.mode != "Offline" && *o.opponents != "bots") {
+            error = "--mode " + *o.mode + " is played only against bots (--opponents bots)";
+            return std::nullopt;
+        }
+        if (o.screenshot || o.scene) {
+            error = "--mode plays a match; it cannot be combined with --screenshot or --scene";
+            return std::nullopt;
+        }
+    }
+    if (o.screenshot && !o.scene) {
+        error = "--screenshot needs --scene NAME";
+        return std::nullopt;
+    }
+    if (o.scene && !o.screenshot) {
+        error = "--scene works only with --screenshot";
         return std::nullopt;
     }
     return o;
@@ -63,12 +129,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 std::string Usage() {
     return "usage: crossrace [--seed N]\n"
            "       crossrace --headless --frames N [--seed N]\n"
+           "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
+           "                 [--autopilot] [--realtime]\n"
+           "       crossrace --headless --screenshot FILE --scene NAME [--frames N] [--seed N]\n"
            "\n"
-           "  --seed N       seed the game's source of chance, so a run can be replayed\n"
-           "  --headless     run without a window\n"
-           "  --frames N     with --headless: run N frames from the start scene and exit\n"
-           "  --version      print the version\n"
-           "  --help         print this text\n";
+           "  --seed N          seed the game's source of chance, so a run can be replayed\n"
+           "  --headless        run without a window\n"
+           "  --frames N        run N frames (of the start scene, or before the screenshot)\n"
+           "  --mode M          play a whole match: Classic, Terminate, Raid, TeamBattle or Offline\n"
+           "  --seats N         2, 3 or 4 seats (default 4)\n"
+           "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
+           "  --autopilot       play the local seats by clicking as a person would\n"
+           "  --realtime        run the match at the speed of the clock instead of fast forward\n"
+           "  --screenshot FILE write a PNG picture of a scene\n"
+           "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
+           "  --version         print the version\n"
+           "  --help            print this text\n";
 }
 
 }  // namespace crossrace::app

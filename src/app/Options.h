@@ -14,6 +14,19 @@ struct Options {
     bool headless = false;
     std::optional<std::uint64_t> seed;
     std::optional<long> frames;
+
+    // A whole match without a window.
+    std::optional<std::string> mode;  // Classic, Terminate, Raid, TeamBattle, Offline
+    std::optional<int> seats;         // 2 to 4
+    std::optional<std::string> opponents;  // bots or friends
+    bool autopilot = false;
+    bool realtime = false;
+
+    // A picture of a scene.
+    std::optional<std::string> screenshot;  // PNG file to write
+    std::optional<std::string> scene;
+
+    bool IsMatch() const { return mode.has_value(); }
 };
 
 // Parses the arguments (without the program name). On a bad argument returns

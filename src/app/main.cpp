@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/Runners.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
@@ -26,14 +27,6 @@ std::string LogPath() {
         base = fs::path(home && *home ? home : ".") / ".local" / "state";
     }
     return (base / "crossrace" / "crossrace.log").string();
-}
-
-int RunHeadlessFrames(long frames) {
-    engine::Engine engine;
-    engine.LoadSceneNow(crossrace::scenes::kStart);
-    for (long i = 0; i < frames; ++i) engine.Step(1.0 / 60.0);
-    std::printf("ran %ld frames; scene \"%s\"\n", frames, engine.ActiveSceneName().c_str());
-    return 0;
 }
 
 }  // namespace
@@ -64,8 +57,8 @@ int main(int argc, char** argv) {
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
 
-    if (options->headless) return RunHeadlessFrames(options->frames.value_or(0));
-
-    std::cerr << "crossrace: this build has no window yet; run it with --headless\n";
-    return 1;
+    if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->IsMatch()) return app::RunHeadlessMatch(*options);
+    if (options->headless) return app::RunHeadlessFrames(*options);
+    return app::RunWindow(*options);
 }

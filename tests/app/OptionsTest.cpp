@@ -13,6 +13,16 @@ TEST(Options, ReadsTheFlags) {
     EXPECT_EQ(o->seed, 7u);
 }
 
+TEST(Options, AMatchDefaultsToFourSeatsAgainstBots) {
+    std::string error;
+    auto o = ParseOptions({"--headless", "--mode", "Offline", "--autopilot"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->IsMatch());
+    EXPECT_EQ(o->seats, 4);
+    EXPECT_EQ(o->opponents, "bots");
+    EXPECT_TRUE(o->autopilot);
+}
+
 TEST(Options, RefusesBadArgumentsWithAReason) {
     struct Case {
         std::vector<std::string> args;
@@ -23,8 +33,18 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
         {{"--seed", "-3"}, "--seed needs a whole number from 0 up, not '-3'"},
         {{"--seed", "12x"}, "--seed needs a whole number from 0 up, not '12x'"},
         {{"--headless", "--frames", "many"}, "--frames needs a whole number from 0 up, not 'many'"},
-        {{"--frames", "3"}, "--frames works only with --headless"},
+        {{"--frames", "3"},
+         "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
+         "--headless"},
         {{"--fly"}, "unknown argument '--fly'"},
+        {{"--headless", "--mode", "classic"},
+         "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not 'classic'"},
+        {{"--headless", "--mode", "Raid", "--opponents", "friends"},
+         "--mode Raid is played only against bots (--opponents bots)"},
+        {{"--headless", "--mode", "Offline", "--seats", "5"}, "--seats must be 2, 3 or 4, not 5"},
+        {{"--headless", "--seats", "3"}, "--seats, --opponents, --autopilot and --realtime need --mode"},
+        {{"--headless", "--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
+        {{"--headless", "--scene", "menu"}, "--scene works only with --screenshot"},
     };
     for (auto& c : cases) {
         std::string error;

@@ -26,6 +26,9 @@ struct Sprite {
     float x = 0, y = 0, width = 0, height = 0;
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
+    // For sliced drawing: edges in sprite pixels that keep their size
+    // (left, bottom, right, top); the middle stretches.
+    float border[4] = {0, 0, 0, 0};
 
     static std::shared_ptr<Sprite> FromFile(const std::string& name, const std::string& path) {
         auto s = std::make_shared<Sprite>();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/Options.h"
+
+namespace crossrace::app {
+
+// What crossrace does, by the command line. Each returns the exit status.
+int RunHeadlessFrames(const Options& options);
+int RunHeadlessMatch(const Options& options);
+int RunScreenshot(const Options& options);
+int RunWindow(const Options& options);
+
+}  // namespace crossrace::app
