@@ -56,6 +56,12 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Buil
 
 bool Engine::HasScene(const std::string& name) { return Builders().count(name) != 0; }
 
+std::vector<std::string> Engine::SceneNames() {
+    std::vector<std::string> names;
+    for (auto& [name, builder] : Builders()) names.push_back(name);
+    return names;
+}
+
 void Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) {
         Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");

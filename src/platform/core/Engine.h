@@ -45,6 +45,7 @@ public:
     // Scenes. Builders are process-wide so that the app registers them once.
     static void RegisterScene(const std::string& name, SceneBuilder builder);
     static bool HasScene(const std::string& name);
+    static std::vector<std::string> SceneNames();
     // Replaces the current scene at the end of the frame. Unknown names are
     // logged and ignored.
     void LoadScene(const std::string& name);

@@ -31,6 +31,8 @@ public:
 
     // Connection to a server. Offline mode is not a connection.
     bool IsConnected() const { return connected_; }
+    // Set by the transport when its connection comes up (and by tests).
+    void SetConnected(bool value) { connected_ = value; }
     void Disconnect();
     bool OfflineMode() const { return offline_; }
     void SetOfflineMode(bool value);
