@@ -1,15 +1,21 @@
 #include "scenes/Catalogues.h"
 
+#include <map>
+
 #include "platform/ui/Resources.h"
 
 namespace crossrace::scenes {
 
-namespace {
-engine::SpriteRef Load(const std::string& name) {
-    auto sprite = engine::Resources::LoadSprite("avatars/" + name);
-    // Without the file the sprite still works as an identity; it draws blank.
-    return sprite ? sprite : engine::Sprite::FromFile(name, "");
+engine::SpriteRef SpriteOrBlank(const std::string& path) {
+    if (auto sprite = engine::Resources::LoadSprite(path)) return sprite;
+    static std::map<std::string, engine::SpriteRef> blanks;
+    auto& blank = blanks[path];
+    if (!blank) blank = engine::Sprite::FromFile(path, "");
+    return blank;
 }
+
+namespace {
+engine::SpriteRef Load(const std::string& name) { return SpriteOrBlank("avatars/" + name); }
 }  // namespace
 
 const std::vector<engine::SpriteRef>& AvatarPictures() {

@@ -8,5 +8,7 @@ namespace crossrace::scenes {
 
 // One builder per scene; RegisterAllScenes hands them to the engine.
 void BuildStartScene(engine::Engine& engine);
+void BuildOfflinePlayScene(engine::Engine& engine);
+void BuildTerminateModeScene(engine::Engine& engine);
 
 }  // namespace crossrace::scenes

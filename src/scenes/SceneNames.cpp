@@ -5,6 +5,10 @@
 
 namespace crossrace::scenes {
 
-void RegisterAllScenes() { engine::Engine::RegisterScene(kStart, BuildStartScene); }
+void RegisterAllScenes() {
+    engine::Engine::RegisterScene(kStart, BuildStartScene);
+    engine::Engine::RegisterScene(kOfflinePlay, BuildOfflinePlayScene);
+    engine::Engine::RegisterScene(kTerminateMode, BuildTerminateModeScene);
+}
 
 }  // namespace crossrace::scenes

@@ -5,7 +5,7 @@
 namespace crossrace {
 
 void TempGameManager::Awake() {
-    if (instance && !instance->IsDestroyed()) {
+    if (instance && instance != this && !instance->IsDestroyed()) {
         gameObject()->engine().Destroy(this);
         return;
     }

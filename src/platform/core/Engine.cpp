@@ -299,9 +299,8 @@ void Engine::Advance(double seconds, double frameDt) {
 }
 
 double Engine::NextDue() const {
-    double next = std::min({scheduler_.NextDue(), tweens_->NextDue(), wakeAt_});
-    if (!pendingScene_.empty() || !pendingStart_.empty()) next = -std::numeric_limits<double>::infinity();
-    return next;
+    if (activity_ || !pendingScene_.empty() || !pendingStart_.empty() || input_->HasQueued()) return now_;
+    return std::min({scheduler_.NextDue(), tweens_->NextDue(), wakeAt_});
 }
 
 double Engine::StepFastForward(double minStep, double maxStep) {
@@ -354,6 +353,7 @@ void Engine::RunFrame(double newTime) {
     // Input.
     input_->BeginFrame();
     backend_->PollEvents(*this);
+    activity_ = input_->HasQueued();
     input_->Dispatch(*this);
 
     // Service pumps.
@@ -379,13 +379,17 @@ void Engine::RunFrame(double newTime) {
     }
     std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
 
-    scheduler_.RunDue();
-    tweens_->Update(Time::deltaTime, now_);
-    scheduler_.RunEndOfFrame();
+    int happened = scheduler_.RunDue();
+    happened += tweens_->Update(Time::deltaTime, now_);
+    happened += scheduler_.RunEndOfFrame();
+    activity_ = activity_ || happened > 0;
 
     FlushDestroyed();
     backend_->Draw(*this);
-    if (!pendingScene_.empty()) PerformSceneLoad();
+    if (!pendingScene_.empty()) {
+        PerformSceneLoad();
+        activity_ = true;
+    }
 }
 
 }  // namespace engine

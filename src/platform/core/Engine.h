@@ -86,8 +86,14 @@ public:
     // Per-frame work that wants a frame no later than t (used while fast
     // forwarding). Asked again every frame.
     void RequestWakeAt(double t);
-    // The earliest time something is due.
+    // The earliest time something is due. Right after a frame in which
+    // something happened (a routine resumed, a delayed call or a tween ended,
+    // input came in, a scene loaded) it is now: components get a frame to see
+    // the change before time jumps ahead.
     double NextDue() const;
+
+    // A pump that delivered something says so, for NextDue.
+    void NoteActivity() { activity_ = true; }
 
     // Service pumps, run every frame after input, in the order first set. A
     // pump set again under its name replaces the old one.
@@ -124,6 +130,7 @@ private:
     double now_ = 0;
     std::uint64_t frame_ = 0;
     double wakeAt_;
+    bool activity_ = false;
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Component*> pendingAwake_;

@@ -93,7 +93,8 @@ void Scheduler::Forget(const Component* owner) {
     CancelInvokes(owner);
 }
 
-void Scheduler::RunDue() {
+int Scheduler::RunDue() {
+    int ran = 0;
     for (auto it = timed_.begin(); it != timed_.end() && it->due <= now_;) {
         if (it->minFrame > frame_) {
             ++it;
@@ -101,6 +102,7 @@ void Scheduler::RunDue() {
         }
         Entry entry = *it;
         it = timed_.erase(it);
+        ++ran;
         if (entry.isRoutine) {
             Resume(entry.id);
         } else if (auto rec = invokes_.find(entry.id); rec != invokes_.end()) {
@@ -114,18 +116,22 @@ void Scheduler::RunDue() {
         polls_.clear();
         for (auto& poll : polls) {
             if (!IsRunning(poll.id)) continue;
-            if (poll.condition())
+            if (poll.condition()) {
                 Resume(poll.id);
-            else
+                ++ran;
+            } else {
                 polls_.push_back(std::move(poll));
+            }
         }
     }
+    return ran;
 }
 
-void Scheduler::RunEndOfFrame() {
+int Scheduler::RunEndOfFrame() {
     auto ids = std::move(endOfFrame_);
     endOfFrame_.clear();
     for (auto id : ids) Resume(id);
+    return static_cast<int>(ids.size());
 }
 
 double Scheduler::NextDue() const {

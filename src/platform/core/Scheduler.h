@@ -53,8 +53,9 @@ public:
         frame_ = frame;
         now_ = now;
     }
-    void RunDue();
-    void RunEndOfFrame();
+    // Each returns how many routines and delayed calls it ran.
+    int RunDue();
+    int RunEndOfFrame();
 
     // The earliest time something is due; -inf when something waits for the
     // next frame, +inf when nothing waits.

@@ -46,6 +46,8 @@ public:
     // with a picture that takes pointer input.
     static Object* HitTest(Engine& engine, Vec2 canvasPos);
 
+    bool HasQueued() const { return !queue_.empty(); }
+
     // Engine calls.
     void BeginFrame();
     void Dispatch(Engine& engine);

@@ -29,6 +29,7 @@ void RoomClient::Service() {
     if (auto* engine = Engine::CurrentOrNull(); engine && engine->IsLoadingScene()) return;
     auto due = std::move(pending_);
     pending_.clear();
+    if (auto* engine = Engine::CurrentOrNull()) engine->NoteActivity();
     for (auto& n : due) n();
 }
 

@@ -126,9 +126,10 @@ std::shared_ptr<TweenData> TweenManager::Add(std::shared_ptr<TweenData> tween) {
     return tween;
 }
 
-void TweenManager::Update(float, double now) {
+int TweenManager::Update(float, double now) {
     now_ = now;
-    if (active_.empty()) return;
+    if (active_.empty()) return 0;
+    int completed = 0;
     auto snapshot = active_;
     for (auto& t : snapshot) {
         if (t->killed || t->complete || t->inSequence) continue;
@@ -155,9 +156,11 @@ void TweenManager::Update(float, double now) {
         }
         if (t->killed) continue;
         t->complete = true;
+        ++completed;
         if (t->onComplete) t->onComplete();
     }
     std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
+    return completed;
 }
 
 void TweenManager::Finish(TweenData& t) {

@@ -40,7 +40,8 @@ struct TweenData {
 class TweenManager {
 public:
     std::shared_ptr<detail::TweenData> Add(std::shared_ptr<detail::TweenData> tween);
-    void Update(float dt, double now);
+    // Returns how many tweens completed.
+    int Update(float dt, double now);
     // When the next tween ends (endless loops never do); +inf when none.
     double NextDue() const;
     void KillTarget(const Object* target, bool complete = false);

@@ -41,10 +41,15 @@ public:
 
     std::string defaultState;
     Driver driver;
+    // Called when the animator is switched off, to leave the object at rest.
+    std::function<void(Animator&)> resetPose;
 
 protected:
     void Awake() override { state_ = defaultState; }
     void Update() override;
+    void OnDisable() override {
+        if (resetPose) resetPose(*this);
+    }
 
 private:
     std::map<int, bool> params_;

@@ -1,0 +1,234 @@
+#include "board/PawnController.h"
+
+#include <algorithm>
+
+#include "board/CellManager.h"
+#include "hud/PlayerInfoUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/AudioSource.h"
+#include "platform/ui/Button.h"
+#include "state/CustomLogger.h"
+#include "state/TempGameManager.h"
+#include "turn/MovesPopUpManager.h"
+#include "turn/OfflinePlayerController.h"
+
+namespace crossrace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+void PawnController::Awake() {
+    PawnValue = 0;
+    _possibleHighestPointMove = -1;
+    _availableMoveForThisPawn.clear();
+    _pawnRt = &rect();
+    _initPosition = _pawnRt->anchoredPosition;
+    _currentPlace = nullptr;
+    _selectionButton = gameObject()->GetComponent<engine::Button>();
+    if (_selectionButton) _selectionButton->onClick += [this] { EnableMovesPop(); };
+    for (CellManager* cell : path) cell->onAddedCallback += [this](PawnController* p) { OnPawnAdded(p); };
+}
+
+void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::string& player) {
+    Player = player;
+    _offlinePlayerController = obj;
+    if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
+    _currentPlace = nullptr;
+}
+
+bool PawnController::IsAtBase() const {
+    return (_pawnRt->anchoredPosition - _initPosition).SqrMagnitude() < 1e-10f;
+}
+
+int PawnController::GetCurrentIndex() const {
+    auto it = std::find(path.begin(), path.end(), _currentPlace);
+    return (_currentPlace && it != path.end()) ? static_cast<int>(it - path.begin()) : -1;
+}
+
+bool PawnController::PawnCanMove(int diceValue) {
+    if (diceValue == 6 && IsAtBase()) {
+        _availableMoveForThisPawn.push_back(6);
+        return true;
+    }
+    int i = GetCurrentIndex();
+    if (i < 0 || i + diceValue >= static_cast<int>(path.size())) return false;
+    _availableMoveForThisPawn.push_back(diceValue);
+    return true;
+}
+
+int PawnController::GetHighestMoveValue() {
+    _possibleHighestPointMove = -1;
+    if (!_currentPlace) return 0;
+    int i = GetCurrentIndex();
+    int best = 0;
+    for (int v : _availableMoveForThisPawn) {
+        if (i + v >= static_cast<int>(path.size())) continue;
+        int p = path[i + v]->GetCellPoint(this);
+        if (p > best) {
+            best = p;
+            _possibleHighestPointMove = v;
+        }
+    }
+    CustomLogger::ShowErrorLog("The returned Highest value is   " + std::to_string(best));
+    return best;
+}
+
+void PawnController::DoBotMove() {
+    int number = _possibleHighestPointMove;
+    if (number == -1) {
+        if (_availableMoveForThisPawn.empty()) return;
+        number = _availableMoveForThisPawn.front();
+        _possibleHighestPointMove = number;
+    }
+    StartCoroutine(MovePawnBasedOnSelectedNumber(number));
+}
+
+void PawnController::EnableMovesPop() {
+    onThisPawnClicked(this);
+    if (_availableMoveForThisPawn.size() == 1) {
+        StartCoroutine(MovePawnBasedOnSelectedNumber(_availableMoveForThisPawn.front()));
+    } else if (_movesPopUpManager) {
+        _movesPopUpManager->gameObject()->SetActive(true);
+    }
+}
+
+engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
+    auto* seat = _offlinePlayerController;
+    seat->GetPlayerUiInfo()->PauseTimer();
+    co_await engine::EndOfFrame();
+    auto& room = engine::room::RoomClient::Instance();
+    auto* game = OfflineGameplay::instance;
+    if (!game) co_return;
+    bool offline = TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
+    if (Player == room.NickName || offline || (seat->isBot && room.IsMasterClient()))
+        game->onPawnClickedCallback(pawnIndex, number, seat);
+}
+
+void PawnController::OnPawnClicked(int moveValue) {
+    if (isPawnMoving) return;
+    isPawnMoving = true;
+    CustomLogger::ShowLog("Calling Pawn Clicked" + std::to_string(moveValue));
+    onPawnClickCallback(moveValue);
+
+    if (moveValue == 6 && IsAtBase() && !path.empty()) {
+        _currentPlace = path[0];
+        engine::tween::AnchorPos(gameObject(), _currentPlace->GetAnchoredPosition(), 0.3)
+            .SetEase(engine::Ease::Linear)
+            .SetSnapping(true)
+            .SetLink(this)
+            .OnComplete([this] { OnMoveCompleted(); });
+        return;
+    }
+    int i = GetCurrentIndex();
+    if (i == -1) {
+        CustomLogger::ShowErrorLog("Unable to Take index");
+        isPawnMoving = false;
+        return;
+    }
+    // A value from elsewhere that runs past the home cell is refused, not walked.
+    if (moveValue < 1 || i + moveValue >= static_cast<int>(path.size())) {
+        CustomLogger::ShowErrorLog("Unable to Take index");
+        isPawnMoving = false;
+        return;
+    }
+    _currentPlace->RemovePawnFromTheCell(this);
+
+    auto* seat = _offlinePlayerController;
+    auto seq = engine::tween::NewSequence();
+    PawnValue = 0;
+    for (int j = i + 1; j <= i + moveValue; ++j) {
+        seq.Append(engine::tween::Scale(gameObject(), seat->startScaleWhileMove, 0.08));
+        seq.Append(engine::tween::AnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
+                       .SetEase(engine::Ease::Linear)
+                       .SetSnapping(true));
+        seq.AppendCallback([this, j] { OnInbetweenCallback(j); });
+        seq.Append(engine::tween::Scale(gameObject(), seat->endScaleWhileEnd, 0.08));
+    }
+    seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
+}
+
+void PawnController::OnInbetweenCallback(int j) {
+    _currentPlace = path[j];
+    ++PawnValue;
+    inBetweenMovementCallBack();
+}
+
+void PawnController::OnMoveCompleted() {
+    auto* game = OfflineGameplay::instance;
+    if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
+    // The steps count before the arrival is handled, so that a move that ends
+    // the match is in the ranking's scores.
+    _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
+    PawnValue = 0;
+    if (_currentPlace) _currentPlace->AddPawnToTheCell(this);
+}
+
+void PawnController::OnPawnAdded(PawnController* pawn) {
+    if (pawn != this) return;
+    if (CheckPawnReachedHome()) {
+        CustomLogger::ShowLog("Reached Home......");
+        if (auto* game = gameObject()->engine().FindObjectOfType<OfflineGameplay>()) game->home_();
+        kickedByThisPawn();
+    }
+    isPawnMoving = false;
+    onPawnMoveCompleted();
+}
+
+bool PawnController::CheckPawnReachedHome() {
+    if (path.empty() || _currentPlace != path.back()) return false;
+    if (_isReachedHome) return true;
+    _isReachedHome = true;
+    _offlinePlayerController->GetPlayerUiInfo()->MutiplyPlayerScore();
+    auto* game = OfflineGameplay::instance;
+    if (game && game->reachedHomeClip && _offlinePlayerController->audioSource)
+        _offlinePlayerController->audioSource->PlayOneShot(game->reachedHomeClip);
+    return true;
+}
+
+void PawnController::ResetToOriginalPos() {
+    if (GetCurrentIndex() == -1) {
+        CustomLogger::ShowErrorLog("Unable To Find Index while Resetting the Position!!!");
+        return;
+    }
+    engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
+        _pawnRt->anchoredPosition = _initPosition;
+        _pawnRt->localScale = Vec3::One();
+        _currentPlace = nullptr;
+        pawnKickedOut();
+    });
+}
+
+void PawnController::SetHighLight(bool value) {
+    auto* seat = _offlinePlayerController;
+    auto* game = OfflineGameplay::instance;
+    if (_selectionButton) {
+        bool offline =
+            TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
+        bool remote = Player != engine::room::RoomClient::Instance().NickName && !offline;
+        _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
+    }
+    if (!game) return;
+    if (value) {
+        _pawnRt->localScale = _currentPlace ? game->highlightInsideBoardScale : game->highlightScaleValue;
+        gameObject()->SetAsLastSibling();
+    } else {
+        _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
+    }
+}
+
+bool PawnController::IsHomeForThisCell(const CellManager* cell) const {
+    return !path.empty() && cell == path.back() && !_isReachedHome;
+}
+
+void PawnController::DisableAll() {
+    gameObject()->SetActive(false);
+    if (_currentPlace) {
+        _currentPlace->RemovePawnFromTheCell(this);
+        _currentPlace = nullptr;
+    }
+}
+
+}  // namespace crossrace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+
+namespace engine {
+class Button;
+}
+
+namespace crossrace {
+
+class CellManager;
+class MovesPopUpManager;
+class OfflinePlayerController;
+
+// One pawn: its path from the start cell to the home cell, its base position,
+// which of the seat's values it can use, the step-by-step move, the arrival
+// home and the hop back to its base when an opponent sends it there.
+class PawnController : public engine::Component {
+public:
+    int PawnValue = 0;
+    MovesPopUpManager* _movesPopUpManager = nullptr;
+    std::vector<CellManager*> path;
+    engine::Button* _selectionButton = nullptr;
+    engine::Vec2 _initPosition;
+    engine::RectTransform* _pawnRt = nullptr;
+
+    engine::Callback<int> onPawnClickCallback;
+    engine::Callback<> onPawnMoveCompleted;
+    engine::Callback<> pawnKickedOut;
+    engine::Callback<> kickedByThisPawn;
+    engine::Callback<> inBetweenMovementCallBack;
+    engine::Callback<PawnController*> onThisPawnClicked;
+
+    CellManager* _currentPlace = nullptr;
+    std::vector<int> _availableMoveForThisPawn;
+    int playerIndex = 0;
+    int pawnIndex = 0;
+    std::string Player;
+    OfflinePlayerController* _offlinePlayerController = nullptr;
+    bool isPawnMoving = false;
+    bool _isReachedHome = false;
+    int _possibleHighestPointMove = -1;
+
+    const std::vector<CellManager*>& Path() const { return path; }
+
+    void SetPlayerInfo(OfflinePlayerController* obj, const std::string& player);
+    bool PawnCanMove(int diceValue);
+    int GetHighestMoveValue();
+    void DoBotMove();
+    void EnableMovesPop();
+    engine::Routine MovePawnBasedOnSelectedNumber(int number);
+    void OnPawnClicked(int moveValue);
+    void OnMoveCompleted();
+    void OnPawnAdded(PawnController* pawn);
+    bool CheckPawnReachedHome();
+    void ResetToOriginalPos();
+    void SetHighLight(bool value);
+    int GetCurrentIndex() const;
+    CellManager* GetCurrentCell() const { return _currentPlace; }
+    bool IsHomeForThisCell(const CellManager* cell) const;
+    void DisableAll();
+    // In its base: standing on its base position.
+    bool IsAtBase() const;
+
+protected:
+    void Awake() override;
+
+private:
+    void OnInbetweenCallback(int j);
+};
+
+}  // namespace crossrace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class Text;
+}
+
+namespace crossrace {
+
+// Shows what is left of the match clock as minutes and seconds.
+class MatchClockLabel : public engine::Component {
+public:
+    engine::Text* label = nullptr;
+
+    static std::string Format(double secondsLeft);
+
+protected:
+    void Update() override;
+};
+
+}  // namespace crossrace

@@ -1,0 +1,45 @@
+#include "hud/MatchKeyboard.h"
+
+#include "board/PawnController.h"
+#include "hud/PlayerInfoUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "turn/OfflinePlayerController.h"
+
+namespace crossrace {
+
+void MatchKeyboard::Update() {
+    auto& input = gameObject()->engine().input();
+    auto* game = OfflineGameplay::instance;
+    if (!game) return;
+    if (input.GetKeyDown(engine::Key::Escape)) {
+        if (leaveChoice && !game->gameover) leaveChoice->SetActive(!leaveChoice->activeSelf());
+        return;
+    }
+    if (leaveChoice && leaveChoice->activeSelf()) return;
+    auto* seat = game->GetCurrentPlayer();
+    if (!seat) return;
+    if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Return)) {
+        auto* dice = seat->GetPlayerUiInfo()->GetDice();
+        if (dice && dice->IsInteractable()) dice->Click();
+        return;
+    }
+    const engine::Key keys[] = {engine::Key::Num1, engine::Key::Num2, engine::Key::Num3, engine::Key::Num4};
+    for (int n = 0; n < 4; ++n) {
+        if (!input.GetKeyDown(keys[n])) continue;
+        int seen = 0;
+        for (PawnController* pawn : seat->_moveablePawn) {
+            auto* button = pawn->_selectionButton;
+            if (!button || !button->IsInteractable()) continue;
+            if (seen++ == n) {
+                button->Click();
+                break;
+            }
+        }
+        return;
+    }
+}
+
+}  // namespace crossrace

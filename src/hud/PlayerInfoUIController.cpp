@@ -1,0 +1,263 @@
+#include "hud/PlayerInfoUIController.h"
+
+#include <algorithm>
+
+#include "hud/MyTurnArrowIndicator.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "state/CustomLogger.h"
+#include "state/Enumerations.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+#include "state/botdetails.h"
+#include "turn/OfflinePlayerController.h"
+
+namespace crossrace {
+
+namespace {
+// One fifteenth of the ring per second.
+constexpr float kFillPerSecond = 0.06666667f;
+
+void Show(engine::Object* o, bool value) {
+    if (o) o->SetActive(value);
+}
+}  // namespace
+
+// ---- Who sits here ---------------------------------------------------------------
+
+void PlayerInfoUIController::SetPlayerInfo(OfflinePlayerController* seat) {
+    _offlinePlayerController = seat;
+    if (playerImage) {
+        if (seat->GetUserId() == engine::room::RoomClient::Instance().UserId) {
+            playerImage->sprite = GameManager::Instance().MyProfileImage;
+        } else if (TempGameManager::instance) {
+            for (auto& record : TempGameManager::instance->playersInfo) {
+                if (record.userId != seat->GetUserId()) continue;
+                // A record without a picture keeps the one the panel has.
+                if (record.playerImage) playerImage->sprite = record.playerImage;
+                break;
+            }
+        }
+    }
+    if (playerName) playerName->text = seat->myPlayer;
+}
+
+void PlayerInfoUIController::Start() {
+    if (auto* first = gameObject()->GetChild(0))
+        if (auto* second = first->GetChild(0))
+            if (auto* button = second->GetComponent<engine::Button>()) button->onClick += [this] { ShowPlayerInfo(); };
+    StartCoroutine(player_details());
+}
+
+engine::Routine PlayerInfoUIController::player_details() {
+    co_await engine::WaitForSeconds(3);
+    auto* seat = _offlinePlayerController;
+    if (seat && seat->isBot && botss && !botss->name.empty() && !botss->profilepic.empty()) {
+        const auto& name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
+        auto pic = botss->profilepic[static_cast<std::size_t>(engine::Random::Range(0, int(botss->profilepic.size())))];
+        if (playerName) playerName->text = name;
+        if (playerImage) playerImage->sprite = pic;
+        seat->myPlayer = name;
+    } else {
+        int w = engine::Preferences::GetInt("win");
+        int l = engine::Preferences::GetInt("loss");
+        win = std::to_string(w);
+        loss = std::to_string(l);
+        total = std::to_string(w + l);
+        if (playerImage) playerImage->sprite = GameManager::Instance().MyProfileImage;
+    }
+    if (playerName) playerName->gameObject()->SetActive(true);
+}
+
+void PlayerInfoUIController::ShowPlayerInfo() {
+    if (!player_information) return;
+    engine::Object* c = player_information->GetChild(0);
+    bool bot = _offlinePlayerController && _offlinePlayerController->isBot;
+    const std::string* own[3] = {&total, &win, &loss};
+    int slot = 0;
+    for (int child : {0, 3, 6}) {
+        engine::Object* o = c ? c->GetChild(child) : nullptr;
+        if (auto* label = o ? o->GetComponent<engine::Text>() : nullptr)
+            label->text = bot ? std::to_string(engine::Random::Range(2, 200)) : *own[slot];
+        ++slot;
+    }
+    player_information->SetActive(true);
+}
+
+// ---- Dice -----------------------------------------------------------------------
+
+void PlayerInfoUIController::SetPlayerDice(bool value) {
+    Show(diceUI, value);
+    if (!value) {
+        if (diceBtn && _offlinePlayerController)
+            if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>())
+                image->sprite = _offlinePlayerController->starDice;
+        for (engine::Image* img : availableMoves) gameObject()->engine().Destroy(img->gameObject());
+        availableMoves.clear();
+    }
+    if (myTurnArrowIndicator) {
+        if (value)
+            myTurnArrowIndicator->EnableMovement();
+        else
+            myTurnArrowIndicator->DisableMovement();
+    }
+}
+
+void PlayerInfoUIController::SetBtnInteractable(bool value) {
+    if (diceBtn) diceBtn->interactable = value;
+}
+
+void PlayerInfoUIController::EnableAnimation() {
+    if (!diceBtn) return;
+    if (auto* animator = diceBtn->gameObject()->GetComponent<engine::Animator>()) {
+        animator->SetEnabled(true);
+        animator->SetBool(Rotate, true);
+    }
+}
+
+void PlayerInfoUIController::OnValueReceived(int value) {
+    if (!diceBtn || !_offlinePlayerController) return;
+    if (auto* animator = diceBtn->gameObject()->GetComponent<engine::Animator>()) {
+        animator->SetBool(Rotate, false);
+        animator->SetEnabled(false);
+    }
+    auto& faces = _offlinePlayerController->diceSprites;
+    if (value >= 1 && value <= static_cast<int>(faces.size()))
+        if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>()) image->sprite = faces[value - 1];
+    AddNewDiceImageMove(value);
+}
+
+void PlayerInfoUIController::AddNewDiceImageMove(int value) {
+    auto* seat = _offlinePlayerController;
+    if (!seat || !seat->diceMoveTemplate || !diceMovesParentTransform) return;
+    if (value < 1 || value > static_cast<int>(seat->diceSprites.size())) return;
+    engine::Object* copy = gameObject()->engine().Instantiate(*seat->diceMoveTemplate->gameObject(), diceMovesParentTransform);
+    copy->SetActive(true);
+    auto* image = copy->GetComponent<engine::Image>();
+    image->sprite = seat->diceSprites[static_cast<std::size_t>(value - 1)];
+    availableMoves.push_back(image);
+}
+
+void PlayerInfoUIController::RemoveDiceImageBasedOnPressedValue(int value) {
+    auto* seat = _offlinePlayerController;
+    if (!seat || value < 1 || value > static_cast<int>(seat->diceSprites.size())) return;
+    const auto& face = seat->diceSprites[static_cast<std::size_t>(value - 1)];
+    auto it = std::find_if(availableMoves.begin(), availableMoves.end(), [&](auto* img) { return img->sprite == face; });
+    if (it == availableMoves.end()) return;
+    gameObject()->engine().Destroy((*it)->gameObject());
+    availableMoves.erase(it);
+}
+
+void PlayerInfoUIController::SetAvailableMoves(const std::string& moves) {
+    if (movesText) movesText->text = moves;
+}
+
+// ---- Score ----------------------------------------------------------------------
+
+void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
+    PlayerScore = std::max(0, PlayerScore + scoreToAdd);
+    UpdateScoreInfo();
+}
+
+void PlayerInfoUIController::MutiplyPlayerScore() {
+    PlayerScore += 56;
+    UpdateScoreInfo();
+}
+
+void PlayerInfoUIController::UpdateScoreInfo() {
+    if (scoreInfo) scoreInfo->text = std::to_string(PlayerScore);
+}
+
+void PlayerInfoUIController::DisableAll() {
+    gameObject()->SetActive(false);
+    PlayerScore = 0;
+}
+
+// ---- Chat -------------------------------------------------------------------------
+
+void PlayerInfoUIController::OnEndEditInput(const std::string& text) {
+    if (text.empty() || !_offlinePlayerController) return;
+    engine::room::RoomClient::Instance().RaiseEvent(
+        ToInt(MessageEvents::TextMessage), engine::room::Table{{"MESSAGE", text}, {"PLAYERID", _offlinePlayerController->myPlayer}});
+}
+
+// ---- The turn countdown -----------------------------------------------------------
+
+void PlayerInfoUIController::StartTimer() {
+    Show(timerFillImage ? timerFillImage->gameObject() : nullptr, true);
+    _isStarted = true;
+    _isPaused = false;
+}
+
+void PlayerInfoUIController::PauseTimer() { _isPaused = false; }
+
+void PlayerInfoUIController::RestartTimer() {
+    _isStarted = false;
+    _isPaused = true;
+    if (timerFillImage) {
+        timerFillImage->SetFillAmount(1);
+        timerFillImage->gameObject()->SetActive(false);
+    }
+}
+
+void PlayerInfoUIController::Update() {
+    if (_isStarted && !_isPaused) UpdateTimer();
+}
+
+void PlayerInfoUIController::UpdateTimer() {
+    if (!timerFillImage) return;
+    timerFillImage->SetFillAmount(timerFillImage->fillAmount() - engine::Time::deltaTime * kFillPerSecond);
+    if (timerFillImage->fillAmount() == 0) {
+        CustomLogger::ShowLog("TIME 0");
+        RestartTimer();
+        SendFinishTurn();
+        return;
+    }
+    // When fast forwarding, the frame that empties the ring comes no later
+    // than it would in real time.
+    gameObject()->engine().RequestWakeAt(engine::Time::time + timerFillImage->fillAmount() / kFillPerSecond + 1e-4);
+}
+
+void PlayerInfoUIController::SendFinishTurn() {
+    auto* game = OfflineGameplay::instance;
+    auto* seat = _offlinePlayerController;
+    int position = -1;
+    if (game && seat)
+        for (std::size_t i = 0; i < game->orderedOfflinePlayerControllers.size(); ++i)
+            if (game->orderedOfflinePlayerControllers[i]->GetUserId() == seat->GetUserId()) {
+                position = static_cast<int>(i);
+                break;
+            }
+    if (position == -1 || game->GetCurrentPlayer() != seat) {
+        CustomLogger::ShowErrorLog("THIS SHOULD NOT BECOME ERROR MY DEAR DEVIL!!!!!!!!!!!!!");
+        return;
+    }
+    // One device decides that the turn ran out, the one that plays the seat;
+    // the others hear it from that device, so each device counts it once.
+    if (!seat->IsPlayedOnThisDevice()) {
+        CustomLogger::ShowLog("Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it");
+        return;
+    }
+    engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch),
+                                                    engine::room::Table{{"PlayerTurn", position}});
+    seat->ResetAllAndCompleteTheMove();
+}
+
+engine::Routine PlayerInfoUIController::skip(int i) {
+    int marker = i == 2 ? 1 : i == 1 ? 2 : i == 0 ? 3 : -1;
+    if (marker < 0 || !skip_box) co_return;
+    skip_box->SetActive(true);
+    if (auto* o = skip_box->GetChild(marker))
+        if (auto* image = o->GetComponent<engine::Image>()) image->color = engine::Color::Red();
+    co_await engine::WaitForSeconds(2);
+    skip_box->SetActive(false);
+}
+
+}  // namespace crossrace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+#include "platform/ui/Animator.h"
+
+namespace engine {
+class Button;
+class Image;
+class InputField;
+class Object;
+class Text;
+}  // namespace engine
+
+namespace crossrace {
+
+class MyTurnArrowIndicator;
+class OfflinePlayerController;
+class botdetails;
+
+// One seat's panel: name and avatar with a small statistics pop-up, the dice
+// button with its roll animation, the die faces collected this turn, the turn
+// arrow, the score, the turn countdown with its missed-turn markers, and the
+// chat field. It holds no rules; the seat and its pawns drive it.
+class PlayerInfoUIController : public engine::Component {
+public:
+    int PlayerScore = 0;
+    engine::Text* scoreInfo = nullptr;
+    engine::Image* playerImage = nullptr;
+    engine::Text* playerName = nullptr;
+    engine::Object* diceUI = nullptr;
+    engine::Object* skip_box = nullptr;
+    engine::Object* player_information = nullptr;
+    engine::Button* diceBtn = nullptr;
+    engine::Text* movesText = nullptr;
+    MyTurnArrowIndicator* myTurnArrowIndicator = nullptr;
+    engine::Object* diceMovesParentTransform = nullptr;
+    std::vector<engine::Image*> availableMoves;
+    OfflinePlayerController* _offlinePlayerController = nullptr;
+    engine::InputField* messageBox = nullptr;
+    engine::Image* chatEmoji = nullptr;
+    engine::Image* timerFillImage = nullptr;
+    bool _isStarted = false;
+    bool _isPaused = true;
+    botdetails* botss = nullptr;
+    std::string win, loss, total;
+    static inline const int Rotate = engine::Animator::StringToHash("Rotate");
+
+    // Who sits here.
+    void SetPlayerInfo(OfflinePlayerController* offlinePlayerController);
+    void ShowPlayerInfo();
+    engine::Image* GetUserAvatar() const { return playerImage; }
+
+    // Dice.
+    void SetPlayerDice(bool value);
+    void SetBtnInteractable(bool value);
+    engine::Button* GetDice() const { return diceBtn; }
+    void EnableAnimation();
+    void OnValueReceived(int value);
+    void AddNewDiceImageMove(int value);
+    void RemoveDiceImageBasedOnPressedValue(int value);
+    void SetAvailableMoves(const std::string& moves);
+
+    // Score.
+    void UpdatePlayerScore(int scoreToAdd);
+    void MutiplyPlayerScore();
+    void UpdateScoreInfo();
+    void ResetPlayerScoreIfThePlayerLeftTheGame() { PlayerScore = 0; }
+
+    // Chat.
+    void OnEndEditInput(const std::string& text);
+
+    void DisableAll();
+
+    // The turn countdown.
+    void StartTimer();
+    void PauseTimer();
+    void RestartTimer();
+    void UpdateTimer();
+    void SendFinishTurn();
+    engine::Routine skip(int i);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    engine::Routine player_details();
+};
+
+}  // namespace crossrace

@@ -1,0 +1,29 @@
+#include "hud/WonPlayerCard.h"
+
+#include "hud/PlayerInfoUIController.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "turn/OfflinePlayerController.h"
+#include "web/CurrentRoomInfoController.h"
+
+namespace crossrace {
+
+void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat) {
+    gameObject()->SetActive(true);
+    auto* panel = seat->GetPlayerUiInfo();
+    if (playerNameText) playerNameText->text = seat->myPlayer;
+    if (pointsText) pointsText->text = std::to_string(panel->PlayerScore);
+    if (prizeAmount) {
+        std::string prize = "0";
+        if (wonIndex != -1) {
+            auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+            if (table && wonIndex < static_cast<int>(table->priceText.size()) && table->priceText[wonIndex])
+                prize = table->priceText[static_cast<std::size_t>(wonIndex)]->text;
+        }
+        prizeAmount->text = prize;
+    }
+    if (playerAvatar && panel->playerImage) playerAvatar->sprite = panel->playerImage->sprite;
+}
+
+}  // namespace crossrace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+namespace crossrace {
+
+class OfflinePlayerController;
+
+// One line of the ranking screen.
+class WonPlayerCard : public engine::Component {
+public:
+    engine::Text* playerNameText = nullptr;
+    engine::Text* pointsText = nullptr;
+    engine::Text* prizeAmount = nullptr;
+    engine::Image* playerAvatar = nullptr;
+
+    void SetPlayerInfo(int wonIndex, OfflinePlayerController* playerController);
+};
+
+}  // namespace crossrace

@@ -1,0 +1,45 @@
+#include "hud/WonUIController.h"
+
+#include "hud/WonPlayerCard.h"
+#include "platform/core/Object.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/Text.h"
+#include "state/CustomLogger.h"
+
+namespace crossrace {
+
+void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ranking) {
+    gameObject()->SetActive(true);
+    for (auto* card : wonPlayerCards) card->gameObject()->SetActive(false);
+    for (std::size_t i = 0; i < ranking.size() && i < wonPlayerCards.size(); ++i)
+        wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i]);
+    if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);
+    if (loader) loader->SetActive(false);
+}
+
+void WonUIController::SetMyWonInfo(int myRank, const std::string& prize) {
+    if (rankText) rankText->text = "Your Rank : " + std::to_string(myRank + 1);
+    if (prizeAmountText) prizeAmountText->text = "YOU Got : " + prize;
+    CustomLogger::ShowLog("rank: " + std::to_string(myRank));
+    if (engine::Preferences::GetString("firsttime") != "yes") {
+        engine::Preferences::SetString("date", GeneralDateTime(now()));
+        engine::Preferences::SetString("firsttime", "yes");
+    }
+    if (myRank == 0)
+        engine::Preferences::SetInt("win", engine::Preferences::GetInt("win") + 1);
+    else
+        engine::Preferences::SetInt("loss", engine::Preferences::GetInt("loss") + 1);
+}
+
+std::string WonUIController::GeneralDateTime(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    int hour = tm.tm_hour % 12;
+    if (hour == 0) hour = 12;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour, tm.tm_min,
+                  tm.tm_hour < 12 ? "AM" : "PM");
+    return buf;
+}
+
+}  // namespace crossrace

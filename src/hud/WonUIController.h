@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class Object;
+class Text;
+}  // namespace engine
+
+namespace crossrace {
+
+class OfflinePlayerController;
+class WonPlayerCard;
+
+// The ranking screen at the end of a match; it also records the local
+// player's win or loss in the preferences.
+class WonUIController : public engine::Component {
+public:
+    std::vector<WonPlayerCard*> wonPlayerCards;
+    engine::Text* rankText = nullptr;
+    engine::Text* prizeAmountText = nullptr;
+    engine::Object* loader = nullptr;
+    // The calendar time the first result is stamped with; a setting so that
+    // tests can fix it.
+    std::function<std::time_t()> now = [] { return std::time(nullptr); };
+
+    void ShowWonUI(const std::vector<OfflinePlayerController*>& orderedWonPlayerControllers);
+    void SetMyWonInfo(int myRank, const std::string& prize);
+
+    // Local date and time as the short general pattern writes it: 12/22/2026 8:05 PM.
+    static std::string GeneralDateTime(std::time_t t);
+};
+
+}  // namespace crossrace

@@ -1,0 +1,423 @@
+#include "match/OfflineGameplay.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "board/PawnController.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/PlayerInfoUIController.h"
+#include "hud/WonUIController.h"
+#include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/Text.h"
+#include "state/CustomLogger.h"
+#include "state/Enumerations.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+#include "turn/OfflinePlayerController.h"
+#include "web/CurrentRoomInfoController.h"
+
+namespace crossrace {
+
+using engine::room::RoomClient;
+using engine::room::Table;
+
+namespace {
+TempGameManager& Temp() { return *TempGameManager::instance; }
+
+std::string SeatDescription(const std::optional<Table>& content) {
+    return content ? std::to_string(content->size()) + " keys" : "no content";
+}
+}  // namespace
+
+// ---- Creation and scene start -------------------------------------------------
+
+void OfflineGameplay::Awake() {
+    if (instance && instance != this && !instance->IsDestroyed()) {
+        gameObject()->engine().Destroy(this);
+        return;
+    }
+    instance = this;
+    auto& room = RoomClient::Instance();
+    room.AttachTo(gameObject()->engine());
+    _roomSubscriptions = {
+        room.onEvent += [this](const engine::room::EventData& e) { OnEventCallback(e.code, e.content, e.sender); },
+        room.onRoomPropertiesChanged += [this](const Table& t) { OnRoomPropertiesChanged(t); },
+        room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftRoom(p.userId); },
+        room.onLeftRoom += [this] { OnLeftRoom(); },
+    };
+}
+
+void OfflineGameplay::OnDestroy() {
+    if (_roomSubscriptions.size() == 4) {
+        auto& room = RoomClient::Instance();
+        room.onEvent -= _roomSubscriptions[0];
+        room.onRoomPropertiesChanged -= _roomSubscriptions[1];
+        room.onPlayerLeftRoom -= _roomSubscriptions[2];
+        room.onLeftRoom -= _roomSubscriptions[3];
+    }
+    if (instance == this) instance = nullptr;
+}
+
+void OfflineGameplay::Start() {
+    auto& temp = Temp();
+    SetStartOutOfTheBoard(true);
+    RoomClient::Instance().keepAliveInBackground = 0;
+    if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
+    _playersWonList.clear();
+    onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
+        OnPawnClicked(pawn, value, seat);
+    };
+    onDiceRotateCallback += [this](int value, OfflinePlayerController* seat) { OnDiceRotate(value, seat); };
+
+    auto& records = temp.playersInfo;
+    std::stable_sort(records.begin(), records.end(),
+                     [](const NumberOfPlayersAndIsBot& a, const NumberOfPlayersAndIsBot& b) { return a.userId < b.userId; });
+    const std::string& me = GameManager::Instance().MyPlayFabId;
+    _myIndex = -1;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].userId == me) {
+            _myIndex = static_cast<int>(i);
+            break;
+        }
+    if (_myIndex == -1 && !records.empty()) {
+        // Nobody to put first: seat the list as it is sorted.
+        CustomLogger::ShowErrorLog("The seat list holds no seat with this player's user id " + me);
+        _myIndex = 0;
+    }
+
+    if (temp.numberOfPlayers == 4) {
+        timer = fourPlayerMatchTimer;
+    } else if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
+        OfflinePlayerControllers.back()->DisableAll();
+        OfflinePlayerControllers.pop_back();
+    } else if (temp.numberOfPlayers == 2 && OfflinePlayerControllers.size() == 4) {
+        OfflinePlayerControllers[1]->DisableAll();
+        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 1);
+        OfflinePlayerControllers[2]->DisableAll();
+        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 2);
+        timer = twoPlayerMatchTimer;
+    }
+
+    if (!records.empty()) {
+        std::size_t k = static_cast<std::size_t>(_myIndex);
+        for (std::size_t i = 0; i < OfflinePlayerControllers.size(); ++i) {
+            auto& r = records[k];
+            OfflinePlayerControllers[i]->SetPlayer(r.playerIndex, r.playerName, r.userId);
+            OfflinePlayerControllers[i]->isBot = r.isBot;
+            k = (k + 1) % records.size();
+            if (k == static_cast<std::size_t>(_myIndex)) break;
+        }
+    }
+
+    orderedOfflinePlayerControllers = OfflinePlayerControllers;
+    std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
+                     [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+
+    if (GameManager::Instance().PrivateRoomSelected)
+        StartGame();
+    else
+        Invoke("StartGame", 3.0, [this] { StartGame(); });
+}
+
+void OfflineGameplay::StartGame() {
+    auto& room = RoomClient::Instance();
+    auto& records = Temp().playersInfo;
+    if (room.IsMasterClient() && _myIndex >= 0 && _myIndex < static_cast<int>(records.size())) {
+        Table content{{"turn", records[static_cast<std::size_t>(_myIndex)].userId}};
+        room.RaiseEvent(ToInt(GameplayValues::SetTurn), content);
+        OnEventCallback(ToInt(GameplayValues::SetTurn), content, 0);
+    }
+    if (Temp().selectedGameMode == SelectedGameMode::Offline) {
+        _startTimer = true;
+    } else if (room.IsMasterClient()) {
+        _startTime = room.Time();
+        _startTimer = true;
+        room.SetRoomProperties({{"StartTime", _startTime}});
+    } else if (auto it = room.RoomProperties().find("StartTime"); it != room.RoomProperties().end()) {
+        // Read as text and parsed as a number.
+        std::string text;
+        if (auto* d = std::get_if<double>(&it->second)) {
+            char buf[32];
+            auto res = std::to_chars(buf, buf + sizeof buf, *d);  // shortest text that reads back the same
+            text.assign(buf, res.ptr);
+        } else if (auto* t = std::get_if<std::string>(&it->second)) {
+            text = *t;
+        }
+        double value = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc() && ptr != text.data()) {
+            _startTime = value;
+            _startTimer = true;
+        }
+    }
+    if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(false);
+}
+
+void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
+    if (auto start = engine::room::GetFloat(changes, "StartTime")) {
+        _startTime = *start;
+        _startTimer = true;
+    }
+}
+
+void OfflineGameplay::Update() {
+    if (!_startTimer) return;
+    _timerIncrementValue = RoomClient::Instance().Time() - _startTime;
+    _timerDecrementValue = timer - _timerIncrementValue;
+}
+
+bool OfflineGameplay::MatchClockRanOut() const {
+    // Terminate is played against the clock: when it has run out, the next
+    // turn change ends the match (a point every device reaches alike).
+    return Temp().selectedGameMode == SelectedGameMode::Terminate && _startTimer &&
+           RoomClient::Instance().Time() - _startTime >= timer;
+}
+
+void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
+    for (auto* seat : orderedOfflinePlayerControllers) {
+        seat->DisableDice();
+        seat->GetPlayerUiInfo()->RestartTimer();
+    }
+    _currentPlayerTurnIndex = -1;
+    _currentPlayerTurn = nullptr;
+    for (std::size_t i = 0; i < orderedOfflinePlayerControllers.size(); ++i)
+        if (orderedOfflinePlayerControllers[i]->GetUserId() == userID) {
+            _currentPlayerTurnIndex = static_cast<int>(i);
+            _currentPlayerTurn = orderedOfflinePlayerControllers[i];
+            break;
+        }
+    if (!_currentPlayerTurn) return;
+    _currentPlayerTurn->EnableDice();
+    CustomLogger::ShowLog("Now    " + _currentPlayerTurn->myPlayer + "   Turn");
+    onTurnGiven(_currentPlayerTurn);
+}
+
+// ---- The turn cycle -------------------------------------------------------------
+
+int OfflineGameplay::SharedIndexOf(const OfflinePlayerController* seat) const {
+    auto it = std::find(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(), seat);
+    return it == orderedOfflinePlayerControllers.end() ? -1 : static_cast<int>(it - orderedOfflinePlayerControllers.begin());
+}
+
+void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController) {
+    Table content{{"DiceValue", value}, {"PlayerIndex", SharedIndexOf(offlinePlayerController)}};
+    CustomLogger::ShowLog("Sending Dice Value  " + std::to_string(value));
+    RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::DiceRotate), content);
+    OnEventCallback(ToInt(GameplayValues::DiceRotate), content, 0);
+}
+
+void OfflineGameplay::OnPawnClicked(int pawnIndex, int moveValue, OfflinePlayerController* offlinePlayerController) {
+    Table content{{"PlayerIndex", SharedIndexOf(offlinePlayerController)},
+                  {"ClickedPawn", pawnIndex},
+                  {"MoveValue", moveValue}};
+    RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::PawnClick), content);
+    OnEventCallback(ToInt(GameplayValues::PawnClick), content, 0);
+}
+
+void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& content, int) {
+    if (!content) return;
+    using engine::room::GetInt;
+    using engine::room::GetText;
+    auto seatAt = [this](std::optional<std::int32_t> i) -> OfflinePlayerController* {
+        if (!i || *i < 0 || *i >= static_cast<int>(orderedOfflinePlayerControllers.size())) return nullptr;
+        return orderedOfflinePlayerControllers[static_cast<std::size_t>(*i)];
+    };
+    switch (code) {
+        case ToInt(GameplayValues::SetTurn): {
+            if (auto turn = GetText(*content, "turn")) EnablePlayerBasedOnIndex(*turn);
+            break;
+        }
+        case ToInt(GameplayValues::PawnClick): {
+            auto* seat = seatAt(GetInt(*content, "PlayerIndex"));
+            auto pawn = GetInt(*content, "ClickedPawn");
+            auto value = GetInt(*content, "MoveValue");
+            if (!seat || !pawn || !value || *pawn < 0 || *pawn >= static_cast<int>(seat->pawns.size()) || *value < 1 ||
+                *value > 6) {
+                CustomLogger::ShowErrorLog("A pawn choice that names no pawn or move was dropped: " +
+                                           SeatDescription(content));
+                return;
+            }
+            if (seat->_expectingEchoOfAutoMove) {
+                seat->_expectingEchoOfAutoMove = false;
+                CustomLogger::ShowLog("The master's choice of the move already made was dropped");
+                return;
+            }
+            seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
+            break;
+        }
+        case ToInt(GameplayValues::DiceRotate): {
+            auto* seat = seatAt(GetInt(*content, "PlayerIndex"));
+            auto value = GetInt(*content, "DiceValue");
+            if (!seat || !value || *value < 1 || *value > 6 || !_currentPlayerTurn) {
+                CustomLogger::ShowErrorLog("A dice value that names no seat or face was dropped: " +
+                                           SeatDescription(content));
+                return;
+            }
+            seat->StartCoroutine(_currentPlayerTurn->I_OnDiceClicked(*value));
+            break;
+        }
+        case ToInt(GameplayValues::TurnSwitch): {
+            auto index = GetInt(*content, "PlayerTurn");
+            if (!index) return;
+            auto* seat = seatAt(index);
+            if (seat && seat == _currentPlayerTurn) {
+                seat->ResetAllAndCompleteTheMove();
+            } else {
+                CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
+                                           std::to_string(*index));
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void OfflineGameplay::OnTurnCompleted() {
+    if (!_startTimer) return;
+    for (auto* seat : OfflinePlayerControllers) {
+        seat->DisableDice();
+        seat->GetPlayerUiInfo()->RestartTimer();
+    }
+    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
+                                 [](auto* s) { return s->canPlayTheGame; });
+    if (playing > 1 && !MatchClockRanOut()) {
+        SwitchTurn();
+    } else if (!gameover) {
+        ShowWonUI();
+    }
+}
+
+void OfflineGameplay::SwitchTurn() {
+    auto n = static_cast<int>(orderedOfflinePlayerControllers.size());
+    if (n == 0) return;
+    // At most one round: the caller makes sure somebody can still play.
+    for (int tries = 0; tries < n; ++tries) {
+        _currentPlayerTurnIndex = (_currentPlayerTurnIndex + 1) % n;
+        auto* seat = orderedOfflinePlayerControllers[static_cast<std::size_t>(_currentPlayerTurnIndex)];
+        if (seat->canPlayTheGame) {
+            EnablePlayerBasedOnIndex(seat->GetUserId());
+            return;
+        }
+    }
+}
+
+engine::Routine OfflineGameplay::skip() {
+    if (skipbox) skipbox->SetActive(true);
+    co_await engine::WaitForSeconds(1.5);
+    if (skipbox) skipbox->SetActive(false);
+}
+
+engine::Routine OfflineGameplay::home() {
+    if (homebox) homebox->SetActive(true);
+    co_await engine::WaitForSeconds(1.5);
+    if (homebox) homebox->SetActive(false);
+}
+
+void OfflineGameplay::skip_() { StartCoroutine(skip()); }
+
+void OfflineGameplay::home_() { StartCoroutine(home()); }
+
+// ---- Match end, departures and leaving --------------------------------------------
+
+bool OfflineGameplay::OnPlayerWon(OfflinePlayerController* obj) {
+    if (std::find(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(), obj) ==
+        OfflinePlayerControllers.end())
+        return false;
+    if (std::find(_playersWonList.begin(), _playersWonList.end(), obj) == _playersWonList.end())
+        _playersWonList.push_back(obj);
+    auto seats = Temp().numberOfPlayersEnum;
+    if (seats != NumberOfPlayers::TwoPlayers && seats != NumberOfPlayers::FourPlayers) return false;
+    if (Temp().selectedGameMode == SelectedGameMode::TeamBattle) return true;
+    return _playersWonList.size() >= 2;
+}
+
+bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
+    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
+                                 [](auto* s) { return s->canPlayTheGame; });
+    return playing <= 1;
+}
+
+void OfflineGameplay::ShowWonUI() {
+    gameover = true;
+    if (loader) loader->SetActive(false);
+    std::vector<OfflinePlayerController*> ranking = OfflinePlayerControllers;
+    std::stable_sort(ranking.begin(), ranking.end(), [](auto* a, auto* b) {
+        return a->GetPlayerUiInfo()->PlayerScore > b->GetPlayerUiInfo()->PlayerScore;
+    });
+    _playersWonList = ranking;
+    std::erase_if(ranking, [](auto* s) { return s->stopTheGamePlay; });
+
+    int position = -1;
+    for (std::size_t i = 0; i < ranking.size(); ++i)
+        if (ranking[i]->GetUserId() == GameManager::Instance().MyPlayFabId) {
+            position = static_cast<int>(i);
+            break;
+        }
+    if (wonUI) wonUI->ShowWonUI(ranking);
+
+    int rank = -1;
+    std::string prize = "0";
+    if (position == -1) {
+        winamount = "0";
+    } else {
+        auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+        std::string label = "0";
+        if (table && position < static_cast<int>(table->priceText.size()) && table->priceText[position])
+            label = table->priceText[static_cast<std::size_t>(position)]->text;
+        winamount = label;
+        rank = position;
+        prize = position + 1 < static_cast<int>(ranking.size()) ? label : "0";
+    }
+    if (wonUI) wonUI->SetMyWonInfo(rank, prize);
+    CustomLogger::ShowLog("My Index is " + std::to_string(position));
+}
+
+void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
+    for (auto* seat : OfflinePlayerControllers) {
+        if (seat->GetUserId() != userId) continue;
+        seat->OnPlayerLeft();
+        seat->canPlayTheGame = false;
+        seat->stopTheGamePlay = false;
+        seat->GetPlayerUiInfo()->PlayerScore = 0;
+        seat->DisableAll();
+        break;
+    }
+    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
+                                 [](auto* s) { return s->canPlayTheGame; });
+    if (playing > 1) return;
+    for (auto* seat : OfflinePlayerControllers) {
+        seat->canPlayTheGame = false;
+        seat->GetPlayerUiInfo()->RestartTimer();
+    }
+    if (!gameover) ShowWonUI();
+}
+
+void OfflineGameplay::OnLeftRoom() {
+    if (gameover) return;
+    if (loader) loader->SetActive(false);
+    gameover = true;
+    if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");
+}
+
+void OfflineGameplay::menu() {
+    _closingManually = true;
+    auto& room = RoomClient::Instance();
+    if (!room.InRoom()) {
+        Temp().LoadSceneBasedOnAddedIndex("menu");
+        return;
+    }
+    if (loader) loader->SetActive(true);
+    room.LeaveRoom(true);
+}
+
+void OfflineGameplay::OnClick_HomeBtn() {
+    _closingManually = false;
+    auto& room = RoomClient::Instance();
+    if (room.InRoom())
+        room.LeaveRoom(true);
+    else
+        Temp().LoadSceneBasedOnAddedIndex("menu");
+}
+
+}  // namespace crossrace

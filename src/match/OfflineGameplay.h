@@ -1,0 +1,116 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+#include "platform/room/RoomTypes.h"
+#include "platform/ui/AudioClip.h"
+
+namespace engine {
+class Object;
+}
+
+namespace crossrace {
+
+class ErrorPanelController;
+class OfflinePlayerController;
+class WonUIController;
+
+// The match controller of the board scene: seats the players, keeps the seat
+// order every device shares, gives the turns, applies local and received
+// actions through one path, and ends the match.
+class OfflineGameplay : public engine::Component {
+public:
+    bool inTestMode = false;
+    int sixCount = 0;
+    ErrorPanelController* errorPanelController = nullptr;
+    engine::Object* waitingForPlayersPanel = nullptr;
+    std::vector<OfflinePlayerController*> _playersWonList;
+    WonUIController* wonUI = nullptr;
+    std::vector<OfflinePlayerController*> OfflinePlayerControllers;
+    static inline OfflineGameplay* instance = nullptr;
+    engine::Vec3 highlightScaleValue{1.2f, 1.2f, 1.2f};
+    engine::Vec3 highlightInsideBoardScale{0.7f, 0.7f, 0.7f};
+    engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
+    float cellPawnOffset = 20;
+    engine::Object* homebox = nullptr;
+    engine::Object* skipbox = nullptr;
+    engine::Callback<int, int, OfflinePlayerController*> onPawnClickedCallback;
+    engine::Callback<int, OfflinePlayerController*> onDiceRotateCallback;
+    OfflinePlayerController* _currentPlayerTurn = nullptr;
+    int _currentPlayerTurnIndex = -1;
+    int _myIndex = -1;
+    bool _startTimer = false;
+    double _timerIncrementValue = 0;
+    double _timerDecrementValue = 0;
+    double _startTime = 0;
+    double twoPlayerMatchTimer = 480;
+    double fourPlayerMatchTimer = 600;
+    double timer = 900;
+    engine::Object* loader = nullptr;
+    engine::AudioClipRef pawnClickedClip;
+    engine::AudioClipRef pawnKickedOutClip;
+    engine::AudioClipRef dicePressedClip;
+    engine::AudioClipRef inBetweenMovementClip;
+    engine::AudioClipRef reachedHomeClip;
+    engine::AudioClipRef myTurnClip;
+    engine::AudioClipRef opponentTurnClip;
+    std::vector<OfflinePlayerController*> orderedOfflinePlayerControllers;
+    bool gameover = false;
+    std::string winamount;
+    bool _closingManually = false;
+
+    // Who got the turn, for whoever watches the match (the headless runner).
+    engine::Callback<OfflinePlayerController*> onTurnGiven;
+
+    bool StartOutOfTheBoard() const { return _startOutOfTheBoard; }
+    void SetStartOutOfTheBoard(bool value) { _startOutOfTheBoard = value; }
+
+    // Start and seating.
+    void StartGame();
+    void EnablePlayerBasedOnIndex(const std::string& userID);
+
+    // The turn cycle.
+    void OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController);
+    void OnPawnClicked(int pawnIndex, int moveValue, OfflinePlayerController* offlinePlayerController);
+    void OnEventCallback(int code, const std::optional<engine::room::Table>& content, int sender);
+    void OnTurnCompleted();
+    void SwitchTurn();
+    OfflinePlayerController* GetCurrentPlayer() const { return _currentPlayerTurn; }
+    engine::Routine skip();
+    engine::Routine home();
+    void skip_();
+    void home_();
+
+    // Match end, departures and leaving.
+    bool OnPlayerWon(OfflinePlayerController* obj);
+    bool CheckPlayerWonForTerminateMode() const;
+    void ShowWonUI();
+    void OnPlayerLeftRoom(const std::string& userId);
+    void OnLeftRoom();
+    void menu();
+    void OnClick_HomeBtn();
+
+    // Position of a seat in the shared order, -1 when it is not there.
+    int SharedIndexOf(const OfflinePlayerController* seat) const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void OnRoomPropertiesChanged(const engine::room::Table& changes);
+    bool MatchClockRanOut() const;
+
+    bool _startOutOfTheBoard = false;
+    std::vector<std::uint64_t> _roomSubscriptions;
+};
+
+}  // namespace crossrace

@@ -1,0 +1,193 @@
+#include <string>
+
+#include "hud/ErrorPanelController.h"
+#include "hud/MatchClockLabel.h"
+#include "hud/WinPanelController.h"
+#include "hud/WonPlayerCard.h"
+#include "hud/WonUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "scenes/BoardSceneParts.h"
+#include "scenes/Ui.h"
+#include "web/CurrentRoomInfoController.h"
+
+namespace crossrace::scenes::boardscene {
+
+using namespace engine;
+
+namespace {
+
+constexpr Color kDim{0, 0, 0, 0.6f};
+
+// A full-screen layer that dims what is under it and catches its clicks.
+Object* Cover(Object* canvas, const std::string& name) {
+    Image* dim = ui::Panel(canvas, name, {0, 0}, {0, 0}, kDim, 0);
+    dim->gameObject()->rect().Stretch();
+    return dim->gameObject();
+}
+
+Image* IconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 pos,
+                  std::function<void()> onClick) {
+    Image* bg = ui::Panel(parent, name, pos, {96, 96}, ui::Style::panelLight, 48);
+    auto* b = bg->gameObject()->AddComponent<Button>();
+    b->targetGraphic = bg;
+    b->onClick += std::move(onClick);
+    ui::Picture(bg->gameObject(), "Icon", Resources::LoadSprite("ui/" + icon), {0, 0}, {60, 60});
+    return bg;
+}
+
+CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
+    Object* table = ui::Node(bar, "TournamentPanel", {0, -30}, {560, 50});
+    auto* prizes = table->AddComponent<CurrentRoomInfoController>();
+    const char* places[4] = {"1st", "2nd", "3rd", "4th"};
+    for (int i = 0; i < 4; ++i) {
+        float x = -210.0f + 140.0f * i;
+        Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 35, 0}, {60, 40}, 24,
+                                  ui::Style::muted);
+        Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 25, 0}, {80, 40});
+        prizes->priceText.push_back(ui::Label(parent, "Amount", "", {0, 0}, {80, 40}, 24, ui::Style::accent));
+        prizes->priceTextParents.push_back(parent);
+        prizes->winningTextParents.push_back(caption->gameObject());
+    }
+    prizes->prize = ui::Label(bar, "Prize", "", {0, 30}, {300, 40}, 28, ui::Style::accent);
+    return prizes;
+}
+
+Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
+    Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
+    Object* o = bar->gameObject();
+    Object* leaveChoice = out.leaveChoice;
+    IconButton(o, "Leave", "icon_home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
+    ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
+    Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
+                            terminate ? ui::Style::accent : ui::Style::muted);
+    clock->bold = terminate;
+    clock->gameObject()->AddComponent<MatchClockLabel>()->label = clock;
+    out.prizes = BuildPrizeTable(o);
+    return o;
+}
+
+Object* HintBox(Object* canvas, const std::string& name, const std::string& text, const std::string& icon) {
+    Image* box = ui::Panel(canvas, name, {0, 0}, {560, 150}, ui::Style::background, 40);
+    box->raycastTarget = false;
+    Object* o = box->gameObject();
+    Image* pic = ui::Picture(o, "Icon", Resources::LoadSprite("ui/" + icon), {-200, 0}, {90, 90});
+    pic->color = ui::Style::accent;
+    ui::Label(o, "Text", text, {50, 0}, {380, 120}, 40, ui::Style::text)->bold = true;
+    o->SetActive(false);
+    return o;
+}
+
+Object* BuildWaiting(Object* canvas) {
+    Object* cover = Cover(canvas, "WaitingForPlayers");
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {720, 300});
+    ui::Label(card->gameObject(), "Title", "Get ready", {0, 50}, {640, 80}, 60)->bold = true;
+    ui::Label(card->gameObject(), "Text", "The match starts in a moment", {0, -40}, {640, 60}, 34, ui::Style::muted);
+    return cover;
+}
+
+Object* BuildLoader(Object* canvas) {
+    Object* cover = Cover(canvas, "Loader");
+    cover->GetComponent<Image>()->color = {0, 0, 0, 0.3f};
+    Image* spinner = ui::Picture(cover, "Spinner", Resources::LoadSprite("ui/loader"), {0, 0}, {140, 140});
+    spinner->color = ui::Style::accent;
+    cover->SetActive(false);
+    return cover;
+}
+
+WonPlayerCard* BuildCard(Object* content, int rank, float y) {
+    Image* bg = ui::Panel(content, "Card " + std::to_string(rank + 1), {0, y}, {840, 160}, ui::Style::panelLight, 32);
+    Object* o = bg->gameObject();
+    auto* card = o->AddComponent<WonPlayerCard>();
+    ui::Label(o, "Rank", std::to_string(rank + 1), {-370, 0}, {70, 80}, 56, ui::Style::accent)->bold = true;
+    card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {120, 120});
+    card->playerNameText = ui::Label(o, "Name", "", {-50, 22}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
+    card->playerNameText->bold = true;
+    card->pointsText = ui::Label(o, "Points", "", {-50, -32}, {280, 44}, 32, ui::Style::muted, Text::Align::Left);
+    card->prizeAmount = ui::Label(o, "Prize", "", {300, 0}, {200, 60}, 40, ui::Style::accent, Text::Align::Right);
+    o->SetActive(false);
+    return card;
+}
+
+WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
+    Object* cover = Cover(canvas, "Ranking");
+    auto* won = cover->AddComponent<WonUIController>();
+    Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1300});
+    Object* c = content->gameObject();
+    Image* crown = ui::Picture(c, "Crown", Resources::LoadSprite("ui/crown"), {0, 600}, {140, 100});
+    crown->color = ui::Style::accent;
+    ui::Label(c, "Title", "Match over", {0, 500}, {800, 90}, 70)->bold = true;
+    for (int i = 0; i < 4; ++i) won->wonPlayerCards.push_back(BuildCard(c, i, 330.0f - 180.0f * i));
+    won->rankText = ui::Label(c, "YourRank", "", {0, -340}, {800, 70}, 50);
+    won->rankText->bold = true;
+    won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, -410}, {800, 60}, 40, ui::Style::accent);
+    ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
+    c->SetActive(false);
+    Image* spinner = ui::Picture(cover, "Loader", Resources::LoadSprite("ui/loader"), {0, 0}, {140, 140});
+    won->loader = spinner->gameObject();
+    cover->SetActive(false);
+    return won;
+}
+
+ErrorPanelController* BuildErrorPanel(Object* canvas) {
+    Object* cover = Cover(canvas, "ErrorPanel");
+    auto* error = cover->AddComponent<ErrorPanelController>();
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 520});
+    error->reasonText = ui::Label(card->gameObject(), "Reason", "", {0, 60}, {740, 260}, 48);
+    error->reasonText->bold = true;
+    ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110}, [error] { error->OnClick_Close(); });
+    cover->SetActive(false);
+    return error;
+}
+
+Object* BuildLeaveChoice(Object* canvas, OfflineGameplay* game) {
+    Object* cover = Cover(canvas, "LeaveChoice");
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 480});
+    Object* c = card->gameObject();
+    ui::Label(c, "Title", "Leave the match?", {0, 130}, {740, 80}, 56)->bold = true;
+    ui::Label(c, "Text", "The match goes on without you.", {0, 40}, {740, 60}, 34, ui::Style::muted);
+    ui::TextButton(c, "Stay", "Stay", {-190, -120}, {320, 110}, [cover] { cover->SetActive(false); },
+                   ui::Style::panelLight);
+    ui::TextButton(c, "Leave", "Leave", {190, -120}, {320, 110}, [cover, game] {
+        cover->SetActive(false);
+        game->menu();
+    }, ui::Style::danger);
+    cover->SetActive(false);
+    return cover;
+}
+
+Image* BuildDiceTemplate(Object* canvas) {
+    Object* templates = ui::Node(canvas, "Templates", {0, 0}, {0, 0});
+    Image* die = ui::Picture(templates, "CollectedDie", nullptr, {0, 0}, {44, 44});
+    die->gameObject()->SetActive(false);
+    templates->SetActive(false);
+    return die;
+}
+
+}  // namespace
+
+Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
+    Overlays out;
+    out.leaveChoice = BuildLeaveChoice(canvas, game);
+    BuildTopBar(canvas, out, terminate);
+    ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves", {0, -900},
+              {1000, 50}, 28, ui::Style::muted);
+    out.homebox = HintBox(canvas, "HomeBox", "Home! Roll again", "star");
+    out.skipbox = HintBox(canvas, "SkipBox", "Third six: turn skipped", "icon_reset");
+    auto* banner = ui::Panel(canvas, "WinPanel", {0, 0}, {700, 260}, ui::Style::background, 40);
+    banner->gameObject()->AddComponent<WinPanelController>()->playerWonText =
+        ui::Label(banner->gameObject(), "Text", "", {0, 0}, {640, 220}, 52);
+    banner->gameObject()->SetActive(false);
+    out.won = BuildRanking(canvas, game);
+    out.error = BuildErrorPanel(canvas);
+    out.waiting = BuildWaiting(canvas);
+    out.loader = BuildLoader(canvas);
+    out.diceTemplate = BuildDiceTemplate(canvas);
+    return out;
+}
+
+}  // namespace crossrace::scenes::boardscene

@@ -1,0 +1,169 @@
+#include <string>
+
+#include "hud/MyTurnArrowIndicator.h"
+#include "hud/PlayerInfoUIController.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HorizontalLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "scenes/BoardSceneParts.h"
+#include "scenes/Catalogues.h"
+#include "scenes/Ui.h"
+
+namespace crossrace::scenes::boardscene {
+
+using namespace engine;
+
+Color SeatColour(int position) {
+    static const Color colours[4] = {Color::Hex(0xe53935), Color::Hex(0x43a047), Color::Hex(0xfdd835),
+                                     Color::Hex(0x1e88e5)};
+    return colours[position & 3];
+}
+
+Vec2 PanelPosition(int position) {
+    // Bottom-left, top-left, top-right, bottom-right: clockwise from this player.
+    static const Vec2 where[4] = {{-270, -690}, {-270, 690}, {270, 690}, {270, -690}};
+    return where[position & 3];
+}
+
+const std::vector<SpriteRef>& DieFaces() {
+    static const std::vector<SpriteRef> faces = [] {
+        std::vector<SpriteRef> v;
+        for (int f = 1; f <= 6; ++f) v.push_back(SpriteOrBlank("dice/face_" + std::to_string(f)));
+        return v;
+    }();
+    return faces;
+}
+
+SpriteRef IdleDie() { return SpriteOrBlank("dice/idle"); }
+
+namespace {
+
+// The die spins and shows faces in turn while it rolls; at rest it stands straight.
+void AddRollAnimation(Object* dice) {
+    auto* animator = dice->AddComponent<Animator>();
+    animator->SetEnabled(false);
+    animator->driver = [](Animator& a, float) {
+        if (!a.GetBool(PlayerInfoUIController::Rotate)) return;
+        Object* o = a.gameObject();
+        o->rect().rotation = a.stateTime() * -720.0f;
+        const auto& faces = DieFaces();
+        auto frame = static_cast<std::size_t>(a.stateTime() / 0.05f) % faces.size();
+        if (auto* image = o->GetComponent<Image>()) image->sprite = faces[frame];
+    };
+    animator->resetPose = [](Animator& a) { a.gameObject()->rect().rotation = 0; };
+}
+
+Object* BuildStatistics(Object* panel) {
+    Image* popUp = ui::Panel(panel, "PlayerInfo", {0, 0}, {500, 280}, ui::Style::panelLight, 32);
+    Object* info = popUp->gameObject();
+    Object* content = ui::Node(info, "Content", {0, 20}, {480, 200});
+    const char* captions[3] = {"Played", "Won", "Lost"};
+    for (int i = 0; i < 3; ++i) {
+        float x = -160.0f + 160.0f * i;
+        ui::Label(content, std::string("Value ") + captions[i], "0", {x, 30}, {150, 70}, 56)->bold = true;
+        ui::Label(content, std::string("Caption ") + captions[i], captions[i], {x, -35}, {150, 44}, 30,
+                  ui::Style::muted);
+        ui::Node(content, "Gap", {x, 0}, {1, 1});
+    }
+    ui::TextButton(info, "Close", "Close", {0, -100}, {220, 64}, [info] { info->SetActive(false); },
+                   ui::Style::accent, 32);
+    info->SetActive(false);
+    return info;
+}
+
+Object* BuildSkipBox(Object* panel) {
+    Image* box = ui::Panel(panel, "SkipBox", {0, 150}, {300, 64}, ui::Style::background, 32);
+    Object* o = box->gameObject();
+    ui::Label(o, "Caption", "Missed", {-70, 0}, {130, 50}, 28, ui::Style::text);
+    auto marker = Resources::LoadSprite("ui/skip_marker");
+    for (int i = 0; i < 3; ++i) {
+        Image* m = ui::Picture(o, "Marker " + std::to_string(i + 1), marker, {30.0f + 44.0f * i, 0}, {34, 34});
+        m->color = ui::Style::muted;
+        if (!marker) m->cornerRadius = 17;
+    }
+    o->SetActive(false);
+    return o;
+}
+
+}  // namespace
+
+PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots) {
+    bool left = position == 0 || position == 1;
+    float s = left ? 1.0f : -1.0f;
+    Color seatColour = SeatColour(position);
+
+    Image* bg = ui::Panel(canvas, "Panel " + std::to_string(position), PanelPosition(position), {520, 300},
+                          ui::Style::panel, 36);
+    Object* root = bg->gameObject();
+    bg->raycastTarget = false;
+    auto* panel = root->AddComponent<PlayerInfoUIController>();
+    panel->botss = bots;
+
+    // Child 0's child 0 is the avatar button that opens the statistics.
+    Object* frame = ui::Node(root, "AvatarFrame", {-140 * s, 40}, {184, 184});
+    Image* avatar = ui::Picture(frame, "Avatar", DefaultAvatar(), {0, 0}, {160, 160});
+    avatar->raycastTarget = true;
+    frame->GetChild(0)->AddComponent<Button>();
+    panel->playerImage = avatar;
+    Image* ring = ui::Picture(frame, "TimerRing", Resources::LoadSprite("ui/timer_ring"), {0, 0}, {184, 184});
+    ring->type = Image::Type::Filled;
+    ring->fillMethod = Image::FillMethod::Radial360;
+    ring->color = ui::Style::accent;
+    ring->gameObject()->SetActive(false);
+    panel->timerFillImage = ring;
+
+    panel->playerName = ui::Label(root, "Name", "", {-140 * s, -76}, {250, 44}, 32);
+    panel->playerName->bold = true;
+    panel->playerName->gameObject()->SetActive(false);
+
+    Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});
+    Image* star = ui::Picture(scoreBox, "Star", Resources::LoadSprite("ui/star"), {-40, 0}, {34, 34});
+    star->color = ui::Style::accent;
+    panel->scoreInfo = ui::Label(scoreBox, "Score", "0", {20, 0}, {110, 40}, 30, ui::Style::text, Text::Align::Left);
+
+    Object* diceUI = ui::Node(root, "DiceUI", {110 * s, 10}, {150, 150});
+    Image* die = ui::Picture(diceUI, "DiceButton", IdleDie(), {0, 0}, {130, 130});
+    die->raycastTarget = true;
+    panel->diceBtn = die->gameObject()->AddComponent<Button>();
+    panel->diceBtn->targetGraphic = die;
+    panel->diceBtn->interactable = false;
+    AddRollAnimation(die->gameObject());
+    panel->diceUI = diceUI;
+
+    Object* faces = ui::Node(root, "Faces", {110 * s, -110}, {230, 48});
+    faces->AddComponent<HorizontalLayout>()->spacing = 6;
+    panel->diceMovesParentTransform = faces;
+
+    Image* arrow = ui::Picture(root, "TurnArrow", Resources::LoadSprite("ui/arrow"), {110 * s, 96}, {56, 56});
+    arrow->color = seatColour;
+    panel->myTurnArrowIndicator = arrow->gameObject()->AddComponent<MyTurnArrowIndicator>();
+    arrow->gameObject()->SetActive(false);
+
+    panel->skip_box = BuildSkipBox(root);
+    panel->player_information = BuildStatistics(root);
+
+    panel->movesText = ui::Label(root, "Moves", "", {110 * s, -140}, {230, 30}, 22, ui::Style::muted);
+
+    // Chat is for matches in a room; the field waits here for them.
+    Object* chat = ui::Node(root, "Chat", {0, -190}, {480, 60});
+    Image* field = ui::Panel(chat, "Message", {0, 0}, {480, 60}, ui::Style::panelLight, 30);
+    panel->messageBox = field->gameObject()->AddComponent<InputField>();
+    panel->messageBox->textComponent = ui::Label(field->gameObject(), "Text", "", {0, 0}, {440, 50}, 26,
+                                                 ui::Style::text, Text::Align::Left);
+    panel->messageBox->characterLimit = 60;
+    panel->messageBox->onEndEdit += [panel](const std::string& text) { panel->OnEndEditInput(text); };
+    Image* bubble = ui::Panel(chat, "Bubble", {0, 80}, {120, 120}, ui::Style::text, 60);
+    panel->chatEmoji = ui::Picture(bubble->gameObject(), "Emoji", nullptr, {0, 0}, {90, 90});
+    bubble->gameObject()->SetActive(false);
+    chat->SetActive(false);
+
+    ui::Panel(root, "SeatColour", {0, -146}, {440, 8}, seatColour, 4)->raycastTarget = false;
+    return panel;
+}
+
+}  // namespace crossrace::scenes::boardscene

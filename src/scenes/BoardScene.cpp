@@ -1,0 +1,214 @@
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board/CellManager.h"
+#include "board/PawnController.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/MatchKeyboard.h"
+#include "hud/PlayerInfoUIController.h"
+#include "hud/WonUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/AudioSource.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Resources.h"
+#include "scenes/BoardGeometry.h"
+#include "scenes/BoardSceneParts.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneBuilders.h"
+#include "scenes/Sounds.h"
+#include "scenes/Ui.h"
+#include "state/AppConstants.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+#include "state/botdetails.h"
+#include "turn/AvailableDiceOptionProperty.h"
+#include "turn/MovesPopUpManager.h"
+#include "turn/OfflinePlayerController.h"
+
+namespace crossrace::scenes {
+
+using namespace engine;
+namespace geo = board;
+
+namespace {
+
+constexpr Vec2 kPawnSize{96, 120};
+
+// The cells of the board: one per track cell, home-column cell and home cell.
+struct Cells {
+    std::array<CellManager*, geo::kTrackCells> track{};
+    std::array<std::array<CellManager*, geo::kHomeColumn>, geo::kSeats> column{};
+    std::array<CellManager*, geo::kSeats> home{};
+
+    std::vector<CellManager*> PathOf(int seat) const {
+        std::vector<CellManager*> path;
+        for (auto step : geo::Path(seat)) {
+            switch (step.kind) {
+                case geo::PathStep::Kind::Track: path.push_back(track[step.index]); break;
+                case geo::PathStep::Kind::HomeColumn: path.push_back(column[seat][step.index]); break;
+                case geo::PathStep::Kind::Home: path.push_back(home[seat]); break;
+            }
+        }
+        return path;
+    }
+};
+
+CellManager* MakeCell(Object* board, const std::string& name, Vec2 pos, bool isProtected) {
+    Object* o = ui::Node(board, name, pos, {geo::kCell, geo::kCell});
+    auto* cell = o->AddComponent<CellManager>();
+    cell->isProtectedPlace = isProtected;
+    return cell;
+}
+
+Cells BuildCells(Object* board) {
+    Cells cells;
+    const auto& track = geo::Track();
+    for (int t = 0; t < geo::kTrackCells; ++t)
+        cells.track[t] = MakeCell(board, "Cell " + std::to_string(t), geo::CellCenter(track[t]),
+                                  geo::IsProtectedTrackIndex(t));
+    for (int seat = 0; seat < geo::kSeats; ++seat) {
+        auto column = geo::HomeColumn(seat);
+        for (int i = 0; i < geo::kHomeColumn; ++i)
+            cells.column[seat][i] = MakeCell(board, "Home column " + std::to_string(seat) + "." + std::to_string(i),
+                                             geo::CellCenter(column[i]), false);
+        cells.home[seat] = MakeCell(board, "Home " + std::to_string(seat), geo::HomeCell(seat), false);
+    }
+    return cells;
+}
+
+// The pop-up of die buttons above a pawn.
+MovesPopUpManager* BuildMovesPopUp(Object* pawnObject, PawnController* pawn) {
+    Image* bg = ui::Panel(pawnObject, "MovesPopUp", {0, 150}, {260, 120}, ui::Style::panel, 24);
+    Object* popUp = bg->gameObject();
+    auto* manager = popUp->AddComponent<MovesPopUpManager>();
+    manager->_pawnController = pawn;
+    for (int i = 0; i < 2; ++i) {
+        Object* o = ui::Node(popUp, "Option " + std::to_string(i), {-60.0f + 120.0f * i, 0}, {96, 96});
+        o->AddComponent<Image>();
+        o->AddComponent<Button>();
+        manager->availableDiceOptionProperties.push_back(o->AddComponent<AvailableDiceOptionProperty>());
+        o->SetActive(false);
+    }
+    popUp->SetActive(false);
+    return manager;
+}
+
+std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, const Cells& cells) {
+    std::array<std::vector<PawnController*>, geo::kSeats> pawns;
+    for (int seat = 0; seat < geo::kSeats; ++seat) {
+        auto spots = geo::BaseSpots(seat);
+        auto sprite = Resources::LoadSprite("pawns/pawn_" + std::to_string(seat));
+        for (int i = 0; i < 4; ++i) {
+            Object* o = ui::Node(board, "Pawn " + std::to_string(seat) + "." + std::to_string(i), spots[i], kPawnSize);
+            auto* image = o->AddComponent<Image>();
+            image->sprite = sprite;
+            image->preserveAspect = true;
+            image->color = sprite ? Color::White() : boardscene::SeatColour(seat);
+            image->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
+            o->AddComponent<Button>()->interactable = false;
+            auto* pawn = o->AddComponent<PawnController>();
+            pawn->path = cells.PathOf(seat);
+            pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
+            pawns[seat].push_back(pawn);
+        }
+    }
+    return pawns;
+}
+
+void SetClips(OfflineGameplay* game) {
+    game->pawnClickedClip = Sound(SoundId::PawnClick);
+    game->pawnKickedOutClip = Sound(SoundId::PawnKicked);
+    game->dicePressedClip = Sound(SoundId::DiceRoll);
+    game->inBetweenMovementClip = Sound(SoundId::PawnStep);
+    game->reachedHomeClip = Sound(SoundId::ReachedHome);
+    game->myTurnClip = Sound(SoundId::MyTurn);
+    game->opponentTurnClip = Sound(SoundId::OpponentTurn);
+}
+
+// A board scene opened with no seat list (straight from the command line, or
+// a picture of the scene): this player against three computer players.
+void EnsureSeatList() {
+    auto* temp = TempGameManager::instance;
+    if (!temp || !temp->playersInfo.empty()) return;
+    CustomLogger::ShowLog("No seat list was handed over; seating this player against the computer");
+    const std::string& me = GameManager::Instance().MyPlayFabId;
+    temp->numberOfPlayers = 4;
+    temp->numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
+    temp->playersInfo.emplace_back(0, false, GameManager::Instance().MyName, me);
+    for (int k = 1; k <= 3; ++k) {
+        std::string id = "_Bot" + std::to_string(k);
+        temp->playersInfo.emplace_back(k, true, id, id);
+    }
+}
+
+void BuildBoardScene(Engine& engine, bool terminate) {
+    if (!TempGameManager::instance) {
+        // Opened without the start scene: the hand-over record must still exist.
+        Object* temp = engine.CreateObject("TempGameManager");
+        temp->AddComponent<TempGameManager>();
+        TempGameManager::instance = temp->GetComponent<TempGameManager>();
+    }
+    EnsureSeatList();
+
+    Object* canvas = ui::FullScreen(nullptr, "Canvas");
+    ui::Panel(canvas, "Background", {0, 0}, {0, 0}, ui::Style::background, 0)->gameObject()->rect().Stretch();
+
+    auto* botsObject = engine.CreateObject("BotDetails", canvas);
+    auto* bots = botsObject->AddComponent<botdetails>();
+    bots->name = BotNames();
+    bots->profilepic = AvatarPictures();
+
+    Object* boardObject = ui::Node(canvas, "Board", {0, 0}, {geo::kBoardSize, geo::kBoardSize});
+    auto* boardImage = boardObject->AddComponent<Image>();
+    boardImage->sprite = Resources::LoadSprite("board/board");
+    boardImage->color = boardImage->sprite ? Color::White() : Color::Hex(0xf1f1e6);
+    boardImage->raycastTarget = false;
+    Cells cells = BuildCells(boardObject);
+    auto pawns = BuildPawns(boardObject, cells);
+
+    Object* gameObject = engine.CreateObject("OfflineGameplay", canvas);
+    auto* game = gameObject->AddComponent<OfflineGameplay>();
+    SetClips(game);
+
+    boardscene::Overlays overlays = boardscene::BuildOverlays(canvas, game, terminate);
+    game->waitingForPlayersPanel = overlays.waiting;
+    game->loader = overlays.loader;
+    game->homebox = overlays.homebox;
+    game->skipbox = overlays.skipbox;
+    game->wonUI = overlays.won;
+    game->errorPanelController = overlays.error;
+
+    for (int position = 0; position < geo::kSeats; ++position) {
+        PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
+        Object* seatObject = engine.CreateObject("Seat " + std::to_string(position), canvas);
+        seatObject->AddComponent<AudioSource>();
+        auto* seat = seatObject->AddComponent<OfflinePlayerController>();
+        seat->playerInfoUIController = panel;
+        seat->pawns = pawns[position];
+        seat->diceSprites = boardscene::DieFaces();
+        seat->starDice = boardscene::IdleDie();
+        seat->diceMoveTemplate = overlays.diceTemplate;
+        game->OfflinePlayerControllers.push_back(seat);
+    }
+
+    // The screens that cover the board come last, so they draw on top.
+    for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
+                        overlays.leaveChoice, overlays.error ? overlays.error->gameObject() : nullptr,
+                        overlays.waiting, overlays.loader})
+        if (top) top->SetAsLastSibling();
+
+    auto* keys = gameObject->AddComponent<MatchKeyboard>();
+    keys->leaveChoice = overlays.leaveChoice;
+}
+
+}  // namespace
+
+void BuildOfflinePlayScene(Engine& engine) { BuildBoardScene(engine, false); }
+
+void BuildTerminateModeScene(Engine& engine) { BuildBoardScene(engine, true); }
+
+}  // namespace crossrace::scenes

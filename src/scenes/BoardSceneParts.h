@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/ui/Sprite.h"
+
+namespace engine {
+class Image;
+class Object;
+}  // namespace engine
+
+namespace crossrace {
+class CurrentRoomInfoController;
+class ErrorPanelController;
+class OfflineGameplay;
+class PlayerInfoUIController;
+class WonUIController;
+class botdetails;
+}  // namespace crossrace
+
+// The pieces of the board scenes ("offlineplay" and "Terminate Mode").
+namespace crossrace::scenes::boardscene {
+
+// Seat colours by screen position: red, green, yellow, blue.
+engine::Color SeatColour(int position);
+// Where each seat's panel stands on the canvas, by screen position.
+engine::Vec2 PanelPosition(int position);
+// The six die faces and the idle die.
+const std::vector<engine::SpriteRef>& DieFaces();
+engine::SpriteRef IdleDie();
+
+// The panel of one seat; its die button, collected faces and timer included.
+PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots);
+
+struct Overlays {
+    engine::Object* waiting = nullptr;
+    engine::Object* loader = nullptr;
+    engine::Object* homebox = nullptr;
+    engine::Object* skipbox = nullptr;
+    engine::Object* leaveChoice = nullptr;
+    WonUIController* won = nullptr;
+    ErrorPanelController* error = nullptr;
+    CurrentRoomInfoController* prizes = nullptr;
+    engine::Image* diceTemplate = nullptr;
+};
+
+// Top bar, hint boxes, waiting and ranking screens, error panel, the choice
+// to leave, and the template of a collected die face.
+Overlays BuildOverlays(engine::Object* canvas, OfflineGameplay* game, bool terminate);
+
+}  // namespace crossrace::scenes::boardscene

@@ -1,0 +1,41 @@
+#include "turn/BotController.h"
+
+#include "board/CellManager.h"
+#include "board/PawnController.h"
+#include "platform/core/Random.h"
+#include "state/AppConstants.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+
+namespace crossrace {
+
+BotController& BotController::Instance() {
+    static BotController instance;
+    return instance;
+}
+
+bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
+                                            std::vector<int>& availableMoves) {
+    availableMoves = {};
+    int r = engine::Random::Range(0, 3000);
+    int divisor = GameManager::Instance().BotWinLogic;
+    if (divisor < 1) {
+        // The remainder needs a positive divisor; without one nothing is steered.
+        CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
+        return true;
+    }
+    if (r % divisor != 0) return true;
+    for (PawnController* pawn : pawns) {
+        int c = pawn->GetCurrentIndex();
+        const auto& path = pawn->Path();
+        for (int k = 1; k <= 6; ++k) {
+            int target = c + k;
+            if (target >= static_cast<int>(path.size())) break;
+            if (path[target]->GetCellPoint(pawn) == AppConstants::CellValueWhenCanKillEnemyPawn)
+                availableMoves.push_back(k);
+        }
+    }
+    return true;
+}
+
+}  // namespace crossrace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+namespace crossrace {
+
+class PawnController;
+
+// Steers some of a computer seat's rolls towards a value that lets one of its
+// pawns send a lone opponent home. No state; one instance for the process.
+class BotController {
+public:
+    static BotController& Instance();
+
+    // Always gives a new list in availableMoves: the distances (1-6) at which
+    // a pawn could kill, or nothing when this roll is not steered.
+    bool CalculateBotAndSendMove(const std::vector<PawnController*>& pawns, std::vector<int>& availableMoves);
+
+private:
+    BotController() = default;
+};
+
+}  // namespace crossrace

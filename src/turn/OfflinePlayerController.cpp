@@ -1,0 +1,404 @@
+#include "turn/OfflinePlayerController.h"
+
+#include <algorithm>
+
+#include "board/CellManager.h"
+#include "board/PawnController.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/PlayerInfoUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/AudioSource.h"
+#include "platform/ui/Button.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+#include "turn/BotController.h"
+#include "turn/MovesPopUpManager.h"
+
+namespace crossrace {
+
+namespace {
+SelectedGameMode Mode() {
+    return TempGameManager::instance ? TempGameManager::instance->selectedGameMode : SelectedGameMode::Offline;
+}
+}  // namespace
+
+// ---- Set-up ---------------------------------------------------------------
+
+void OfflinePlayerController::SetPlayer(int index, const std::string& playerName, const std::string& userId) {
+    _myIndex = index;
+    myPlayer = playerName;
+    _userId = userId;
+    int counter = 0;
+    for (PawnController* pawn : pawns) {
+        pawn->playerIndex = index;
+        pawn->pawnIndex = counter++;
+        pawn->SetPlayerInfo(this, playerName);
+    }
+    StartUpSetup();
+}
+
+void OfflinePlayerController::StartUpSetup() {
+    playerInfoUIController->SetPlayerInfo(this);
+    playerInfoUIController->GetDice()->onClick += [this] { OnDiceClicked(); };
+    DisablePlayer();
+    for (PawnController* pawn : pawns) {
+        _pawnClickSubscriptions.push_back(pawn->onPawnClickCallback += [this](int v) { OnPawnClicked(v); });
+        pawn->onPawnMoveCompleted += [this] { OnMovementCompleted(); };
+        pawn->pawnKickedOut += [this] { ThisPawnKickedOut(); };
+        pawn->kickedByThisPawn += [this] { KickedByThisPawn(); };
+        pawn->onThisPawnClicked += [this](PawnController* p) { OnPawnClickedCallback(p); };
+        pawn->inBetweenMovementCallBack += [this] {
+            if (auto* game = OfflineGameplay::instance) PlayClip(game->inBetweenMovementClip);
+        };
+    }
+    audioSource = gameObject()->GetComponent<engine::AudioSource>();
+    if (!audioSource) audioSource = gameObject()->AddComponent<engine::AudioSource>();
+}
+
+void OfflinePlayerController::OnDestroy() {
+    for (std::size_t i = 0; i < pawns.size() && i < _pawnClickSubscriptions.size(); ++i)
+        pawns[i]->onPawnClickCallback -= _pawnClickSubscriptions[i];
+    _pawnClickSubscriptions.clear();
+}
+
+void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
+    if (clip && audioSource) audioSource->PlayOneShot(clip);
+}
+
+bool OfflinePlayerController::IsPlayedOnThisDevice() const {
+    auto& room = engine::room::RoomClient::Instance();
+    if (isBot) return room.IsMasterClient();
+    return _userId == room.UserId || Mode() == SelectedGameMode::Offline;
+}
+
+// ---- Turn switches --------------------------------------------------------
+
+void OfflinePlayerController::EnableDice() {
+    auto* panel = playerInfoUIController;
+    auto* game = OfflineGameplay::instance;
+    panel->RestartTimer();
+    panel->StartTimer();
+    auto& room = engine::room::RoomClient::Instance();
+    if (!isBot && _userId == room.UserId) {
+        panel->SetPlayerDice(true);
+        panel->SetBtnInteractable(true);
+        if (game) PlayClip(game->myTurnClip);
+    } else if (isBot && room.IsMasterClient()) {
+        StartCoroutine(I_EnableBotMove());
+    } else if (!isBot && Mode() == SelectedGameMode::Offline) {
+        panel->SetPlayerDice(true);
+        panel->SetBtnInteractable(true);
+        if (game) PlayClip(game->myTurnClip);
+    } else {
+        panel->SetPlayerDice(true);
+        panel->SetBtnInteractable(false);
+        if (game) PlayClip(game->opponentTurnClip);
+    }
+}
+
+void OfflinePlayerController::DisableDice() {
+    playerInfoUIController->SetPlayerDice(false);
+    playerInfoUIController->SetBtnInteractable(false);
+}
+
+void OfflinePlayerController::DisableDiceInteraction() { playerInfoUIController->SetBtnInteractable(false); }
+
+void OfflinePlayerController::DisablePlayer() {
+    DisableDice();
+    for (PawnController* pawn : pawns) pawn->SetHighLight(false);
+}
+
+void OfflinePlayerController::DisableAll() {
+    playerInfoUIController->DisableAll();
+    for (PawnController* pawn : pawns) pawn->DisableAll();
+}
+
+void OfflinePlayerController::DisablePlayerUIIfHeLeftTheGame() {
+    playerInfoUIController->gameObject()->SetActive(false);
+    for (PawnController* pawn : pawns) pawn->gameObject()->SetActive(false);
+}
+
+void OfflinePlayerController::OnPlayerLeft() {
+    ClearAllAndSwitchTurn();
+    canPlayTheGame = false;
+    stopTheGamePlay = false;
+    playerInfoUIController->PlayerScore = 0;
+    DisableAll();
+}
+
+// ---- Rolling --------------------------------------------------------------
+
+void OfflinePlayerController::OnDiceClicked() {
+    auto* game = OfflineGameplay::instance;
+    int value;
+    if (game && game->inTestMode) {
+        if (game->sixCount < 2) {
+            ++game->sixCount;
+            value = 6;
+        } else {
+            value = engine::Random::Range(1, 6);
+            game->sixCount = 0;
+        }
+    } else {
+        value = engine::Random::Range(1, 7);
+    }
+    if (game) game->onDiceRotateCallback(value, this);
+}
+
+engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
+    if (_movesInTheList != -1) {
+        CustomLogger::ShowErrorLog("Moves Are Already Received, Unable to Add this Move   " + std::to_string(value) +
+                                   "   Again!!!!   Value already in WE have is   " + std::to_string(_movesInTheList));
+        co_return;
+    }
+    auto* panel = playerInfoUIController;
+    if (auto* game = OfflineGameplay::instance) PlayClip(game->dicePressedClip);
+    panel->RestartTimer();
+    panel->StartTimer();
+    CustomLogger::ShowLog("Receiving Dice Click Callback and the Value   " + std::to_string(value));
+    _hasExtraKillMove = false;
+    DisableDiceInteraction();
+    panel->EnableAnimation();
+    // An echo that never came (its sender left) must not swallow a later choice;
+    // a sender's echo always arrives before its next roll.
+    _expectingEchoOfAutoMove = false;
+    co_await engine::WaitForSeconds(0.3);
+
+    panel->OnValueReceived(value);
+    if (value == 6) {
+        if (_sixCount == 2) {
+            _movesInTheList = -1;
+            _sixCount = 0;
+            CustomLogger::ShowLog("Changed Move Due to 6 Six");
+            if (auto* game = OfflineGameplay::instance) game->skip_();
+            MoveCompleted();
+            co_await engine::NextFrame();
+            co_return;
+        }
+        ++_sixCount;
+        _movesInTheList = 6;
+        _hasExtraKillMove = true;
+    } else {
+        _movesInTheList = value;
+    }
+    StartCoroutine(SendMovesToPawn());
+    co_await engine::NextFrame();
+}
+
+// ---- Move dispatch --------------------------------------------------------
+
+engine::Routine OfflinePlayerController::SendMovesToPawn() {
+    _canMoveAtleastOnePawn = false;
+    _moveablePawn.clear();
+    for (PawnController* pawn : pawns) pawn->_availableMoveForThisPawn.clear();
+    for (PawnController* pawn : pawns) {
+        if (!pawn->PawnCanMove(_movesInTheList)) continue;
+        _canMoveAtleastOnePawn = true;
+        if (std::find(_moveablePawn.begin(), _moveablePawn.end(), pawn) == _moveablePawn.end()) {
+            _moveablePawn.push_back(pawn);
+            pawn->SetHighLight(true);
+        }
+    }
+
+    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+        co_await engine::WaitForSeconds(0.1);
+        if (!_moveablePawn.empty()) {
+            int best = -1;
+            std::vector<PawnController*> candidates;
+            for (PawnController* pawn : _moveablePawn) {
+                int h = pawn->GetHighestMoveValue();
+                CustomLogger::ShowErrorLog("Highest value for this Pawn is " + std::to_string(h));
+                if (h > best) {
+                    CustomLogger::ShowErrorLog("Now the Highest Value is   " + std::to_string(h));
+                    candidates = {pawn};
+                    best = h;
+                } else if (h == best) {
+                    candidates.push_back(pawn);
+                }
+            }
+            CustomLogger::ShowErrorLog("Highest Point Count" + std::to_string(candidates.size()) +
+                                       "   Highest Point is " + std::to_string(best));
+            if (candidates.size() >= 2) {
+                int index = engine::Random::Range(0, static_cast<int>(candidates.size()));
+                CustomLogger::ShowErrorLog("If Part and the Random Index is    " + std::to_string(index));
+                candidates[static_cast<std::size_t>(index)]->DoBotMove();
+            } else {
+                CustomLogger::ShowErrorLog("Else Block..............");
+                for (PawnController* pawn : _moveablePawn) {
+                    if (pawn->GetHighestMoveValue() == best) {
+                        pawn->DoBotMove();
+                        break;
+                    }
+                }
+            }
+        }
+    } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
+        PawnController* only = _moveablePawn.front();
+        // The master sends its own choice of a computer seat's move; here it
+        // is the same move, already made.
+        if (isBot) _expectingEchoOfAutoMove = true;
+        only->OnPawnClicked(only->_availableMoveForThisPawn.front());
+    }
+
+    if (!_canMoveAtleastOnePawn) {
+        _movesInTheList = -1;
+        Invoke("OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
+    }
+}
+
+void OfflinePlayerController::OnPawnClicked(int moveValue) {
+    auto* panel = playerInfoUIController;
+    panel->RestartTimer();
+    for (PawnController* pawn : pawns) pawn->SetHighLight(false);
+    panel->RemoveDiceImageBasedOnPressedValue(moveValue);
+    if (auto* game = OfflineGameplay::instance) PlayClip(game->pawnClickedClip);
+}
+
+void OfflinePlayerController::OnPawnClickedCallback(PawnController* clicked) {
+    for (PawnController* pawn : pawns)
+        if (pawn != clicked) pawn->SetHighLight(false);
+}
+
+void OfflinePlayerController::OnMovementCompleted() { MoveCompleted(); }
+
+// ---- Completion -----------------------------------------------------------
+
+int OfflinePlayerController::PawnsHome() const {
+    int home = 0;
+    for (PawnController* pawn : pawns)
+        if (pawn->CheckPawnReachedHome()) ++home;
+    return home;
+}
+
+void OfflinePlayerController::MoveCompleted() {
+    auto* panel = playerInfoUIController;
+    auto* game = OfflineGameplay::instance;
+    panel->RestartTimer();
+    panel->StartTimer();
+    for (PawnController* pawn : pawns)
+        if (CellManager* cell = pawn->GetCurrentCell()) cell->MoveThePawnsToShowBetter();
+
+    bool finished = false;
+    switch (Mode()) {
+        case SelectedGameMode::Raid: finished = PawnsHome() >= 2; break;
+        case SelectedGameMode::Terminate:
+            if (game && game->CheckPlayerWonForTerminateMode()) {
+                panel->PauseTimer();
+                if (!game->gameover) game->ShowWonUI();
+                return;
+            }
+            break;
+        default: finished = PawnsHome() == static_cast<int>(pawns.size()); break;
+    }
+    if (finished) {
+        CustomLogger::ShowErrorLog(myPlayer + "Won the Game");
+        canPlayTheGame = false;
+        if (game && game->OnPlayerWon(this)) {
+            panel->PauseTimer();
+            if (!game->gameover) game->ShowWonUI();
+            return;
+        }
+        ClearAllAndSwitchTurn();
+        return;
+    }
+    if (_hasExtraKillMove) {
+        CustomLogger::ShowErrorLog(myPlayer + " has Extra Moves");
+        EnableDice();
+        _movesInTheList = -1;
+        return;
+    }
+    ClearAllAndSwitchTurn();
+}
+
+void OfflinePlayerController::ClearAllAndSwitchTurn() {
+    _sixCount = 0;
+    _movesInTheList = -1;
+    _canMoveAtleastOnePawn = false;
+    playerInfoUIController->SetPlayerDice(false);
+    playerInfoUIController->SetBtnInteractable(false);
+    CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
+    playerInfoUIController->RestartTimer();
+    Invoke("SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
+}
+
+void OfflinePlayerController::SendFinishTurnWithDelay() {
+    if (auto* game = OfflineGameplay::instance) game->OnTurnCompleted();
+}
+
+void OfflinePlayerController::ResetAllAndCompleteTheMove() {
+    _hasExtraKillMove = false;
+    --_maxTurns;
+    _movesInTheList = -1;
+    // A seat without the turn shows no pawn as movable and offers no choice.
+    for (PawnController* pawn : pawns) {
+        pawn->SetHighLight(false);
+        if (pawn->_movesPopUpManager) pawn->_movesPopUpManager->DisablePopUp();
+    }
+    auto* panel = playerInfoUIController;
+    if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
+    CustomLogger::ShowLog("Remaining Turns for the Player is" + std::to_string(_maxTurns));
+    if (_maxTurns <= 0) {
+        CustomLogger::ShowLog("You can't play Anymore!!!!!");
+        canPlayTheGame = false;
+        stopTheGamePlay = true;
+        auto* game = OfflineGameplay::instance;
+        if (myPlayer == GameManager::Instance().MyName && game && game->errorPanelController)
+            game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        DisableAll();
+    }
+    MoveCompleted();
+}
+
+void OfflinePlayerController::KickedByThisPawn() {
+    CustomLogger::ShowLog("Your Pawn Removed Other Pawn", this);
+    if (_sixCount > 0) --_sixCount;
+    _hasExtraKillMove = true;
+}
+
+void OfflinePlayerController::ThisPawnKickedOut() {
+    CustomLogger::ShowLog("Your Pawn Removed", this);
+    if (auto* game = OfflineGameplay::instance) PlayClip(game->pawnKickedOutClip);
+}
+
+// ---- The computer player ----------------------------------------------------
+
+engine::Routine OfflinePlayerController::I_EnableBotMove() {
+    playerInfoUIController->SetPlayerDice(true);
+    playerInfoUIController->SetBtnInteractable(false);
+    co_await engine::WaitForSeconds(engine::Random::Range(0.5f, 2.0f));
+    DoBotDiceRoll();
+}
+
+void OfflinePlayerController::DoBotDiceRoll() {
+    std::vector<int> preferred;
+    BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
+    if (preferred.empty()) {
+        OnDiceClicked();
+        return;
+    }
+    int value = preferred[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(preferred.size())))];
+    if (auto* game = OfflineGameplay::instance) game->onDiceRotateCallback(value, this);
+}
+
+// ---- Queries --------------------------------------------------------------
+
+bool OfflinePlayerController::GetIsLocalPlayer() const { return GameManager::Instance().MyName == myPlayer; }
+
+void OfflinePlayerController::UpdatePawnIndex() {
+    CustomLogger::ShowErrorLog(std::to_string(_myIndex));
+    int counter = 0;
+    for (PawnController* pawn : pawns) {
+        pawn->pawnIndex = counter++;
+        pawn->playerIndex = _myIndex;
+    }
+}
+
+void OfflinePlayerController::ReduceSixCountByOne() {
+    if (_sixCount > 0) --_sixCount;
+}
+
+}  // namespace crossrace

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+#include "platform/ui/AudioClip.h"
+#include "platform/ui/Sprite.h"
+
+namespace engine {
+class AudioSource;
+class Image;
+}  // namespace engine
+
+namespace crossrace {
+
+class PawnController;
+class PlayerInfoUIController;
+
+// The turn engine of one seat: it takes the dice when the turn comes, rolls
+// and holds one value, offers it to its pawns, completes the move (extra roll
+// after a six, a kill or a pawn reaching home; otherwise the turn passes) and
+// counts missed turns. Every device runs it for every seat with the same
+// inputs, which keeps the boards in step.
+class OfflinePlayerController : public engine::Component {
+public:
+    PlayerInfoUIController* playerInfoUIController = nullptr;
+    std::vector<PawnController*> pawns;
+    std::vector<engine::SpriteRef> diceSprites;
+    engine::SpriteRef starDice;
+    engine::Image* diceMoveTemplate = nullptr;
+    int _myIndex = 0;
+    bool _canMoveAtleastOnePawn = false;
+    int _maxTurns = 3;
+    int _movesInTheList = -1;
+    std::vector<PawnController*> _moveablePawn;
+    bool _hasExtraKillMove = false;
+    bool isBot = false;
+    bool canPlayTheGame = true;
+    bool stopTheGamePlay = false;
+    std::string myPlayer;
+    int _sixCount = 0;
+    std::string _userId;
+    engine::AudioSource* audioSource = nullptr;
+    engine::Vec3 startScaleWhileMove{1.5f, 1.5f, 1.5f};
+    engine::Vec3 endScaleWhileEnd{1, 1, 1};
+    // Set when this device moved a computer seat's only movable pawn by
+    // itself: the master's choice of that same move is still on its way and
+    // must not move the pawn a second time.
+    bool _expectingEchoOfAutoMove = false;
+
+    // Set-up.
+    void SetPlayer(int index, const std::string& playerName, const std::string& userId);
+    void StartUpSetup();
+
+    // Turn switches.
+    void EnableDice();
+    void DisableDice();
+    void DisableDiceInteraction();
+    void DisablePlayer();
+    void DisableAll();
+    void DisablePlayerUIIfHeLeftTheGame();
+    void OnPlayerLeft();
+
+    // Rolling.
+    void OnDiceClicked();
+    engine::Routine I_OnDiceClicked(int value);
+
+    // Move dispatch.
+    engine::Routine SendMovesToPawn();
+    void OnPawnClicked(int moveValue);
+    void OnPawnClickedCallback(PawnController* pawn);
+    void OnMovementCompleted();
+
+    // Completion.
+    void MoveCompleted();
+    void ClearAllAndSwitchTurn();
+    void SendFinishTurnWithDelay();
+    void ResetAllAndCompleteTheMove();
+    void KickedByThisPawn();
+    void ThisPawnKickedOut();
+
+    // The computer player.
+    engine::Routine I_EnableBotMove();
+    void DoBotDiceRoll();
+
+    // Queries and small operations.
+    bool GetIsLocalPlayer() const;
+    const std::string& GetUserId() const { return _userId; }
+    bool GetBotStatus() const { return isBot; }
+    PlayerInfoUIController* GetPlayerUiInfo() const { return playerInfoUIController; }
+    void EnableBot(bool value) { isBot = value; }
+    void UpdatePawnIndex();
+    void ReduceSixCountByOne();
+    // This device makes the seat's rolls and choices: its own human, every
+    // human in Offline mode, and computer seats on the master client.
+    bool IsPlayedOnThisDevice() const;
+    int PawnsHome() const;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void PlayClip(const engine::AudioClipRef& clip);
+    std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
+};
+
+}  // namespace crossrace

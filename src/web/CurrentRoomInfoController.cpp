@@ -1,0 +1,51 @@
+#include "web/CurrentRoomInfoController.h"
+
+#include "platform/core/Object.h"
+#include "platform/ui/Text.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+
+namespace crossrace {
+
+int CurrentRoomInfoController::WinnerPrize(float stake, int numberOfPlayers) {
+    double pool = numberOfPlayers == 2 ? double(stake) * 2 : double(stake) * 4;
+    return static_cast<int>(pool * 0.8);
+}
+
+void CurrentRoomInfoController::Awake() {
+    auto* temp = TempGameManager::instance;
+    int seats = temp ? temp->numberOfPlayers : 0;
+    CustomLogger::ShowLog(std::to_string(seats));
+    for (std::size_t i = 0; i < priceTextParents.size(); ++i) {
+        if (priceTextParents[i]) priceTextParents[i]->SetActive(false);
+        if (i < priceText.size() && priceText[i]) priceText[i]->text = "";
+        if (i < winningTextParents.size() && winningTextParents[i]) winningTextParents[i]->SetActive(false);
+    }
+    // Registering the stake with the web service comes with the web client.
+    if (temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots) I_GetTournamentInfo();
+}
+
+void CurrentRoomInfoController::I_GetTournamentInfo() {
+    auto* temp = TempGameManager::instance;
+    if (!temp) return;
+    int seats = temp->numberOfPlayers;
+    for (int i = 0; i < seats; ++i) {
+        if (i < static_cast<int>(priceTextParents.size()) && priceTextParents[i]) priceTextParents[i]->SetActive(true);
+        if (i < static_cast<int>(winningTextParents.size()) && winningTextParents[i])
+            winningTextParents[i]->SetActive(true);
+    }
+    int amount = WinnerPrize(temp->betAmount, seats);
+    auto set = [&](std::size_t i, const std::string& text) {
+        if (i < priceText.size() && priceText[i]) priceText[i]->text = text;
+    };
+    set(0, "$ " + std::to_string(amount));
+    set(1, "0");
+    if (seats != 2) {
+        set(2, "0");
+        set(3, "0");
+    }
+    if (prize) prize->text = std::to_string(amount);
+}
+
+}  // namespace crossrace
