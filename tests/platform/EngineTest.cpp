@@ -16,8 +16,8 @@ using Journal = std::vector<std::string>;
 namespace {
 struct Lifecycle : ::testing::Test {
     testing_support::LogCapture log;
+    Journal journal;  // outlives the engine, whose teardown still writes to it
     Engine engine;
-    Journal journal;
 
     Probe* MakeProbe(const std::string& tag, Object* parent = nullptr) {
         auto* p = engine.CreateObject(tag, parent)->AddComponent<Probe>();

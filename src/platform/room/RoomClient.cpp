@@ -1,5 +1,7 @@
 #include "platform/room/RoomClient.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 
 namespace engine::room {
@@ -53,7 +55,29 @@ void RoomClient::SetOfflineMode(bool value) {
     offlineSince_ = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
 }
 
-bool RoomClient::IsMasterClient() const { return offline_ || (inRoom_ && !players_.empty() && players_[0].isLocal); }
+bool RoomClient::IsMasterClient() const {
+    if (offline_) return true;
+    if (!inRoom_) return false;
+    // The master is the active player with the lowest actor number.
+    const Player* master = nullptr;
+    for (auto& p : players_)
+        if (!p.isInactive && (!master || p.actorNumber < master->actorNumber)) master = &p;
+    return master && master->isLocal;
+}
+
+void RoomClient::EnterRoom(const Table& properties, std::vector<Player> players) {
+    inRoom_ = true;
+    roomProperties_ = properties;
+    players_ = std::move(players);
+}
+
+void RoomClient::PlayerLeft(int actorNumber) {
+    auto it = std::find_if(players_.begin(), players_.end(), [&](auto& p) { return p.actorNumber == actorNumber; });
+    if (it == players_.end()) return;
+    Player gone = *it;
+    players_.erase(it);
+    Queue([this, gone] { onPlayerLeftRoom(gone); });
+}
 
 bool RoomClient::CreateRoom(const std::string&, const Table& customProperties, int) {
     if (!offline_) return false;
@@ -83,8 +107,15 @@ double RoomClient::Time() const {
 }
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
-    // Offline, or online without others: nobody receives it.
-    sent_.push_back(EventData{code, content, players_.empty() ? 0 : players_[0].actorNumber});
+    // Offline, or online without a transport: nobody receives it.
+    int me = 0;
+    for (auto& p : players_)
+        if (p.isLocal) me = p.actorNumber;
+    sent_.push_back(EventData{code, content, me});
+}
+
+void RoomClient::Receive(const EventData& event) {
+    Queue([this, event] { onEvent(event); });
 }
 
 std::vector<EventData> RoomClient::TakeSentEvents() {

@@ -43,6 +43,13 @@ public:
     // In offline mode: makes a room on this device with the local player in it.
     bool CreateRoom(const std::string& name, const Table& customProperties, int maxPlayers);
     void LeaveRoom(bool becomeInactive);
+    // The transport joined a room with these players (this device's player
+    // among them, marked isLocal) and properties. Tests use it too.
+    void EnterRoom(const Table& properties, std::vector<Player> players);
+    // Another player left the room.
+    void PlayerLeft(int actorNumber);
+    // An event from another player arrived.
+    void Receive(const EventData& event);
     const Table& RoomProperties() const { return roomProperties_; }
     void SetRoomProperties(const Table& changes);
     const std::vector<Player>& PlayerList() const { return players_; }
