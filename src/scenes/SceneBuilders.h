@@ -8,5 +8,7 @@ namespace crossrace::scenes {
 
 // One builder per scene; RegisterAllScenes hands them to the engine.
 void BuildStartScene(engine::Engine& engine);
+void BuildLoginScene(engine::Engine& engine);
+void BuildMenuScene(engine::Engine& engine);
 
 }  // namespace crossrace::scenes

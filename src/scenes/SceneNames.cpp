@@ -5,6 +5,10 @@
 
 namespace crossrace::scenes {
 
-void RegisterAllScenes() { engine::Engine::RegisterScene(kStart, BuildStartScene); }
+void RegisterAllScenes() {
+    engine::Engine::RegisterScene(kStart, BuildStartScene);
+    engine::Engine::RegisterScene(kLogin, BuildLoginScene);
+    engine::Engine::RegisterScene(kMenu, BuildMenuScene);
+}
 
 }  // namespace crossrace::scenes
