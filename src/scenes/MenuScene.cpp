@@ -309,7 +309,7 @@ void BuildMenuScene(engine::Engine& engine) {
     Object* notice = BuildOnlineNotice(m);
     Object* settings = BuildSettings(m);
 
-    ui::IconButton(screen, "SettingsButton", "ui/icon_menu", "=", {440, 860}, 120,
+    ui::IconButton(screen, "SettingsButton", "ui/icon_menu", "=", {450, 860}, 120,
                    m.Click([settings] { settings->SetActive(true); }));
     ui::Logo(screen, {0, 690}, {760, 260});
     BuildProfile(m, screen);

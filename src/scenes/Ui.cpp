@@ -109,7 +109,9 @@ Image* ArtPanel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Co
 Object* Logo(Object* parent, Vec2 pos, Vec2 size) {
     if (SpriteRef sprite = Art("ui/logo")) return Picture(parent, "Logo", std::move(sprite), pos, size)->gameObject();
     Object* logo = Node(parent, "Logo", pos, size);
-    Text* title = Label(logo, "Title", "crossrace", {0, 0}, size, size.y * 0.6f, Style::accent);
+    // Nine letters fit the width at about a sixth of it.
+    Text* title = Label(logo, "Title", "crossrace", {0, 0}, size, std::min(size.y * 0.6f, size.x * 0.17f),
+                        Style::accent);
     title->bold = true;
     title->wrap = false;
     return logo;

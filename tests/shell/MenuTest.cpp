@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
 #include "scenes/Catalogues.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Sounds.h"
@@ -41,6 +44,11 @@ struct Menu : ::testing::Test {
         driver.Frame();
     }
     engine::SpriteRef Shown() { return driver.Get<engine::Image>("ProfileImage")->sprite; }
+    // The screen or pop-up an object is on: the child of its scene's root above it.
+    static engine::Object* Layer(engine::Object* o) {
+        while (o->parent() && o->parent()->parent()) o = o->parent();
+        return o;
+    }
     int Clicks() {
         int n = 0;
         for (auto& p : driver.Audio().played())
@@ -135,4 +143,56 @@ TEST_F(Menu, EveryButtonPlaysTheClickSound) {
         b->Click();
         EXPECT_EQ(Clicks(), before + 1);
     }
+}
+
+TEST_F(Menu, ShownWidgetsLieOnTheCanvasAndDoNotOverlap) {
+    // What can be pressed on the screen as it is now.
+    auto widgets = [&] {
+        std::vector<engine::Object*> out;
+        std::function<void(engine::Object&)> walk = [&](engine::Object& o) {
+            if (!o.activeInHierarchy() || o.IsDestroyed()) return;
+            if (o.GetComponent<engine::Button>() || o.GetComponent<engine::Toggle>() ||
+                o.GetComponent<engine::InputField>())
+                out.push_back(&o);
+            for (int i = 0; i < o.ChildCount(); ++i) walk(*o.GetChild(i));
+        };
+        for (auto& root : engine.roots()) walk(*root);
+        return out;
+    };
+    auto check = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        auto shown = widgets();
+        EXPECT_FALSE(shown.empty());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            auto a = shown[i]->GetCanvasRect();
+            EXPECT_TRUE(a.left >= 0 && a.bottom >= 0 && a.left + a.width <= 1080 && a.bottom + a.height <= 1920)
+                << shown[i]->name();
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                auto b = shown[j]->GetCanvasRect();
+                bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                             a.bottom + a.height <= b.bottom || b.bottom + b.height <= a.bottom;
+                // A pop-up covers the screen under it, but not its own widgets.
+                if (Layer(shown[i]) == Layer(shown[j])) {
+                    EXPECT_TRUE(apart) << shown[i]->name() << " and " << shown[j]->name();
+                }
+            }
+        }
+    };
+    check("menu");
+    for (auto [opener, screen] : {std::pair{"PlayVsComputerButton", "OfflineGamePlaySelection"},
+                                  std::pair{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
+                                  std::pair{"PublicMatchButton", "OnlineNotice"},
+                                  std::pair{"SettingsButton", "SoundSettings"}}) {
+        driver.Click(opener);
+        check(screen);
+        if (std::string(screen) == "SoundSettings") {
+            driver.Click("ResetButton");
+            check("ResetConfirm");
+            driver.Press(Key::Escape);
+        }
+        driver.Press(Key::Escape);
+    }
+    engine.LoadScene(scenes::kLogin);
+    driver.Frame();
+    check("login");
 }
