@@ -1,5 +1,6 @@
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,7 +296,8 @@ Object* BuildSettings(const Menu& m) {
 // The menu: the player's picture and name, offline play against the computer
 // or friends, the online section, and the sound settings with the statistics.
 void BuildMenuScene(engine::Engine& engine) {
-    // The set-up screen goes on when the service reports a disconnection.
+    // The room client reports the disconnection the set-up screen waits for
+    // through the engine's pump.
     engine::room::RoomClient::Instance().AttachTo(engine);
 
     Object* canvas = ui::FullScreen(nullptr, "Menu");

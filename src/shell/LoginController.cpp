@@ -49,7 +49,9 @@ void LoginController::OnClick_Play() {
     if (!problem.empty()) return;
 
     Preferences::SetString(AppConstants::PlayerName, name);
-    if (Preferences::GetString(kLocalPlayerIdKey).empty()) Preferences::SetString(kLocalPlayerIdKey, NewLocalPlayerId());
+    // Made once: later logins keep the id the player already has.
+    if (Preferences::GetString(kLocalPlayerIdKey).empty())
+        Preferences::SetString(kLocalPlayerIdKey, NewLocalPlayerId());
     Preferences::SetString("login", "yes");
     ApplyStoredIdentity();
     gameObject()->engine().LoadScene("menu");

@@ -212,21 +212,23 @@ TEST_F(OfflineSetup, AnUnknownSeatOptionChangesNothing) {
 }
 
 TEST_F(OfflineSetup, ModeTextsSelectTheModeWithoutRegardToCase) {
+    using M = SelectedGameMode;
     auto* modes = driver.Get<ModeSelectionManager>("ModeSelectionManager");
     struct Case {
         const char* text;
-        SelectedGameMode expected;
+        M before;
+        M after;
     };
-    // Each case starts from Offline; texts that name no mode leave it.
-    for (auto c : {Case{"Classic", SelectedGameMode::Classic}, Case{"CLASSIC", SelectedGameMode::Classic},
-                   Case{"classic", SelectedGameMode::Classic}, Case{"rAiD", SelectedGameMode::Raid},
-                   Case{"Terminate", SelectedGameMode::Terminate}, Case{"OFFLINE", SelectedGameMode::Offline},
-                   Case{"TeamBattle", SelectedGameMode::Offline}, Case{"", SelectedGameMode::Offline},
-                   Case{"classic ", SelectedGameMode::Offline}}) {
+    for (auto c : {Case{"Classic", M::Offline, M::Classic}, Case{"CLASSIC", M::Offline, M::Classic},
+                   Case{"classic", M::Offline, M::Classic}, Case{"rAiD", M::Offline, M::Raid},
+                   Case{"Terminate", M::Offline, M::Terminate}, Case{"OFFLINE", M::Raid, M::Offline},
+                   // Texts that name no mode leave it as it was.
+                   Case{"TeamBattle", M::Raid, M::Raid}, Case{"", M::Raid, M::Raid},
+                   Case{"classic ", M::Raid, M::Raid}}) {
         SCOPED_TRACE(c.text);
-        Temp().selectedGameMode = c.text == std::string("OFFLINE") ? SelectedGameMode::Raid : SelectedGameMode::Offline;
+        Temp().selectedGameMode = c.before;
         modes->OnClick_ModeButton(c.text);
-        EXPECT_EQ(Temp().selectedGameMode, c.expected);
+        EXPECT_EQ(Temp().selectedGameMode, c.after);
     }
 }
 
