@@ -10,5 +10,7 @@ namespace crossrace::scenes {
 void BuildStartScene(engine::Engine& engine);
 void BuildOfflinePlayScene(engine::Engine& engine);
 void BuildTerminateModeScene(engine::Engine& engine);
+void BuildLoginScene(engine::Engine& engine);
+void BuildMenuScene(engine::Engine& engine);
 
 }  // namespace crossrace::scenes

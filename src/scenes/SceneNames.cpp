@@ -9,6 +9,8 @@ void RegisterAllScenes() {
     engine::Engine::RegisterScene(kStart, BuildStartScene);
     engine::Engine::RegisterScene(kOfflinePlay, BuildOfflinePlayScene);
     engine::Engine::RegisterScene(kTerminateMode, BuildTerminateModeScene);
+    engine::Engine::RegisterScene(kLogin, BuildLoginScene);
+    engine::Engine::RegisterScene(kMenu, BuildMenuScene);
 }
 
 }  // namespace crossrace::scenes

@@ -1,8 +1,13 @@
 #include "scenes/Ui.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Toggle.h"
 
 namespace crossrace::scenes::ui {
 
@@ -69,6 +74,115 @@ Button* TextButton(Object* parent, const std::string& name, const std::string& l
 Text* ButtonLabel(Button* button) {
     Object* label = button->gameObject()->Find("Label");
     return label ? label->GetComponent<Text>() : nullptr;
+}
+
+SpriteRef Art(const std::string& path) { return Resources::LoadSprite(path); }
+
+Image* ArtImage(Object* parent, const std::string& name, const std::string& path, Vec2 pos, Vec2 size,
+                Color fallback) {
+    if (SpriteRef sprite = Art(path)) return Picture(parent, name, std::move(sprite), pos, size);
+    Image* shape = Panel(parent, name, pos, size, fallback, std::min(size.x, size.y) / 4);
+    shape->raycastTarget = false;
+    return shape;
+}
+
+Image* Background(Object* parent, const std::string& name) {
+    Object* o = FullScreen(parent, name);
+    auto* img = o->AddComponent<Image>();
+    img->color = Style::background;
+    img->raycastTarget = false;
+    return img;
+}
+
+Image* Overlay(Object* parent, const std::string& name) {
+    // The canvas size, so that it also covers everything from a smaller parent.
+    Image* img = Panel(parent, name, {0, 0}, {1080, 1920}, Color(0, 0, 0, 0.6f), 0);
+    img->raycastTarget = true;
+    return img;
+}
+
+Image* ArtPanel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color color) {
+    SpriteRef sprite = Art("ui/panel");
+    return Panel(parent, name, pos, size, sprite ? Color::White() : color, Style::radius, sprite);
+}
+
+Object* Logo(Object* parent, Vec2 pos, Vec2 size) {
+    if (SpriteRef sprite = Art("ui/logo")) return Picture(parent, "Logo", std::move(sprite), pos, size)->gameObject();
+    Object* logo = Node(parent, "Logo", pos, size);
+    // Nine letters fit the width at about a sixth of it.
+    Text* title = Label(logo, "Title", "crossrace", {0, 0}, size, std::min(size.y * 0.6f, size.x * 0.17f),
+                        Style::accent);
+    title->bold = true;
+    title->wrap = false;
+    return logo;
+}
+
+Button* MenuButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+                   std::function<void()> onClick, const std::string& iconPath, Color color, float fontSize) {
+    Button* b = TextButton(parent, name, label, pos, size, std::move(onClick), color, fontSize);
+    if (SpriteRef sprite = Art("ui/button")) {
+        auto* img = b->gameObject()->GetComponent<Image>();
+        img->sprite = std::move(sprite);
+        img->type = Image::Type::Sliced;
+    }
+    if (!iconPath.empty()) {
+        float side = size.y * 0.6f;
+        float left = -size.x / 2 + size.y / 2;
+        ArtImage(b->gameObject(), "Icon", iconPath, {left, 0}, {side, side}, Style::background);
+        // The label keeps clear of the icon.
+        auto& r = ButtonLabel(b)->gameObject()->rect();
+        r.sizeDelta = {-size.y, 0};
+        r.anchoredPosition = {size.y / 2, 0};
+    }
+    return b;
+}
+
+Button* IconButton(Object* parent, const std::string& name, const std::string& iconPath,
+                   const std::string& fallbackText, Vec2 pos, float diameter, std::function<void()> onClick,
+                   Color color) {
+    Image* bg = Panel(parent, name, pos, {diameter, diameter}, color, diameter / 2);
+    auto* b = bg->gameObject()->AddComponent<Button>();
+    b->targetGraphic = bg;
+    if (onClick) b->onClick += std::move(onClick);
+    float side = diameter * 0.6f;
+    if (SpriteRef sprite = Art(iconPath))
+        Picture(bg->gameObject(), "Icon", std::move(sprite), {0, 0}, {side, side});
+    else
+        Label(bg->gameObject(), "Icon", fallbackText, {0, 0}, {diameter, diameter}, diameter * 0.5f)->bold = true;
+    return b;
+}
+
+InputField* TextField(Object* parent, const std::string& name, const std::string& placeholder, Vec2 pos, Vec2 size,
+                      float fontSize) {
+    Image* bg = Panel(parent, name, pos, size, Style::panelLight, Style::radius);
+    auto* field = bg->gameObject()->AddComponent<InputField>();
+    Vec2 inner{size.x - 2 * Style::radius, size.y};
+    field->textComponent = Label(bg->gameObject(), "Text", "", {0, 0}, inner, fontSize, Style::text, Text::Align::Left);
+    field->textComponent->wrap = false;
+    field->placeholder =
+        Label(bg->gameObject(), "Placeholder", placeholder, {0, 0}, inner, fontSize, Style::muted, Text::Align::Left);
+    field->placeholder->wrap = false;
+    return field;
+}
+
+Toggle* Switch(Object* parent, const std::string& name, Vec2 pos, float side, std::function<void(bool)> onChange) {
+    Image* box = Panel(parent, name, pos, {side, side}, Style::panelLight, side / 4);
+    auto* toggle = box->gameObject()->AddComponent<Toggle>();
+    Vec2 markSize{side * 0.7f, side * 0.7f};
+    if (SpriteRef sprite = Art("ui/check"))
+        toggle->checkmark = Picture(box->gameObject(), "Check", std::move(sprite), {0, 0}, markSize);
+    else
+        toggle->checkmark = Panel(box->gameObject(), "Check", {0, 0}, markSize, Style::accent, side / 6);
+    toggle->checkmark->raycastTarget = false;
+    toggle->checkmark->gameObject()->SetActive(false);
+    toggle->onValueChanged += [toggle](bool on) { toggle->checkmark->gameObject()->SetActive(on); };
+    if (onChange) toggle->onValueChanged += std::move(onChange);
+    return toggle;
+}
+
+void SetSwitch(Toggle* toggle, bool on) {
+    toggle->SetIsOnWithoutNotify(on);
+    if (toggle->checkmark) toggle->checkmark->gameObject()->SetActive(on);
 }
 
 }  // namespace crossrace::scenes::ui

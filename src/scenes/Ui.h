@@ -10,7 +10,9 @@
 namespace engine {
 class Button;
 class Image;
+class InputField;
 class Object;
+class Toggle;
 }  // namespace engine
 
 // Building blocks for scene set-up, so that every screen shares one look.
@@ -49,5 +51,41 @@ engine::Button* TextButton(engine::Object* parent, const std::string& name, cons
                            float fontSize = 44);
 // The label of a TextButton.
 engine::Text* ButtonLabel(engine::Button* button);
+
+// Art is drawn in parallel with the code: while an art file is missing, the
+// helpers below draw coloured rounded shapes or text in its place.
+
+// The sprite at an art path (without extension), or nullptr while it is missing.
+engine::SpriteRef Art(const std::string& path);
+// A picture from the art, or a rounded shape in the fallback colour.
+engine::Image* ArtImage(engine::Object* parent, const std::string& name, const std::string& path, engine::Vec2 pos,
+                        engine::Vec2 size, engine::Color fallback = Style::panelLight);
+// The background of a screen: fills the parent (the canvas for a null parent).
+engine::Image* Background(engine::Object* parent, const std::string& name);
+// A dimmed layer over the whole canvas that takes every click below a pop-up.
+engine::Image* Overlay(engine::Object* parent, const std::string& name);
+// A panel with the panel art ("ui/panel"), or a rounded one in the colour.
+engine::Image* ArtPanel(engine::Object* parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size,
+                        engine::Color color = Style::panel);
+// The game's logo, or its name in large amber letters.
+engine::Object* Logo(engine::Object* parent, engine::Vec2 pos, engine::Vec2 size);
+// A TextButton with the button art ("ui/button") and, when an icon path is
+// given, that icon to the left of the label.
+engine::Button* MenuButton(engine::Object* parent, const std::string& name, const std::string& label,
+                           engine::Vec2 pos, engine::Vec2 size, std::function<void()> onClick,
+                           const std::string& iconPath = "", engine::Color color = Style::accent,
+                           float fontSize = 44);
+// A round button with an icon; the fallback text shows while the icon is missing.
+engine::Button* IconButton(engine::Object* parent, const std::string& name, const std::string& iconPath,
+                           const std::string& fallbackText, engine::Vec2 pos, float diameter,
+                           std::function<void()> onClick, engine::Color color = Style::panelLight);
+// A one-line text entry on a light panel, with a muted placeholder.
+engine::InputField* TextField(engine::Object* parent, const std::string& name, const std::string& placeholder,
+                              engine::Vec2 pos, engine::Vec2 size, float fontSize = 48);
+// An on/off box; its mark ("ui/check", or an amber square) shows while on.
+engine::Toggle* Switch(engine::Object* parent, const std::string& name, engine::Vec2 pos, float side,
+                       std::function<void(bool)> onChange);
+// Sets a Switch without telling its listeners (set-up, settings read back).
+void SetSwitch(engine::Toggle* toggle, bool on);
 
 }  // namespace crossrace::scenes::ui

@@ -43,8 +43,8 @@ TEST_F(StartScene, LoadingItAgainKeepsTheFirstManagers) {
     auto firstPic = pics->staticProfilePics.at(0);
     GameManager::Instance().MyProfileImage = firstPic;  // the player picked another picture
 
+    // One frame: the start scene routes on to the login at the end of the next.
     engine.LoadScene(scenes::kStart);
-    engine.Step(0.01);
     engine.Step(0.01);
 
     EXPECT_EQ(TempGameManager::instance, temp);

@@ -1,0 +1,325 @@
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/AudioSource.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneBuilders.h"
+#include "scenes/Sounds.h"
+#include "scenes/Ui.h"
+#include "shell/MainMenuController.h"
+#include "shell/PanelNavigator.h"
+#include "shell/soundmanager.h"
+#include "state/GameManager.h"
+#include "state/ModeSelectionManager.h"
+#include "state/OfflineGamePlaySelectionUI.h"
+#include "state/TempGameManager.h"
+
+namespace crossrace::scenes {
+
+using engine::Button;
+using engine::Object;
+using engine::Vec2;
+using Style = ui::Style;
+using Align = engine::Text::Align;
+
+namespace {
+
+// What the parts of the menu share while it is built.
+struct Menu {
+    engine::Engine& engine;
+    Object* canvas;
+    soundmanager* sound;
+    PanelNavigator* navigator;
+
+    // Every button of the menu clicks before it acts.
+    std::function<void()> Click(std::function<void()> action) const {
+        return [s = sound, action = std::move(action)] {
+            s->play_button_sound();
+            action();
+        };
+    }
+};
+
+// A button in the panel colour, with a light label.
+Button* SecondaryButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+                        std::function<void()> onClick, const std::string& icon = "",
+                        engine::Color color = Style::panelLight) {
+    Button* b = ui::MenuButton(parent, name, label, pos, size, std::move(onClick), icon, color);
+    ui::ButtonLabel(b)->color = Style::text;
+    return b;
+}
+
+// A pop-up over the whole canvas: a dimmed layer with a panel, hidden until
+// it is opened. Returns the panel; its parent is the pop-up.
+Object* PopUp(const Menu& m, const std::string& name, Vec2 size) {
+    Object* root = ui::Node(m.canvas, name, {0, 0}, {1080, 1920});
+    ui::Overlay(root, "Shade");
+    Object* panel = ui::ArtPanel(root, "Panel", {0, 0}, size)->gameObject();
+    root->SetActive(false);
+    return panel;
+}
+
+soundmanager* BuildSoundManager(engine::Engine& engine) {
+    Object* o = engine.CreateObject("soundmanager");
+    auto* sm = o->AddComponent<soundmanager>();
+    sm->BG_source = engine.CreateObject("BG_source", o)->AddComponent<engine::AudioSource>();
+    sm->BG_sound = Sound(SoundId::Music);
+    sm->Button_source = engine.CreateObject("Button_source", o)->AddComponent<engine::AudioSource>();
+    sm->button_sound = Sound(SoundId::ButtonClick);
+    return sm;
+}
+
+void BuildProfile(const Menu& m, Object* parent) {
+    Object* card = ui::ArtPanel(parent, "Profile", {0, 420}, {900, 200})->gameObject();
+    ui::Panel(card, "AvatarFrame", {-340, 0}, {164, 164}, Style::panelLight, 82);
+    engine::Image* picture = ui::Picture(card, "ProfileImage", DefaultAvatar(), {-340, 0}, {150, 150});
+    engine::Text* name = ui::Label(card, "PlayerName", GameManager::Instance().MyName, {90, 0}, {560, 80}, 52,
+                                   Style::text, Align::Left);
+    name->bold = true;
+    name->wrap = false;
+
+    auto* menu = m.engine.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
+    menu->profileImage = picture;
+}
+
+// The chosen seat count is the button that cannot be pressed: amber (its
+// disabled tint) with a dark label.
+void ShowSeatChoice(const std::vector<Button*>& buttons) {
+    for (Button* b : buttons) ui::ButtonLabel(b)->color = b->interactable ? Style::text : Style::background;
+}
+
+// One page of the offline set-up: its title, what it is, and the seat-count
+// buttons for 2, 3 and 4 seats.
+Object* BuildSeatPage(const Menu& m, Object* panel, const std::string& name, const std::string& title,
+                      const std::string& about, const std::string& icon, std::vector<Button*>& buttons,
+                      std::function<void(int)> choose) {
+    Object* page = ui::Node(panel, name, {0, 0}, panel->rect().sizeDelta);
+    ui::Label(page, "Title", title, {0, 460}, {600, 90}, 56)->bold = true;
+    ui::ArtImage(page, "Icon", icon, {0, 320}, {180, 180});
+    ui::Label(page, "About", about, {0, 180}, {800, 70}, 36, Style::muted);
+    ui::Label(page, "Caption", "Players", {0, 80}, {800, 70}, 44)->bold = true;
+
+    for (int i = 0; i < 3; ++i) {
+        Button* b = ui::TextButton(page, "Seats" + std::to_string(i + 2), std::to_string(i + 2),
+                                   {-250.0f + 250.0f * i, -70}, {200, 200}, {}, engine::Color::White(), 84);
+        b->normalColor = Style::panelLight;
+        b->hoverColor = engine::Color::Hex(0x3a5a91);
+        b->pressedColor = Style::panel;
+        b->disabledColor = Style::accent;
+        b->onClick += m.Click([choose, &buttons, i] {
+            choose(i);
+            ShowSeatChoice(buttons);
+        });
+        buttons.push_back(b);
+    }
+    ShowSeatChoice(buttons);
+    return page;
+}
+
+// The offline set-up screen, opened on the versus-computer or the
+// versus-players page.
+struct OfflineSetup {
+    Object* screen;
+    Object* cpuPage;
+    Object* friendsPage;
+    OfflineGamePlaySelectionUI* selection;
+
+    void Open(bool versusComputer) const {
+        screen->SetActive(true);
+        cpuPage->SetActive(versusComputer);
+        friendsPage->SetActive(!versusComputer);
+        selection->SetCpuSelected(versusComputer);
+        ShowSeatChoice(selection->CPU_PlayerSelection);
+        ShowSeatChoice(selection->VS_PlayerSelection);
+    }
+};
+
+OfflineSetup BuildOfflineSetup(const Menu& m) {
+    Object* panel = PopUp(m, "OfflineGamePlaySelection", {920, 1100});
+    Object* screen = panel->parent();
+    auto* selection = screen->AddComponent<OfflineGamePlaySelectionUI>();
+
+    Object* cpu = BuildSeatPage(m, panel, "CpuPage", "Play vs Computer", "You against computer players.",
+                                "ui/icon_cpu", selection->CPU_PlayerSelection,
+                                [selection](int n) { selection->SetNoOfPlayersFromVS_CPU(n); });
+    Object* friends = BuildSeatPage(m, panel, "FriendsPage", "Play with Friends", "Friends take turns on this device.",
+                                    "ui/icon_friends", selection->VS_PlayerSelection,
+                                    [selection](int n) { selection->SetNoOfPlayersFromVS_Players(n); });
+
+    Button* back = ui::IconButton(panel, "BackButton", "ui/icon_back", "<", {-370, 460}, 110,
+                                  m.Click([screen] { screen->SetActive(false); }));
+    ui::MenuButton(panel, "PlayButton", "Play", {0, -370}, {600, 150},
+                   m.Click([selection] { selection->OnClick_Play(); }), "", Style::accent, 56);
+    m.navigator->Add(screen, back);
+    return {screen, cpu, friends, selection};
+}
+
+// Online play needs a server; until there is one, its entries say so.
+Object* BuildOnlineNotice(const Menu& m) {
+    Object* panel = PopUp(m, "OnlineNotice", {860, 600});
+    Object* notice = panel->parent();
+    ui::ArtImage(panel, "Icon", "ui/icon_info", {0, 190}, {120, 120});
+    ui::Label(panel, "Text", "Online play needs a server and is not available yet.", {0, 30}, {760, 150}, 42);
+    Button* ok = ui::MenuButton(panel, "OkButton", "OK", {0, -190}, {360, 120},
+                                m.Click([notice] { notice->SetActive(false); }));
+    m.navigator->Add(notice, ok);
+    return notice;
+}
+
+void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
+    Object* section = ui::ArtPanel(parent, "Online", {0, -480}, {940, 640})->gameObject();
+    ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
+    ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
+    ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
+
+    auto* modes = m.engine.CreateObject("ModeSelectionManager")->AddComponent<ModeSelectionManager>();
+    struct Mode {
+        const char* label;
+        const char* text;
+        SelectedGameMode mode;
+    };
+    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", "classic", SelectedGameMode::Classic},
+                                                   Mode{"Raid", "raid", SelectedGameMode::Raid},
+                                                   Mode{"Terminate", "terminate", SelectedGameMode::Terminate}};
+    auto buttons = std::make_shared<std::array<Button*, 3>>();
+    // The chosen mode shows in amber.
+    auto showMode = [buttons] {
+        for (std::size_t i = 0; i < kModes.size(); ++i) {
+            bool chosen = TempGameManager::instance && TempGameManager::instance->selectedGameMode == kModes[i].mode;
+            (*buttons)[i]->gameObject()->GetComponent<engine::Image>()->color =
+                chosen ? Style::accent : Style::panelLight;
+            ui::ButtonLabel((*buttons)[i])->color = chosen ? Style::background : Style::text;
+        }
+    };
+    for (std::size_t i = 0; i < kModes.size(); ++i) {
+        const Mode& mode = kModes[i];
+        (*buttons)[i] = ui::TextButton(section, std::string(mode.label) + "Button", mode.label,
+                                       {-290.0f + 290.0f * i, 80}, {260, 110}, m.Click([modes, mode, showMode] {
+                                           modes->OnClick_ModeButton(mode.text);
+                                           showMode();
+                                       }),
+                                       Style::panelLight, 40);
+    }
+    showMode();
+
+    auto showNotice = m.Click([notice] { notice->SetActive(true); });
+    SecondaryButton(section, "PublicMatchButton", "Public Match", {0, -70}, {860, 120}, showNotice, "ui/icon_online");
+    SecondaryButton(section, "PrivateRoomButton", "Private Room", {0, -210}, {860, 120}, showNotice, "ui/icon_lock");
+}
+
+// One line of the settings: an icon, a caption and, on the right, a switch.
+engine::Toggle* SettingRow(Object* panel, const std::string& name, const std::string& icon, float y,
+                           std::function<void(bool)> onChange) {
+    ui::ArtImage(panel, name + "Icon", icon, {-360, y}, {80, 80});
+    ui::Label(panel, name + "Caption", name, {-90, y}, {400, 80}, 44, Style::text, Align::Left);
+    return ui::Switch(panel, name + "Switch", {340, y}, 100, std::move(onChange));
+}
+
+// One statistic: caption on the left, value on the right.
+engine::Text* StatRow(Object* panel, const std::string& name, const std::string& caption, float y,
+                      float valueWidth = 300) {
+    ui::Label(panel, name + "Caption", caption, {-200, y}, {400, 70}, 40, Style::muted, Align::Left);
+    return ui::Label(panel, name, "", {400 - valueWidth / 2, y}, {valueWidth, 70}, 40, Style::text, Align::Right);
+}
+
+// The sound settings, the statistics and the reset with its confirmation.
+Object* BuildSettings(const Menu& m) {
+    soundmanager* sm = m.sound;
+    Object* panel = PopUp(m, "SoundSettings", {920, 1280});
+    Object* settings = panel->parent();
+
+    ui::Label(panel, "Title", "Settings", {0, 550}, {600, 90}, 60)->bold = true;
+    Button* back = ui::IconButton(panel, "BackButton", "ui/icon_back", "<", {-370, 550}, 110,
+                                  m.Click([settings] { settings->SetActive(false); }));
+
+    engine::Toggle* music = SettingRow(panel, "Music", "ui/icon_music", 400, [sm](bool on) {
+        sm->play_button_sound();
+        on ? sm->play_bg_music() : sm->stop_bg_music();
+    });
+    engine::Toggle* sound = SettingRow(panel, "Sound", "ui/icon_sound", 270, [sm](bool on) {
+        sm->play_button_sound();
+        on ? sm->sound_on() : sm->sound_off();
+    });
+    auto showSwitches = [music, sound] {
+        ui::SetSwitch(music, engine::Preferences::GetString("music") != "off");
+        ui::SetSwitch(sound, engine::Preferences::GetString("sound") != "off");
+    };
+    showSwitches();
+
+    ui::Panel(panel, "Divider", {0, 185}, {820, 4}, Style::panelLight, 2);
+    ui::ArtImage(panel, "StatisticsIcon", "ui/icon_stats", {-360, 100}, {80, 80});
+    ui::Label(panel, "StatisticsCaption", "Statistics", {-90, 100}, {400, 80}, 44, Style::text, Align::Left)->bold =
+        true;
+    sm->win = StatRow(panel, "Wins", "Wins", -10);
+    sm->loss = StatRow(panel, "Losses", "Losses", -100);
+    sm->total = StatRow(panel, "Total", "Total", -190);
+    sm->datetex = StatRow(panel, "FirstMatch", "First match", -280, 440);
+
+    // Asks first: the reset deletes the name, the statistics and the settings.
+    Object* confirmPanel = PopUp(m, "ResetConfirm", {820, 600});
+    Object* confirm = confirmPanel->parent();
+    ui::Label(confirmPanel, "Title", "Reset all data?", {0, 190}, {720, 90}, 52)->bold = true;
+    ui::Label(confirmPanel, "Text", "This deletes your name, your statistics and your settings.", {0, 50},
+              {720, 150}, 38, Style::muted);
+    Button* cancel = SecondaryButton(confirmPanel, "CancelButton", "Cancel", {-190, -190}, {320, 120},
+                                     m.Click([confirm] { confirm->SetActive(false); }));
+    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([=] {
+                        sm->clear();
+                        // Back to a fresh install: both switches on, the music playing.
+                        showSwitches();
+                        if (!sm->BG_source->isPlaying()) sm->play_bg_music();
+                        confirm->SetActive(false);
+                    }),
+                    "", Style::danger);
+
+    SecondaryButton(panel, "ResetButton", "Reset all data", {0, -470}, {620, 120},
+                    m.Click([confirm] { confirm->SetActive(true); }), "ui/icon_reset", Style::danger);
+
+    m.navigator->Add(settings, back);
+    m.navigator->Add(confirm, cancel);
+    return settings;
+}
+
+}  // namespace
+
+// The menu: the player's picture and name, offline play against the computer
+// or friends, the online section, and the sound settings with the statistics.
+void BuildMenuScene(engine::Engine& engine) {
+    // The room client reports the disconnection the set-up screen waits for
+    // through the engine's pump.
+    engine::room::RoomClient::Instance().AttachTo(engine);
+
+    Object* canvas = ui::FullScreen(nullptr, "Menu");
+    ui::Background(canvas, "Background");
+    // The screen is made first and filled last, so that the pop-ups after it draw on top.
+    Object* screen = ui::FullScreen(canvas, "Screen");
+    Menu m{engine, canvas, BuildSoundManager(engine), nullptr};
+    m.navigator = engine.CreateObject("PanelNavigator")->AddComponent<PanelNavigator>();
+
+    OfflineSetup setup = BuildOfflineSetup(m);
+    Object* notice = BuildOnlineNotice(m);
+    Object* settings = BuildSettings(m);
+
+    ui::IconButton(screen, "SettingsButton", "ui/icon_menu", "=", {450, 860}, 120,
+                   m.Click([settings] { settings->SetActive(true); }));
+    ui::Logo(screen, {0, 690}, {760, 260});
+    BuildProfile(m, screen);
+    ui::MenuButton(screen, "PlayVsComputerButton", "Play vs Computer", {0, 180}, {860, 150},
+                   m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
+    ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 0}, {860, 150},
+                   m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
+    BuildOnlineSection(m, screen, notice);
+}
+
+}  // namespace crossrace::scenes

@@ -1,0 +1,35 @@
+#include "shell/LocalIdentity.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "state/AppConstants.h"
+#include "state/GameManager.h"
+
+namespace crossrace {
+
+void ApplyStoredIdentity() {
+    auto& gm = GameManager::Instance();
+    auto& client = engine::room::RoomClient::Instance();
+
+    std::string name = engine::Preferences::GetString(AppConstants::PlayerName);
+    if (!name.empty()) gm.MyName = name;
+    client.NickName = gm.MyName;
+
+    std::string id = engine::Preferences::GetString(kLocalPlayerIdKey);
+    if (!id.empty()) gm.MyPlayFabId = id;
+    client.UserId = gm.MyPlayFabId;
+}
+
+std::string NewLocalPlayerId() {
+    std::random_device device;
+    std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace crossrace

@@ -1,0 +1,60 @@
+#include "shell/LoginController.h"
+
+#include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "shell/LocalIdentity.h"
+#include "state/AppConstants.h"
+
+namespace crossrace {
+
+using engine::Preferences;
+
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::size_t CountCharacters(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+}  // namespace
+
+void LoginController::Awake() {
+    // A name kept from before shows again, ready to confirm.
+    if (nameField) nameField->SetText(Preferences::GetString(AppConstants::PlayerName));
+    if (messageText) messageText->text.clear();
+}
+
+std::string LoginController::TrimName(const std::string& typed) {
+    std::size_t begin = 0, end = typed.size();
+    while (begin < end && IsSpace(typed[begin])) ++begin;
+    while (end > begin && IsSpace(typed[end - 1])) --end;
+    return typed.substr(begin, end - begin);
+}
+
+std::string LoginController::NameProblem(const std::string& name) {
+    if (name.empty()) return EmptyNameMessage;
+    if (CountCharacters(name) > MaxNameLength) return LongNameMessage;
+    return {};
+}
+
+void LoginController::OnClick_Play() {
+    if (!nameField) return;
+    std::string name = TrimName(nameField->text());
+    std::string problem = NameProblem(name);
+    if (messageText) messageText->text = problem;
+    if (!problem.empty()) return;
+
+    Preferences::SetString(AppConstants::PlayerName, name);
+    // Made once: later logins keep the id the player already has.
+    if (Preferences::GetString(kLocalPlayerIdKey).empty())
+        Preferences::SetString(kLocalPlayerIdKey, NewLocalPlayerId());
+    Preferences::SetString("login", "yes");
+    ApplyStoredIdentity();
+    gameObject()->engine().LoadScene("menu");
+}
+
+}  // namespace crossrace

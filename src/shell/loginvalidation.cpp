@@ -1,0 +1,17 @@
+#include "shell/loginvalidation.h"
+
+#include "platform/backend/Backend.h"
+#include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
+#include "shell/LocalIdentity.h"
+
+namespace crossrace {
+
+void loginvalidation::Awake() {
+    engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
+    ApplyStoredIdentity();
+    bool loggedIn = engine::Preferences::GetString("login") == "yes";
+    gameObject()->engine().LoadScene(loggedIn ? "menu" : "login");
+}
+
+}  // namespace crossrace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/LogCapture.h"
+#include "common/SceneDriver.h"
+#include "platform/backend/AudioDriver.h"
+#include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneNames.h"
+#include "scenes/Sounds.h"
+#include "shell/PanelNavigator.h"
+#include "state/GameManager.h"
+
+using namespace crossrace;
+using engine::Key;
+using engine::Preferences;
+
+namespace {
+// A logged-in player's menu, reached through the start scene.
+struct Menu : ::testing::Test {
+    testing_support::LogCapture log;
+    engine::Engine engine;
+    testing_support::SceneDriver driver{engine};
+
+    void SetUp() override {
+        Preferences::OpenInMemory();
+        Preferences::SetString("login", "yes");
+        scenes::RegisterAllScenes();
+        engine::Engine::RegisterScene(scenes::kOfflinePlay, [](engine::Engine& e) { e.CreateObject("Board"); });
+        engine.LoadSceneNow(scenes::kStart);
+        driver.Frame();
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    }
+    void ReEnter() {
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
+    }
+    engine::SpriteRef Shown() { return driver.Get<engine::Image>("ProfileImage")->sprite; }
+    // The screen or pop-up an object is on: the child of its scene's root above it.
+    static engine::Object* Layer(engine::Object* o) {
+        while (o->parent() && o->parent()->parent()) o = o->parent();
+        return o;
+    }
+    int Clicks() {
+        int n = 0;
+        for (auto& p : driver.Audio().played())
+            n += p.oneShot && p.clip == scenes::Sound(scenes::SoundId::ButtonClick)->name;
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(Menu, ShowsThePlayersPictureAndKeepsItOnReturn) {
+    auto& gm = GameManager::Instance();
+    EXPECT_EQ(Shown(), scenes::DefaultAvatar());
+
+    auto picked = scenes::AvatarPictures().at(3);
+    gm.MyProfileImage = picked;
+    ReEnter();
+    EXPECT_EQ(Shown(), picked);
+    ReEnter();
+    EXPECT_EQ(Shown(), picked);
+    EXPECT_EQ(gm.MyProfileImage, picked);
+
+    // With no picture yet the menu's own becomes the player's.
+    gm.MyProfileImage = nullptr;
+    ReEnter();
+    EXPECT_EQ(gm.MyProfileImage, scenes::DefaultAvatar());
+}
+
+TEST_F(Menu, EscClosesTheOpenPanelLikeItsBackButton) {
+    struct Case {
+        const char* opener;
+        const char* panel;
+    };
+    for (auto c : {Case{"PlayVsComputerButton", "OfflineGamePlaySelection"},
+                   Case{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
+                   Case{"PublicMatchButton", "OnlineNotice"}, Case{"PrivateRoomButton", "OnlineNotice"},
+                   Case{"SettingsButton", "SoundSettings"}}) {
+        SCOPED_TRACE(c.opener);
+        driver.Click(c.opener);
+        EXPECT_TRUE(driver.IsShown(c.panel));
+        int clicks = Clicks();
+        driver.Press(Key::Escape);
+        EXPECT_FALSE(driver.IsShown(c.panel));
+        EXPECT_EQ(Clicks(), clicks + 1);
+    }
+
+    // The confirmation closes before the settings under it.
+    driver.Click("SettingsButton");
+    driver.Click("ResetButton");
+    EXPECT_TRUE(driver.IsShown("ResetConfirm"));
+    driver.Press(Key::Escape);
+    EXPECT_FALSE(driver.IsShown("ResetConfirm"));
+    EXPECT_TRUE(driver.IsShown("SoundSettings"));
+    driver.Press(Key::Escape);
+    EXPECT_FALSE(driver.IsShown("SoundSettings"));
+    driver.Press(Key::Escape);  // nothing open: nothing happens
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(driver.Get<PanelNavigator>("PanelNavigator")->TopOpenPanel(), nullptr);
+}
+
+TEST_F(Menu, OnlineEntriesSayThatOnlinePlayIsNotAvailable) {
+    for (const char* entry : {"PublicMatchButton", "PrivateRoomButton"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_TRUE(driver.IsShown(entry));
+        driver.Click(entry);
+        EXPECT_TRUE(driver.IsShown("OnlineNotice"));
+        EXPECT_EQ(driver.TextOf("OnlineNotice/Text"), "Online play needs a server and is not available yet.");
+        // The notice takes the clicks meant for the menu below it.
+        driver.Click("PlayVsComputerButton");
+        EXPECT_FALSE(driver.IsShown("OfflineGamePlaySelection"));
+        driver.Click("OkButton");
+        EXPECT_FALSE(driver.IsShown("OnlineNotice"));
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    }
+}
+
+TEST_F(Menu, EveryButtonPlaysTheClickSound) {
+    auto buttons = [&] {
+        std::vector<engine::Button*> all;
+        for (auto& root : engine.roots())
+            if (!root->IsDestroyed()) root->GetComponentsInChildren(all, true);
+        return all;
+    };
+    std::size_t count = buttons().size();
+    ASSERT_GE(count, 20u);
+    for (std::size_t i = 0; i < count; ++i) {
+        ReEnter();
+        engine::Button* b = buttons().at(i);
+        SCOPED_TRACE(b->gameObject()->name());
+        for (engine::Object* o = b->gameObject(); o; o = o->parent()) o->SetActive(true);
+        b->interactable = true;
+        int before = Clicks();
+        b->Click();
+        EXPECT_EQ(Clicks(), before + 1);
+    }
+}
+
+TEST_F(Menu, ShownWidgetsLieOnTheCanvasAndDoNotOverlap) {
+    // What can be pressed on the screen as it is now.
+    auto widgets = [&] {
+        std::vector<engine::Object*> out;
+        std::function<void(engine::Object&)> walk = [&](engine::Object& o) {
+            if (!o.activeInHierarchy() || o.IsDestroyed()) return;
+            if (o.GetComponent<engine::Button>() || o.GetComponent<engine::Toggle>() ||
+                o.GetComponent<engine::InputField>())
+                out.push_back(&o);
+            for (int i = 0; i < o.ChildCount(); ++i) walk(*o.GetChild(i));
+        };
+        for (auto& root : engine.roots()) walk(*root);
+        return out;
+    };
+    auto check = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        auto shown = widgets();
+        EXPECT_FALSE(shown.empty());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            auto a = shown[i]->GetCanvasRect();
+            EXPECT_TRUE(a.left >= 0 && a.bottom >= 0 && a.left + a.width <= 1080 && a.bottom + a.height <= 1920)
+                << shown[i]->name();
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                auto b = shown[j]->GetCanvasRect();
+                bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                             a.bottom + a.height <= b.bottom || b.bottom + b.height <= a.bottom;
+                // A pop-up covers the screen under it, but not its own widgets.
+                if (Layer(shown[i]) == Layer(shown[j])) {
+                    EXPECT_TRUE(apart) << shown[i]->name() << " and " << shown[j]->name();
+                }
+            }
+        }
+    };
+    check("menu");
+    for (auto [opener, screen] : {std::pair{"PlayVsComputerButton", "OfflineGamePlaySelection"},
+                                  std::pair{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
+                                  std::pair{"PublicMatchButton", "OnlineNotice"},
+                                  std::pair{"SettingsButton", "SoundSettings"}}) {
+        driver.Click(opener);
+        check(screen);
+        if (std::string(screen) == "SoundSettings") {
+            driver.Click("ResetButton");
+            check("ResetConfirm");
+            driver.Press(Key::Escape);
+        }
+        driver.Press(Key::Escape);
+    }
+    engine.LoadScene(scenes::kLogin);
+    driver.Frame();
+    check("login");
+}

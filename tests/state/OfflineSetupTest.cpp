@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/LogCapture.h"
+#include "common/SceneDriver.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/Button.h"
+#include "scenes/SceneNames.h"
+#include "state/ModeSelectionManager.h"
+#include "state/OfflineGamePlaySelectionUI.h"
+#include "state/TempGameManager.h"
+
+using namespace crossrace;
+using engine::room::RoomClient;
+
+namespace {
+
+constexpr const char* kLocalId = "00000000000000aa";
+
+// The menu of a logged-in player "Ana", reached through the start scene, with
+// a stand-in board scene.
+struct OfflineSetup : ::testing::Test {
+    testing_support::LogCapture log;
+    engine::Engine engine;
+    testing_support::SceneDriver driver{engine};
+
+    void SetUp() override {
+        engine::Preferences::OpenInMemory();
+        engine::Preferences::SetString("login", "yes");
+        engine::Preferences::SetString("PlayerName", "Ana");
+        engine::Preferences::SetString("localplayerid", kLocalId);
+        scenes::RegisterAllScenes();
+        engine::Engine::RegisterScene(scenes::kOfflinePlay, [](engine::Engine& e) { e.CreateObject("Board"); });
+        engine.LoadSceneNow(scenes::kStart);
+        driver.Frame();
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    }
+
+    TempGameManager& Temp() { return *TempGameManager::instance; }
+    OfflineGamePlaySelectionUI* Screen() {
+        return driver.Get<OfflineGamePlaySelectionUI>("OfflineGamePlaySelection");
+    }
+    std::vector<bool> Pressable(const std::vector<engine::Button*>& buttons) {
+        std::vector<bool> out;
+        for (auto* b : buttons) out.push_back(b->interactable);
+        return out;
+    }
+};
+
+// The number after the prefix, or -1 when the name is not prefix + number.
+int NumberAfter(const std::string& name, const std::string& prefix) {
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) return -1;
+    std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
+}  // namespace
+
+TEST_F(OfflineSetup, PlayWritesTheSeatListOfAnOfflineMatchAndOpensTheBoard) {
+    struct Case {
+        const char* opener;
+        const char* seats;  // the seat-count button pressed, "" for the default
+        int count;
+        NumberOfPlayers countEnum;
+        bool bots;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"PlayVsComputerButton", "", 2, NumberOfPlayers::TwoPlayers, true, "_Bot"},
+        {"PlayVsComputerButton", "CpuPage/Seats3", 3, NumberOfPlayers::ThreePlayers, true, "_Bot"},
+        {"PlayVsComputerButton", "CpuPage/Seats4", 4, NumberOfPlayers::FourPlayers, true, "_Bot"},
+        {"PlayWithFriendsButton", "", 2, NumberOfPlayers::TwoPlayers, false, "_Player"},
+        {"PlayWithFriendsButton", "FriendsPage/Seats4", 4, NumberOfPlayers::FourPlayers, false, "_Player"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opener) + " " + c.seats);
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
+        RoomClient::Instance().SetOfflineMode(false);
+        Temp().selectedGameMode = SelectedGameMode::Classic;
+
+        driver.Click(c.opener);
+        if (*c.seats) driver.Click(c.seats);
+        driver.Click("OfflineGamePlaySelection/PlayButton");
+
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+        EXPECT_EQ(Temp().selectedGameMode, SelectedGameMode::Offline);
+        EXPECT_TRUE(RoomClient::Instance().OfflineMode());
+        EXPECT_EQ(Temp().numberOfPlayers, c.count);
+        EXPECT_EQ(Temp().numberOfPlayersEnum, c.countEnum);
+        const auto& seats = Temp().playersInfo;
+        ASSERT_EQ(seats.size(), static_cast<std::size_t>(c.count));
+        EXPECT_EQ(seats[0].playerIndex, 0);
+        EXPECT_FALSE(seats[0].isBot);
+        EXPECT_EQ(seats[0].playerName, "Ana");
+        EXPECT_EQ(seats[0].userId, kLocalId);
+        std::set<std::string> ids;
+        for (int k = 1; k < c.count; ++k) {
+            EXPECT_EQ(seats[k].playerIndex, k);
+            EXPECT_EQ(seats[k].isBot, c.bots);
+            int n = NumberAfter(seats[k].playerName, c.prefix);
+            EXPECT_GE(n, 1) << seats[k].playerName;
+            EXPECT_LE(n, 1998) << seats[k].playerName;
+            EXPECT_EQ(seats[k].userId, seats[k].playerName);
+        }
+        for (const auto& s : seats) ids.insert(s.userId);
+        EXPECT_EQ(ids.size(), seats.size());
+    }
+}
+
+TEST_F(OfflineSetup, SwitchingThePageResetsBothPagesToTwoSeats) {
+    driver.Click("PlayVsComputerButton");
+    EXPECT_TRUE(driver.IsShown("CpuPage"));
+    EXPECT_FALSE(driver.IsShown("FriendsPage"));
+    driver.Click("CpuPage/Seats4");
+    EXPECT_EQ(Screen()->selectedPlayers, 2);
+    EXPECT_EQ(Pressable(Screen()->CPU_PlayerSelection), (std::vector<bool>{true, true, false}));
+    // The chosen count cannot be pressed again.
+    driver.Click("CpuPage/Seats4");
+    EXPECT_EQ(Screen()->selectedPlayers, 2);
+
+    driver.Click("OfflineGamePlaySelection/BackButton");
+    EXPECT_FALSE(driver.IsShown("OfflineGamePlaySelection"));
+    driver.Click("PlayWithFriendsButton");
+    EXPECT_TRUE(driver.IsShown("FriendsPage"));
+    EXPECT_FALSE(driver.IsShown("CpuPage"));
+    EXPECT_FALSE(Screen()->isVsCpuSelected);
+    EXPECT_EQ(Screen()->selectedPlayers, 0);
+    EXPECT_EQ(Pressable(Screen()->CPU_PlayerSelection), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(Pressable(Screen()->VS_PlayerSelection), (std::vector<bool>{false, true, true}));
+}
+
+TEST_F(OfflineSetup, PlayWhileConnectedDisconnectsAndWaitsForTheReport) {
+    driver.Click("PlayVsComputerButton");
+    RoomClient::Instance().SetConnected(true);
+
+    driver.Get<engine::Button>("OfflineGamePlaySelection/PlayButton")->Click();
+    EXPECT_FALSE(RoomClient::Instance().IsConnected());
+    EXPECT_FALSE(engine.IsLoadingScene());
+    EXPECT_TRUE(Temp().playersInfo.empty());
+
+    driver.Frame();  // the service reports the disconnection
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    EXPECT_EQ(Temp().playersInfo.size(), 2u);
+}
+
+TEST_F(OfflineSetup, ListensForDisconnectionsOnlyWhileTheScreenExists) {
+    auto& client = RoomClient::Instance();
+    driver.Click("PlayWithFriendsButton");
+    driver.Click("OfflineGamePlaySelection/BackButton");
+    EXPECT_EQ(client.onDisconnected.Count(), 1u);
+
+    // A disconnection starts the match even without Play.
+    client.SetConnected(true);
+    client.Disconnect();
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    EXPECT_EQ(client.onDisconnected.Count(), 0u);
+
+    // Gone with the menu: a later disconnection starts nothing.
+    auto loads = engine.ScenesLoaded();
+    client.SetConnected(true);
+    client.Disconnect();
+    driver.Frame();
+    driver.Frame();
+    EXPECT_EQ(engine.ScenesLoaded(), loads);
+}
+
+TEST_F(OfflineSetup, ARepeatedDrawGivesTheSeatAnotherNumber) {
+    // A seed whose first two draws are the same number.
+    std::uint64_t seed = 0;
+    int repeated = 0;
+    for (std::uint64_t s = 1; s < 200000 && !repeated; ++s) {
+        engine::Random::InitState(s);
+        int a = engine::Random::Range(1, 1999);
+        if (engine::Random::Range(1, 1999) == a) seed = s, repeated = a;
+    }
+    ASSERT_NE(repeated, 0);
+
+    engine::Random::InitState(seed);
+    driver.Click("PlayVsComputerButton");
+    driver.Click("CpuPage/Seats3");
+    driver.Click("OfflineGamePlaySelection/PlayButton");
+    const auto& seats = Temp().playersInfo;
+    ASSERT_EQ(seats.size(), 3u);
+    EXPECT_EQ(seats[1].userId, "_Bot" + std::to_string(repeated));
+    EXPECT_NE(seats[2].userId, seats[1].userId);
+    EXPECT_GE(NumberAfter(seats[2].userId, "_Bot"), 1);
+}
+
+TEST_F(OfflineSetup, AnUnknownSeatOptionChangesNothing) {
+    driver.Click("PlayVsComputerButton");
+    driver.Click("CpuPage/Seats3");
+    Screen()->SetNoOfPlayersFromVS_CPU(3);
+    Screen()->SetNoOfPlayersFromVS_Players(-1);
+    EXPECT_EQ(Screen()->selectedPlayers, 1);
+    EXPECT_EQ(Pressable(Screen()->CPU_PlayerSelection), (std::vector<bool>{true, false, true}));
+
+    Screen()->selectedPlayers = 5;
+    Screen()->SetAndStartScene();
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_TRUE(Temp().playersInfo.empty());
+    EXPECT_EQ(log.CountPrefix("No seat option"), 3);
+}
+
+TEST_F(OfflineSetup, ModeTextsSelectTheModeWithoutRegardToCase) {
+    using M = SelectedGameMode;
+    auto* modes = driver.Get<ModeSelectionManager>("ModeSelectionManager");
+    struct Case {
+        const char* text;
+        M before;
+        M after;
+    };
+    for (auto c : {Case{"Classic", M::Offline, M::Classic}, Case{"CLASSIC", M::Offline, M::Classic},
+                   Case{"classic", M::Offline, M::Classic}, Case{"rAiD", M::Offline, M::Raid},
+                   Case{"Terminate", M::Offline, M::Terminate}, Case{"OFFLINE", M::Raid, M::Offline},
+                   // Texts that name no mode leave it as it was.
+                   Case{"TeamBattle", M::Raid, M::Raid}, Case{"", M::Raid, M::Raid},
+                   Case{"classic ", M::Raid, M::Raid}}) {
+        SCOPED_TRACE(c.text);
+        Temp().selectedGameMode = c.before;
+        modes->OnClick_ModeButton(c.text);
+        EXPECT_EQ(Temp().selectedGameMode, c.after);
+    }
+}
+
+TEST_F(OfflineSetup, TheMenuModeButtonsChooseTheMode) {
+    for (auto [button, mode] : {std::pair{"RaidButton", SelectedGameMode::Raid},
+                                std::pair{"TerminateButton", SelectedGameMode::Terminate},
+                                std::pair{"ClassicButton", SelectedGameMode::Classic}}) {
+        driver.Click(button);
+        EXPECT_EQ(Temp().selectedGameMode, mode) << button;
+    }
+}
