@@ -261,7 +261,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             auto index = GetInt(*content, "PlayerTurn");
             if (!index) return;
             auto* seat = seatAt(index);
-            if (seat && seat == _currentPlayerTurn) {
+            if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +

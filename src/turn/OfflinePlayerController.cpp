@@ -78,6 +78,7 @@ bool OfflinePlayerController::IsPlayedOnThisDevice() const {
 // ---- Turn switches --------------------------------------------------------
 
 void OfflinePlayerController::EnableDice() {
+    _turnEnding = false;
     auto* panel = playerInfoUIController;
     auto* game = OfflineGameplay::instance;
     panel->RestartTimer();
@@ -315,6 +316,7 @@ void OfflinePlayerController::MoveCompleted() {
 }
 
 void OfflinePlayerController::ClearAllAndSwitchTurn() {
+    _turnEnding = true;
     _sixCount = 0;
     _movesInTheList = -1;
     _canMoveAtleastOnePawn = false;

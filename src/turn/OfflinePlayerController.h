@@ -51,6 +51,9 @@ public:
     // itself: the master's choice of that same move is still on its way and
     // must not move the pawn a second time.
     bool _expectingEchoOfAutoMove = false;
+    // The turn has ended here and passes on in a moment; a late report that
+    // it ran out must not count again.
+    bool _turnEnding = false;
 
     // Set-up.
     void SetPlayer(int index, const std::string& playerName, const std::string& userId);

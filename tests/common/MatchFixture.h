@@ -78,6 +78,30 @@ protected:
         RunUntil([&] { return game->GetCurrentPlayer() != nullptr; }, 10);
     }
 
+    // Joins a room of the service as the second player "M" ("Me"): the master is
+    // the room's player "A"/"R" with actor number 1. Then builds the board.
+    void JoinAsSecondPlayer(crossrace::SelectedGameMode mode, const std::vector<crossrace::NumberOfPlayersAndIsBot>& seats,
+                            const engine::room::Table& roomProperties) {
+        auto& room = engine::room::RoomClient::Instance();
+        room.SetOfflineMode(false);
+        std::vector<engine::room::Player> players;
+        for (auto& s : seats)
+            if (!s.isBot) players.push_back({s.userId == "M" ? 2 : 1, s.userId, s.playerName, s.userId == "M", false});
+        room.EnterRoom(roomProperties, players);
+        auto& gm = crossrace::GameManager::Instance();
+        gm.MyPlayFabId = room.UserId = "M";
+        gm.MyName = room.NickName = "Me";
+        auto& temp = *crossrace::TempGameManager::instance;
+        temp.selectedGameMode = mode;
+        temp.numberOfPlayers = static_cast<int>(seats.size());
+        temp.numberOfPlayersEnum =
+            seats.size() == 2 ? crossrace::NumberOfPlayers::TwoPlayers : crossrace::NumberOfPlayers::FourPlayers;
+        temp.playersInfo = seats;
+        room.AttachTo(engine);
+        engine.LoadSceneNow(crossrace::scenes::kOfflinePlay);
+        game = crossrace::OfflineGameplay::instance;
+    }
+
     crossrace::OfflinePlayerController* Seat(int screenPosition) const {
         return game->OfflinePlayerControllers.at(static_cast<std::size_t>(screenPosition));
     }

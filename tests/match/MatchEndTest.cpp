@@ -1,0 +1,200 @@
+#include <cstdlib>
+#include <ctime>
+
+#include "app/Autopilot.h"
+#include "common/MatchFixture.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/WonPlayerCard.h"
+#include "hud/WonUIController.h"
+#include "platform/ui/Text.h"
+#include "web/CurrentRoomInfoController.h"
+
+using namespace crossrace;
+using testing_support::MatchFixture;
+
+namespace {
+struct MatchEnd : MatchFixture {
+    void SetScores(std::vector<int> scores) {
+        for (std::size_t i = 0; i < scores.size(); ++i) Panel(Seat(int(i)))->PlayerScore = scores[i];
+    }
+    std::vector<std::string> CardNames() {
+        std::vector<std::string> names;
+        for (auto* card : game->wonUI->wonPlayerCards)
+            if (card->gameObject()->activeSelf()) names.push_back(card->playerNameText->text);
+        return names;
+    }
+};
+}  // namespace
+
+TEST_F(MatchEnd, TheRankingIsByScoreAndTheLocalPlayerLeadsEqualScores) {
+    Start(SelectedGameMode::Offline, 4, /*bots=*/true);
+    SetScores({120, 200, 120, 80});
+    game->ShowWonUI();
+    EXPECT_EQ(CardNames(), (std::vector<std::string>{Seat(1)->myPlayer, Seat(0)->myPlayer, Seat(2)->myPlayer,
+                                                     Seat(3)->myPlayer}));
+    EXPECT_EQ(game->wonUI->wonPlayerCards[1]->pointsText->text, "120");
+    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 2");
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+    EXPECT_EQ(engine::Preferences::GetInt("win"), 0);
+    EXPECT_TRUE(log.Has("My Index is 1"));
+}
+
+TEST_F(MatchEnd, ResultsAreRecordedAndTheFirstDateOnce) {
+    Start(SelectedGameMode::Offline, 2);
+    game->wonUI->now = [] { return std::time_t(1798000000); };
+    struct Case {
+        int rank;
+        int wins, losses;
+        const char* line;
+    };
+    const Case cases[] = {{0, 1, 0, "Your Rank : 1"}, {2, 1, 1, "Your Rank : 3"}, {-1, 1, 2, "Your Rank : 0"}};
+    for (const Case& c : cases) {
+        game->wonUI->SetMyWonInfo(c.rank, "0");
+        EXPECT_EQ(game->wonUI->rankText->text, c.line);
+        EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");
+        EXPECT_EQ(engine::Preferences::GetInt("win"), c.wins);
+        EXPECT_EQ(engine::Preferences::GetInt("loss"), c.losses);
+        game->wonUI->now = [] { return std::time_t(1899000000); };  // later results keep the first date
+    }
+    EXPECT_EQ(engine::Preferences::GetString("firsttime"), "yes");
+    EXPECT_EQ(engine::Preferences::GetString("date"), WonUIController::GeneralDateTime(1798000000));
+}
+
+TEST(GeneralDateTime, MonthDayYearAndTwelveHourClock) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(WonUIController::GeneralDateTime(1798000000), "12/23/2026 4:26 AM");
+    EXPECT_EQ(WonUIController::GeneralDateTime(1798040000), "12/23/2026 3:33 PM");
+    EXPECT_EQ(WonUIController::GeneralDateTime(1797984000), "12/23/2026 12:00 AM");
+}
+
+TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
+    Start(SelectedGameMode::Classic, 2, /*bots=*/true);
+    TempGameManager::instance->betAmount = 10;
+    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+    table->I_GetTournamentInfo();
+    EXPECT_EQ(table->priceText[0]->text, "$ 16");
+    EXPECT_EQ(table->prize->text, "16");
+    SetScores({5, 90});
+    game->ShowWonUI();
+    EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, "$ 16");
+    EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0");
+    EXPECT_FALSE(game->wonUI->wonPlayerCards[2]->gameObject()->activeSelf());
+    EXPECT_EQ(game->winamount, "0");  // this player is second and last
+    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");
+
+    SetScores({90, 5});
+    game->ShowWonUI();
+    EXPECT_EQ(game->winamount, "$ 16");
+    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : $ 16");
+}
+
+TEST(PrizeTable, EightyPercentOfThePoolToTheWinner) {
+    struct Case {
+        float stake;
+        int seats, prize;
+    };
+    for (auto c : {Case{10, 2, 16}, Case{10, 4, 32}, Case{5, 3, 16}, Case{0, 4, 0}, Case{12.5f, 2, 20}})
+        EXPECT_EQ(CurrentRoomInfoController::WinnerPrize(c.stake, c.seats), c.prize) << c.stake << " x " << c.seats;
+}
+
+TEST_F(MatchEnd, AFreeMatchShowsNoPrizeTable) {
+    Start(SelectedGameMode::Offline, 4, /*bots=*/true);
+    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(table->priceText[i]->text, "");
+        EXPECT_FALSE(table->priceTextParents[i]->activeSelf());
+    }
+}
+
+TEST_F(MatchEnd, WinsDecideByModeAndSeatCount) {
+    struct Case {
+        SelectedGameMode mode;
+        int seats;
+        std::vector<bool> decidedAfterEachWin;
+    };
+    const Case cases[] = {
+        {SelectedGameMode::Classic, 4, {false, true}},
+        {SelectedGameMode::TeamBattle, 4, {true}},
+        {SelectedGameMode::Classic, 3, {false, false, false}},
+        {SelectedGameMode::TeamBattle, 3, {false}},
+        {SelectedGameMode::Raid, 2, {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(ToString(c.mode)) + " " + std::to_string(c.seats));
+        engine.LoadSceneNow(scenes::kStart);
+        Start(c.mode, c.seats, true);
+        for (std::size_t i = 0; i < c.decidedAfterEachWin.size(); ++i)
+            EXPECT_EQ(game->OnPlayerWon(Seat(int(i))), c.decidedAfterEachWin[i]) << i;
+    }
+}
+
+TEST_F(MatchEnd, TwoSeatsOneFinishesTheRankingComesOnceFromTurnCompletion) {
+    Start(SelectedGameMode::Offline, 2);
+    auto* winner = Current();
+    for (int i = 0; i < 3; ++i) {
+        Place(Pawn(winner, i), 56);
+        Pawn(winner, i)->CheckPawnReachedHome();
+    }
+    Place(Pawn(winner, 3), 54);
+    Roll(2);
+    RunUntil([&] { return game->gameover; }, 3);
+    EXPECT_EQ(log.Count("My Index is 0"), 1);
+    game->OnTurnCompleted();
+    EXPECT_EQ(log.CountPrefix("My Index is"), 1) << "shown once";
+    // The last move's steps are in the ranking's scores.
+    EXPECT_EQ(game->wonUI->wonPlayerCards[0]->pointsText->text, std::to_string(4 * 56 + 2));
+}
+
+TEST_F(MatchEnd, TerminateEndsWhenAtMostOneSeatPlaysOrWhenTheClockRunsOut) {
+    Start(SelectedGameMode::Terminate, 2, true);
+    engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();  // someone plays this seat
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kTerminateMode);
+    EXPECT_FALSE(game->CheckPlayerWonForTerminateMode());
+    // Nobody finishes by bringing pawns home here; the clock ends it at a turn change.
+    RunUntil([&] { return game->gameover; }, 480 + 60);
+    EXPECT_GE(engine::room::RoomClient::Instance().Time() - game->_startTime, game->timer);
+    EXPECT_TRUE(game->wonUI->gameObject()->activeSelf());
+    EXPECT_TRUE(Seat(0)->canPlayTheGame && Seat(1)->canPlayTheGame) << "both still played";
+
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Terminate, 2, true);  // nobody plays this seat: it misses its way out
+    RunUntil([&] { return game->gameover; }, 120);
+    EXPECT_TRUE(Seat(0)->stopTheGamePlay);
+    EXPECT_TRUE(game->CheckPlayerWonForTerminateMode());
+}
+
+TEST_F(MatchEnd, AnOpponentLeavingATwoSeatMatchEndsIt) {
+    Start(SelectedGameMode::Classic, 2, true);
+    auto* other = Seat(1);
+    Panel(other)->PlayerScore = 300;
+    game->OnPlayerLeftRoom(other->GetUserId());
+    EXPECT_TRUE(game->gameover);
+    EXPECT_FALSE(other->canPlayTheGame);
+    EXPECT_FALSE(Panel(other)->gameObject()->activeSelf());
+    // The departed seat stays in the ranking with nothing.
+    EXPECT_EQ(CardNames().size(), 2u);
+    EXPECT_EQ(game->wonUI->wonPlayerCards[1]->pointsText->text, "0");
+    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 1");
+}
+
+TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
+    Start(SelectedGameMode::Classic, 2, true);  // an offline room of its own
+    ASSERT_TRUE(engine::room::RoomClient::Instance().InRoom());
+    game->menu();
+    EXPECT_TRUE(game->loader->activeSelf());
+    Wait(0.1);
+    EXPECT_TRUE(game->gameover);
+    EXPECT_EQ(game->errorPanelController->reasonText->text, "You Quit the Match");
+    // Out of the room, closing the panel goes home to the menu.
+    game->errorPanelController->OnClick_Close();
+    Wait(0.05);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Classic, 2, true);
+    game->OnClick_HomeBtn();
+    Wait(0.1);
+    EXPECT_TRUE(game->gameover);
+    EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+}

@@ -1,0 +1,148 @@
+#include "common/MatchFixture.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/WonUIController.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+using namespace crossrace;
+using testing_support::MatchFixture;
+
+namespace {
+struct TurnTimer : MatchFixture {
+    void SetUp() override {
+        MatchFixture::SetUp();
+        Start(SelectedGameMode::Offline, 2);
+        me = Current();
+        ASSERT_EQ(me->GetUserId(), GameManager::Instance().MyPlayFabId);
+    }
+    int TurnSwitchesSent() {
+        int n = 0;
+        for (auto& e : Sent())
+            if (e.code == 25) {
+                EXPECT_EQ(engine::room::GetInt(*e.content, "PlayerTurn"), game->SharedIndexOf(me));
+                ++n;
+            }
+        return n;
+    }
+    engine::Color Marker(int i) {
+        return Panel(me)->skip_box->GetChild(i)->GetComponent<engine::Image>()->color;
+    }
+    OfflinePlayerController* me = nullptr;
+};
+}  // namespace
+
+TEST_F(TurnTimer, FifteenIdleSecondsCostATurn) {
+    Sent();
+    Wait(14.9);
+    EXPECT_EQ(log.Count("TIME 0"), 0);
+    EXPECT_NEAR(Panel(me)->timerFillImage->fillAmount(), 0.1f / 15, 0.01f);
+    Wait(0.2);
+    EXPECT_EQ(log.Count("TIME 0"), 1);
+    EXPECT_EQ(TurnSwitchesSent(), 1);
+    EXPECT_EQ(me->_maxTurns, 2);
+    EXPECT_TRUE(log.Has("Remaining Turns for the Player is2"));
+    EXPECT_TRUE(Panel(me)->skip_box->activeSelf());
+    EXPECT_EQ(Marker(1), engine::Color::Red());
+    EXPECT_NE(Marker(2), engine::Color::Red());
+    RunUntil([&] { return Current() != me; }, 2);
+    Wait(2);
+    EXPECT_FALSE(Panel(me)->skip_box->activeSelf());
+}
+
+TEST_F(TurnTimer, OneLongFrameEmptiesTheRingAndCounts) {
+    engine.Step(16);
+    EXPECT_EQ(Panel(me)->timerFillImage->fillAmount(), 1);  // refilled after it ran out
+    EXPECT_EQ(me->_maxTurns, 2);
+}
+
+TEST_F(TurnTimer, EachDecisionGetsItsOwnFifteenSeconds) {
+    Place(Pawn(me, 0), 2);
+    Place(Pawn(me, 1), 5);
+    Wait(14);
+    Roll(3);  // restarts the countdown: a new fifteen seconds to choose
+    Wait(14);
+    EXPECT_EQ(me->_maxTurns, 3);
+    EXPECT_TRUE(Pawn(me, 0)->_selectionButton->IsInteractable());
+    Wait(1.5);
+    EXPECT_EQ(me->_maxTurns, 2);
+    // The held value is gone and no pawn is left lit or clickable.
+    EXPECT_EQ(me->_movesInTheList, -1);
+    for (auto* pawn : me->pawns) {
+        EXPECT_FALSE(pawn->_selectionButton->interactable);
+        EXPECT_NE(pawn->rect().localScale, game->highlightInsideBoardScale);
+    }
+}
+
+TEST_F(TurnTimer, TheThirdMissPutsTheSeatOut) {
+    Place(Pawn(me, 0), 4);
+    // Nobody plays: the two friends miss turn about; this seat misses first.
+    RunUntil([&] { return me->_maxTurns == 1; }, 60);
+    EXPECT_TRUE(me->canPlayTheGame);
+    RunUntil([&] { return me->_maxTurns == 0; }, 40);
+    EXPECT_FALSE(me->canPlayTheGame);
+    EXPECT_TRUE(me->stopTheGamePlay);
+    EXPECT_TRUE(log.Has("You can't play Anymore!!!!!"));
+    EXPECT_TRUE(game->errorPanelController->gameObject()->activeSelf());
+    EXPECT_EQ(game->errorPanelController->reasonText->text, "Match Ended \n You missed your Chances");
+    EXPECT_FALSE(Panel(me)->gameObject()->activeSelf());
+    EXPECT_FALSE(Pawn(me, 0)->gameObject()->activeSelf());
+    EXPECT_EQ(Pawn(me, 0)->GetCurrentCell(), nullptr);
+    // With one seat left the match ends, and this player is not ranked.
+    RunUntil([&] { return game->gameover; }, 3);
+    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 0");
+    EXPECT_EQ(game->winamount, "0");
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+}
+
+// Online, watching a remote player: this device's countdown for that seat
+// does not decide; the remote device's turn switch does, once.
+namespace {
+struct OnlineTimer : MatchFixture {
+    void Join(const engine::room::Table& properties) {
+        JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}}, properties);
+    }
+};
+}  // namespace
+
+TEST_F(OnlineTimer, ARemoteSeatsTimeoutCountsOnceWhenItsDeviceSaysSo) {
+    auto& room = engine::room::RoomClient::Instance();
+    Join({{"StartTime", 0.0}});
+    Wait(3.1);
+    EXPECT_EQ(Current(), nullptr) << "not the master: the first turn comes from the master";
+    room.Receive({22, engine::room::Table{{"turn", std::string("R")}}, 1});
+    Wait(0.1);
+    auto* remote = Current();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_EQ(remote->GetUserId(), "R");
+    EXPECT_FALSE(Panel(remote)->GetDice()->interactable);
+    Sent();
+    Wait(15.5);
+    EXPECT_EQ(log.Count("TIME 0"), 1);
+    EXPECT_EQ(remote->_maxTurns, 3) << "this device does not count it by itself";
+    for (auto& e : Sent()) EXPECT_NE(e.code, 25);
+    room.Receive({25, engine::room::Table{{"PlayerTurn", game->SharedIndexOf(remote)}}, 1});
+    Wait(0.1);
+    EXPECT_EQ(remote->_maxTurns, 2);
+    // The same timeout reported again, while the turn is passing, counts nothing.
+    room.Receive({25, engine::room::Table{{"PlayerTurn", game->SharedIndexOf(remote)}}, 1});
+    Wait(1.2);
+    EXPECT_EQ(remote->_maxTurns, 2);
+    EXPECT_EQ(Current()->GetUserId(), "M");
+    EXPECT_EQ(log.CountPrefix("Some Wrong Index is Coming while Switching the Turn and the Index is "), 1);
+}
+
+TEST_F(OnlineTimer, TurnCompletionWaitsForTheSharedClock) {
+    auto& room = engine::room::RoomClient::Instance();
+    Join({});  // no "StartTime" yet
+    Wait(3.1);
+    room.Receive({22, engine::room::Table{{"turn", std::string("R")}}, 1});
+    Wait(0.1);
+    EXPECT_FALSE(game->_startTimer);
+    Current()->ClearAllAndSwitchTurn();
+    Wait(1.2);
+    EXPECT_EQ(Current()->GetUserId(), "R") << "turn completion is ignored until the clock runs";
+    room.SetRoomProperties({{"StartTime", 2.0}});  // as the master's change arrives
+    Wait(0.1);
+    EXPECT_TRUE(game->_startTimer);
+    EXPECT_EQ(game->_startTime, 2.0);
+}
