@@ -110,8 +110,7 @@ struct Partial {
 };
 
 // Adds a tone at `freq` built from partials to `out`. A partial is a rotating
-// phasor; four of them, one sample apart, step four samples at a time, which
-// keeps the loop short and its chains independent.
+// phasor; four of them, one sample apart, step four samples at a time.
 void AddTone(std::vector<float>& out, double freq, float amp, std::initializer_list<Partial> partials) {
     constexpr std::size_t kLanes = 4;
     std::size_t n = out.size();
@@ -129,9 +128,12 @@ void AddTone(std::vector<float>& out, double freq, float amp, std::initializer_l
         const float turnRe = static_cast<float>(std::cos(w * kLanes));
         const float turnIm = static_cast<float>(std::sin(w * kLanes));
         const float fallBy = static_cast<float>(std::pow(fall, double(kLanes)));
-        for (std::size_t i = 0; i < out.size(); i += kLanes) {
+        // Through a plain pointer the compiler sees that nothing else is
+        // written, and makes vector code of the four lanes.
+        float* o = out.data();
+        for (std::size_t i = 0; i < out.size(); i += kLanes, o += kLanes) {
             for (std::size_t k = 0; k < kLanes; ++k) {
-                out[i + k] += level[k] * im[k];
+                o[k] += level[k] * im[k];
                 float r = re[k] * turnRe - im[k] * turnIm;
                 im[k] = re[k] * turnIm + im[k] * turnRe;
                 re[k] = r;

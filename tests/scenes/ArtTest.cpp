@@ -101,8 +101,8 @@ TEST(Assets, BoardShowsEachSeatWhereTheGridSays) {
     std::vector<Place> places = {
         {"start", 6, 1, 12, 12, green},    {"start", 1, 8, 12, 12, yellow},  {"start", 8, 13, 12, 12, blue},
         {"start", 13, 6, 12, 12, red},     {"base", 0, 0, 40, 40, green},    {"base", 0, 14, 32, 40, yellow},
-        {"base", 14, 14, 32, 32, blue},    {"base", 14, 0, 40, 32, red},     {"spot", 2, 2, 0, 0, green},
-        {"spot", 4, 13, 0, 0, yellow},     {"spot", 11, 11, 0, 0, blue},     {"spot", 11, 4, 0, 0, red},
+        {"base", 14, 14, 32, 32, blue},    {"base", 14, 0, 40, 32, red},     {"spot ring", 2, 2, 40, 0, green},
+        {"spot ring", 4, 13, 0, 40, yellow}, {"spot ring", 11, 11, 0, -40, blue}, {"spot ring", 11, 4, -40, 0, red},
         {"home triangle", 7, 6, 12, 36, green}, {"home triangle", 6, 7, 36, 12, yellow},
         {"home triangle", 7, 8, 60, 36, blue},  {"home triangle", 8, 7, 36, 60, red},
         {"track", 0, 6, 36, 36, plain},    {"track", 6, 0, 36, 36, plain},   {"track", 14, 8, 36, 36, plain},
