@@ -19,7 +19,9 @@ SpriteRef Sliced(const std::string& path, float border) {
 }
 }  // namespace
 
-SpriteRef Board() { return Resources::LoadSprite("board/board"); }
+SpriteRef Board() {
+    return Resources::LoadSprite("board/board");
+}
 
 SpriteRef Pawn(int seatColour) {
     if (seatColour < 0 || seatColour > 3) return nullptr;
@@ -31,21 +33,54 @@ SpriteRef DieFace(int value) {
     return Resources::LoadSprite("dice/face_" + std::to_string(value));
 }
 
-SpriteRef IdleDie() { return Resources::LoadSprite("dice/idle"); }
-SpriteRef TurnArrow() { return Resources::LoadSprite("ui/arrow"); }
-SpriteRef TimerRing() { return Resources::LoadSprite("ui/timer_ring"); }
-SpriteRef Star() { return Resources::LoadSprite("ui/star"); }
-SpriteRef Crown() { return Resources::LoadSprite("ui/crown"); }
-SpriteRef SkipMarker() { return Resources::LoadSprite("ui/skip_marker"); }
-SpriteRef Loader() { return Resources::LoadSprite("ui/loader"); }
-SpriteRef Logo() { return Resources::LoadSprite("ui/logo"); }
-SpriteRef ButtonSprite() { return Sliced("ui/button", 48); }
-SpriteRef PanelSprite() { return Sliced("ui/panel", 48); }
-SpriteRef Check() { return Resources::LoadSprite("ui/check"); }
+SpriteRef IdleDie() {
+    return Resources::LoadSprite("dice/idle");
+}
+
+SpriteRef TurnArrow() {
+    return Resources::LoadSprite("ui/arrow");
+}
+
+SpriteRef TimerRing() {
+    return Resources::LoadSprite("ui/timer_ring");
+}
+
+SpriteRef Star() {
+    return Resources::LoadSprite("ui/star");
+}
+
+SpriteRef Crown() {
+    return Resources::LoadSprite("ui/crown");
+}
+
+SpriteRef SkipMarker() {
+    return Resources::LoadSprite("ui/skip_marker");
+}
+
+SpriteRef Loader() {
+    return Resources::LoadSprite("ui/loader");
+}
+
+SpriteRef Logo() {
+    return Resources::LoadSprite("ui/logo");
+}
+
+SpriteRef ButtonSprite() {
+    return Sliced("ui/button", 48);
+}
+
+SpriteRef PanelSprite() {
+    return Sliced("ui/panel", 48);
+}
+
+SpriteRef Check() {
+    return Resources::LoadSprite("ui/check");
+}
 
 SpriteRef Icon(const std::string& name) {
     // Only plain names: "music" is ui/icon_music, nothing outside ui/.
-    bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    bool plain =
+        !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     return plain ? Resources::LoadSprite("ui/icon_" + name) : nullptr;
 }
 

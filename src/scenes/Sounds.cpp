@@ -15,8 +15,12 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
-std::size_t At(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
-double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+std::size_t At(double seconds) {
+    return static_cast<std::size_t>(std::lround(seconds * kRate));
+}
+double Midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // Sine of a phase in turns, from a table: the voices whose pitch bends need one
 // per sample, and std::sin for each would slow start-up down.
@@ -35,22 +39,23 @@ float Sine(double turns) {
 
 // A level that falls to 1/e every `seconds`, one sample per call.
 class Decay {
-public:
-    Decay(float level, double seconds) : level_(level), fall_(static_cast<float>(std::exp(-1.0 / (seconds * kRate)))) {}
+  public:
+    Decay(float level, double seconds)
+        : level_(level), fall_(static_cast<float>(std::exp(-1.0 / (seconds * kRate)))) {}
     float Next() {
         float v = level_;
         level_ *= fall_;
         return v;
     }
 
-private:
+  private:
     float level_, fall_;
 };
 
 // White noise from a fixed seed, so the clips come out the same on every run
 // and the game's own seeded random source is never touched.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint32_t seed) : state_(seed) {}
     float Next() {
         state_ ^= state_ << 13;
@@ -60,16 +65,16 @@ public:
     }
     float Between(float lo, float hi) { return lo + (hi - lo) * (Next() * 0.5f + 0.5f); }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
 class LowPass {
-public:
+  public:
     explicit LowPass(double cutoff) : k_(static_cast<float>(1 - std::exp(-2 * kPi * cutoff / kRate))) {}
     float operator()(float x) { return y_ += k_ * (x - y_); }
 
-private:
+  private:
     float k_;
     float y_ = 0;
 };
@@ -77,7 +82,7 @@ private:
 // A mono mix in floats. In a looped mix whatever rings past the end carries on
 // from the start, so the seam sounds like any other moment of the loop.
 class Mix {
-public:
+  public:
     Mix(std::size_t size, bool looped) : samples_(size), looped_(looped) {}
     Mix(double seconds, bool looped) : Mix(At(seconds), looped) {}
 
@@ -98,7 +103,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<float> samples_;
     bool looped_;
 };
@@ -154,8 +159,8 @@ void Place(Mix& mix, double start, std::vector<float>& out, double attack, doubl
     mix.Add(At(start), out);
 }
 
-void Note(Mix& mix, double start, double freq, double length, float amp, std::initializer_list<Partial> partials,
-          double attack, double release) {
+void Note(Mix& mix, double start, double freq, double length, float amp,
+          std::initializer_list<Partial> partials, double attack, double release) {
     std::vector<float> out(At(length + release));
     AddTone(out, freq, amp, partials);
     Place(mix, start, out, attack, length);
@@ -164,13 +169,14 @@ void Note(Mix& mix, double start, double freq, double length, float amp, std::in
 // A small glass-like bell: bright, short, and pleasant in chords.
 void Bell(Mix& mix, double start, double freq, float amp, double ring = 0.45) {
     Note(mix, start, freq, ring * 2, amp,
-         {{1, 1.0f, ring}, {2, 0.3f, ring * 0.45}, {3.01, 0.1f, ring * 0.25}, {4.2, 0.05f, ring * 0.15}}, 0.002,
-         0.02);
+         {{1, 1.0f, ring}, {2, 0.3f, ring * 0.45}, {3.01, 0.1f, ring * 0.25}, {4.2, 0.05f, ring * 0.15}},
+         0.002, 0.02);
 }
 
 // A short knock: band-limited noise over a quickly damped tone that bends down
 // a little, as wood or plastic does when struck.
-void Knock(Mix& mix, Noise& noise, double start, float amp, double tone, double noiseDecay, double toneDecay) {
+void Knock(Mix& mix, Noise& noise, double start, float amp, double tone, double noiseDecay,
+           double toneDecay) {
     LowPass body(tone * 2.5), rumble(tone * 0.5);
     Decay hiss(0.9f * amp, noiseDecay), ring(0.6f * amp, toneDecay);
     std::vector<float> out(At(std::max(noiseDecay, toneDecay) * 6));
@@ -360,8 +366,8 @@ engine::AudioClipRef Music() {
         {28, 1.5, 74}, {29.5, 0.5, 72}, {30, 2, 71},               //
     };
     for (const Step& s : melody)
-        Note(tune, s.at * beat, Midi(s.note), s.beats * beat, 0.14f, {{1, 1.0f, 0.7}, {2, 0.2f, 0.25}, {4, 0.05f, 0.06}},
-             0.006, 0.2);
+        Note(tune, s.at * beat, Midi(s.note), s.beats * beat, 0.14f,
+             {{1, 1.0f, 0.7}, {2, 0.2f, 0.25}, {4, 0.05f, 0.06}}, 0.006, 0.2);
     // The tune again, a dotted eighth and two dotted eighths late, softer each time.
     const std::size_t size = tune.Size(), delay = kBeat * 3 / 4;
     std::vector<float> echoed(size);
@@ -375,8 +381,10 @@ engine::AudioClipRef Music() {
     Noise noise(0xd0d0u);
     for (int b = 0; b < 4 * kBars; ++b) {
         double t = b * beat;
-        if (b % 2 == 0) Kick(mix, t, 0.3f);
-        else Knock(mix, noise, t, 0.05f, 1800, 0.02, 0.01);
+        if (b % 2 == 0)
+            Kick(mix, t, 0.3f);
+        else
+            Knock(mix, noise, t, 0.05f, 1800, 0.02, 0.01);
         Shaker(mix, noise, t, 0.02f);
         Shaker(mix, noise, t + beat / 2, 0.035f);
     }
@@ -389,15 +397,33 @@ engine::AudioClipRef Sound(SoundId id) {
     auto& slot = cache[static_cast<std::size_t>(id)];
     if (slot) return slot;
     switch (id) {
-        case SoundId::DiceRoll: slot = DiceRoll(); break;
-        case SoundId::PawnStep: slot = PawnStep(); break;
-        case SoundId::PawnClick: slot = PawnClick(); break;
-        case SoundId::PawnKicked: slot = PawnKicked(); break;
-        case SoundId::ReachedHome: slot = ReachedHome(); break;
-        case SoundId::MyTurn: slot = MyTurn(); break;
-        case SoundId::OpponentTurn: slot = OpponentTurn(); break;
-        case SoundId::ButtonClick: slot = ButtonClick(); break;
-        case SoundId::Music: slot = Music(); break;
+        case SoundId::DiceRoll:
+            slot = DiceRoll();
+            break;
+        case SoundId::PawnStep:
+            slot = PawnStep();
+            break;
+        case SoundId::PawnClick:
+            slot = PawnClick();
+            break;
+        case SoundId::PawnKicked:
+            slot = PawnKicked();
+            break;
+        case SoundId::ReachedHome:
+            slot = ReachedHome();
+            break;
+        case SoundId::MyTurn:
+            slot = MyTurn();
+            break;
+        case SoundId::OpponentTurn:
+            slot = OpponentTurn();
+            break;
+        case SoundId::ButtonClick:
+            slot = ButtonClick();
+            break;
+        case SoundId::Music:
+            slot = Music();
+            break;
     }
     return slot;
 }

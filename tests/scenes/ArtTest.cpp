@@ -44,11 +44,12 @@ struct Expected {
 };
 
 std::vector<Expected> AllPictures() {
-    std::vector<Expected> all = {{"board/board", 1080, 1080}, {"dice/idle", 256, 256},   {"ui/arrow", 128, 128},
-                                 {"ui/timer_ring", 256, 256}, {"ui/star", 128, 128},     {"ui/crown", 128, 128},
-                                 {"ui/skip_marker", 64, 64},  {"ui/loader", 128, 128},   {"ui/logo", 900, 300},
-                                 {"ui/button", 256, 128},     {"ui/panel", 256, 256},    {"ui/check", 128, 128},
-                                 {"avatars/default", 256, 256}};
+    std::vector<Expected> all = {
+        {"board/board", 1080, 1080},  {"dice/idle", 256, 256}, {"ui/arrow", 128, 128},
+        {"ui/timer_ring", 256, 256},  {"ui/star", 128, 128},   {"ui/crown", 128, 128},
+        {"ui/skip_marker", 64, 64},   {"ui/loader", 128, 128}, {"ui/logo", 900, 300},
+        {"ui/button", 256, 128},      {"ui/panel", 256, 256},  {"ui/check", 128, 128},
+        {"avatars/default", 256, 256}};
     for (int i = 0; i < 4; ++i) all.push_back({"pawns/pawn_" + std::to_string(i), 128, 160});
     for (int v = 1; v <= 6; ++v) all.push_back({"dice/face_" + std::to_string(v), 256, 256});
     for (const auto& icon : kIcons) all.push_back({"ui/icon_" + icon, 128, 128});
@@ -99,14 +100,17 @@ TEST(Assets, BoardShowsEachSeatWhereTheGridSays) {
     };
     const int red = 0, green = 1, yellow = 2, blue = 3, plain = 4;
     std::vector<Place> places = {
-        {"start", 6, 1, 12, 12, green},    {"start", 1, 8, 12, 12, yellow},  {"start", 8, 13, 12, 12, blue},
-        {"start", 13, 6, 12, 12, red},     {"base", 0, 0, 40, 40, green},    {"base", 0, 14, 32, 40, yellow},
-        {"base", 14, 14, 32, 32, blue},    {"base", 14, 0, 40, 32, red},     {"spot ring", 2, 2, 40, 0, green},
-        {"spot ring", 4, 13, 0, 40, yellow}, {"spot ring", 11, 11, 0, -40, blue}, {"spot ring", 11, 4, -40, 0, red},
+        {"start", 6, 1, 12, 12, green},         {"start", 1, 8, 12, 12, yellow},
+        {"start", 8, 13, 12, 12, blue},         {"start", 13, 6, 12, 12, red},
+        {"base", 0, 0, 40, 40, green},          {"base", 0, 14, 32, 40, yellow},
+        {"base", 14, 14, 32, 32, blue},         {"base", 14, 0, 40, 32, red},
+        {"spot ring", 2, 2, 40, 0, green},      {"spot ring", 4, 13, 0, 40, yellow},
+        {"spot ring", 11, 11, 0, -40, blue},    {"spot ring", 11, 4, -40, 0, red},
         {"home triangle", 7, 6, 12, 36, green}, {"home triangle", 6, 7, 36, 12, yellow},
         {"home triangle", 7, 8, 60, 36, blue},  {"home triangle", 8, 7, 36, 60, red},
-        {"track", 0, 6, 36, 36, plain},    {"track", 6, 0, 36, 36, plain},   {"track", 14, 8, 36, 36, plain},
-        {"track", 8, 14, 36, 36, plain},   {"track", 6, 5, 36, 36, plain},   {"star", 2, 6, 8, 8, plain},
+        {"track", 0, 6, 36, 36, plain},         {"track", 6, 0, 36, 36, plain},
+        {"track", 14, 8, 36, 36, plain},        {"track", 8, 14, 36, 36, plain},
+        {"track", 6, 5, 36, 36, plain},         {"star", 2, 6, 8, 8, plain},
     };
     for (int k = 1; k <= 5; ++k) {
         places.push_back({"home column", 7, k, 36, 36, green});
@@ -115,7 +119,8 @@ TEST(Assets, BoardShowsEachSeatWhereTheGridSays) {
         places.push_back({"home column", 14 - k, 7, 36, 36, red});
     }
     for (const Place& p : places) {
-        SCOPED_TRACE(std::string(p.what) + " at row " + std::to_string(p.row) + ", col " + std::to_string(p.col));
+        SCOPED_TRACE(std::string(p.what) + " at row " + std::to_string(p.row) + ", col " +
+                     std::to_string(p.col));
         EXPECT_EQ(nearest(p.col * 72 + p.dx, p.row * 72 + p.dy), p.seat);
     }
 }
@@ -146,12 +151,18 @@ TEST(Art, SlicedSpritesKeepTheirCornersInTheBorder) {
 TEST(Art, EachAccessorGivesTheSpriteOfItsFile) {
     namespace art = crossrace::scenes::art;
     std::vector<std::pair<engine::SpriteRef, std::string>> cases = {
-        {art::Board(), "board/board"},         {art::IdleDie(), "dice/idle"},
-        {art::TurnArrow(), "ui/arrow"},        {art::TimerRing(), "ui/timer_ring"},
-        {art::Star(), "ui/star"},              {art::Crown(), "ui/crown"},
-        {art::SkipMarker(), "ui/skip_marker"}, {art::Loader(), "ui/loader"},
-        {art::Logo(), "ui/logo"},              {art::ButtonSprite(), "ui/button"},
-        {art::PanelSprite(), "ui/panel"},      {art::Check(), "ui/check"},
+        {art::Board(), "board/board"},
+        {art::IdleDie(), "dice/idle"},
+        {art::TurnArrow(), "ui/arrow"},
+        {art::TimerRing(), "ui/timer_ring"},
+        {art::Star(), "ui/star"},
+        {art::Crown(), "ui/crown"},
+        {art::SkipMarker(), "ui/skip_marker"},
+        {art::Loader(), "ui/loader"},
+        {art::Logo(), "ui/logo"},
+        {art::ButtonSprite(), "ui/button"},
+        {art::PanelSprite(), "ui/panel"},
+        {art::Check(), "ui/check"},
     };
     for (int i = 0; i < 4; ++i) cases.push_back({art::Pawn(i), "pawns/pawn_" + std::to_string(i)});
     for (int v = 1; v <= 6; ++v) cases.push_back({art::DieFace(v), "dice/face_" + std::to_string(v)});

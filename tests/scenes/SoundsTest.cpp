@@ -14,8 +14,8 @@ namespace {
 using crossrace::scenes::Sound;
 using crossrace::scenes::SoundId;
 
-const std::vector<SoundId> kAll = {SoundId::DiceRoll,    SoundId::PawnStep, SoundId::PawnClick,
-                                   SoundId::PawnKicked,  SoundId::ReachedHome, SoundId::MyTurn,
+const std::vector<SoundId> kAll = {SoundId::DiceRoll,     SoundId::PawnStep,    SoundId::PawnClick,
+                                   SoundId::PawnKicked,   SoundId::ReachedHome, SoundId::MyTurn,
                                    SoundId::OpponentTurn, SoundId::ButtonClick, SoundId::Music};
 
 // The longest run of samples held at full scale: what clipping leaves behind.
