@@ -1,5 +1,6 @@
 #include "hud/MatchClockLabel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,7 +20,11 @@ std::string MatchClockLabel::Format(double secondsLeft) {
 void MatchClockLabel::Update() {
     auto* game = OfflineGameplay::instance;
     if (!label || !game) return;
-    label->text = game->_startTimer ? Format(game->_timerDecrementValue) : Format(game->timer);
+    double left = game->_startTimer ? game->_timerDecrementValue : game->timer;
+    int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+    if (seconds == shown_) return;
+    shown_ = seconds;
+    label->text = Format(left);
 }
 
 }  // namespace crossrace

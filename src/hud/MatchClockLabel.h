@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -17,6 +19,9 @@ public:
 
 protected:
     void Update() override;
+
+private:
+    int shown_ = -1;
 };
 
 }  // namespace crossrace

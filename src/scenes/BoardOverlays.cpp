@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
+#include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
 #include "scenes/Ui.h"
 #include "web/CurrentRoomInfoController.h"
@@ -36,7 +37,7 @@ Image* IconButton(Object* parent, const std::string& name, const std::string& ic
     auto* b = bg->gameObject()->AddComponent<Button>();
     b->targetGraphic = bg;
     b->onClick += std::move(onClick);
-    ui::Picture(bg->gameObject(), "Icon", Resources::LoadSprite("ui/" + icon), {0, 0}, {60, 60});
+    ui::Picture(bg->gameObject(), "Icon", art::Icon(icon), {0, 0}, {60, 60});
     return bg;
 }
 
@@ -61,7 +62,7 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
     Object* o = bar->gameObject();
     Object* leaveChoice = out.leaveChoice;
-    IconButton(o, "Leave", "icon_home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
+    IconButton(o, "Leave", "home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
     ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
@@ -75,7 +76,7 @@ Object* HintBox(Object* canvas, const std::string& name, const std::string& text
     Image* box = ui::Panel(canvas, name, {0, 0}, {560, 150}, ui::Style::background, 40);
     box->raycastTarget = false;
     Object* o = box->gameObject();
-    Image* pic = ui::Picture(o, "Icon", Resources::LoadSprite("ui/" + icon), {-200, 0}, {90, 90});
+    Image* pic = ui::Picture(o, "Icon", icon == "star" ? art::Star() : art::Icon(icon), {-200, 0}, {90, 90});
     pic->color = ui::Style::accent;
     ui::Label(o, "Text", text, {50, 0}, {380, 120}, 40, ui::Style::text)->bold = true;
     o->SetActive(false);
@@ -93,7 +94,7 @@ Object* BuildWaiting(Object* canvas) {
 Object* BuildLoader(Object* canvas) {
     Object* cover = Cover(canvas, "Loader");
     cover->GetComponent<Image>()->color = {0, 0, 0, 0.3f};
-    Image* spinner = ui::Picture(cover, "Spinner", Resources::LoadSprite("ui/loader"), {0, 0}, {140, 140});
+    Image* spinner = ui::Picture(cover, "Spinner", art::Loader(), {0, 0}, {140, 140});
     spinner->color = ui::Style::accent;
     cover->SetActive(false);
     return cover;
@@ -118,7 +119,7 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     auto* won = cover->AddComponent<WonUIController>();
     Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1300});
     Object* c = content->gameObject();
-    Image* crown = ui::Picture(c, "Crown", Resources::LoadSprite("ui/crown"), {0, 600}, {140, 100});
+    Image* crown = ui::Picture(c, "Crown", art::Crown(), {0, 600}, {140, 100});
     crown->color = ui::Style::accent;
     ui::Label(c, "Title", "Match over", {0, 500}, {800, 90}, 70)->bold = true;
     for (int i = 0; i < 4; ++i) won->wonPlayerCards.push_back(BuildCard(c, i, 330.0f - 180.0f * i));
@@ -127,7 +128,7 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, -410}, {800, 60}, 40, ui::Style::accent);
     ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
     c->SetActive(false);
-    Image* spinner = ui::Picture(cover, "Loader", Resources::LoadSprite("ui/loader"), {0, 0}, {140, 140});
+    Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});
     won->loader = spinner->gameObject();
     cover->SetActive(false);
     return won;
@@ -177,7 +178,7 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves", {0, -900},
               {1000, 50}, 28, ui::Style::muted);
     out.homebox = HintBox(canvas, "HomeBox", "Home! Roll again", "star");
-    out.skipbox = HintBox(canvas, "SkipBox", "Third six: turn skipped", "icon_reset");
+    out.skipbox = HintBox(canvas, "SkipBox", "Third six: turn skipped", "reset");
     auto* banner = ui::Panel(canvas, "WinPanel", {0, 0}, {700, 260}, ui::Style::background, 40);
     banner->gameObject()->AddComponent<WinPanelController>()->playerWonText =
         ui::Label(banner->gameObject(), "Text", "", {0, 0}, {640, 220}, 52);

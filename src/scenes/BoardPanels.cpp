@@ -10,6 +10,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
+#include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
 #include "scenes/Catalogues.h"
 #include "scenes/Ui.h"
@@ -17,12 +18,6 @@
 namespace crossrace::scenes::boardscene {
 
 using namespace engine;
-
-Color SeatColour(int position) {
-    static const Color colours[4] = {Color::Hex(0xe53935), Color::Hex(0x43a047), Color::Hex(0xfdd835),
-                                     Color::Hex(0x1e88e5)};
-    return colours[position & 3];
-}
 
 Vec2 PanelPosition(int position) {
     // Bottom-left, top-left, top-right, bottom-right: clockwise from this player.
@@ -80,7 +75,7 @@ Object* BuildSkipBox(Object* panel) {
     Image* box = ui::Panel(panel, "SkipBox", {0, 150}, {300, 64}, ui::Style::background, 32);
     Object* o = box->gameObject();
     ui::Label(o, "Caption", "Missed", {-70, 0}, {130, 50}, 28, ui::Style::text);
-    auto marker = Resources::LoadSprite("ui/skip_marker");
+    auto marker = art::SkipMarker();
     for (int i = 0; i < 3; ++i) {
         Image* m = ui::Picture(o, "Marker " + std::to_string(i + 1), marker, {30.0f + 44.0f * i, 0}, {34, 34});
         m->color = ui::Style::muted;
@@ -95,7 +90,7 @@ Object* BuildSkipBox(Object* panel) {
 PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots) {
     bool left = position == 0 || position == 1;
     float s = left ? 1.0f : -1.0f;
-    Color seatColour = SeatColour(position);
+    Color seatColour = art::SeatColour(position);
 
     Image* bg = ui::Panel(canvas, "Panel " + std::to_string(position), PanelPosition(position), {520, 300},
                           ui::Style::panel, 36);
@@ -110,7 +105,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     avatar->raycastTarget = true;
     frame->GetChild(0)->AddComponent<Button>();
     panel->playerImage = avatar;
-    Image* ring = ui::Picture(frame, "TimerRing", Resources::LoadSprite("ui/timer_ring"), {0, 0}, {184, 184});
+    Image* ring = ui::Picture(frame, "TimerRing", art::TimerRing(), {0, 0}, {184, 184});
     ring->type = Image::Type::Filled;
     ring->fillMethod = Image::FillMethod::Radial360;
     ring->color = ui::Style::accent;
@@ -122,7 +117,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     panel->playerName->gameObject()->SetActive(false);
 
     Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});
-    Image* star = ui::Picture(scoreBox, "Star", Resources::LoadSprite("ui/star"), {-40, 0}, {34, 34});
+    Image* star = ui::Picture(scoreBox, "Star", art::Star(), {-40, 0}, {34, 34});
     star->color = ui::Style::accent;
     panel->scoreInfo = ui::Label(scoreBox, "Score", "0", {20, 0}, {110, 40}, 30, ui::Style::text, Text::Align::Left);
 
@@ -139,7 +134,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     faces->AddComponent<HorizontalLayout>()->spacing = 6;
     panel->diceMovesParentTransform = faces;
 
-    Image* arrow = ui::Picture(root, "TurnArrow", Resources::LoadSprite("ui/arrow"), {110 * s, 96}, {56, 56});
+    Image* arrow = ui::Picture(root, "TurnArrow", art::TurnArrow(), {110 * s, 96}, {56, 56});
     arrow->color = seatColour;
     panel->myTurnArrowIndicator = arrow->gameObject()->AddComponent<MyTurnArrowIndicator>();
     arrow->gameObject()->SetActive(false);

@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Resources.h"
 #include "scenes/BoardGeometry.h"
+#include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
 #include "scenes/Catalogues.h"
 #include "scenes/SceneBuilders.h"
@@ -101,13 +102,13 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
     std::array<std::vector<PawnController*>, geo::kSeats> pawns;
     for (int seat = 0; seat < geo::kSeats; ++seat) {
         auto spots = geo::BaseSpots(seat);
-        auto sprite = Resources::LoadSprite("pawns/pawn_" + std::to_string(seat));
+        auto sprite = art::Pawn(seat);
         for (int i = 0; i < 4; ++i) {
             Object* o = ui::Node(board, "Pawn " + std::to_string(seat) + "." + std::to_string(i), spots[i], kPawnSize);
             auto* image = o->AddComponent<Image>();
             image->sprite = sprite;
             image->preserveAspect = true;
-            image->color = sprite ? Color::White() : boardscene::SeatColour(seat);
+            image->color = sprite ? Color::White() : art::SeatColour(seat);
             image->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
             o->AddComponent<Button>()->interactable = false;
             auto* pawn = o->AddComponent<PawnController>();
@@ -164,7 +165,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     Object* boardObject = ui::Node(canvas, "Board", {0, 0}, {geo::kBoardSize, geo::kBoardSize});
     auto* boardImage = boardObject->AddComponent<Image>();
-    boardImage->sprite = Resources::LoadSprite("board/board");
+    boardImage->sprite = art::Board();
     boardImage->color = boardImage->sprite ? Color::White() : Color::Hex(0xf1f1e6);
     boardImage->raycastTarget = false;
     Cells cells = BuildCells(boardObject);

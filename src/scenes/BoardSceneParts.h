@@ -23,8 +23,6 @@ class botdetails;
 // The pieces of the board scenes ("offlineplay" and "Terminate Mode").
 namespace crossrace::scenes::boardscene {
 
-// Seat colours by screen position: red, green, yellow, blue.
-engine::Color SeatColour(int position);
 // Where each seat's panel stands on the canvas, by screen position.
 engine::Vec2 PanelPosition(int position);
 // The six die faces and the idle die.

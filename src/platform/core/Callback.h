@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <utility>
-#include <vector>
 
 namespace engine {
 
@@ -29,34 +28,51 @@ public:
 
     Id operator+=(Fn fn) {
         Id id = nextId_++;
-        subscribers_.push_back(std::make_shared<Entry>(Entry{id, std::move(fn)}));
+        subscribers_.push_back(Entry{id, std::move(fn)});
         return id;
     }
     void operator-=(Id id) {
-        std::erase_if(subscribers_, [&](auto& e) { return e->id == id; });
+        for (auto& e : subscribers_)
+            if (e.id == id) e.id = 0;  // dropped now, erased when no call is running
+        Compact();
     }
-    void Clear() { subscribers_.clear(); }
-    bool HasSubscribers() const { return !subscribers_.empty(); }
-    std::size_t Count() const { return subscribers_.size(); }
+    void Clear() {
+        for (auto& e : subscribers_) e.id = 0;
+        Compact();
+    }
+    bool HasSubscribers() const { return Count() != 0; }
+    std::size_t Count() const {
+        std::size_t n = 0;
+        for (auto& e : subscribers_) n += e.id != 0;
+        return n;
+    }
     explicit operator bool() const { return HasSubscribers(); }
 
     // A subscriber removed while the call runs is not called after its
     // removal; one added during the call waits for the next call.
     void operator()(Args... args) const {
         if (subscribers_.empty()) return;
-        auto snapshot = subscribers_;
-        for (auto& e : snapshot) {
-            if (std::find(subscribers_.begin(), subscribers_.end(), e) == subscribers_.end()) continue;
-            e->fn(args...);
+        ++depth_;
+        std::size_t count = subscribers_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (subscribers_[i].id == 0) continue;
+            // A deque keeps this entry where it is while subscribers are added.
+            subscribers_[i].fn(args...);
         }
+        --depth_;
+        Compact();
     }
 
 private:
     struct Entry {
-        Id id;
+        Id id;  // 0: removed
         Fn fn;
     };
-    std::vector<std::shared_ptr<Entry>> subscribers_;
+    void Compact() const {
+        if (depth_ == 0) std::erase_if(subscribers_, [](const Entry& e) { return e.id == 0; });
+    }
+    mutable std::deque<Entry> subscribers_;
+    mutable int depth_ = 0;
     Id nextId_ = 1;
 };
 

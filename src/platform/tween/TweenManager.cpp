@@ -138,6 +138,9 @@ int TweenManager::Update(float, double now) {
         if (t->loops < 0 || t->loops > 1) {
             double total = t->loops < 0 ? std::numeric_limits<double>::infinity() : cycle * t->loops;
             if (cycle <= 0) continue;
+            // An endless loop on a hidden object changes nothing anyone sees;
+            // its place in the cycle comes from the clock when it shows again.
+            if (t->loops < 0 && t->target && !t->target->activeInHierarchy()) continue;
             if (elapsed < total - kEpsilon) {
                 auto k = static_cast<long long>(std::floor(elapsed / cycle));
                 double within = elapsed - double(k) * cycle;

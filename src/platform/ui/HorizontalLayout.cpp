@@ -6,12 +6,15 @@ namespace engine {
 
 void HorizontalLayout::Update() {
     Object* o = gameObject();
-    float x = -o->Size().x * o->rect().pivot.x + paddingLeft;
+    const RectTransform& own = o->rect();
+    // With point anchors the width is the size itself: no walk up the parents.
+    float width = own.anchorMin == own.anchorMax ? own.sizeDelta.x : o->Size().x;
+    float x = -width * own.pivot.x + paddingLeft;
     for (int i = 0; i < o->ChildCount(); ++i) {
         Object* child = o->GetChild(i);
         if (!child->activeSelf() || child->IsDestroyed()) continue;
         auto& r = child->rect();
-        r.anchorMin = r.anchorMax = o->rect().pivot;
+        r.anchorMin = r.anchorMax = own.pivot;
         r.pivot = {0, 0.5f};
         r.anchoredPosition = {x, 0};
         x += r.sizeDelta.x * r.localScale.x + spacing;
