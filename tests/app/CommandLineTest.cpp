@@ -3,6 +3,8 @@
 #include "common/RunProgram.h"
 #include "common/TempDir.h"
 
+#include <filesystem>
+
 using testing_support::RunProgram;
 
 namespace {
@@ -33,4 +35,26 @@ TEST_F(CommandLine, BadArgumentsExitWithStatusTwo) {
 TEST_F(CommandLine, HeadlessRunsFramesFromTheStartSceneAndExits) {
     auto r = RunProgram(CROSSRACE_BINARY, {"--headless", "--frames", "20", "--seed", "3"}, Env());
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(CommandLine, AHeadlessMatchPlaysToTheRankingTheSameWayForTheSameSeed) {
+    std::vector<std::string> args = {"--headless", "--mode", "Offline", "--seats", "4", "--opponents", "bots",
+                                     "--seed", "7", "--autopilot"};
+    auto first = RunProgram(CROSSRACE_BINARY, args, Env());
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const char* line : {"turn    You", "roll    You", "move    You pawn", "ranking\n", "Your Rank : ", "YOU Got : "})
+        EXPECT_NE(first.out.find(line), std::string::npos) << line;
+    auto again = RunProgram(CROSSRACE_BINARY, args, Env());
+    EXPECT_EQ(again.out, first.out);
+    // Nothing of the player's own is touched by a runner's match.
+    EXPECT_FALSE(std::filesystem::exists(home.File("data/crossrace/preferences.json")));
+}
+
+TEST_F(CommandLine, EveryModeAndSeatCountFinishes) {
+    for (const char* mode : {"Classic", "Terminate", "Raid", "TeamBattle", "Offline"})
+        for (const char* seats : {"2", "3", "4"}) {
+            auto r = RunProgram(CROSSRACE_BINARY, {"--headless", "--mode", mode, "--seats", seats, "--seed", "11"}, Env());
+            EXPECT_EQ(r.status, 0) << mode << " " << seats << ": " << r.err;
+            EXPECT_NE(r.out.find("match over"), std::string::npos) << mode << " " << seats;
+        }
 }
