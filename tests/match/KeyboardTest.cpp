@@ -1,0 +1,54 @@
+#include "common/MatchFixture.h"
+
+using namespace crossrace;
+using testing_support::MatchFixture;
+
+namespace {
+struct Keys : MatchFixture {
+    void SetUp() override {
+        MatchFixture::SetUp();
+        Start(SelectedGameMode::Offline, 2);
+        me = Current();
+    }
+    void Press(engine::Key key) {
+        engine.input().KeyDown(key);
+        engine.Step(1.0 / 60);
+        engine.input().KeyUp(key);
+    }
+    OfflinePlayerController* me = nullptr;
+};
+}  // namespace
+
+TEST_F(Keys, SpaceRollsAndANumberPicksThatMovablePawn) {
+    Place(Pawn(me, 1), 4);
+    Place(Pawn(me, 3), 9);
+    std::vector<int> rolled;
+    game->onDiceRotateCallback += [&](int v, OfflinePlayerController*) { rolled.push_back(v); };
+    engine::Random::InitState(3);
+    Press(engine::Key::Space);
+    ASSERT_EQ(rolled.size(), 1u);
+    Wait(0.35);
+    Press(engine::Key::Space);  // the die is not the player's to roll now
+    EXPECT_EQ(rolled.size(), 1u);
+    // Both pawns on the board can use any value, so there are at least two.
+    ASSERT_GE(me->_moveablePawn.size(), 2u);
+    PawnController* second = me->_moveablePawn[1];
+    Press(engine::Key::Num2);
+    EXPECT_TRUE(second->isPawnMoving);
+    EXPECT_FALSE(me->_moveablePawn[0]->isPawnMoving);
+}
+
+TEST_F(Keys, EnterRollsAndEscOpensAndClosesTheChoiceToLeave) {
+    engine::Object* leave = engine.Find("LeaveChoice");
+    ASSERT_NE(leave, nullptr);
+    Press(engine::Key::Escape);
+    EXPECT_TRUE(leave->activeSelf());
+    std::vector<int> rolled;
+    game->onDiceRotateCallback += [&](int v, OfflinePlayerController*) { rolled.push_back(v); };
+    Press(engine::Key::Return);
+    EXPECT_TRUE(rolled.empty()) << "keys wait while the choice is open";
+    Press(engine::Key::Escape);
+    EXPECT_FALSE(leave->activeSelf());
+    Press(engine::Key::Return);
+    EXPECT_EQ(rolled.size(), 1u);
+}
