@@ -60,7 +60,20 @@ engine::Routine PlayerInfoUIController::player_details() {
     co_await engine::WaitForSeconds(3);
     auto* seat = _offlinePlayerController;
     if (seat && seat->isBot && botss && !botss->name.empty() && !botss->profilepic.empty()) {
-        const auto& name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
+        // Two computer players of one match never share a name: the ranking
+        // would not tell them apart.
+        auto taken = [seat](const std::string& n) {
+            auto* game = OfflineGameplay::instance;
+            if (!game) return false;
+            for (auto* other : game->OfflinePlayerControllers)
+                if (other != seat && other->myPlayer == n) return true;
+            return false;
+        };
+        std::string name;
+        for (int tries = 0; tries < 16; ++tries) {
+            name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
+            if (!taken(name)) break;
+        }
         auto pic = botss->profilepic[static_cast<std::size_t>(engine::Random::Range(0, int(botss->profilepic.size())))];
         if (playerName) playerName->text = name;
         if (playerImage) playerImage->sprite = pic;

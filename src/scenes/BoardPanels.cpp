@@ -119,7 +119,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});
     Image* star = ui::Picture(scoreBox, "Star", art::Star(), {-40, 0}, {34, 34});
     star->color = ui::Style::accent;
-    panel->scoreInfo = ui::Label(scoreBox, "Score", "0", {20, 0}, {110, 40}, 30, ui::Style::text, Text::Align::Left);
+    panel->scoreInfo = ui::Label(scoreBox, "Score", "0", {40, 0}, {110, 40}, 30, ui::Style::text, Text::Align::Left);
 
     Object* diceUI = ui::Node(root, "DiceUI", {110 * s, 10}, {150, 150});
     Image* die = ui::Picture(diceUI, "DiceButton", IdleDie(), {0, 0}, {130, 130});

@@ -10,6 +10,7 @@
 #include "hud/WonUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -110,7 +111,10 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
             image->preserveAspect = true;
             image->color = sprite ? Color::White() : art::SeatColour(seat);
             image->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
-            o->AddComponent<Button>()->interactable = false;
+            auto* button = o->AddComponent<Button>();
+            button->interactable = false;
+            // A pawn that cannot be picked is the usual sight: it keeps its colours.
+            button->disabledColor = Color::White();
             auto* pawn = o->AddComponent<PawnController>();
             pawn->path = cells.PathOf(seat);
             pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
@@ -136,6 +140,8 @@ void EnsureSeatList() {
     auto* temp = TempGameManager::instance;
     if (!temp || !temp->playersInfo.empty()) return;
     CustomLogger::ShowLog("No seat list was handed over; seating this player against the computer");
+    temp->selectedGameMode = SelectedGameMode::Offline;
+    engine::room::RoomClient::Instance().SetOfflineMode(true);
     const std::string& me = GameManager::Instance().MyPlayFabId;
     temp->numberOfPlayers = 4;
     temp->numberOfPlayersEnum = NumberOfPlayers::FourPlayers;

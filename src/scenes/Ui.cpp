@@ -8,6 +8,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Toggle.h"
+#include "scenes/Art.h"
 
 namespace crossrace::scenes::ui {
 
@@ -102,12 +103,12 @@ Image* Overlay(Object* parent, const std::string& name) {
 }
 
 Image* ArtPanel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color color) {
-    SpriteRef sprite = Art("ui/panel");
-    return Panel(parent, name, pos, size, sprite ? Color::White() : color, Style::radius, sprite);
+    // The panel art is white, to be tinted.
+    return Panel(parent, name, pos, size, color, Style::radius, art::PanelSprite());
 }
 
 Object* Logo(Object* parent, Vec2 pos, Vec2 size) {
-    if (SpriteRef sprite = Art("ui/logo")) return Picture(parent, "Logo", std::move(sprite), pos, size)->gameObject();
+    if (SpriteRef sprite = art::Logo()) return Picture(parent, "Logo", std::move(sprite), pos, size)->gameObject();
     Object* logo = Node(parent, "Logo", pos, size);
     // Nine letters fit the width at about a sixth of it.
     Text* title = Label(logo, "Title", "crossrace", {0, 0}, size, std::min(size.y * 0.6f, size.x * 0.17f),
@@ -120,7 +121,7 @@ Object* Logo(Object* parent, Vec2 pos, Vec2 size) {
 Button* MenuButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
                    std::function<void()> onClick, const std::string& iconPath, Color color, float fontSize) {
     Button* b = TextButton(parent, name, label, pos, size, std::move(onClick), color, fontSize);
-    if (SpriteRef sprite = Art("ui/button")) {
+    if (SpriteRef sprite = art::ButtonSprite()) {
         auto* img = b->gameObject()->GetComponent<Image>();
         img->sprite = std::move(sprite);
         img->type = Image::Type::Sliced;
@@ -169,7 +170,7 @@ Toggle* Switch(Object* parent, const std::string& name, Vec2 pos, float side, st
     Image* box = Panel(parent, name, pos, {side, side}, Style::panelLight, side / 4);
     auto* toggle = box->gameObject()->AddComponent<Toggle>();
     Vec2 markSize{side * 0.7f, side * 0.7f};
-    if (SpriteRef sprite = Art("ui/check"))
+    if (SpriteRef sprite = art::Check())
         toggle->checkmark = Picture(box->gameObject(), "Check", std::move(sprite), {0, 0}, markSize);
     else
         toggle->checkmark = Panel(box->gameObject(), "Check", {0, 0}, markSize, Style::accent, side / 6);
