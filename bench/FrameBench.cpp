@@ -1,7 +1,9 @@
 // The CPU time of one frame of the board scene: the engine's update and the
 // drawing with the software renderer (the 1080 x 1920 canvas drawn into a
-// 540 x 960 target), beside the same frame without drawing, measured in the
-// same run. Without the board scene a synthetic one of its size stands in.
+// 540 x 960 target), beside the same frame without drawing and beside one
+// clear of the target, measured in the same run. Without the board scene a
+// synthetic one of its size stands in. Each runs five times: a frame's time
+// is mostly memory traffic, which other work on the machine disturbs.
 //
 // CROSSRACE_BENCH_PICTURE=file.png writes a picture of the benched frame.
 #include <benchmark/benchmark.h>
@@ -140,7 +142,22 @@ static void BM_Frame_UpdateOnly(benchmark::State& state) {
     for (auto _ : state) board.engine.Step(1.0 / 60.0);
     state.SetLabel(std::string(board.what) + ", the reference");
 }
-BENCHMARK(BM_Frame_UpdateOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_UpdateOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+static void BM_Reference_ClearTarget(benchmark::State& state) {
+    // What one pass over every pixel of the target costs on this machine.
+    sdl::Offscreen screen(540, 960);
+    SDL_Renderer* r = screen.renderer().renderer();
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 20, 33, 61, 255);
+        SDL_RenderClear(r);
+        SDL_RenderFlush(r);
+    }
+}
+BENCHMARK(BM_Reference_ClearTarget)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 static void BM_Frame_UpdateAndDraw(benchmark::State& state) {
     Board board;
@@ -157,5 +174,5 @@ static void BM_Frame_UpdateAndDraw(benchmark::State& state) {
     state.SetLabel(board.what);
     if (const char* file = std::getenv("CROSSRACE_BENCH_PICTURE"); file && *file) screen.SavePng(file);
 }
-BENCHMARK(BM_Frame_UpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_UpdateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

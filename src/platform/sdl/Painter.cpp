@@ -38,9 +38,11 @@ constexpr int kMaxDisc = 1024;
 // Colours and radii that change every frame (a tween) would pile up textures.
 constexpr std::size_t kMaxDiscs = 64;
 constexpr std::size_t kMaxStrips = 32;
-// Rounded rectangles up to this many pixels are drawn from a texture of their
-// own, at most a few new ones a frame (a size tween makes one every frame).
-constexpr int kMaxBakedArea = 160 * 160;
+constexpr int kStripRows = 64;
+// Small rounded rectangles, where a copy's fixed cost outweighs its pixels, are
+// one copy of a texture of their own (a board cell); larger ones are corners
+// and bands. At most a few new textures a frame: a size tween makes one a frame.
+constexpr int kMaxBakedArea = 64 * 64;
 constexpr std::size_t kMaxBaked = 128;
 constexpr int kBakedPerFrame = 8;
 
@@ -52,7 +54,6 @@ float Coverage(int x, int y, int w, int h, int r) {
     if (dx == 0 || dy == 0) return 1;
     return Clamp01(r - std::sqrt(dx * dx + dy * dy) + 0.5f);
 }
-constexpr int kStripRows = 64;
 }  // namespace
 
 SDL_Color ToSdl(Color c) {

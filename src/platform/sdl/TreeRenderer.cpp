@@ -36,7 +36,7 @@ void TreeRenderer::Draw(Engine& engine) {
     nodes_.clear();
     tints_.clear();
     hidden_.clear();
-    carets_.clear();
+    fields_.clear();
     Frame root{{kCanvasWidth, kCanvasHeight},
                {0.5f, 0.5f},
                {kCanvasWidth / 2, kCanvasHeight / 2},
@@ -76,8 +76,8 @@ void TreeRenderer::Draw(Engine& engine) {
             if (auto* image = dynamic_cast<const Image*>(c.get())) {
                 DrawImage(n, *image);
             } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-                auto it = carets_.find(text);
-                DrawText(n, *text, it == carets_.end() ? nullptr : it->second, now);
+                auto it = fields_.find(text);
+                DrawText(n, *text, it == fields_.end() ? nullptr : it->second, now);
             }
         }
     }
@@ -129,7 +129,8 @@ void TreeRenderer::Layout(Object& o, const Frame& parent) {
 }
 
 // Widgets change how other components draw: a button tints its graphic, a
-// toggle hides its checkmark while off, a focused field shows a caret.
+// toggle hides its checkmark while off, a field's label shows the field's
+// text, with a caret while it has the focus.
 void TreeRenderer::NoteWidgets(Object& o) {
     for (auto& c : o.components()) {
         if (!Usable(*c)) continue;
@@ -139,17 +140,18 @@ void TreeRenderer::NoteWidgets(Object& o) {
         } else if (auto* t = dynamic_cast<const Toggle*>(c.get())) {
             if (t->checkmark && !t->isOn()) hidden_.insert(t->checkmark);
         } else if (auto* f = dynamic_cast<const InputField*>(c.get())) {
-            if (f->isFocused() && f->textComponent) carets_[f->textComponent] = f;
+            if (f->textComponent) fields_[f->textComponent] = f;
         }
     }
 }
 
-void TreeRenderer::DrawText(const Node& n, const Text& text, const InputField* caretOf, double now) {
+void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* field, double now) {
+    const std::string& shown = field ? field->text() : label.text;
     const Transform& t = n.t;
     float sx = std::fabs(n.scale.x), sy = std::fabs(n.scale.y);
     float lx = t.ScaleX(), ly = t.ScaleY();
     if (sx <= 0 || sy <= 0 || lx <= 0 || ly <= 0) return;
-    float wanted = text.fontSize * sy * ly;  // font size in output pixels
+    float wanted = label.fontSize * sy * ly;  // font size in output pixels
     if (!(wanted >= 0.5f)) return;
     int px = std::clamp(static_cast<int>(std::lround(wanted)), TextCache::kMinPixels, TextCache::kMaxPixels);
     // Beyond the largest font size the texture is stretched instead.
@@ -162,7 +164,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& text, const InputField* c
     if (r.height < 0) r.bottom += r.height, r.height = -r.height;
 
     using A = Text::Align;
-    A a = text.alignment;
+    A a = label.alignment;
     bool left = a == A::TopLeft || a == A::Left || a == A::BottomLeft;
     bool right = a == A::TopRight || a == A::Right || a == A::BottomRight;
     bool top = a == A::TopLeft || a == A::Top || a == A::TopRight;
@@ -171,27 +173,27 @@ void TreeRenderer::DrawText(const Node& n, const Text& text, const InputField* c
                      : right ? TextCache::LineAlign::Right
                              : TextCache::LineAlign::Center;
 
-    int wrapWidth = text.wrap ? std::max(1, static_cast<int>(std::floor(r.width / ux))) : 0;
-    TextureRef tex = texts_.Get(text.text, px, text.bold, ToSdl(text.color), wrapWidth, lineAlign);
+    int wrapWidth = label.wrap ? std::max(1, static_cast<int>(std::floor(r.width / ux))) : 0;
+    TextureRef tex = texts_.Get(shown, px, label.bold, ToSdl(label.color), wrapWidth, lineAlign);
     float bw = tex ? tex.width * ux : 0;
-    float bh = (tex ? tex.height : texts_.LineHeight(px, text.bold)) * uy;
+    float bh = (tex ? tex.height : texts_.LineHeight(px, label.bold)) * uy;
     float x = left ? r.left : right ? r.left + r.width - bw : r.left + (r.width - bw) / 2;
     float y = top ? r.bottom + r.height - bh : bottom ? r.bottom : r.bottom + (r.height - bh) / 2;
     if (tex)
         painter_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
 
-    if (!caretOf || std::fmod(now, kBlinkPeriod) >= kBlinkPeriod / 2) return;
+    if (!field || !field->isFocused() || std::fmod(now, kBlinkPeriod) >= kBlinkPeriod / 2) return;
     // Fields hold one line; with more, the caret goes on the last one.
-    std::size_t lastBreak = text.text.rfind('\n');
+    std::size_t lastBreak = shown.rfind('\n');
     std::size_t lineStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    std::size_t caret = std::min(caretOf->caret(), text.text.size());
-    std::string before = caret > lineStart ? text.text.substr(lineStart, caret - lineStart) : std::string();
-    float lw = texts_.Width(text.text.substr(lineStart), px, text.bold) * ux;
+    std::size_t caret = std::min(field->caret(), shown.size());
+    std::string before = caret > lineStart ? shown.substr(lineStart, caret - lineStart) : std::string();
+    float lw = texts_.Width(shown.substr(lineStart), px, label.bold) * ux;
     float lineX = left ? r.left : right ? r.left + r.width - lw : r.left + (r.width - lw) / 2;
-    float caretX = lineX + texts_.Width(before, px, text.bold) * ux;
-    float lineH = texts_.LineHeight(px, text.bold) * uy;
+    float caretX = lineX + texts_.Width(before, px, label.bold) * ux;
+    float lineH = texts_.LineHeight(px, label.bold) * uy;
     float caretW = std::max(2.0f / lx, px / 14.0f * ux);
-    painter_.Fill(t, {caretX, y, caretW, lineH}, text.color);
+    painter_.Fill(t, {caretX, y, caretW, lineH}, label.color);
 }
 
 }  // namespace engine::sdl

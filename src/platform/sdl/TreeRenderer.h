@@ -68,7 +68,7 @@ private:
                     const float border[4], float k, Color c);
     void DrawFilled(const Node& n, const Image& image, const CanvasRect& r, TextureRef tex, Region src,
                     Color c);
-    void DrawText(const Node& n, const Text& text, const InputField* caretOf, double now);
+    void DrawText(const Node& n, const Text& label, const InputField* field, double now);
 
     Painter painter_;
     TextureCache textures_;
@@ -77,7 +77,7 @@ private:
     std::vector<Node> nodes_;
     std::unordered_map<const Image*, Color> tints_;
     std::unordered_set<const Image*> hidden_;
-    std::unordered_map<const Text*, const InputField*> carets_;
+    std::unordered_map<const Text*, const InputField*> fields_;
     std::vector<Vec2> points_, uv_;
 };
 

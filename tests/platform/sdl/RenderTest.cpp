@@ -258,22 +258,41 @@ TEST_F(Render, ButtonsShowTheirStateAndTogglesShowTheirCheckmarkOnlyWhileOn) {
 }
 
 TEST_F(Render, RoundedRectanglesLeaveTheCornersOutWithSoftEdges) {
-    Image* panel = Box("panel", {0, 0}, {600, 400}, kWhite);
-    panel->cornerRadius = 120;
-    CanvasRect r = panel->gameObject()->GetCanvasRect();
-    Draw();
-    Save("rounded");
-    EXPECT_TRUE(IsBackground({r.left + 6, r.bottom + r.height - 6}));
-    EXPECT_TRUE(IsBackground({r.left + r.width - 6, r.bottom + 6}));
-    EXPECT_TRUE(Shows({r.left + 6, r.Center().y}, kWhite));
-    EXPECT_TRUE(Shows({r.Center().x, r.bottom + 6}, kWhite));
-    // Along the diagonal through a corner the edge passes from white to black in grey steps.
-    int soft = 0;
-    for (float d = 0; d < 120; d += 1) {
-        SDL_Color c = At({r.left + d, r.bottom + d});
-        soft += c.r > 10 && c.r < 245;
+    // Large and small ones are drawn differently (pieces, or one texture of their own).
+    struct Case {
+        const char* name;
+        Vec2 size;
+        float radius;
+        Color color;
+    };
+    const Case cases[] = {
+        {"large", {600, 400}, 120, kWhite},
+        {"small", {160, 120}, 40, kWhite},
+        {"large, half clear", {600, 400}, 120, Color(1, 1, 1, 0.5f)},
+        {"small, half clear", {160, 120}, 40, Color(1, 1, 1, 0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Image* panel = Box("panel", {0, 0}, c.size, c.color);
+        panel->cornerRadius = c.radius;
+        CanvasRect r = panel->gameObject()->GetCanvasRect();
+        Draw();
+        if (c.color.a == 1 && c.size.x > 500) Save("rounded");
+        Color shown{c.color.a, c.color.a, c.color.a};  // over black
+        EXPECT_TRUE(IsBackground({r.left + 4, r.bottom + r.height - 4}));
+        EXPECT_TRUE(IsBackground({r.left + r.width - 4, r.bottom + 4}));
+        EXPECT_TRUE(Shows({r.left + 6, r.Center().y}, shown));
+        EXPECT_TRUE(Shows({r.Center().x, r.bottom + 6}, shown));
+        EXPECT_TRUE(Shows(r.Center(), shown));
+        // Along the diagonal through a corner the edge passes to black in grey steps.
+        int soft = 0;
+        for (float d = 0; d < c.radius; d += 1) {
+            SDL_Color px = At({r.left + d, r.bottom + d});
+            soft += px.r > 10 && px.r < shown.r * 255 - 10;
+        }
+        EXPECT_GT(soft, 0);
     }
-    EXPECT_GT(soft, 0);
 }
 
 TEST_F(Render, SlicedImagesKeepTheirBordersAndPreservedAspectKeepsTheShape) {
