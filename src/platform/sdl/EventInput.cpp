@@ -106,6 +106,12 @@ bool EventInput::Handle(const SDL_Event& e, Input& input) {
         case SDL_TEXTINPUT:
             input.TextTyped(e.text.text);
             break;
+        case SDL_WINDOWEVENT:
+            // The pointer left: nothing is under it any more. Without the
+            // focus a finger's release may never come.
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.PointerMove(kNowhere);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) finger_.reset();
+            break;
         default:
             break;
     }

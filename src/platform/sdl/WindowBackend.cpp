@@ -92,20 +92,18 @@ void WindowBackend::UpdateSizes() {
 }
 
 void WindowBackend::PollEvents(Engine& engine) {
+    // Sizes can change without a resize (a move to a screen of another density).
+    UpdateSizes();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                UpdateSizes();
-                Uint32 flags = SDL_GetWindowFlags(window_);
-                bool chosen =
-                    !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
-                if (chosen && onResized) onResized(e.window.data1, e.window.data2);
-            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                quit_ = true;
-            }
-            continue;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            UpdateSizes();
+            Uint32 flags = SDL_GetWindowFlags(window_);
+            bool chosen =
+                !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+            if (chosen && onResized) onResized(e.window.data1, e.window.data2);
         }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
         if (events_.Handle(e, engine.input())) quit_ = true;
     }
 }

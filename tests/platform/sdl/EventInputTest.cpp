@@ -209,6 +209,20 @@ TEST_F(SdlEvents, TypedTextReachesTheFocusedFieldAndAHeldBackspaceKeepsErasing) 
     EXPECT_EQ(field->text(), "hé");
 }
 
+TEST_F(SdlEvents, APointerThatLeavesTheWindowHoversNothing) {
+    int clicks = 0;
+    Button* b = MakeButton("button", {0, 0}, {300, 300}, &clicks);
+    Mouse(SDL_MOUSEMOTION, WindowPoint(b));
+    engine.Step(0.01);
+    EXPECT_EQ(b->state(), Button::State::Hover);
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    Send(leave);
+    engine.Step(0.01);
+    EXPECT_EQ(b->state(), Button::State::Normal);
+}
+
 TEST_F(SdlEvents, ClosingTheWindowAsksToQuit) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
