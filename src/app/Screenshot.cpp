@@ -4,6 +4,7 @@
 
 #include "app/Runners.h"
 #include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
 #include "platform/sdl/Canvas.h"
 #include "platform/sdl/Offscreen.h"
 #include "scenes/SceneNames.h"
@@ -32,6 +33,9 @@ int RunScreenshot(const Options& options) {
         return 2;
     }
     engine::Engine engine;
+    // The room client's notifications run as they would in the window, so a
+    // scene that plays offline shows what it would show there.
+    engine::room::RoomClient::Instance().AttachTo(engine);
     engine.LoadSceneNow(scenes::kStart);
     if (scene != scenes::kStart) engine.LoadSceneNow(scene);
     long frames = options.frames.value_or(30);

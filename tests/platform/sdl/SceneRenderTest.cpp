@@ -8,6 +8,7 @@
 
 #include "common/LogCapture.h"
 #include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
 #include "platform/sdl/Offscreen.h"
 #include "scenes/SceneNames.h"
 
@@ -44,6 +45,7 @@ TEST_P(EveryScene, DrawsAPictureThatIsNotBlank) {
     crossrace::scenes::RegisterAllScenes();
     const std::string& name = GetParam();
     engine::Engine engine;
+    engine::room::RoomClient::Instance().AttachTo(engine);
     engine.LoadSceneNow(crossrace::scenes::kStart);
     if (name != crossrace::scenes::kStart) engine.LoadSceneNow(name);
     engine.Advance(0.5);
