@@ -1,13 +1,98 @@
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/Runners.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/WindowBackend.h"
+#include "scenes/SceneNames.h"
 
 namespace crossrace::app {
 
-// Replaced by the real runner in this branch's work.
+namespace {
+constexpr int kDefaultWidth = 540;
+constexpr int kDefaultHeight = 960;
+constexpr const char* kWidthKey = "window.width";
+constexpr const char* kHeightKey = "window.height";
+// Resizing sends many sizes; the one the user stops at is kept.
+constexpr Uint64 kSettleMs = 500;
+
+void NoDisplay(const std::string& why) {
+    std::fprintf(
+        stderr,
+        "crossrace: no display found%s; play a match without a window with \"crossrace --headless --mode "
+        "Offline --autopilot\", or picture a screen with \"crossrace --headless --screenshot menu.png "
+        "--scene menu\"\n",
+        why.empty() ? "" : (" (" + why + ")").c_str());
+}
+
+bool HasDisplay() {
+#if defined(__linux__) || defined(__FreeBSD__)
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(var); v && *v) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+// A remembered size, unless it is one no window could sensibly have.
+int Remembered(const char* key, int fallback) {
+    int v = engine::Preferences::GetInt(key, fallback);
+    return v >= 100 && v <= 16384 ? v : fallback;
+}
+}  // namespace
+
 int RunWindow(const Options&) {
-    std::fprintf(stderr, "crossrace: not available in this build yet\n");
-    return 1;
+    if (!HasDisplay()) {
+        NoDisplay("");
+        return 1;
+    }
+    std::string error;
+    auto backend = engine::sdl::WindowBackend::Open("crossrace", Remembered(kWidthKey, kDefaultWidth),
+                                                    Remembered(kHeightKey, kDefaultHeight), error);
+    if (!backend) {
+        NoDisplay(error);
+        return 1;
+    }
+
+    int pendingWidth = 0, pendingHeight = 0;
+    Uint64 resizedAt = 0;
+    backend->onResized = [&](int w, int h) {
+        pendingWidth = w;
+        pendingHeight = h;
+        resizedAt = SDL_GetTicks64();
+    };
+    auto keepSize = [&] {
+        if (pendingWidth <= 0) return;
+        engine::Preferences::SetInt(kWidthKey, pendingWidth);
+        engine::Preferences::SetInt(kHeightKey, pendingHeight);
+        pendingWidth = pendingHeight = 0;
+    };
+
+    engine::sdl::WindowBackend* window = backend.get();
+    engine::Engine engine(std::make_unique<engine::RealClock>());
+    engine.SetBackend(std::move(backend));
+    engine.SetAudio(engine::sdl::SdlAudio::Open());
+    engine::room::RoomClient::Instance().AttachTo(engine);
+    scenes::RegisterAllScenes();
+    engine.LoadSceneNow(scenes::kStart);
+
+    while (!window->QuitRequested()) {
+        engine.TickReal();
+        if (pendingWidth > 0 && SDL_GetTicks64() - resizedAt >= kSettleMs) keepSize();
+    }
+    keepSize();
+    engine::Log::Info("Window closed after " + std::to_string(engine.frameCount()) + " frames");
+    return 0;
 }
 
 }  // namespace crossrace::app

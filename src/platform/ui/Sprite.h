@@ -22,7 +22,8 @@ struct Texture {
 struct Sprite {
     std::string name;
     std::shared_ptr<Texture> texture;
-    // Region in texture pixels; width 0 means the whole texture.
+    // Region in texture pixels, y counted from the top row; width 0 means the
+    // whole texture.
     float x = 0, y = 0, width = 0, height = 0;
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
