@@ -365,6 +365,8 @@ void OfflineGameplay::ShowWonUI() {
         std::string label = "0";
         if (table && position < static_cast<int>(table->priceText.size()) && table->priceText[position])
             label = table->priceText[static_cast<std::size_t>(position)]->text;
+        // A match without a stake leaves the table empty; the player still reads a number.
+        if (label.empty()) label = "0";
         winamount = label;
         rank = position;
         prize = position + 1 < static_cast<int>(ranking.size()) ? label : "0";

@@ -34,6 +34,7 @@ TEST_F(MatchEnd, TheRankingIsByScoreAndTheLocalPlayerLeadsEqualScores) {
                                                      Seat(3)->myPlayer}));
     EXPECT_EQ(game->wonUI->wonPlayerCards[1]->pointsText->text, "120");
     EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 2");
+    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");  // no stake, no empty prize
     EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
     EXPECT_EQ(engine::Preferences::GetInt("win"), 0);
     EXPECT_TRUE(log.Has("My Index is 1"));
