@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play test test-asan bench build-debug build-release build-asan clean format
+.PHONY: all bootstrap play test test-asan bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -34,6 +34,12 @@ test-asan: build-asan
 
 bench: build-release
 	@./bench/run build/release
+
+# Draws the screens a player goes through and keeps the pictures in docs/screens.
+screens: build-debug
+	@ctest --preset debug -R '^Screens\.' >/dev/null
+	@mkdir -p docs/screens && cp build/debug/screens/*.png docs/screens/
+	@ls docs/screens
 
 format:
 	@find src tests bench server -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i

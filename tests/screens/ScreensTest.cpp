@@ -1,0 +1,124 @@
+// Pictures of the screens a player goes through, drawn with the window's
+// renderer on a software surface, written to CROSSRACE_SCREENS_DIR for people
+// to look at (make screens copies them into docs/screens).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/Autopilot.h"
+#include "board/PawnController.h"
+#include "common/LogCapture.h"
+#include "hud/PlayerInfoUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "platform/sdl/Offscreen.h"
+#include "platform/ui/Button.h"
+#include "scenes/SceneNames.h"
+#include "turn/MovesPopUpManager.h"
+#include "turn/OfflinePlayerController.h"
+
+using namespace crossrace;
+
+namespace {
+
+struct Screens : ::testing::Test {
+    testing_support::LogCapture log;
+    engine::Engine engine;
+
+    void SetUp() override {
+        engine::Preferences::OpenInMemory();
+        engine::Preferences::SetString("login", "yes");
+        engine::Preferences::SetString("PlayerName", "Ana");
+        engine::Preferences::SetString("localplayerid", "0a1b2c3d4e5f6071");
+        engine::Random::InitState(21);
+        engine::room::RoomClient::Instance().Reset();
+        scenes::RegisterAllScenes();
+        engine.LoadSceneNow(scenes::kStart);
+        Frames(10);  // on to the menu
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Step(1.0 / 60.0);
+    }
+    void ClickButton(const std::string& name) {
+        engine::Object* o = engine.Find(name);
+        ASSERT_NE(o, nullptr) << name;
+        ASSERT_TRUE(o->activeInHierarchy()) << name;
+        engine.input().ClickAt(o->GetCanvasRect().Center());
+        Frames(2);
+    }
+    // Writes the picture and checks that it shows something.
+    void Picture(const std::string& name) {
+        engine::sdl::Offscreen picture(1080, 1920);
+        ASSERT_TRUE(picture.ok()) << picture.error();
+        picture.Draw(engine);
+        std::filesystem::create_directories(CROSSRACE_SCREENS_DIR);
+        std::string path = std::string(CROSSRACE_SCREENS_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(picture.SavePng(path)) << picture.error();
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < 1920; y += 40)
+            for (int x = 0; x < 1080; x += 40) {
+                SDL_Color c = picture.Pixel(x, y);
+                colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
+            }
+        EXPECT_GE(colours.size(), 8u) << name << " looks blank";
+    }
+    OfflineGameplay* StartVersusComputer() {
+        ClickButton("PlayVsComputerButton");
+        ClickButton("CpuPage/Seats4");
+        ClickButton("OfflineGamePlaySelection/PlayButton");
+        Frames(2);
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+        return OfflineGameplay::instance;
+    }
+};
+
+}  // namespace
+
+TEST_F(Screens, MenuAndOfflineSetUp) {
+    Picture("menu");
+    ClickButton("PlayVsComputerButton");
+    ClickButton("CpuPage/Seats4");
+    Picture("offline-setup");
+}
+
+TEST_F(Screens, AMatchInProgressAndItsRanking) {
+    OfflineGameplay* game = StartVersusComputer();
+    ASSERT_NE(game, nullptr);
+    auto* pilot = engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
+    // Play on until this player has a choice of pawns to make.
+    OfflinePlayerController* me = game->OfflinePlayerControllers[0];
+    double end = engine.time() + 3600;
+    while (engine.time() < end) {
+        engine.StepFastForward();
+        int lit = 0;
+        for (auto* p : me->_moveablePawn) lit += p->_selectionButton->IsInteractable();
+        if (game->GetCurrentPlayer() == me && lit >= 2 && me->pawns[0]->GetCurrentCell()) break;
+    }
+    engine.Destroy(pilot->gameObject());
+    Frames(1);
+    // Open the move pop-up of the first lit pawn, as a pawn holding two values shows it.
+    for (auto* pawn : me->_moveablePawn) {
+        if (!pawn->_selectionButton->IsInteractable()) continue;
+        pawn->_availableMoveForThisPawn = {me->_movesInTheList, 6};
+        pawn->_movesPopUpManager->gameObject()->SetActive(true);
+        break;
+    }
+    Frames(2);
+    Picture("match");
+
+    for (auto* pawn : me->pawns) pawn->_movesPopUpManager->DisablePopUp();
+    engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
+    while (!game->gameover && engine.time() < end + 7200) engine.StepFastForward();
+    ASSERT_TRUE(game->gameover);
+    Frames(30);
+    Picture("ranking");
+}
