@@ -21,6 +21,21 @@ Routine Loop() {
     for (;;) co_await WaitForSeconds(0.1);
 }
 
+// Present and enabled, with nothing to do in a frame.
+class Idle : public Component {};
+
+// Asks for a call every frame and does nothing in it: what a frame costs per
+// component that updates.
+class EmptyUpdate : public Component {
+protected:
+    void Update() override { benchmark::ClobberMemory(); }
+};
+
+// Waits shorter than a frame, so every routine resumes in every frame.
+Routine EveryFrame() {
+    for (;;) co_await WaitForSeconds(0.01);
+}
+
 // A scene about the size of the board: a few hundred objects, a dozen with
 // per-frame work, four endless tweens and a routine.
 void Populate(Engine& engine) {
@@ -57,5 +72,33 @@ static void BM_Engine_FastForwardFrame(benchmark::State& state) {
     for (auto _ : state) engine.StepFastForward();
 }
 BENCHMARK(BM_Engine_FastForwardFrame);
+
+template <class C>
+static void BM_Engine_Frame1000(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine;
+    Object* root = engine.CreateObject("root");
+    for (int i = 0; i < 1000; ++i) engine.CreateObject("c", root)->AddComponent<C>();
+    engine.Step(1.0 / 60.0);  // past their start calls
+    for (auto _ : state) engine.Step(1.0 / 60.0);
+}
+// Idle components leave the per-frame list after their first frame.
+BENCHMARK(BM_Engine_Frame1000<Idle>)->Name("BM_Engine_Frame1000IdleComponents")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Frame1000<EmptyUpdate>)->Name("BM_Engine_Frame1000EmptyUpdates")->Unit(benchmark::kMicrosecond);
+
+static void BM_Engine_Resume10000Routines(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine;
+    Object* root = engine.CreateObject("root");
+    auto* owner = root->AddComponent<Idle>();
+    for (int i = 0; i < 10000; ++i) owner->StartCoroutine(EveryFrame());
+    engine.Step(1.0 / 60.0);
+    // One iteration is one frame that resumes all 10,000 and lets them wait again.
+    for (auto _ : state) engine.Step(1.0 / 60.0);
+    state.counters["ns/routine"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Engine_Resume10000Routines)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

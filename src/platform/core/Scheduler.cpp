@@ -57,8 +57,24 @@ void Scheduler::StopAll(const Component* owner) {
     for (auto id : ids) Destroy(id);
 }
 
+void Scheduler::Push(const Entry& entry) {
+    timed_.push_back(entry);
+    std::push_heap(timed_.begin(), timed_.end(), Later{});
+}
+
+Scheduler::Entry Scheduler::Pop() const {
+    std::pop_heap(timed_.begin(), timed_.end(), Later{});
+    Entry entry = timed_.back();
+    timed_.pop_back();
+    return entry;
+}
+
+bool Scheduler::Stale(const Entry& e) const {
+    return e.isRoutine ? !routines_.count(e.id) : !invokes_.count(e.id);
+}
+
 void Scheduler::ResumeAt(RoutineState* state, double due) {
-    timed_.insert(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
+    Push(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
 }
 
 void Scheduler::ResumeNextFrame(RoutineState* state) { ResumeAt(state, now_); }
@@ -72,7 +88,7 @@ void Scheduler::ResumeWhen(RoutineState* state, std::function<bool()> condition)
 void Scheduler::Invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn) {
     auto id = nextId_++;
     invokes_.emplace(id, InvokeRecord{owner, name, std::move(fn)});
-    timed_.insert(Entry{now_ + std::max(0.0, delay), nextSeq_++, frame_ + 1, id, false});
+    Push(Entry{now_ + std::max(0.0, delay), nextSeq_++, frame_ + 1, id, false});
 }
 
 void Scheduler::CancelInvoke(const Component* owner, const std::string& name) {
@@ -95,13 +111,14 @@ void Scheduler::Forget(const Component* owner) {
 
 int Scheduler::RunDue() {
     int ran = 0;
-    for (auto it = timed_.begin(); it != timed_.end() && it->due <= now_;) {
-        if (it->minFrame > frame_) {
-            ++it;
+    notYet_.clear();
+    while (!timed_.empty() && timed_.front().due <= now_) {
+        Entry entry = Pop();
+        // Scheduled during this frame: it waits for the next one.
+        if (entry.minFrame > frame_) {
+            notYet_.push_back(entry);
             continue;
         }
-        Entry entry = *it;
-        it = timed_.erase(it);
         ++ran;
         if (entry.isRoutine) {
             Resume(entry.id);
@@ -111,6 +128,7 @@ int Scheduler::RunDue() {
             fn();
         }
     }
+    for (const Entry& entry : notYet_) Push(entry);
     if (!polls_.empty()) {
         auto polls = std::move(polls_);
         polls_.clear();
@@ -136,13 +154,9 @@ int Scheduler::RunEndOfFrame() {
 
 double Scheduler::NextDue() const {
     if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
-    for (auto& e : timed_) {
-        // Cancelled delayed calls leave their entry behind; skip those.
-        if (!e.isRoutine && !invokes_.count(e.id)) continue;
-        if (e.isRoutine && !routines_.count(e.id)) continue;
-        return e.due;
-    }
-    return std::numeric_limits<double>::infinity();
+    // Cancelled calls and stopped routines leave their entry behind; drop those.
+    while (!timed_.empty() && Stale(timed_.front())) Pop();
+    return timed_.empty() ? std::numeric_limits<double>::infinity() : timed_.front().due;
 }
 
 // The awaitables reach the scheduler of the engine that runs the frame.

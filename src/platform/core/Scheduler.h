@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +69,10 @@ private:
         bool isRoutine;
         bool operator<(const Entry& o) const { return due < o.due || (due == o.due && seq < o.seq); }
     };
+    // Orders the heap so that its front is the earliest entry.
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const { return b < a; }
+    };
     struct InvokeRecord {
         const Component* owner;
         std::string name;
@@ -80,6 +83,9 @@ private:
         std::function<bool()> condition;
     };
 
+    void Push(const Entry& entry);
+    Entry Pop() const;
+    bool Stale(const Entry& entry) const;
     void Resume(std::uint64_t id);
     void Destroy(std::uint64_t id);
 
@@ -87,7 +93,10 @@ private:
     double now_ = 0;
     std::uint64_t nextSeq_ = 1;
     std::uint64_t nextId_ = 1;
-    std::set<Entry> timed_;
+    // A binary heap: no allocation per wait, and only the front is ever read.
+    // Cancelled entries stay until they reach the front.
+    mutable std::vector<Entry> timed_;
+    std::vector<Entry> notYet_;
     std::vector<std::uint64_t> endOfFrame_;
     std::vector<Poll> polls_;
     std::unordered_map<std::uint64_t, std::unique_ptr<RoutineState>> routines_;
