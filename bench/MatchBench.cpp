@@ -67,6 +67,20 @@ static void BM_Match_FourBots(benchmark::State& state) {
 }
 BENCHMARK(BM_Match_FourBots)->Unit(benchmark::kMillisecond);
 
+static void BM_Match_SetUpOnly(benchmark::State& state) {
+    // The share of a match that is loading its scenes.
+    Quiet();
+    for (auto _ : state) {
+        engine::Random::InitState(1);
+        engine::Engine engine;
+        engine::room::RoomClient::Instance().Reset();
+        engine.LoadSceneNow(crossrace::scenes::kStart);
+        crossrace::app::StartLocalMatch(engine, {});
+        engine.StepFastForward();
+    }
+}
+BENCHMARK(BM_Match_SetUpOnly)->Unit(benchmark::kMillisecond);
+
 static void BM_Reference_EmptySceneFrames(benchmark::State& state) {
     // As many frames as a match takes, of an engine with nothing in it.
     Quiet();

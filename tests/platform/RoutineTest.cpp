@@ -59,6 +59,20 @@ TEST_F(Routines, FastForwardLandsExactlyOnTheWait) {
     EXPECT_EQ(engine.time(), startedAt + 0.3);
 }
 
+TEST_F(Routines, FastForwardIsNotHeldBackByComponentsOfHiddenObjects) {
+    // A hidden pop-up's components wait to start until it is shown; the clock
+    // must still jump to the wait.
+    Object* hidden = engine.CreateObject("popup");
+    hidden->AddComponent<Probe>();
+    hidden->SetActive(false);  // hidden as scenes hide theirs, before it started
+    double resumed = -1;
+    engine.StepFastForward();
+    double startedAt = engine.time();
+    probe->StartCoroutine(WaitThenMark(2, &resumed));
+    engine.StepFastForward();
+    EXPECT_EQ(resumed, startedAt + 2);
+}
+
 TEST_F(Routines, ZeroWaitStillWaitsForTheNextFrame) {
     double resumed = -1;
     probe->StartCoroutine(WaitThenMark(0, &resumed));

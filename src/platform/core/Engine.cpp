@@ -299,7 +299,11 @@ void Engine::Advance(double seconds, double frameDt) {
 }
 
 double Engine::NextDue() const {
-    if (activity_ || !pendingScene_.empty() || !pendingStart_.empty() || input_->HasQueued()) return now_;
+    if (activity_ || !pendingScene_.empty() || input_->HasQueued()) return now_;
+    // Components of inactive objects wait to start until they are shown; only
+    // those that start in the next frame make it due.
+    for (const Component* c : pendingStart_)
+        if (!c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) return now_;
     return std::min({scheduler_.NextDue(), tweens_->NextDue(), wakeAt_});
 }
 
