@@ -90,7 +90,7 @@ TEST_F(Screens, MenuAndOfflineSetUp) {
     Picture("offline-setup");
 }
 
-TEST_F(Screens, AMatchInProgressAndItsRanking) {
+TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     OfflineGameplay* game = StartVersusComputer();
     ASSERT_NE(game, nullptr);
     auto* pilot = engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
@@ -121,4 +121,9 @@ TEST_F(Screens, AMatchInProgressAndItsRanking) {
     ASSERT_TRUE(game->gameover);
     Frames(30);
     Picture("ranking");
+
+    // The ranking's button takes the player back to the menu.
+    ClickButton("Ranking/Content/Menu");
+    for (int i = 0; i < 600 && engine.ActiveSceneName() != scenes::kMenu; ++i) engine.StepFastForward();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 }
