@@ -58,15 +58,15 @@ TEST_F(Cells, NobodyIsSentBackFromAProtectedCellOrAPairOrOnesOwnSeat) {
     struct Case {
         const char* what;
         int index;                                   // on a's path
-        std::vector<OfflinePlayerController*> there;  // pawns standing there first
+        std::vector<int> there;                      // seats of the pawns standing there first
         int pointBefore;
     };
     // Index 8 is the star cell after a's start; 5 is a plain cell.
     const Case cases[] = {
-        {"protected cell, lone opponent", 8, {b}, 20},
-        {"two opponents of one seat", 5, {b, b}, 10},
-        {"two opponents of two seats", 5, {b, c}, 10},
-        {"a pawn of its own seat", 5, {a}, 10},
+        {"protected cell, lone opponent", 8, {1}, 20},
+        {"two opponents of one seat", 5, {1, 1}, 10},
+        {"two opponents of two seats", 5, {1, 2}, 10},
+        {"a pawn of its own seat", 5, {0}, 10},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -76,7 +76,11 @@ TEST_F(Cells, NobodyIsSentBackFromAProtectedCellOrAPairOrOnesOwnSeat) {
         CellManager* cell = CellOfA(k.index);
         std::map<OfflinePlayerController*, int> next{{a, 1}};  // a's pawn 0 is the one that arrives
         std::vector<PawnController*> standing;
-        for (auto* seat : k.there) standing.push_back(Put(seat, next[seat]++, k.index));
+        // Seats by number: each case loads the scene again, so earlier seats are gone.
+        for (int s : k.there) {
+            OfflinePlayerController* seat = Seat(s);
+            standing.push_back(Put(seat, next[seat]++, k.index));
+        }
         PawnController* mover = Pawn(a, 0);
         EXPECT_EQ(cell->GetCellPoint(mover), k.pointBefore);
         mover->_currentPlace = cell;
