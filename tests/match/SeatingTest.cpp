@@ -56,6 +56,15 @@ TEST_F(Seating, SeatCountsDecideTheControllersAndTheClock) {
     }
 }
 
+TEST_F(Seating, ASecondOfflineMatchStartsWithAFullClock) {
+    Start(SelectedGameMode::Offline, 4);
+    Wait(200);  // offline mode stays on after this match
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Offline, 4);
+    Wait(1);
+    EXPECT_GT(game->_timerDecrementValue, game->timer - 10);
+}
+
 TEST_F(Seating, APrivateRoomStartsAtOnceOtherMatchesAfterThreeSeconds) {
     Start(SelectedGameMode::Offline, 2);
     EXPECT_NEAR(engine.time(), 3.0, 0.05);

@@ -47,12 +47,15 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::SetOfflineMode(bool value) {
+    double now = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
+    // Every offline match asks for offline mode and counts its time from there,
+    // also when the previous match left it on.
+    if (value) offlineSince_ = now;
     if (value == offline_) return;
     offline_ = value;
     inRoom_ = false;
     players_.clear();
     roomProperties_.clear();
-    offlineSince_ = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
 }
 
 bool RoomClient::IsMasterClient() const {
