@@ -209,7 +209,9 @@ void PlayerInfoUIController::StartTimer() {
     _isPaused = false;
 }
 
-void PlayerInfoUIController::PauseTimer() { _isPaused = false; }
+// Holds the countdown while a chosen move walks or after a win: a turn that has
+// been played cannot run out. StartTimer goes on from where it stood.
+void PlayerInfoUIController::PauseTimer() { _isPaused = true; }
 
 void PlayerInfoUIController::RestartTimer() {
     _isStarted = false;

@@ -340,6 +340,8 @@ bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
 
 void OfflineGameplay::ShowWonUI() {
     gameover = true;
+    // No turn runs out behind the ranking.
+    for (auto* seat : OfflinePlayerControllers) seat->GetPlayerUiInfo()->RestartTimer();
     if (loader) loader->SetActive(false);
     std::vector<OfflinePlayerController*> ranking = OfflinePlayerControllers;
     std::stable_sort(ranking.begin(), ranking.end(), [](auto* a, auto* b) {

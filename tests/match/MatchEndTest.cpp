@@ -147,6 +147,24 @@ TEST_F(MatchEnd, TwoSeatsOneFinishesTheRankingComesOnceFromTurnCompletion) {
     EXPECT_EQ(game->wonUI->wonPlayerCards[0]->pointsText->text, std::to_string(4 * 56 + 2));
 }
 
+TEST_F(MatchEnd, AfterTheDecidingWinNoTurnRunsOut) {
+    Start(SelectedGameMode::TeamBattle, 4, true);  // the first seat home decides
+    auto* winner = Current();
+    for (int i = 0; i < 3; ++i) {
+        Place(Pawn(winner, i), 56);
+        Pawn(winner, i)->CheckPawnReachedHome();
+    }
+    Place(Pawn(winner, 3), 54);
+    Roll(2);
+    RunUntil([&] { return game->gameover; }, 3);
+    ASSERT_TRUE(game->gameover);
+    int timeouts = log.Count("TIME 0");
+    Wait(60);  // four turn lengths on the ranking screen
+    EXPECT_EQ(log.Count("TIME 0"), timeouts);
+    EXPECT_FALSE(winner->stopTheGamePlay);
+    EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+}
+
 TEST_F(MatchEnd, TerminateEndsWhenAtMostOneSeatPlaysOrWhenTheClockRunsOut) {
     Start(SelectedGameMode::Terminate, 2, true);
     engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();  // someone plays this seat
