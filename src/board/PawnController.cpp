@@ -102,6 +102,9 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
     auto& room = engine::room::RoomClient::Instance();
     auto* game = OfflineGameplay::instance;
     if (!game) co_return;
+    // The turn may have run out in this frame: a choice for a turn that has
+    // passed is not sent.
+    if (game->GetCurrentPlayer() != seat || seat->_turnEnding) co_return;
     bool offline = TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
     if (Player == room.NickName || offline || (seat->isBot && room.IsMasterClient()))
         game->onPawnClickedCallback(pawnIndex, number, seat);
@@ -109,29 +112,25 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
 
 void PawnController::OnPawnClicked(int moveValue) {
     if (isPawnMoving) return;
+    // A value that does not fit this pawn (from another device) is refused
+    // before the seat hears of it, so its turn and timer stay as they were.
+    bool entering = moveValue == 6 && IsAtBase() && !path.empty();
+    int i = GetCurrentIndex();
+    if (!entering && (i == -1 || moveValue < 1 || i + moveValue >= static_cast<int>(path.size()))) {
+        CustomLogger::ShowErrorLog("Unable to Take index");
+        return;
+    }
     isPawnMoving = true;
     CustomLogger::ShowLog("Calling Pawn Clicked" + std::to_string(moveValue));
     onPawnClickCallback(moveValue);
 
-    if (moveValue == 6 && IsAtBase() && !path.empty()) {
+    if (entering) {
         _currentPlace = path[0];
         engine::tween::AnchorPos(gameObject(), _currentPlace->GetAnchoredPosition(), 0.3)
             .SetEase(engine::Ease::Linear)
             .SetSnapping(true)
             .SetLink(this)
             .OnComplete([this] { OnMoveCompleted(); });
-        return;
-    }
-    int i = GetCurrentIndex();
-    if (i == -1) {
-        CustomLogger::ShowErrorLog("Unable to Take index");
-        isPawnMoving = false;
-        return;
-    }
-    // A value from elsewhere that runs past the home cell is refused, not walked.
-    if (moveValue < 1 || i + moveValue >= static_cast<int>(path.size())) {
-        CustomLogger::ShowErrorLog("Unable to Take index");
-        isPawnMoving = false;
         return;
     }
     _currentPlace->RemovePawnFromTheCell(this);
@@ -224,6 +223,9 @@ bool PawnController::IsHomeForThisCell(const CellManager* cell) const {
 }
 
 void PawnController::DisableAll() {
+    // A walk in progress stops here: a hidden pawn must not arrive anywhere.
+    engine::tween::Kill(gameObject());
+    isPawnMoving = false;
     gameObject()->SetActive(false);
     if (_currentPlace) {
         _currentPlace->RemovePawnFromTheCell(this);

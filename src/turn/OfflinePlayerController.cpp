@@ -124,7 +124,13 @@ void OfflinePlayerController::DisablePlayerUIIfHeLeftTheGame() {
 }
 
 void OfflinePlayerController::OnPlayerLeft() {
-    ClearAllAndSwitchTurn();
+    // Only the seat that holds the turn hands it on; one that leaves while
+    // another plays must not cut that turn short.
+    auto* game = OfflineGameplay::instance;
+    if (game && game->GetCurrentPlayer() == this && !_turnEnding)
+        ClearAllAndSwitchTurn();
+    else
+        ClearTurnState();
     canPlayTheGame = false;
     stopTheGamePlay = false;
     playerInfoUIController->PlayerScore = 0;
@@ -315,15 +321,19 @@ void OfflinePlayerController::MoveCompleted() {
     ClearAllAndSwitchTurn();
 }
 
-void OfflinePlayerController::ClearAllAndSwitchTurn() {
-    _turnEnding = true;
+void OfflinePlayerController::ClearTurnState() {
     _sixCount = 0;
     _movesInTheList = -1;
     _canMoveAtleastOnePawn = false;
     playerInfoUIController->SetPlayerDice(false);
     playerInfoUIController->SetBtnInteractable(false);
-    CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
     playerInfoUIController->RestartTimer();
+}
+
+void OfflinePlayerController::ClearAllAndSwitchTurn() {
+    _turnEnding = true;
+    ClearTurnState();
+    CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
     Invoke("SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
 }
 

@@ -108,6 +108,8 @@ protected:
 
 private:
     void PlayClip(const engine::AudioClipRef& clip);
+    // Ends the seat's turn state without handing the turn on.
+    void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
 };
 

@@ -80,7 +80,8 @@ TEST_F(Bot, OnASixItMovesThePawnOnTheBoardRatherThanLeaveTheBase) {
     Place(runner, 6);
     std::vector<int> moved;
     for (int i = 0; i < 4; ++i) Pawn(bot, i)->onPawnClickCallback += [&moved, i](int) { moved.push_back(i); };
-    // The choice step alone, with the value held: every pawn can move a six.
+    // The choice step alone, with the turn and the value held: every pawn can move a six.
+    game->_currentPlayerTurn = bot;
     bot->_movesInTheList = 6;
     bot->StartCoroutine(bot->SendMovesToPawn());
     EXPECT_TRUE(moved.empty()) << "the computer thinks for a moment";
