@@ -4,6 +4,7 @@
 
 #include "app/Runners.h"
 #include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/sdl/Canvas.h"
 #include "platform/sdl/Offscreen.h"
@@ -32,6 +33,9 @@ int RunScreenshot(const Options& options) {
                      SceneList().c_str());
         return 2;
     }
+    // The picture shows the player's name and settings, but what the scenes
+    // record while it is made (a match's result) is not the player's.
+    engine::Preferences::Detach();
     engine::Engine engine;
     // The room client's notifications run as they would in the window, so a
     // scene that plays offline shows what it would show there.

@@ -83,7 +83,7 @@ engine::Routine PlayerInfoUIController::player_details() {
         int l = engine::Preferences::GetInt("loss");
         win = std::to_string(w);
         loss = std::to_string(l);
-        total = std::to_string(w + l);
+        total = std::to_string(static_cast<long long>(w) + l);
         if (playerImage) playerImage->sprite = GameManager::Instance().MyProfileImage;
     }
     if (playerName) playerName->gameObject()->SetActive(true);

@@ -1,5 +1,8 @@
 #include "hud/WonUIController.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "hud/WonPlayerCard.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
@@ -25,10 +28,9 @@ void WonUIController::SetMyWonInfo(int myRank, const std::string& prize) {
         engine::Preferences::SetString("date", GeneralDateTime(now()));
         engine::Preferences::SetString("firsttime", "yes");
     }
-    if (myRank == 0)
-        engine::Preferences::SetInt("win", engine::Preferences::GetInt("win") + 1);
-    else
-        engine::Preferences::SetInt("loss", engine::Preferences::GetInt("loss") + 1);
+    // The store may hold any integer; a count at its largest stays there.
+    const char* key = myRank == 0 ? "win" : "loss";
+    engine::Preferences::SetInt(key, std::min(engine::Preferences::GetInt(key), INT_MAX - 1) + 1);
 }
 
 std::string WonUIController::GeneralDateTime(std::time_t t) {

@@ -51,7 +51,7 @@ void soundmanager::Refresh() {
     if (datetex) datetex->text = Preferences::GetString("date");
     if (win) win->text = std::to_string(wins);
     if (loss) loss->text = std::to_string(losses);
-    if (total) total->text = std::to_string(wins + losses);
+    if (total) total->text = std::to_string(static_cast<long long>(wins) + losses);
 }
 
 }  // namespace crossrace

@@ -59,6 +59,9 @@ TEST_F(MatchEnd, ResultsAreRecordedAndTheFirstDateOnce) {
     }
     EXPECT_EQ(engine::Preferences::GetString("firsttime"), "yes");
     EXPECT_EQ(engine::Preferences::GetString("date"), WonUIController::GeneralDateTime(1798000000));
+    engine::Preferences::SetInt("win", 2147483647);
+    game->wonUI->SetMyWonInfo(0, "0");
+    EXPECT_EQ(engine::Preferences::GetInt("win"), 2147483647) << "a count at its largest stays there";
 }
 
 TEST(GeneralDateTime, MonthDayYearAndTwelveHourClock) {

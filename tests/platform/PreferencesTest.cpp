@@ -104,6 +104,29 @@ TEST_F(Prefs, ADamagedFileGivesAnEmptyStoreAndAnErrorLine) {
     }
 }
 
+TEST_F(Prefs, AFileThatCannotBeReadIsLeftAloneAndTheStoreStaysInMemory) {
+    // A folder where the file should be reads as an error, even for root.
+    std::filesystem::create_directories(file + "/inside");
+    EXPECT_FALSE(Preferences::Open(file));
+    EXPECT_TRUE(log.HasError("Preferences file " + file +
+                             " could not be read; starting with empty preferences that are not saved, the file is "
+                             "left as it is"));
+    Preferences::SetString("login", "yes");
+    EXPECT_EQ(Preferences::GetString("login"), "yes");
+    EXPECT_TRUE(Preferences::Path().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+}
+
+TEST_F(Prefs, DetachKeepsTheValuesAndNoLongerWritesTheFile) {
+    ASSERT_TRUE(Preferences::Open(file));
+    Preferences::SetString("PlayerName", "Ana");
+    std::string before = Read(file);
+    Preferences::Detach();
+    EXPECT_EQ(Preferences::GetString("PlayerName"), "Ana");
+    Preferences::SetInt("loss", 1);
+    EXPECT_EQ(Read(file), before);
+}
+
 TEST_F(Prefs, AKillDuringAWriteLeavesTheOldOrTheNewFileWhole) {
     ASSERT_TRUE(Preferences::Open(file));
     Preferences::SetString("blob", "0:");

@@ -123,6 +123,9 @@ TEST_F(SoundSettings, StatisticsFollowTheStoreEveryFrame) {
     Preferences::SetInt("win", 4);
     driver.Frame();
     EXPECT_EQ(Stats(), "4 2 6 [12/24/2026 8:15 PM]");
+    Preferences::SetInt("win", 2147483647);  // whatever the file holds adds up
+    driver.Frame();
+    EXPECT_EQ(Stats(), "2147483647 2 2147483649 [12/24/2026 8:15 PM]");
 }
 
 TEST_F(SoundSettings, TheResetAsksFirstThenDeletesEverything) {

@@ -112,13 +112,23 @@ bool Preferences::Open(const std::string& path) {
         ::chmod(file.parent_path().c_str(), 0700);
         RemoveStaleTemporaries(file);
     }
-    if (!fs::exists(file, ec)) return true;
+    bool there = fs::exists(file, ec);
+    if (!there && !ec) return true;
 
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in;
     std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        Log::Error("Preferences file " + path + " could not be read; starting with empty preferences");
+    bool readable = there && fs::is_regular_file(file, ec);
+    if (readable) {
+        in.open(file, std::ios::binary);
+        if (in.is_open()) buffer << in.rdbuf();
+        readable = in.is_open() && !in.bad();
+    }
+    if (!readable) {
+        // Saving over a file that could not be read would lose what it holds:
+        // this run keeps its preferences in memory and leaves the file alone.
+        s.path.clear();
+        Log::Error("Preferences file " + path +
+                   " could not be read; starting with empty preferences that are not saved, the file is left as it is");
         return false;
     }
     if (auto values = Parse(buffer.str())) {
@@ -136,6 +146,8 @@ void Preferences::OpenInMemory() {
     S().path.clear();
     S().values.clear();
 }
+
+void Preferences::Detach() { S().path.clear(); }
 
 const std::string& Preferences::Path() { return S().path; }
 

@@ -19,10 +19,13 @@ public:
     // $XDG_DATA_HOME/crossrace/preferences.json, or ~/.local/share/... .
     static std::string DefaultPath();
     // Loads the file (an absent file is an empty store). Returns false when the
-    // file was damaged or could not be read.
+    // file was damaged or could not be read; one that could not be read is left
+    // as it is and the store stays in memory.
     static bool Open(const std::string& path);
     // Forgets the file and every value: an empty store in memory.
     static void OpenInMemory();
+    // Keeps the values and forgets the file: later changes stay in memory.
+    static void Detach();
     static const std::string& Path();
 
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");

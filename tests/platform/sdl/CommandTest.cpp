@@ -32,6 +32,16 @@ TEST_F(Command, AScreenshotIsAPngOfTheWholeCanvasMadeWithoutADisplay) {
     SDL_FreeSurface(png);
 }
 
+TEST_F(Command, AScreenshotRecordsNothingInThePlayersPreferences) {
+    // Long enough for the match to end and its ranking to record a result.
+    auto r = RunProgram(CROSSRACE_BINARY,
+                        {"--headless", "--screenshot", home.File("end.png"), "--scene", "offlineplay", "--frames",
+                         "150000"},
+                        Env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home.File("data/crossrace/preferences.json")));
+}
+
 TEST_F(Command, AScreenshotOfAnUnknownSceneNamesTheScenesThatExist) {
     std::string file = home.File("x.png");
     auto r = RunProgram(CROSSRACE_BINARY, {"--headless", "--screenshot", file, "--scene", "nowhere"}, Env());
