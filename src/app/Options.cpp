@@ -82,6 +82,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--screenshot") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--screenshot needs a file name";
+                return std::nullopt;
+            }
             o.screenshot = *v;
         } else if (a == "--scene") {
             auto* v = value("a scene name");
@@ -110,8 +114,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "--mode " + *o.mode + " is played only against bots (--opponents bots)";
             return std::nullopt;
         }
-        if (o.screenshot || o.scene) {
-            error = "--mode plays a match; it cannot be combined with --screenshot or --scene";
+        if (o.screenshot || o.scene || o.frames) {
+            error = "--mode plays a match to its end; it cannot be combined with --screenshot, --scene or --frames";
             return std::nullopt;
         }
     }

@@ -45,6 +45,9 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
         {{"--headless", "--seats", "3"}, "--seats, --opponents, --autopilot and --realtime need --mode"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
         {{"--headless", "--scene", "menu"}, "--scene works only with --screenshot"},
+        {{"--headless", "--screenshot", "", "--scene", "menu"}, "--screenshot needs a file name"},
+        {{"--headless", "--mode", "Offline", "--frames", "10"},
+         "--mode plays a match to its end; it cannot be combined with --screenshot, --scene or --frames"},
     };
     for (auto& c : cases) {
         std::string error;
