@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,4 +196,70 @@ TEST(Objects, SiblingOrderAndFind) {
     EXPECT_EQ(root->Find("a/deep"), nullptr);
     deep->SetParent(a);
     EXPECT_EQ(root->Find("a/deep"), deep);
+}
+
+namespace {
+// Adds a component to its own object while it wakes.
+class AddsInAwake : public Component {
+public:
+    Journal* journal = nullptr;
+
+protected:
+    void Awake() override {
+        auto* late = gameObject()->AddComponent<Probe>();
+        late->journal = journal;
+        late->tag = "late";
+    }
+};
+
+// Moves its object to the end of its siblings when shown.
+class MovesLastOnEnable : public Component {
+protected:
+    void OnEnable() override { gameObject()->SetAsLastSibling(); }
+};
+
+// A real clock that stands still until told to jump.
+class StalledClock final : public Clock {
+public:
+    double now = 0;
+    double Now() override { return now; }
+    bool IsVirtual() const override { return false; }
+};
+}  // namespace
+
+TEST_F(Lifecycle, ComponentsAddedWhileAnObjectIsShownWakeToo) {
+    Object* box = engine.CreateObject("box");
+    box->SetActive(false);
+    box->AddComponent<AddsInAwake>()->journal = &journal;
+    auto* second = box->AddComponent<Probe>();
+    second->journal = &journal;
+    second->tag = "second";
+    box->SetActive(true);
+    engine.Step(0.01);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "second.Awake"), journal.end());
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "late.Start"), journal.end());
+}
+
+TEST_F(Lifecycle, AChildThatReordersItselfWhenShownSkipsNoSibling) {
+    Object* parent = engine.CreateObject("parent");
+    parent->SetActive(false);
+    engine.CreateObject("a", parent)->AddComponent<MovesLastOnEnable>();
+    Object* b = engine.CreateObject("b", parent);
+    Object* c = engine.CreateObject("c", parent);
+    parent->SetActive(true);
+    EXPECT_TRUE(b->activeInHierarchy());
+    EXPECT_TRUE(c->activeInHierarchy());
+}
+
+TEST(RealClock, AFrameAfterAStallCountsAtMostAQuarterSecond) {
+    auto owned = std::make_unique<StalledClock>();
+    StalledClock* clock = owned.get();
+    Engine engine(std::move(owned));
+    clock->now = 0.016;
+    engine.TickReal();
+    EXPECT_FLOAT_EQ(Time::deltaTime, 0.016f);
+    clock->now = 30;  // the window was dragged for half a minute
+    engine.TickReal();
+    EXPECT_FLOAT_EQ(Time::deltaTime, 0.25f);
+    EXPECT_DOUBLE_EQ(engine.time(), 30);
 }

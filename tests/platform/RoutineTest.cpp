@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ TEST_F(Routines, FastForwardIsNotHeldBackByComponentsOfHiddenObjects) {
     probe->StartCoroutine(WaitThenMark(2, &resumed));
     engine.StepFastForward();
     EXPECT_EQ(resumed, startedAt + 2);
+}
+
+TEST_F(Routines, ANaNWaitIsAWaitForTheNextFrameAndHoldsNothingUp) {
+    double odd = -1, later = -1;
+    probe->StartCoroutine(WaitThenMark(std::nan(""), &odd));
+    probe->StartCoroutine(WaitThenMark(1, &later));
+    for (int i = 0; i < 5 && later < 0; ++i) engine.StepFastForward();
+    EXPECT_GE(odd, 0);
+    EXPECT_DOUBLE_EQ(later, 1);
 }
 
 TEST_F(Routines, ZeroWaitStillWaitsForTheNextFrame) {

@@ -188,8 +188,9 @@ void Engine::Activated(Object& object) {
         for (auto& c : object.components_) pendingAwake_.push_back(c.get());
         return;
     }
-    for (auto& c : object.components_) {
-        Component* comp = c.get();
+    // By index: an Awake or OnEnable may add components to this object.
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component* comp = object.components_[i].get();
         if (comp->destroyed_) continue;
         if (!comp->awoken_) {
             AwakeAndEnable(comp);
@@ -201,8 +202,8 @@ void Engine::Activated(Object& object) {
 }
 
 void Engine::Deactivated(Object& object) {
-    for (auto& c : object.components_) {
-        Component* comp = c.get();
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component* comp = object.components_[i].get();
         // Routines stop with their object's activity; delayed calls go on.
         scheduler_.StopAll(comp);
         if (comp->enabledCalled_) {
@@ -238,8 +239,8 @@ void Engine::TearDown(Component* c) {
 }
 
 void Engine::TearDownTree(Object& object) {
-    for (auto& c : object.components_) TearDown(c.get());
-    for (auto& child : object.children_) TearDownTree(*child);
+    for (std::size_t i = 0; i < object.components_.size(); ++i) TearDown(object.components_[i].get());
+    for (std::size_t i = 0; i < object.children_.size(); ++i) TearDownTree(*object.children_[i]);
     tweens_->KillTarget(&object);
 }
 
@@ -324,7 +325,12 @@ double Engine::StepFastForward(double minStep, double maxStep) {
     return dt;
 }
 
-void Engine::TickReal() { RunFrame(clock_->Now()); }
+void Engine::TickReal() {
+    // After a stall (a dragged window, a suspended machine) a frame counts as
+    // at most this long, so per-frame countdowns do not run out at once.
+    constexpr double kMaxRealFrame = 0.25;
+    RunFrame(clock_->Now(), kMaxRealFrame);
+}
 
 void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
@@ -345,9 +351,9 @@ void Engine::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move
 
 void Engine::SetAudio(std::unique_ptr<AudioDriver> audio) { audio_ = std::move(audio); }
 
-void Engine::RunFrame(double newTime) {
+void Engine::RunFrame(double newTime, double maxDelta) {
     // Time.
-    Time::deltaTime = static_cast<float>(std::max(0.0, newTime - now_));
+    Time::deltaTime = static_cast<float>(std::clamp(newTime - now_, 0.0, maxDelta));
     now_ = std::max(now_, newTime);
     Time::time = now_;
     Time::frameCount = ++frame_;

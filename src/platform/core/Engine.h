@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,7 +114,7 @@ private:
     friend class Object;
     friend class Component;
 
-    void RunFrame(double newTime);
+    void RunFrame(double newTime, double maxDelta = std::numeric_limits<double>::infinity());
     void Attached(Component* component);
     void Activated(Object& object);
     void Deactivated(Object& object);

@@ -30,7 +30,16 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     if (now) engine_->Activated(*this);
     // Children change before a deactivated parent's own components hear of it,
     // and after an activated parent's.
-    for (auto& child : children_) child->UpdateActiveInHierarchy(now);
+    // The children as they were: a child's OnEnable may reorder or add siblings.
+    if (children_.empty()) {
+        if (!now) engine_->Deactivated(*this);
+        return;
+    }
+    std::vector<Object*> children;
+    children.reserve(children_.size());
+    for (auto& child : children_) children.push_back(child.get());
+    for (Object* child : children)
+        if (child->parent_ == this) child->UpdateActiveInHierarchy(now);
     if (!now) engine_->Deactivated(*this);
 }
 

@@ -74,6 +74,9 @@ bool Scheduler::Stale(const Entry& e) const {
 }
 
 void Scheduler::ResumeAt(RoutineState* state, double due) {
+    // A wait of NaN or less than nothing is a wait for the next frame; NaN in
+    // the heap would stop everything after it.
+    if (!(due >= now_)) due = now_;
     Push(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
 }
 
