@@ -32,6 +32,14 @@ TEST_F(Command, AScreenshotIsAPngOfTheWholeCanvasMadeWithoutADisplay) {
     SDL_FreeSurface(png);
 }
 
+TEST_F(Command, ADisplayThatDoesNotAnswerIsNoDisplay) {
+    std::vector<std::string> env = Env();
+    env.push_back("DISPLAY=:87");  // nobody serves this one
+    auto r = RunProgram(CROSSRACE_BINARY, {}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("crossrace: no display found"), std::string::npos) << r.err;
+}
+
 TEST_F(Command, AScreenshotRecordsNothingInThePlayersPreferences) {
     // Long enough for the match to end and its ranking to record a result.
     auto r = RunProgram(CROSSRACE_BINARY,
