@@ -167,7 +167,14 @@ void TreeRenderer::DrawFilled(const Node& n, const Image& image, const CanvasRec
                              src.width / 2, src.height / 2});
             }
             if (amount * 4 - whole <= 0) return;
-            RadialOutline(whole / 4.0f, amount, image.fillClockwise, points_);
+            // The fan reaches a pixel back under the last whole quarter: the
+            // software rasteriser leaves the column along a shared edge empty.
+            float from = whole / 4.0f;
+            if (whole > 0) {
+                float radius = std::max(std::fabs(r.width) * t.ScaleX(), std::fabs(r.height) * t.ScaleY()) / 2;
+                if (radius > 0) from -= 1.0f / (2 * static_cast<float>(M_PI) * radius);
+            }
+            RadialOutline(from, amount, image.fillClockwise, points_);
             uv_.clear();
             for (Vec2& p : points_) {
                 if (tex)

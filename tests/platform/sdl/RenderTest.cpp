@@ -165,6 +165,28 @@ TEST_F(Render, ARadialFillColoursItsShareOfTheRingFromTheTop) {
     }
 }
 
+TEST_F(Render, ARadialFillInProgressMeetsItsWholeQuartersWithoutASeam) {
+    // A centre between pixels, as panels place their rings.
+    Image* timer = Box("timer", {0.4f, 0.3f}, {640, 640}, kGreen);
+    timer->sprite = SpriteOf(Ring(64, 20, 31));
+    timer->type = Image::Type::Filled;
+    timer->fillMethod = Image::FillMethod::Radial360;
+    float ring = 25.5f / 64 * 640;
+    for (float amount : {0.3f, 0.6f, 0.9f}) {
+        SCOPED_TRACE(amount);
+        timer->SetFillAmount(amount);
+        Draw();
+        // Across the line where the last whole quarter ends, pixel by pixel.
+        int quarter = static_cast<int>(amount * 4);
+        float angle = static_cast<float>(M_PI) * 0.5f * quarter;
+        Vec2 along{std::sin(angle), std::cos(angle)};
+        Vec2 across{along.y, -along.x};
+        Vec2 mid{540.4f + ring * along.x, 960.3f + ring * along.y};
+        for (float k = -3; k <= 3; k += 1)
+            EXPECT_TRUE(Shows({mid.x + across.x * k, mid.y + across.y * k}, kGreen)) << "step " << k;
+    }
+}
+
 TEST_F(Render, TextDrawsWhereItsAlignmentPutsIt) {
     Object* o = engine.CreateObject("label");
     o->rect().sizeDelta = {900, 600};
