@@ -76,6 +76,23 @@ TEST_F(Clicks, PressAndReleaseMustBeOnTheSameButton) {
     EXPECT_EQ(a + b, 0);
 }
 
+TEST_F(Clicks, AHeldButtonLooksPressedOnlyWhileThePointerIsOnIt) {
+    int clicks = 0;
+    auto* b = MakeButton("b", {0, 0}, {100, 100}, &clicks);
+    engine.input().PointerDown(At(b));
+    engine.Step(0.01);
+    EXPECT_EQ(b->state(), Button::State::Pressed);
+    engine.input().PointerMove(At(b) + Vec2{300, 0});
+    engine.Step(0.01);
+    EXPECT_EQ(b->state(), Button::State::Normal);
+    engine.input().PointerMove(At(b));
+    engine.Step(0.01);
+    EXPECT_EQ(b->state(), Button::State::Pressed);
+    engine.input().PointerUp(At(b));
+    engine.Step(0.01);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(Keyboard, KeysAreReportedForOneFrameUnlessAFieldHasFocus) {
     Engine engine;
     auto* o = engine.CreateObject("name");

@@ -81,10 +81,15 @@ void Input::Dispatch(Engine& engine) {
     queue_.clear();
     for (auto& e : events) {
         switch (e.kind) {
-            case Event::Kind::Move:
+            case Event::Kind::Move: {
                 pointer_ = e.pos;
-                SetHover(HitTest(engine, e.pos));
+                Object* hit = HitTest(engine, e.pos);
+                SetHover(hit);
+                // A held button looks pressed only while the pointer is on it.
+                if (auto* b = dynamic_cast<Button*>(pressed_))
+                    b->pressed_ = b->IsInteractable() && HandlerFor(hit) == b;
                 break;
+            }
             case Event::Kind::Down: {
                 pointer_ = e.pos;
                 Object* hit = HitTest(engine, e.pos);

@@ -86,6 +86,8 @@ bool EventInput::Handle(const SDL_Event& e, Input& input) {
                 input.PointerDown(p);
             } else if (e.type == SDL_FINGERUP) {
                 input.PointerUp(p);
+                // A finger that lifts hovers nothing.
+                input.PointerMove(kNowhere);
                 finger_.reset();
             } else {
                 input.PointerMove(p);
@@ -110,7 +112,10 @@ bool EventInput::Handle(const SDL_Event& e, Input& input) {
             // The pointer left: nothing is under it any more. Without the
             // focus a finger's release may never come.
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.PointerMove(kNowhere);
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) finger_.reset();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                finger_.reset();
+                input.PointerUp(kNowhere);  // a press held then clicks nothing
+            }
             break;
         default:
             break;

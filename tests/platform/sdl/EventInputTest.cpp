@@ -223,6 +223,27 @@ TEST_F(SdlEvents, APointerThatLeavesTheWindowHoversNothing) {
     EXPECT_EQ(b->state(), Button::State::Normal);
 }
 
+TEST_F(SdlEvents, LosingTheFocusOrLiftingAFingerLeavesNoButtonPressedOrLit) {
+    int clicks = 0;
+    Button* b = MakeButton("button", {0, 0}, {300, 300}, &clicks);
+    Mouse(SDL_MOUSEBUTTONDOWN, WindowPoint(b));
+    engine.Step(0.01);
+    ASSERT_EQ(b->state(), Button::State::Pressed);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Send(lost);
+    engine.Step(0.01);
+    EXPECT_NE(b->state(), Button::State::Pressed);
+    EXPECT_EQ(clicks, 0);
+
+    Finger(SDL_FINGERDOWN, 3, WindowPoint(b));
+    Finger(SDL_FINGERUP, 3, WindowPoint(b));
+    engine.Step(0.01);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(b->state(), Button::State::Normal);
+}
+
 TEST_F(SdlEvents, ClosingTheWindowAsksToQuit) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
