@@ -71,14 +71,22 @@ int RunWindow(const Options&) {
         pendingHeight = h;
         resizedAt = SDL_GetTicks64();
     };
+    engine::sdl::WindowBackend* window = backend.get();
     auto keepSize = [&] {
         if (pendingWidth <= 0) return;
+        // A size the window manager chose is not the player's (the maximised
+        // state may arrive after the resize).
+        Uint32 flags = SDL_GetWindowFlags(window->window());
+        if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN |
+                     SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            pendingWidth = pendingHeight = 0;
+            return;
+        }
         engine::Preferences::SetInt(kWidthKey, pendingWidth);
         engine::Preferences::SetInt(kHeightKey, pendingHeight);
         pendingWidth = pendingHeight = 0;
     };
 
-    engine::sdl::WindowBackend* window = backend.get();
     engine::Engine engine(std::make_unique<engine::RealClock>());
     engine.SetBackend(std::move(backend));
     engine.SetAudio(engine::sdl::SdlAudio::Open());
