@@ -10,8 +10,8 @@
 
 namespace crossrace {
 
-std::string MatchClockLabel::Format(double secondsLeft) {
-    int s = static_cast<int>(std::ceil(std::max(0.0, secondsLeft)));
+std::string MatchClockLabel::Format(int s) {
+    s = std::max(0, s);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d:%02d", s / 60, s % 60);
     return buf;
@@ -20,11 +20,13 @@ std::string MatchClockLabel::Format(double secondsLeft) {
 void MatchClockLabel::Update() {
     auto* game = OfflineGameplay::instance;
     if (!label || !game) return;
-    double left = game->_startTimer ? game->_timerDecrementValue : game->timer;
-    int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+    double shown = countsDown ? (game->_startTimer ? game->_timerDecrementValue : game->timer)
+                              : (game->_startTimer ? game->_timerIncrementValue : 0.0);
+    int seconds = countsDown ? static_cast<int>(std::ceil(std::max(0.0, shown)))
+                             : static_cast<int>(std::floor(std::max(0.0, shown)));
     if (seconds == shown_) return;
     shown_ = seconds;
-    label->text = Format(left);
+    label->text = Format(seconds);
 }
 
 }  // namespace crossrace

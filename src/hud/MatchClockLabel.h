@@ -10,12 +10,16 @@ class Text;
 
 namespace crossrace {
 
-// Shows what is left of the match clock as minutes and seconds.
+// The match clock as minutes and seconds: what is left of it in Terminate,
+// the time played in the other modes.
 class MatchClockLabel : public engine::Component {
 public:
     engine::Text* label = nullptr;
+    // Only Terminate ends on the clock; elsewhere a countdown would run out
+    // and end nothing, so the label counts the time played instead.
+    bool countsDown = false;
 
-    static std::string Format(double secondsLeft);
+    static std::string Format(int seconds);
 
 protected:
     void Update() override;

@@ -67,7 +67,9 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;
-    clock->gameObject()->AddComponent<MatchClockLabel>()->label = clock;
+    auto* clockLabel = clock->gameObject()->AddComponent<MatchClockLabel>();
+    clockLabel->label = clock;
+    clockLabel->countsDown = terminate;
     out.prizes = BuildPrizeTable(o);
     return o;
 }

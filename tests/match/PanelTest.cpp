@@ -1,4 +1,7 @@
+#include <cmath>
+
 #include "common/MatchFixture.h"
+#include "hud/MatchClockLabel.h"
 #include "hud/MyTurnArrowIndicator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -128,4 +131,27 @@ TEST_F(Panels, TheTurnArrowBobsForEver) {
     EXPECT_NEAR(arrow->gameObject()->LocalPosition().y, y0 + 50, 1.5f);
     Wait(0.85);
     EXPECT_NEAR(arrow->gameObject()->LocalPosition().y, y0, 1.5f);
+}
+
+namespace {
+struct MatchClock : MatchFixture {};
+}  // namespace
+
+TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
+    struct Case {
+        SelectedGameMode mode;
+        bool countsDown;
+    };
+    for (auto c : {Case{SelectedGameMode::Terminate, true}, Case{SelectedGameMode::Classic, false},
+                   Case{SelectedGameMode::Offline, false}}) {
+        SCOPED_TRACE(ToString(c.mode));
+        Start(c.mode, 4, /*bots=*/true);
+        auto* clock = engine.FindObjectOfType<MatchClockLabel>();
+        ASSERT_NE(clock, nullptr);
+        double playedAtStart = engine::room::RoomClient::Instance().Time() - game->_startTime;
+        Wait(65.5);
+        int expected =
+            c.countsDown ? static_cast<int>(game->timer) - 65 : static_cast<int>(std::floor(playedAtStart + 65.5));
+        EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
+    }
 }
