@@ -334,7 +334,7 @@ void Engine::TickReal() {
 
 void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
-void Engine::SetPump(const std::string& name, std::function<void()> pump) {
+void Engine::SetPump(const std::string& name, std::function<bool()> pump) {
     for (auto& [n, p] : pumps_)
         if (n == name) {
             p = std::move(pump);
@@ -369,7 +369,11 @@ void Engine::RunFrame(double newTime, double maxDelta) {
     // Service pumps.
     if (!pumps_.empty()) {
         auto pumps = pumps_;  // a pump may remove or replace itself
-        for (auto& [name, pump] : pumps) pump();
+        for (auto& [name, pump] : pumps) {
+            // One removed by an earlier pump of this frame runs no more.
+            if (std::none_of(pumps_.begin(), pumps_.end(), [&](auto& p) { return p.first == name; })) continue;
+            activity_ = pump() || activity_;
+        }
     }
 
     // Start, then Update.

@@ -93,12 +93,10 @@ public:
     // the change before time jumps ahead.
     double NextDue() const;
 
-    // A pump that delivered something says so, for NextDue.
-    void NoteActivity() { activity_ = true; }
-
     // Service pumps, run every frame after input, in the order first set. A
-    // pump set again under its name replaces the old one.
-    void SetPump(const std::string& name, std::function<void()> pump);
+    // pump set again under its name replaces the old one. A pump returns
+    // whether it delivered something, which makes the next frame due.
+    void SetPump(const std::string& name, std::function<bool()> pump);
     void RemovePump(const std::string& name);
 
     Scheduler& scheduler() { return scheduler_; }
@@ -145,7 +143,7 @@ private:
     std::string pendingScene_;
     std::uint64_t scenesLoaded_ = 0;
 
-    std::vector<std::pair<std::string, std::function<void()>>> pumps_;
+    std::vector<std::pair<std::string, std::function<bool()>>> pumps_;
 
     Scheduler scheduler_;
     std::unique_ptr<TweenManager> tweens_;

@@ -31,10 +31,6 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     // Children change before a deactivated parent's own components hear of it,
     // and after an activated parent's.
     // The children as they were: a child's OnEnable may reorder or add siblings.
-    if (children_.empty()) {
-        if (!now) engine_->Deactivated(*this);
-        return;
-    }
     std::vector<Object*> children;
     children.reserve(children_.size());
     for (auto& child : children_) children.push_back(child.get());
@@ -101,11 +97,6 @@ Object* Object::Find(std::string_view path) const {
             if (auto* found = child->Find(path)) return found;
     return nullptr;
 }
-
-namespace {
-// The canvas is the root rectangle every scene lays out in.
-constexpr Vec2 kCanvasSize{1080, 1920};
-}  // namespace
 
 Vec2 Object::Size() const {
     Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;

@@ -4,6 +4,9 @@
 
 namespace engine {
 
+// The canvas is the root rectangle every scene lays out in: portrait, y up.
+inline constexpr Vec2 kCanvasSize{1080, 1920};
+
 // The rectangle of a scene object, laid out inside its parent's rectangle the
 // way UI layout usually works: the anchors pick a point (or an area) of the
 // parent, the pivot is the point of this rectangle placed there, offset by the

@@ -86,8 +86,7 @@ void Input::Dispatch(Engine& engine) {
                 Object* hit = HitTest(engine, e.pos);
                 SetHover(hit);
                 // A held button looks pressed only while the pointer is on it.
-                if (auto* b = dynamic_cast<Button*>(pressed_))
-                    b->pressed_ = b->IsInteractable() && HandlerFor(hit) == b;
+                if (auto* b = dynamic_cast<Button*>(pressed_)) b->pressed_ = b->IsInteractable() && hovered_ == b;
                 break;
             }
             case Event::Kind::Down: {

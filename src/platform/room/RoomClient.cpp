@@ -20,29 +20,31 @@ void RoomClient::Reset() {
 }
 
 void RoomClient::AttachTo(Engine& engine) {
-    engine.SetPump("room", [this] { Service(); });
+    engine.SetPump("room", [this] { return Service(); });
+}
+
+void RoomClient::ClearRoom() {
+    inRoom_ = false;
+    players_.clear();
+    roomProperties_.clear();
 }
 
 void RoomClient::Queue(std::function<void()> notification) { pending_.push_back(std::move(notification)); }
 
-void RoomClient::Service() {
-    if (pending_.empty()) return;
+bool RoomClient::Service() {
+    if (pending_.empty()) return false;
     // Messages wait while a scene loads, so the new scene's listeners get them.
-    if (auto* engine = Engine::CurrentOrNull(); engine && engine->IsLoadingScene()) return;
+    if (auto* engine = Engine::CurrentOrNull(); engine && engine->IsLoadingScene()) return false;
     auto due = std::move(pending_);
     pending_.clear();
-    if (auto* engine = Engine::CurrentOrNull()) engine->NoteActivity();
     for (auto& n : due) n();
+    return true;
 }
 
 void RoomClient::Disconnect() {
     if (!connected_) return;
     connected_ = false;
-    if (inRoom_) {
-        inRoom_ = false;
-        players_.clear();
-        roomProperties_.clear();
-    }
+    ClearRoom();
     Queue([this] { onDisconnected(); });
 }
 
@@ -53,9 +55,7 @@ void RoomClient::SetOfflineMode(bool value) {
     if (value) offlineSince_ = now;
     if (value == offline_) return;
     offline_ = value;
-    inRoom_ = false;
-    players_.clear();
-    roomProperties_.clear();
+    ClearRoom();
 }
 
 bool RoomClient::IsMasterClient() const {
@@ -92,9 +92,7 @@ bool RoomClient::CreateRoom(const std::string&, const Table& customProperties, i
 
 void RoomClient::LeaveRoom(bool) {
     if (!inRoom_) return;
-    inRoom_ = false;
-    players_.clear();
-    roomProperties_.clear();
+    ClearRoom();
     Queue([this] { onLeftRoom(); });
 }
 

@@ -74,8 +74,9 @@ public:
     Callback<const Table&> onRoomPropertiesChanged;
     Callback<const Player&> onMasterClientSwitched;
 
-    // Runs the notifications that are due; the engine's pump calls it.
-    void Service();
+    // Runs the notifications that are due and says whether there were any;
+    // the engine's pump calls it.
+    bool Service();
     // Hooks the client into an engine's pump step.
     void AttachTo(Engine& engine);
 
@@ -85,6 +86,7 @@ public:
 private:
     RoomClient() = default;
     void Queue(std::function<void()> notification);
+    void ClearRoom();
 
     bool connected_ = false;
     bool offline_ = false;

@@ -14,24 +14,16 @@ using Value = std::variant<std::int32_t, std::string, double>;
 using Table = std::map<std::string, Value>;
 
 // Typed reads; nullopt when the key is missing or holds another kind.
-inline std::optional<std::int32_t> GetInt(const Table& t, const std::string& key) {
+template <class T>
+std::optional<T> Get(const Table& t, const std::string& key) {
     auto it = t.find(key);
     if (it == t.end()) return std::nullopt;
-    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
     return std::nullopt;
 }
-inline std::optional<std::string> GetText(const Table& t, const std::string& key) {
-    auto it = t.find(key);
-    if (it == t.end()) return std::nullopt;
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-    return std::nullopt;
-}
-inline std::optional<double> GetFloat(const Table& t, const std::string& key) {
-    auto it = t.find(key);
-    if (it == t.end()) return std::nullopt;
-    if (auto* v = std::get_if<double>(&it->second)) return *v;
-    return std::nullopt;
-}
+inline std::optional<std::int32_t> GetInt(const Table& t, const std::string& key) { return Get<std::int32_t>(t, key); }
+inline std::optional<std::string> GetText(const Table& t, const std::string& key) { return Get<std::string>(t, key); }
+inline std::optional<double> GetFloat(const Table& t, const std::string& key) { return Get<double>(t, key); }
 
 // A player of the room as the service knows it.
 struct Player {

@@ -3,12 +3,21 @@
 #include <cmath>
 
 #include "platform/core/Math.h"
+#include "platform/core/RectTransform.h"
 
 namespace engine::sdl {
 
-// The canvas every scene lays out in: portrait, y up.
-inline constexpr float kCanvasWidth = 1080;
-inline constexpr float kCanvasHeight = 1920;
+inline constexpr float kCanvasWidth = kCanvasSize.x;
+inline constexpr float kCanvasHeight = kCanvasSize.y;
+
+// The same rectangle with a positive width and height (a mirrored object has
+// negative ones).
+inline CanvasRect Normalized(const CanvasRect& r) {
+    CanvasRect n = r;
+    if (n.width < 0) n.left += n.width, n.width = -n.width;
+    if (n.height < 0) n.bottom += n.height, n.height = -n.height;
+    return n;
+}
 
 // A point no object covers: where pointer events outside the canvas go, so
 // that they press nothing but still end a text field's editing.

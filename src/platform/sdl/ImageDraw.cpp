@@ -105,9 +105,7 @@ void TreeRenderer::DrawImage(const Node& n, const Image& image) {
 void TreeRenderer::DrawSliced(const Node& n, const CanvasRect& rect, TextureRef tex, Region src,
                               float unitsPerPixel, const float border[4], float k, Color c) {
     const Transform& t = n.t;
-    CanvasRect r = rect;
-    if (r.width < 0) r.left += r.width, r.width = -r.width;
-    if (r.height < 0) r.bottom += r.height, r.height = -r.height;
+    CanvasRect r = Normalized(rect);
     float sx = std::fabs(n.scale.x), sy = std::fabs(n.scale.y);
     // Borders on the canvas: left, bottom, right, top.
     float b[4] = {border[0] * unitsPerPixel * sx, border[1] * unitsPerPixel * sy,

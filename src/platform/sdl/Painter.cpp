@@ -20,19 +20,6 @@ void Tint(SDL_Texture* tex, SDL_Color c) {
     SDL_SetTextureAlphaMod(tex, c.a);
 }
 
-CanvasRect Normalized(const CanvasRect& r) {
-    CanvasRect n = r;
-    if (n.width < 0) {
-        n.left += n.width;
-        n.width = -n.width;
-    }
-    if (n.height < 0) {
-        n.bottom += n.height;
-        n.height = -n.height;
-    }
-    return n;
-}
-
 // Corners larger than this are filled square; nobody draws them that big.
 constexpr int kMaxDisc = 1024;
 // Colours and radii that change every frame (a tween) would pile up textures.

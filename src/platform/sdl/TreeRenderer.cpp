@@ -92,9 +92,7 @@ std::size_t TreeRenderer::FirstVisible() const {
     for (std::size_t i = nodes_.size(); i-- > 0;) {
         const Node& n = nodes_[i];
         if (!n.t.AxisAligned()) continue;
-        CanvasRect r = n.rect;
-        if (r.width < 0) r.left += r.width, r.width = -r.width;
-        if (r.height < 0) r.bottom += r.height, r.height = -r.height;
+        CanvasRect r = Normalized(n.rect);
         for (auto& c : n.object->components()) {
             auto* image = dynamic_cast<const Image*>(c.get());
             if (!image || !Usable(*c) || image->sprite || hidden_.count(image)) continue;
@@ -159,9 +157,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     // Canvas units per text pixel, across and up.
     float ux = stretch * sx / (sy * lx), uy = stretch / ly;
 
-    CanvasRect r = n.rect;
-    if (r.width < 0) r.left += r.width, r.width = -r.width;
-    if (r.height < 0) r.bottom += r.height, r.height = -r.height;
+    CanvasRect r = Normalized(n.rect);
 
     using A = Text::Align;
     A a = label.alignment;
