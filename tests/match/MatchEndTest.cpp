@@ -17,6 +17,16 @@ struct MatchEnd : MatchFixture {
     void SetScores(std::vector<int> scores) {
         for (std::size_t i = 0; i < scores.size(); ++i) Panel(Seat(int(i)))->PlayerScore = scores[i];
     }
+    // Three pawns home already; the fourth walks the last two cells.
+    void BringTheLastPawnHome(OfflinePlayerController* seat) {
+        for (int i = 0; i < 3; ++i) {
+            Place(Pawn(seat, i), 56);
+            Pawn(seat, i)->CheckPawnReachedHome();
+        }
+        Place(Pawn(seat, 3), 54);
+        Roll(2);
+        RunUntil([&] { return game->gameover; }, 3);
+    }
     std::vector<std::string> CardNames() {
         std::vector<std::string> names;
         for (auto* card : game->wonUI->wonPlayerCards)
@@ -136,13 +146,7 @@ TEST_F(MatchEnd, WinsDecideByModeAndSeatCount) {
 TEST_F(MatchEnd, TwoSeatsOneFinishesTheRankingComesOnceFromTurnCompletion) {
     Start(SelectedGameMode::Offline, 2);
     auto* winner = Current();
-    for (int i = 0; i < 3; ++i) {
-        Place(Pawn(winner, i), 56);
-        Pawn(winner, i)->CheckPawnReachedHome();
-    }
-    Place(Pawn(winner, 3), 54);
-    Roll(2);
-    RunUntil([&] { return game->gameover; }, 3);
+    BringTheLastPawnHome(winner);
     EXPECT_EQ(log.Count("My Index is 0"), 1);
     game->OnTurnCompleted();
     EXPECT_EQ(log.CountPrefix("My Index is"), 1) << "shown once";
@@ -153,13 +157,7 @@ TEST_F(MatchEnd, TwoSeatsOneFinishesTheRankingComesOnceFromTurnCompletion) {
 TEST_F(MatchEnd, AfterTheDecidingWinNoTurnRunsOut) {
     Start(SelectedGameMode::TeamBattle, 4, true);  // the first seat home decides
     auto* winner = Current();
-    for (int i = 0; i < 3; ++i) {
-        Place(Pawn(winner, i), 56);
-        Pawn(winner, i)->CheckPawnReachedHome();
-    }
-    Place(Pawn(winner, 3), 54);
-    Roll(2);
-    RunUntil([&] { return game->gameover; }, 3);
+    BringTheLastPawnHome(winner);
     ASSERT_TRUE(game->gameover);
     int timeouts = log.Count("TIME 0");
     Wait(60);  // four turn lengths on the ranking screen
