@@ -20,6 +20,13 @@ namespace crossrace {
 using engine::Vec2;
 using engine::Vec3;
 
+namespace {
+// Every seat of an offline match is played on this device.
+bool OfflineMatch() {
+    return TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
+}
+}  // namespace
+
 void PawnController::Awake() {
     PawnValue = 0;
     _possibleHighestPointMove = -1;
@@ -105,8 +112,7 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
     // The turn may have run out in this frame: a choice for a turn that has
     // passed is not sent.
     if (game->GetCurrentPlayer() != seat || seat->_turnEnding) co_return;
-    bool offline = TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
-    if (Player == room.NickName || offline || (seat->isBot && room.IsMasterClient()))
+    if (Player == room.NickName || OfflineMatch() || (seat->isBot && room.IsMasterClient()))
         game->onPawnClickedCallback(pawnIndex, number, seat);
 }
 
@@ -169,7 +175,7 @@ void PawnController::OnPawnAdded(PawnController* pawn) {
     if (pawn != this) return;
     if (CheckPawnReachedHome()) {
         CustomLogger::ShowLog("Reached Home......");
-        if (auto* game = gameObject()->engine().FindObjectOfType<OfflineGameplay>()) game->home_();
+        if (auto* game = OfflineGameplay::instance) game->home_();
         kickedByThisPawn();
     }
     isPawnMoving = false;
@@ -204,9 +210,7 @@ void PawnController::SetHighLight(bool value) {
     auto* seat = _offlinePlayerController;
     auto* game = OfflineGameplay::instance;
     if (_selectionButton) {
-        bool offline =
-            TempGameManager::instance && TempGameManager::instance->selectedGameMode == SelectedGameMode::Offline;
-        bool remote = Player != engine::room::RoomClient::Instance().NickName && !offline;
+        bool remote = Player != engine::room::RoomClient::Instance().NickName && !OfflineMatch();
         _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
     }
     if (!game) return;

@@ -243,13 +243,7 @@ void PlayerInfoUIController::UpdateTimer() {
 void PlayerInfoUIController::SendFinishTurn() {
     auto* game = OfflineGameplay::instance;
     auto* seat = _offlinePlayerController;
-    int position = -1;
-    if (game && seat)
-        for (std::size_t i = 0; i < game->orderedOfflinePlayerControllers.size(); ++i)
-            if (game->orderedOfflinePlayerControllers[i]->GetUserId() == seat->GetUserId()) {
-                position = static_cast<int>(i);
-                break;
-            }
+    int position = game && seat ? game->SharedIndexOf(seat) : -1;
     if (position == -1 || game->GetCurrentPlayer() != seat) {
         CustomLogger::ShowErrorLog("THIS SHOULD NOT BECOME ERROR MY DEAR DEVIL!!!!!!!!!!!!!");
         return;

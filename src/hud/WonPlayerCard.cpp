@@ -16,11 +16,8 @@ void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat) {
     if (pointsText) pointsText->text = std::to_string(panel->PlayerScore);
     if (prizeAmount) {
         std::string prize = "0";
-        if (wonIndex != -1) {
-            auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
-            if (table && wonIndex < static_cast<int>(table->priceText.size()) && table->priceText[wonIndex])
-                prize = table->priceText[static_cast<std::size_t>(wonIndex)]->text;
-        }
+        auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+        if (const auto* label = table ? table->PlaceLabel(wonIndex) : nullptr) prize = label->text;
         prizeAmount->text = prize;
     }
     if (playerAvatar && panel->playerImage) playerAvatar->sprite = panel->playerImage->sprite;

@@ -134,19 +134,14 @@ void OfflineGameplay::StartGame() {
         _startTime = room.Time();
         _startTimer = true;
         room.SetRoomProperties({{"StartTime", _startTime}});
-    } else if (auto it = room.RoomProperties().find("StartTime"); it != room.RoomProperties().end()) {
-        // Read as text and parsed as a number.
-        std::string text;
-        if (auto* d = std::get_if<double>(&it->second)) {
-            char buf[32];
-            auto res = std::to_chars(buf, buf + sizeof buf, *d);  // shortest text that reads back the same
-            text.assign(buf, res.ptr);
-        } else if (auto* t = std::get_if<std::string>(&it->second)) {
-            text = *t;
-        }
+    } else if (auto start = engine::room::GetFloat(room.RoomProperties(), "StartTime")) {
+        _startTime = *start;
+        _startTimer = true;
+    } else if (auto text = engine::room::GetText(room.RoomProperties(), "StartTime")) {
+        // A start time written as text is parsed as a number.
         double value = 0;
-        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec == std::errc() && ptr != text.data()) {
+        auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (ec == std::errc() && ptr != text->data()) {
             _startTime = value;
             _startTimer = true;
         }
@@ -279,9 +274,7 @@ void OfflineGameplay::OnTurnCompleted() {
         seat->DisableDice();
         seat->GetPlayerUiInfo()->RestartTimer();
     }
-    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
-                                 [](auto* s) { return s->canPlayTheGame; });
-    if (playing > 1 && !MatchClockRanOut()) {
+    if (SeatsStillPlaying() > 1 && !MatchClockRanOut()) {
         SwitchTurn();
     } else if (!gameover) {
         ShowWonUI();
@@ -332,11 +325,12 @@ bool OfflineGameplay::OnPlayerWon(OfflinePlayerController* obj) {
     return _playersWonList.size() >= 2;
 }
 
-bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
-    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
-                                 [](auto* s) { return s->canPlayTheGame; });
-    return playing <= 1;
+int OfflineGameplay::SeatsStillPlaying() const {
+    return static_cast<int>(std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
+                                          [](auto* s) { return s->canPlayTheGame; }));
 }
+
+bool OfflineGameplay::CheckPlayerWonForTerminateMode() const { return SeatsStillPlaying() <= 1; }
 
 void OfflineGameplay::ShowWonUI() {
     gameover = true;
@@ -364,11 +358,9 @@ void OfflineGameplay::ShowWonUI() {
         winamount = "0";
     } else {
         auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
-        std::string label = "0";
-        if (table && position < static_cast<int>(table->priceText.size()) && table->priceText[position])
-            label = table->priceText[static_cast<std::size_t>(position)]->text;
+        const auto* placeLabel = table ? table->PlaceLabel(position) : nullptr;
         // A match without a stake leaves the table empty; the player still reads a number.
-        if (label.empty()) label = "0";
+        std::string label = placeLabel && !placeLabel->text.empty() ? placeLabel->text : "0";
         winamount = label;
         rank = position;
         prize = position + 1 < static_cast<int>(ranking.size()) ? label : "0";
@@ -380,16 +372,10 @@ void OfflineGameplay::ShowWonUI() {
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
     for (auto* seat : OfflinePlayerControllers) {
         if (seat->GetUserId() != userId) continue;
-        seat->OnPlayerLeft();
-        seat->canPlayTheGame = false;
-        seat->stopTheGamePlay = false;
-        seat->GetPlayerUiInfo()->PlayerScore = 0;
-        seat->DisableAll();
+        seat->OnPlayerLeft();  // takes the seat out of play, score and pieces too
         break;
     }
-    auto playing = std::count_if(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(),
-                                 [](auto* s) { return s->canPlayTheGame; });
-    if (playing > 1) return;
+    if (SeatsStillPlaying() > 1) return;
     for (auto* seat : OfflinePlayerControllers) {
         seat->canPlayTheGame = false;
         seat->GetPlayerUiInfo()->RestartTimer();

@@ -108,6 +108,7 @@ protected:
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     bool MatchClockRanOut() const;
+    int SeatsStillPlaying() const;
 
     bool _startOutOfTheBoard = false;
     std::vector<std::uint64_t> _roomSubscriptions;

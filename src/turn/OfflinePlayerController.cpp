@@ -83,22 +83,15 @@ void OfflinePlayerController::EnableDice() {
     auto* game = OfflineGameplay::instance;
     panel->RestartTimer();
     panel->StartTimer();
-    auto& room = engine::room::RoomClient::Instance();
-    if (!isBot && _userId == room.UserId) {
-        panel->SetPlayerDice(true);
-        panel->SetBtnInteractable(true);
-        if (game) PlayClip(game->myTurnClip);
-    } else if (isBot && room.IsMasterClient()) {
+    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
         StartCoroutine(I_EnableBotMove());
-    } else if (!isBot && Mode() == SelectedGameMode::Offline) {
-        panel->SetPlayerDice(true);
-        panel->SetBtnInteractable(true);
-        if (game) PlayClip(game->myTurnClip);
-    } else {
-        panel->SetPlayerDice(true);
-        panel->SetBtnInteractable(false);
-        if (game) PlayClip(game->opponentTurnClip);
+        return;
     }
+    // Everyone sees the dice; only the device that plays the seat may click it.
+    bool here = IsPlayedOnThisDevice();
+    panel->SetPlayerDice(true);
+    panel->SetBtnInteractable(here);
+    if (game) PlayClip(here ? game->myTurnClip : game->opponentTurnClip);
 }
 
 void OfflinePlayerController::DisableDice() {
@@ -205,10 +198,8 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     for (PawnController* pawn : pawns) {
         if (!pawn->PawnCanMove(_movesInTheList)) continue;
         _canMoveAtleastOnePawn = true;
-        if (std::find(_moveablePawn.begin(), _moveablePawn.end(), pawn) == _moveablePawn.end()) {
-            _moveablePawn.push_back(pawn);
-            pawn->SetHighLight(true);
-        }
+        _moveablePawn.push_back(pawn);
+        pawn->SetHighLight(true);
     }
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
@@ -325,8 +316,7 @@ void OfflinePlayerController::ClearTurnState() {
     _sixCount = 0;
     _movesInTheList = -1;
     _canMoveAtleastOnePawn = false;
-    playerInfoUIController->SetPlayerDice(false);
-    playerInfoUIController->SetBtnInteractable(false);
+    DisableDice();
     playerInfoUIController->RestartTimer();
 }
 

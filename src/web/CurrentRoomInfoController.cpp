@@ -13,6 +13,11 @@ int CurrentRoomInfoController::WinnerPrize(float stake, int numberOfPlayers) {
     return static_cast<int>(pool * 0.8);
 }
 
+const engine::Text* CurrentRoomInfoController::PlaceLabel(int place) const {
+    if (place < 0 || place >= static_cast<int>(priceText.size())) return nullptr;
+    return priceText[static_cast<std::size_t>(place)];
+}
+
 void CurrentRoomInfoController::Awake() {
     auto* temp = TempGameManager::instance;
     int seats = temp ? temp->numberOfPlayers : 0;

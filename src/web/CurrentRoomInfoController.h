@@ -21,6 +21,8 @@ public:
     engine::Text* prize = nullptr;
 
     void I_GetTournamentInfo();
+    // The label of a finishing place (from 0); null outside the table.
+    const engine::Text* PlaceLabel(int place) const;
 
     // The winner's prize: 80 % of the pool, whole units; four stakes unless
     // the match has two seats.
