@@ -1,9 +1,6 @@
 #include "app/MatchSetup.h"
 
-#include <set>
-
 #include "platform/core/Engine.h"
-#include "platform/core/Random.h"
 #include "platform/room/RoomClient.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
@@ -22,21 +19,8 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
 
     auto& temp = *TempGameManager::instance;
     temp.selectedGameMode = setup.mode;
-    temp.numberOfPlayers = setup.seats;
-    temp.numberOfPlayersEnum = setup.seats == 2   ? NumberOfPlayers::TwoPlayers
-                               : setup.seats == 3 ? NumberOfPlayers::ThreePlayers
-                                                  : NumberOfPlayers::FourPlayers;
     temp.betAmount = 0;
-    temp.playersInfo.clear();
-    temp.playersInfo.emplace_back(0, false, room.NickName, gm.MyPlayFabId);
-    std::set<int> used;
-    for (int k = 1; k < setup.seats; ++k) {
-        int n;
-        do n = engine::Random::Range(1, 1999);
-        while (!used.insert(n).second);
-        std::string name = (setup.bots ? "_Bot" : "_Player") + std::to_string(n);
-        temp.playersInfo.emplace_back(k, setup.bots, name, name);
-    }
+    temp.SeatThisDevice(setup.seats, setup.bots, room.NickName, gm.MyPlayFabId);
     gm.isPlayWithBots = setup.bots;
     gm.PrivateRoomSelected = false;
 

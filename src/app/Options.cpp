@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "state/Enumerations.h"
+
 namespace crossrace::app {
 
 namespace {
@@ -10,10 +12,6 @@ bool ParseNumber(const std::string& text, T& out) {
     auto* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty();
-}
-
-bool IsMode(const std::string& m) {
-    return m == "Classic" || m == "Terminate" || m == "Raid" || m == "TeamBattle" || m == "Offline";
 }
 }  // namespace
 
@@ -66,7 +64,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--mode") {
             auto* v = value("one of Classic, Terminate, Raid, TeamBattle, Offline");
             if (!v) return std::nullopt;
-            if (!IsMode(*v)) {
+            if (!SelectedGameModeFromString(*v)) {
                 error = "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + *v + "'";
                 return std::nullopt;
             }

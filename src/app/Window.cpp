@@ -91,7 +91,6 @@ int RunWindow(const Options&) {
     engine.SetBackend(std::move(backend));
     engine.SetAudio(engine::sdl::SdlAudio::Open());
     engine::room::RoomClient::Instance().AttachTo(engine);
-    scenes::RegisterAllScenes();
     engine.LoadSceneNow(scenes::kStart);
 
     while (!window->QuitRequested()) {

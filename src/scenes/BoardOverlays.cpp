@@ -22,14 +22,8 @@ using namespace engine;
 
 namespace {
 
-constexpr Color kDim{0, 0, 0, 0.6f};
-
 // A full-screen layer that dims what is under it and catches its clicks.
-Object* Cover(Object* canvas, const std::string& name) {
-    Image* dim = ui::Panel(canvas, name, {0, 0}, {0, 0}, kDim, 0);
-    dim->gameObject()->rect().Stretch();
-    return dim->gameObject();
-}
+Object* Cover(Object* canvas, const std::string& name) { return ui::Overlay(canvas, name)->gameObject(); }
 
 Image* IconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 pos,
                   std::function<void()> onClick) {

@@ -136,9 +136,8 @@ void SetClips(OfflineGameplay* game) {
 
 // A board scene opened with no seat list (straight from the command line, or
 // a picture of the scene): this player against three computer players.
-void EnsureSeatList() {
-    auto* temp = TempGameManager::instance;
-    if (!temp || !temp->playersInfo.empty()) return;
+void EnsureSeatList(TempGameManager* temp) {
+    if (!temp->playersInfo.empty()) return;
     CustomLogger::ShowLog("No seat list was handed over; seating this player against the computer");
     temp->selectedGameMode = SelectedGameMode::Offline;
     engine::room::RoomClient::Instance().SetOfflineMode(true);
@@ -153,13 +152,11 @@ void EnsureSeatList() {
 }
 
 void BuildBoardScene(Engine& engine, bool terminate) {
-    if (!TempGameManager::instance) {
-        // Opened without the start scene: the hand-over record must still exist.
-        Object* temp = engine.CreateObject("TempGameManager");
-        temp->AddComponent<TempGameManager>();
-        TempGameManager::instance = temp->GetComponent<TempGameManager>();
-    }
-    EnsureSeatList();
+    // Opened without the start scene, the hand-over record must still exist;
+    // its Awake, the first of the scene, makes it the instance.
+    auto* temp = TempGameManager::instance ? TempGameManager::instance
+                                           : engine.CreateObject("TempGameManager")->AddComponent<TempGameManager>();
+    EnsureSeatList(temp);
 
     Object* canvas = ui::FullScreen(nullptr, "Canvas");
     ui::Panel(canvas, "Background", {0, 0}, {0, 0}, ui::Style::background, 0)->gameObject()->rect().Stretch();

@@ -13,13 +13,6 @@ using engine::Preferences;
 
 namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::size_t CountCharacters(const std::string& utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 }  // namespace
 
 void LoginController::Awake() {
@@ -37,7 +30,7 @@ std::string LoginController::TrimName(const std::string& typed) {
 
 std::string LoginController::NameProblem(const std::string& name) {
     if (name.empty()) return EmptyNameMessage;
-    if (CountCharacters(name) > MaxNameLength) return LongNameMessage;
+    if (engine::Utf8Length(name) > MaxNameLength) return LongNameMessage;
     return {};
 }
 

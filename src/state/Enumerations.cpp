@@ -13,6 +13,10 @@ std::string_view ToString(SelectedGameMode value) {
     return "";
 }
 
+NumberOfPlayers NumberOfPlayersFor(int seats) {
+    return seats == 2 ? NumberOfPlayers::TwoPlayers : seats == 3 ? NumberOfPlayers::ThreePlayers : NumberOfPlayers::FourPlayers;
+}
+
 std::string_view ToString(NumberOfPlayers value) {
     switch (value) {
         case NumberOfPlayers::TwoPlayers: return "TwoPlayers";

@@ -40,6 +40,9 @@ std::string_view ToString(GameplayValues value);
 std::string_view ToString(LoggedInAs value);
 std::string_view ToString(NetworkState value);
 
+// The member for a seat count: 2, 3, and four for anything else.
+NumberOfPlayers NumberOfPlayersFor(int seats);
+
 // The member of that exact name, if any.
 std::optional<SelectedGameMode> SelectedGameModeFromString(std::string_view name);
 

@@ -1,8 +1,5 @@
 #include "state/OfflineGamePlaySelectionUI.h"
 
-#include <algorithm>
-
-#include "platform/core/Random.h"
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Button.h"
 #include "state/CustomLogger.h"
@@ -76,31 +73,9 @@ void OfflineGamePlaySelectionUI::SetAndStartScene() {
     temp->selectedGameMode = SelectedGameMode::Offline;
     auto& client = engine::room::RoomClient::Instance();
     client.SetOfflineMode(true);
-    temp->playersInfo.clear();
-
-    static constexpr NumberOfPlayers kEnums[kOptionCount] = {
-        NumberOfPlayers::TwoPlayers, NumberOfPlayers::ThreePlayers, NumberOfPlayers::FourPlayers};
-    temp->numberOfPlayers = selectedPlayers + 2;
-    temp->numberOfPlayersEnum = kEnums[selectedPlayers];
-
-    temp->playersInfo.emplace_back(0, false, client.NickName, GameManager::Instance().MyPlayFabId);
-    const std::string prefix = isVsCpuSelected ? "_Bot" : "_Player";
-    for (std::int32_t seat = 1; seat < temp->numberOfPlayers; ++seat) {
-        std::string name = UnusedSeatName(prefix);
-        temp->playersInfo.emplace_back(seat, isVsCpuSelected, name, name);
-    }
+    temp->SeatThisDevice(selectedPlayers + 2, isVsCpuSelected, client.NickName, GameManager::Instance().MyPlayFabId);
 
     temp->LoadSceneBasedOnAddedIndex("offlineplay");
-}
-
-std::string OfflineGamePlaySelectionUI::UnusedSeatName(const std::string& prefix) const {
-    // The board sorts and finds seats by user id, so a repeated draw is drawn again.
-    const auto& seats = TempGameManager::instance->playersInfo;
-    for (;;) {
-        std::string name = prefix + std::to_string(engine::Random::Range(1, 1999));
-        bool taken = std::any_of(seats.begin(), seats.end(), [&](const auto& s) { return s.userId == name; });
-        if (!taken) return name;
-    }
 }
 
 }  // namespace crossrace

@@ -41,8 +41,6 @@ protected:
 private:
     void OnDisconnected();
     void SelectOption(std::vector<engine::Button*>& buttons, std::int32_t option);
-    // "_Bot" or "_Player" followed by a number no other seat of the list has.
-    std::string UnusedSeatName(const std::string& prefix) const;
 
     engine::Callback<>::Id _disconnectedSubscription = 0;
 };

@@ -7,7 +7,7 @@ namespace crossrace {
 
 void StaticProfilePicManager::Awake() {
     GameManager::Instance().MyProfileImage = defaultProfileSprite;
-    if (instance && instance != this && !instance->IsDestroyed()) {
+    if (instance && !instance->IsDestroyed()) {
         gameObject()->engine().Destroy(gameObject());
         return;
     }

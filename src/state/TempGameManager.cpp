@@ -1,11 +1,14 @@
 #include "state/TempGameManager.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace crossrace {
 
 void TempGameManager::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) {
+    if (instance && !instance->IsDestroyed()) {
         gameObject()->engine().Destroy(this);
         return;
     }
@@ -15,6 +18,21 @@ void TempGameManager::Awake() {
 
 void TempGameManager::OnDestroy() {
     if (instance == this) instance = nullptr;
+}
+
+void TempGameManager::SeatThisDevice(int seats, bool bots, const std::string& localName, const std::string& localId) {
+    numberOfPlayers = seats;
+    numberOfPlayersEnum = NumberOfPlayersFor(seats);
+    playersInfo.clear();
+    playersInfo.emplace_back(0, false, localName, localId);
+    const std::string prefix = bots ? "_Bot" : "_Player";
+    for (std::int32_t seat = 1; seat < seats; ++seat) {
+        // The board sorts and finds seats by user id, so a repeated draw is drawn again.
+        std::string name;
+        do name = prefix + std::to_string(engine::Random::Range(1, 1999));
+        while (std::any_of(playersInfo.begin(), playersInfo.end(), [&](const auto& s) { return s.userId == name; }));
+        playersInfo.emplace_back(seat, bots, name, name);
+    }
 }
 
 void TempGameManager::LoadSceneBasedOnAddedIndex(const std::string& scenename) {

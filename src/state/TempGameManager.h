@@ -24,6 +24,10 @@ public:
     std::int32_t tournamentId = 0;
     std::string RoomNumber;
 
+    // The seat list of a match played on this device alone: the local player
+    // first, then "_Bot" or "_Player" seats with distinct numbers.
+    void SeatThisDevice(int seats, bool bots, const std::string& localName, const std::string& localId);
+
     // Loads the scene of that name in place of the current one.
     void LoadSceneBasedOnAddedIndex(const std::string& scenename);
 

@@ -66,9 +66,7 @@ protected:
         auto& temp = *crossrace::TempGameManager::instance;
         temp.selectedGameMode = mode;
         temp.numberOfPlayers = static_cast<int>(seats.size());
-        temp.numberOfPlayersEnum = seats.size() == 2   ? crossrace::NumberOfPlayers::TwoPlayers
-                                   : seats.size() == 3 ? crossrace::NumberOfPlayers::ThreePlayers
-                                                       : crossrace::NumberOfPlayers::FourPlayers;
+        temp.numberOfPlayersEnum = crossrace::NumberOfPlayersFor(static_cast<int>(seats.size()));
         temp.playersInfo = seats;
         room.SetOfflineMode(true);
         room.AttachTo(engine);

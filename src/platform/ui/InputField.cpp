@@ -5,14 +5,12 @@
 
 namespace engine {
 
-namespace {
-std::size_t CountChars(const std::string& s) {
+std::size_t Utf8Length(const std::string& s) {
     std::size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
-}  // namespace
 
 void InputField::SetText(const std::string& value) {
     text_ = value;
@@ -35,7 +33,7 @@ void InputField::TypeText(const std::string& utf8) {
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
         if (i + len > utf8.size()) break;
         if (c >= 0x20 && c != 0x7F) {
-            if (characterLimit > 0 && CountChars(text_) + CountChars(add) >= static_cast<std::size_t>(characterLimit))
+            if (characterLimit > 0 && Utf8Length(text_) + Utf8Length(add) >= static_cast<std::size_t>(characterLimit))
                 break;
             add.append(utf8, i, len);
         }
