@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play test test-asan bench screens build-debug build-release build-asan clean format
+.PHONY: all bootstrap play servers test test-asan bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -25,6 +25,10 @@ build-asan: bootstrap
 
 play: build-release
 	@./build/release/src/app/crossrace $(ARGS)
+
+# The services for online play on loopback, in the foreground; Ctrl-C stops them.
+servers: build-release
+	@./scripts/servers build/release
 
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
