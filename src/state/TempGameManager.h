@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 #include "state/NumberOfPlayersAndIsBot.h"
 
@@ -23,6 +24,8 @@ public:
     static inline TempGameManager* instance = nullptr;
     std::int32_t tournamentId = 0;
     std::string RoomNumber;
+    // Strength of the computer players in a match on this device.
+    BotStrength botStrength = BotStrength::Normal;
 
     // The seat list of a match played on this device alone: the local player
     // first, then "_Bot" or "_Player" seats with distinct numbers.
