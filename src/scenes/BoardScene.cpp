@@ -19,6 +19,7 @@
 #include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
 #include "scenes/Catalogues.h"
+#include "scenes/OrientationLayout.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
@@ -151,6 +152,24 @@ void EnsureSeatList(TempGameManager* temp) {
     }
 }
 
+// On a wide screen the board stands on the left, a little smaller so that it
+// keeps a margin, and the bar, the panels and the keys' hint on the right;
+// the panels keep the board's corners: top-left, top-right, bottom-left,
+// bottom-right. What shows over the board stays over it.
+void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays& overlays) {
+    auto* layout = canvas->AddComponent<OrientationLayout>();
+    const Vec2 board{-430, 0};
+    layout->Add(boardObject, board, 1000.0f / geo::kBoardSize);
+    for (Object* overBoard : {overlays.homebox, overlays.skipbox, canvas->Find("WinPanel"), canvas->Find("Toasts")})
+        if (overBoard) layout->Add(overBoard, board);
+    if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
+    if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
+    const Vec2 panels[geo::kSeats] = {{293, -190}, {293, 230}, {737, 230}, {737, -190}};
+    for (int position = 0; position < geo::kSeats; ++position)
+        if (Object* panel = canvas->Find("Panel " + std::to_string(position)))
+            layout->Add(panel, panels[position], 0.82f);
+}
+
 void BuildBoardScene(Engine& engine, bool terminate) {
     // Opened without the start scene, the hand-over record must still exist;
     // its Awake, the first of the scene, makes it the instance.
@@ -207,6 +226,8 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
+
+    LayOutWide(canvas, boardObject, overlays);
 }
 
 }  // namespace

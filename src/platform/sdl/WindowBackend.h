@@ -51,7 +51,7 @@ public:
 
 private:
     WindowBackend(SDL_Window* window, SDL_Renderer* renderer, bool vsync);
-    void UpdateSizes();
+    void UpdateSizes(Engine* engine = nullptr);
     void FollowFocus(Engine& engine);
     void FollowScreenSleep();
 
