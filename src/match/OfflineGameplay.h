@@ -18,6 +18,7 @@ class Object;
 namespace crossrace {
 
 class ErrorPanelController;
+class PanelNotice;
 class OfflinePlayerController;
 class WonUIController;
 
@@ -39,6 +40,8 @@ public:
     engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
     float cellPawnOffset = 20;
     engine::Object* homebox = nullptr;
+    // A message over the board for a moment; may be absent.
+    PanelNotice* toast = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Callback<int, int, OfflinePlayerController*> onPawnClickedCallback;
     engine::Callback<int, OfflinePlayerController*> onDiceRotateCallback;
@@ -60,6 +63,9 @@ public:
     engine::AudioClipRef reachedHomeClip;
     engine::AudioClipRef myTurnClip;
     engine::AudioClipRef opponentTurnClip;
+    // The tick of a turn's last seconds, and the winner's fanfare.
+    engine::AudioClipRef timerTickClip;
+    engine::AudioClipRef celebrationClip;
     std::vector<OfflinePlayerController*> orderedOfflinePlayerControllers;
     bool gameover = false;
     std::string winamount;
