@@ -101,6 +101,9 @@ public:
     void OnLeftRoom();
     void menu();
     void OnClick_HomeBtn();
+    // The same match again, with the same seats: matches played on this device only.
+    bool CanPlayAgain() const;
+    void OnClick_PlayAgain();
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
