@@ -50,6 +50,10 @@ std::optional<Key> EventInput::KeyOf(SDL_Keycode code) {
             return Key::Num5;
         case SDLK_6:
             return Key::Num6;
+        case SDLK_h:
+            return Key::H;
+        case SDLK_F1:
+            return Key::F1;
         default:
             return std::nullopt;
     }
