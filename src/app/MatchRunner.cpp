@@ -27,6 +27,9 @@ int RunHeadlessMatch(const Options& options) {
     // The output is the match; the log stays in its file unless asked for.
     if (!options.verbose) engine::Log::SetStderr(false);
 
+    // Someone watches a real-time match as it goes, also through a pipe or a file.
+    if (options.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
     MatchSetup setup;
     setup.mode = *SelectedGameModeFromString(*options.mode);
     setup.seats = *options.seats;
