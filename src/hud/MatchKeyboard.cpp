@@ -14,6 +14,13 @@ void MatchKeyboard::Update() {
     auto& input = gameObject()->engine().input();
     auto* game = OfflineGameplay::instance;
     if (!game) return;
+    if (input.GetKeyDown(engine::Key::Return) || input.GetKeyDown(engine::Key::Escape)) {
+        for (engine::Button* button : endButtons)
+            if (button && button->IsInteractable()) {
+                button->Click();
+                return;
+            }
+    }
     if (input.GetKeyDown(engine::Key::Escape)) {
         if (leaveChoice && !game->gameover) leaveChoice->SetActive(!leaveChoice->activeSelf());
         return;

@@ -157,7 +157,8 @@ void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
 }
 
 void OfflineGameplay::Update() {
-    if (!_startTimer) return;
+    // The clock shows how long the match ran, also behind the end screens.
+    if (!_startTimer || gameover) return;
     _timerIncrementValue = RoomClient::Instance().Time() - _startTime;
     _timerDecrementValue = timer - _timerIncrementValue;
 }
@@ -365,7 +366,11 @@ void OfflineGameplay::ShowWonUI() {
         rank = position;
         prize = position + 1 < static_cast<int>(ranking.size()) ? label : "0";
     }
-    if (wonUI) wonUI->SetMyWonInfo(rank, prize);
+    if (wonUI && _resultRecorded)
+        wonUI->ShowMyWonInfo(rank, prize);
+    else if (wonUI)
+        wonUI->SetMyWonInfo(rank, prize);
+    _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
 }
 
@@ -390,8 +395,16 @@ void OfflineGameplay::OnLeftRoom() {
     if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");
 }
 
+void OfflineGameplay::RecordLocalLoss() {
+    if (_resultRecorded || !wonUI) return;
+    _resultRecorded = true;
+    wonUI->RecordResult(false);
+}
+
 void OfflineGameplay::menu() {
     _closingManually = true;
+    // Leaving a match that still runs loses it; the ranking's way out does not.
+    if (!gameover) RecordLocalLoss();
     auto& room = RoomClient::Instance();
     if (!room.InRoom()) {
         Temp().LoadSceneBasedOnAddedIndex("menu");

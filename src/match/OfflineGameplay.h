@@ -95,6 +95,9 @@ public:
     void OnLeftRoom();
     void menu();
     void OnClick_HomeBtn();
+    // The local player is out of a running match (missed turns, or left it):
+    // a loss, recorded once per match; the ranking then records nothing more.
+    void RecordLocalLoss();
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
@@ -111,6 +114,7 @@ private:
     int SeatsStillPlaying() const;
 
     bool _startOutOfTheBoard = false;
+    bool _resultRecorded = false;
     std::vector<std::uint64_t> _roomSubscriptions;
 };
 

@@ -110,7 +110,7 @@ WonPlayerCard* BuildCard(Object* content, int rank, float y) {
     return card;
 }
 
-WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
+WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& menu) {
     Object* cover = Cover(canvas, "Ranking");
     auto* won = cover->AddComponent<WonUIController>();
     Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1300});
@@ -122,7 +122,7 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     won->rankText = ui::Label(c, "YourRank", "", {0, -340}, {800, 70}, 50);
     won->rankText->bold = true;
     won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, -410}, {800, 60}, 40, ui::Style::accent);
-    ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
+    menu = ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
     c->SetActive(false);
     Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});
     won->loader = spinner->gameObject();
@@ -130,13 +130,14 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     return won;
 }
 
-ErrorPanelController* BuildErrorPanel(Object* canvas) {
+ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     Object* cover = Cover(canvas, "ErrorPanel");
     auto* error = cover->AddComponent<ErrorPanelController>();
     Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 520});
     error->reasonText = ui::Label(card->gameObject(), "Reason", "", {0, 60}, {740, 260}, 48);
     error->reasonText->bold = true;
-    ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110}, [error] { error->OnClick_Close(); });
+    close = ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110},
+                           [error] { error->OnClick_Close(); });
     cover->SetActive(false);
     return error;
 }
@@ -179,8 +180,8 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     banner->gameObject()->AddComponent<WinPanelController>()->playerWonText =
         ui::Label(banner->gameObject(), "Text", "", {0, 0}, {640, 220}, 52);
     banner->gameObject()->SetActive(false);
-    out.won = BuildRanking(canvas, game);
-    out.error = BuildErrorPanel(canvas);
+    out.won = BuildRanking(canvas, game, out.wonMenu);
+    out.error = BuildErrorPanel(canvas, out.errorClose);
     out.waiting = BuildWaiting(canvas);
     out.loader = BuildLoader(canvas);
     out.diceTemplate = BuildDiceTemplate(canvas);

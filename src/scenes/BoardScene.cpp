@@ -207,6 +207,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
+    keys->endButtons = {overlays.errorClose, overlays.wonMenu};
 }
 
 }  // namespace

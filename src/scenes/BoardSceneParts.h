@@ -7,6 +7,7 @@
 #include "platform/ui/Sprite.h"
 
 namespace engine {
+class Button;
 class Image;
 class Object;
 }  // namespace engine
@@ -39,7 +40,9 @@ struct Overlays {
     engine::Object* skipbox = nullptr;
     engine::Object* leaveChoice = nullptr;
     WonUIController* won = nullptr;
+    engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;
+    engine::Button* errorClose = nullptr;
     CurrentRoomInfoController* prizes = nullptr;
     engine::Image* diceTemplate = nullptr;
 };

@@ -348,8 +348,12 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
         canPlayTheGame = false;
         stopTheGamePlay = true;
         auto* game = OfflineGameplay::instance;
-        if (myPlayer == GameManager::Instance().MyName && game && game->errorPanelController)
-            game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        // The local player's seat by its id: a friend or a computer player may bear the same name.
+        if (_userId == GameManager::Instance().MyPlayFabId && game) {
+            game->RecordLocalLoss();
+            if (game->errorPanelController)
+                game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        }
         DisableAll();
     }
     MoveCompleted();
