@@ -22,10 +22,14 @@ void MatchKeyboard::Update() {
             }
     }
     if (input.GetKeyDown(engine::Key::Escape)) {
-        if (leaveChoice && !game->gameover) leaveChoice->SetActive(!leaveChoice->activeSelf());
+        if (pausePanel && pausePanel->activeSelf())
+            pausePanel->SetActive(false);
+        else if (leaveChoice && !game->gameover)
+            leaveChoice->SetActive(!leaveChoice->activeSelf());
         return;
     }
     if (leaveChoice && leaveChoice->activeSelf()) return;
+    if (game->pause.Holders() > 0) return;
     auto* seat = game->GetCurrentPlayer();
     if (!seat) return;
     if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Return)) {

@@ -39,6 +39,8 @@ struct Overlays {
     engine::Object* homebox = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Object* leaveChoice = nullptr;
+    engine::Object* pausePanel = nullptr;
+    engine::Object* pauseButton = nullptr;
     WonUIController* won = nullptr;
     engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;
@@ -48,7 +50,7 @@ struct Overlays {
 };
 
 // Top bar, hint boxes, waiting and ranking screens, error panel, the choice
-// to leave, and the template of a collected die face.
+// to leave, the pause panel, and the template of a collected die face.
 Overlays BuildOverlays(engine::Object* canvas, OfflineGameplay* game, bool terminate);
 
 }  // namespace crossrace::scenes::boardscene
