@@ -248,7 +248,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     // The screens that cover the board come last, so they draw on top.
     for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
-                        overlays.pausePanel, overlays.leaveChoice,
+                        overlays.pausePanel, overlays.help, overlays.leaveChoice,
                         overlays.error ? overlays.error->gameObject() : nullptr,
                         overlays.waiting, overlays.loader})
         if (top) top->SetAsLastSibling();
@@ -256,6 +256,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
     keys->pausePanel = overlays.pausePanel;
+    keys->helpPanel = overlays.help;
     keys->endButtons = {overlays.errorClose, overlays.wonMenu};
 
     LayOutWide(canvas, boardObject, overlays);
