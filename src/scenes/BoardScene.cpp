@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -188,6 +189,9 @@ void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays&
         if (overBoard) layout->Add(overBoard, board);
     if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
     if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
+    // The rules keep their card whole on the lower canvas.
+    if (Object* help = overlays.help ? overlays.help->Find("Card") : nullptr)
+        layout->Add(help, {0, 0}, std::min(1.0f, 1040 / help->rect().sizeDelta.y));
     const Vec2 panels[geo::kSeats] = {{293, -190}, {293, 230}, {737, 230}, {737, -190}};
     for (int position = 0; position < geo::kSeats; ++position)
         if (Object* panel = canvas->Find("Panel " + std::to_string(position)))
