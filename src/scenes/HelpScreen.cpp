@@ -1,5 +1,8 @@
 #include "scenes/HelpScreen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,9 +58,9 @@ void Protected(Object* row) { Pic(row, "Star", art::Star(), {kPictureX, 0}, {76,
 
 void HomeColumn(Object* row) {
     for (int i = 0; i < 3; ++i)
-        ui::Panel(row, "Cell " + std::to_string(i), {kPictureX - 52 + 30.0f * i, 0}, {26, 26}, art::SeatColour(0), 4)
+        ui::Panel(row, "Cell " + std::to_string(i), {kPictureX - 56 + 28.0f * i, 0}, {24, 24}, art::SeatColour(0), 4)
             ->raycastTarget = false;
-    Pic(row, "Home", art::Icon("home"), {kPictureX + 58, 2}, {48, 48});
+    Pic(row, "Home", art::Icon("home"), {kPictureX + 42, 2}, {44, 44});
 }
 
 void Endings(Object* row) { Pic(row, "Crown", art::Crown(), {kPictureX, 0}, {84, 62}, Style::accent); }
@@ -73,35 +76,36 @@ void Timer(Object* row) {
 struct Line {
     const char* name;
     const char* text;
-    float height;
     void (*picture)(Object*);
+
+    // Room for the lines the text wraps to, with a margin for the font's own
+    // wrapping at small sizes.
+    float Height() const {
+        float lines = std::ceil(static_cast<float>(std::strlen(text)) / 48.0f);
+        return std::max(72.0f, lines * 34.0f + 4);
+    }
 };
 
 const std::vector<Line>& Lines() {
     static const std::vector<Line> lines = {
-        {"LeaveTheBase", "Leaving the base: a 6 brings a pawn out onto its start cell.", 72, LeaveTheBase},
+        {"LeaveTheBase", "Leaving the base: a 6 brings a pawn out onto its start cell.", LeaveTheBase},
         {"SixRule",
          "Another roll after a 6, a capture or a pawn reaching home. A third 6 in a row is void and ends the "
-         "turn.",
-         72, ExtraRolls},
+         "turn.", ExtraRolls},
         {"Captures",
          "Captures: land on a lone opposing pawn and it goes back to its base. Two or more pawns on a cell "
-         "are safe.",
-         72, Capture},
-        {"Protected", "Protected cells, the start cells and the stars: nobody is captured there.", 72, Protected},
+         "are safe.", Capture},
+        {"Protected", "Protected cells, the start cells and the stars: nobody is captured there.", Protected},
         {"HomeColumn",
          "Home column: after a full round a pawn turns into its colour's column and needs the exact count "
-         "for home.",
-         72, HomeColumn},
+         "for home.", HomeColumn},
         {"Endings",
          "Endings: a seat finishes with all its pawns home (Raid: two). The match ends when one seat is left, "
          "or with four seats when two have finished; Terminate ends with its clock. Points rank the seats: "
-         "1 per cell, 56 per pawn home.",
-         168, Endings},
+         "1 per cell, 56 per pawn home.", Endings},
         {"Timer",
          "The timer: the ring round a player's picture counts down each roll and each choice, red in its "
-         "last 5 s. Three missed turns and the seat is out.",
-         104, Timer},
+         "last 5 s. Three missed turns and the seat is out.", Timer},
     };
     return lines;
 }
@@ -128,7 +132,7 @@ HelpScreen BuildHelpScreen(Object* canvas) {
     HelpScreen help;
     help.cover = ui::Overlay(canvas, "Help")->gameObject();
     float rows = 0;
-    for (const Line& line : Lines()) rows += line.height + 14;
+    for (const Line& line : Lines()) rows += line.Height() + 14;
     const float titleH = 100, keysH = 150, buttonH = 100, pad = 34;
     float height = pad + titleH + rows + keysH + buttonH + pad;
     Object* card = ui::ArtPanel(help.cover, "Card", {0, 0}, {kCardWidth, height})->gameObject();
@@ -137,11 +141,11 @@ HelpScreen BuildHelpScreen(Object* canvas) {
     ui::Label(card, "Title", "How to play", {0, y - titleH / 2}, {700, 80}, 60)->bold = true;
     y -= titleH;
     for (const Line& line : Lines()) {
-        Object* row = ui::Node(card, line.name, {0, y - line.height / 2}, {kCardWidth - 60, line.height});
+        Object* row = ui::Node(card, line.name, {0, y - line.Height() / 2}, {kCardWidth - 60, line.Height()});
         line.picture(row);
-        ui::Label(row, "Text", line.text, {kTextX, 0}, {kTextWidth, line.height}, kFont, Style::text,
+        ui::Label(row, "Text", line.text, {kTextX, 0}, {kTextWidth, line.Height()}, kFont, Style::text,
                   Text::Align::Left);
-        y -= line.height + 14;
+        y -= line.Height() + 14;
     }
 
     ui::Panel(card, "Divider", {0, y - 10}, {kCardWidth - 100, 3}, Style::panelLight, 1)->raycastTarget = false;
