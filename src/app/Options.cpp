@@ -39,6 +39,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--autopilot") {
@@ -129,7 +131,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string Usage() {
-    return "usage: crossrace [--seed N]\n"
+    return "usage: crossrace [--seed N] [--verbose]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--autopilot] [--realtime]\n"
@@ -145,6 +147,7 @@ std::string Usage() {
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
+           "  --verbose         show every log line on the terminal (by default only the program's errors)\n"
            "  --version         print the version\n"
            "  --help            print this text\n";
 }

@@ -12,6 +12,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool verbose = false;  // every log line on the terminal, not only the program's errors
     std::optional<std::uint64_t> seed;
     std::optional<long> frames;
 

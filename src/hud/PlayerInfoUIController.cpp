@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hud/MyTurnArrowIndicator.h"
+#include "match/MatchPause.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -223,7 +224,9 @@ void PlayerInfoUIController::RestartTimer() {
 }
 
 void PlayerInfoUIController::Update() {
-    if (_isStarted && !_isPaused) UpdateTimer();
+    // A panel over the board holds the countdown where it stands.
+    auto* hold = MatchPause::Current();
+    if (_isStarted && !_isPaused && !(hold && hold->IsHeld())) UpdateTimer();
 }
 
 void PlayerInfoUIController::UpdateTimer() {

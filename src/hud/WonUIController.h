@@ -30,7 +30,12 @@ public:
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
 
     void ShowWonUI(const std::vector<OfflinePlayerController*>& orderedWonPlayerControllers);
+    // Shows the local player's rank and prize and records the result.
     void SetMyWonInfo(int myRank, const std::string& prize);
+    // Only shows them: for a match whose result is recorded already.
+    void ShowMyWonInfo(int myRank, const std::string& prize);
+    // A win or a loss in the statistics; the first one also stamps the date.
+    void RecordResult(bool won);
 
     // Local date and time as the short general pattern writes it: 12/22/2026 8:05 PM.
     static std::string GeneralDateTime(std::time_t t);

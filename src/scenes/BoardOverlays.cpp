@@ -5,6 +5,7 @@
 #include "hud/WinPanelController.h"
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
+#include "match/MatchPauseHolder.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
@@ -56,7 +57,10 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
     Object* o = bar->gameObject();
     Object* leaveChoice = out.leaveChoice;
+    Object* pausePanel = out.pausePanel;
     IconButton(o, "Leave", "home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
+    out.pauseButton =
+        IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
     ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
@@ -110,7 +114,7 @@ WonPlayerCard* BuildCard(Object* content, int rank, float y) {
     return card;
 }
 
-WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
+WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& menu) {
     Object* cover = Cover(canvas, "Ranking");
     auto* won = cover->AddComponent<WonUIController>();
     Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1300});
@@ -122,7 +126,7 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     won->rankText = ui::Label(c, "YourRank", "", {0, -340}, {800, 70}, 50);
     won->rankText->bold = true;
     won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, -410}, {800, 60}, 40, ui::Style::accent);
-    ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
+    menu = ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
     c->SetActive(false);
     Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});
     won->loader = spinner->gameObject();
@@ -130,29 +134,50 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     return won;
 }
 
-ErrorPanelController* BuildErrorPanel(Object* canvas) {
+ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     Object* cover = Cover(canvas, "ErrorPanel");
     auto* error = cover->AddComponent<ErrorPanelController>();
     Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 520});
     error->reasonText = ui::Label(card->gameObject(), "Reason", "", {0, 60}, {740, 260}, 48);
     error->reasonText->bold = true;
-    ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110}, [error] { error->OnClick_Close(); });
+    close = ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110},
+                           [error] { error->OnClick_Close(); });
     cover->SetActive(false);
     return error;
 }
 
 Object* BuildLeaveChoice(Object* canvas, OfflineGameplay* game) {
     Object* cover = Cover(canvas, "LeaveChoice");
+    cover->AddComponent<MatchPauseHolder>();
     Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 480});
     Object* c = card->gameObject();
     ui::Label(c, "Title", "Leave the match?", {0, 130}, {740, 80}, 56)->bold = true;
-    ui::Label(c, "Text", "The match goes on without you.", {0, 40}, {740, 60}, 34, ui::Style::muted);
-    ui::TextButton(c, "Stay", "Stay", {-190, -120}, {320, 110}, [cover] { cover->SetActive(false); },
-                   ui::Style::panelLight);
+    ui::Label(c, "Text", "Leaving counts as a loss.", {0, 40}, {740, 60}, 34, ui::Style::muted);
+    Button* stay = ui::TextButton(c, "Stay", "Stay", {-190, -120}, {320, 110}, [cover] { cover->SetActive(false); },
+                                  ui::Style::panelLight);
+    ui::ButtonLabel(stay)->color = ui::Style::text;
     ui::TextButton(c, "Leave", "Leave", {190, -120}, {320, 110}, [cover, game] {
         cover->SetActive(false);
         game->menu();
     }, ui::Style::danger);
+    cover->SetActive(false);
+    return cover;
+}
+
+// Holds a match on this device until the player goes on or chooses to leave.
+Object* BuildPausePanel(Object* canvas, Object* leaveChoice) {
+    Object* cover = Cover(canvas, "PausePanel");
+    cover->AddComponent<MatchPauseHolder>();
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {720, 560});
+    Object* c = card->gameObject();
+    ui::Label(c, "Title", "Paused", {0, 170}, {640, 80}, 56)->bold = true;
+    ui::Label(c, "Text", "The match waits for you.", {0, 85}, {640, 60}, 34, ui::Style::muted);
+    ui::TextButton(c, "Resume", "Resume", {0, -45}, {480, 110}, [cover] { cover->SetActive(false); });
+    Button* leave = ui::TextButton(c, "Leave", "Leave", {0, -180}, {480, 110}, [cover, leaveChoice] {
+        cover->SetActive(false);
+        leaveChoice->SetActive(true);
+    }, ui::Style::panelLight);
+    ui::ButtonLabel(leave)->color = ui::Style::text;
     cover->SetActive(false);
     return cover;
 }
@@ -170,6 +195,7 @@ Image* BuildDiceTemplate(Object* canvas) {
 Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     Overlays out;
     out.leaveChoice = BuildLeaveChoice(canvas, game);
+    out.pausePanel = BuildPausePanel(canvas, out.leaveChoice);
     BuildTopBar(canvas, out, terminate);
     ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves", {0, -900},
               {1000, 50}, 28, ui::Style::muted);
@@ -179,8 +205,8 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     banner->gameObject()->AddComponent<WinPanelController>()->playerWonText =
         ui::Label(banner->gameObject(), "Text", "", {0, 0}, {640, 220}, 52);
     banner->gameObject()->SetActive(false);
-    out.won = BuildRanking(canvas, game);
-    out.error = BuildErrorPanel(canvas);
+    out.won = BuildRanking(canvas, game, out.wonMenu);
+    out.error = BuildErrorPanel(canvas, out.errorClose);
     out.waiting = BuildWaiting(canvas);
     out.loader = BuildLoader(canvas);
     out.diceTemplate = BuildDiceTemplate(canvas);

@@ -185,6 +185,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->skipbox = overlays.skipbox;
     game->wonUI = overlays.won;
     game->errorPanelController = overlays.error;
+    game->pauseButton = overlays.pauseButton;
 
     for (int position = 0; position < geo::kSeats; ++position) {
         PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
@@ -201,12 +202,15 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     // The screens that cover the board come last, so they draw on top.
     for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
-                        overlays.leaveChoice, overlays.error ? overlays.error->gameObject() : nullptr,
+                        overlays.pausePanel, overlays.leaveChoice,
+                        overlays.error ? overlays.error->gameObject() : nullptr,
                         overlays.waiting, overlays.loader})
         if (top) top->SetAsLastSibling();
 
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
+    keys->pausePanel = overlays.pausePanel;
+    keys->endButtons = {overlays.errorClose, overlays.wonMenu};
 }
 
 }  // namespace

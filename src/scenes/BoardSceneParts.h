@@ -7,6 +7,7 @@
 #include "platform/ui/Sprite.h"
 
 namespace engine {
+class Button;
 class Image;
 class Object;
 }  // namespace engine
@@ -38,14 +39,18 @@ struct Overlays {
     engine::Object* homebox = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Object* leaveChoice = nullptr;
+    engine::Object* pausePanel = nullptr;
+    engine::Object* pauseButton = nullptr;
     WonUIController* won = nullptr;
+    engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;
+    engine::Button* errorClose = nullptr;
     CurrentRoomInfoController* prizes = nullptr;
     engine::Image* diceTemplate = nullptr;
 };
 
 // Top bar, hint boxes, waiting and ranking screens, error panel, the choice
-// to leave, and the template of a collected die face.
+// to leave, the pause panel, and the template of a collected die face.
 Overlays BuildOverlays(engine::Object* canvas, OfflineGameplay* game, bool terminate);
 
 }  // namespace crossrace::scenes::boardscene

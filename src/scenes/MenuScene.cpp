@@ -17,6 +17,7 @@
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
+#include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
 #include "shell/PanelNavigator.h"
 #include "shell/soundmanager.h"
@@ -274,12 +275,11 @@ Object* BuildSettings(const Menu& m) {
               {720, 150}, 38, Style::muted);
     Button* cancel = SecondaryButton(confirmPanel, "CancelButton", "Cancel", {-190, -190}, {320, 120},
                                      m.Click([confirm] { confirm->SetActive(false); }));
-    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([=] {
+    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([sm, &engine = m.engine] {
+                        // Back to a fresh install, at once: the login, with nothing of the old player.
                         sm->clear();
-                        // Back to a fresh install: both switches on, the music playing.
-                        showSwitches();
-                        if (!sm->BG_source->isPlaying()) sm->play_bg_music();
-                        confirm->SetActive(false);
+                        ForgetIdentity();
+                        engine.LoadScene("login");
                     }),
                     "", Style::danger);
 

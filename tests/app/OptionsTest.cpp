@@ -6,9 +6,10 @@ using crossrace::app::ParseOptions;
 
 TEST(Options, ReadsTheFlags) {
     std::string error;
-    auto o = ParseOptions({"--headless", "--frames", "30", "--seed", "7"}, error);
+    auto o = ParseOptions({"--headless", "--frames", "30", "--seed", "7", "--verbose"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
+    EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->frames, 30);
     EXPECT_EQ(o->seed, 7u);
 }

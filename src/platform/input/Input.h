@@ -41,6 +41,8 @@ public:
     bool GetKey(Key key) const { return held_.count(key) != 0; }
     Vec2 pointerPosition() const { return pointer_; }
     InputField* focused() const { return focused_; }
+    // Gives the keyboard to a field (a scene that opens on one), or to none.
+    void Focus(InputField* field);
 
     // The object a pointer at this spot would hit: the topmost active object
     // with a picture that takes pointer input.
@@ -61,7 +63,6 @@ private:
         std::string text;
     };
     void SetHover(Object* target);
-    void Focus(InputField* field);
 
     std::vector<Event> queue_;
     std::set<Key> down_;
