@@ -105,7 +105,7 @@ MovesPopUpManager* BuildMovesPopUp(Object* pawnObject, PawnController* pawn) {
 
 // What is seen of a pawn: its figure, the ring that pulses while it may be
 // picked and the key that picks it.
-void BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
+Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
     Image* figure = ui::Picture(pawnObject, "Figure", sprite, {0, 0}, kPawnSize);
     figure->color = sprite ? Color::White() : art::SeatColour(seat);
     figure->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
@@ -124,6 +124,7 @@ void BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
     look->ring = ring->gameObject();
     look->keyBadge = badge->gameObject();
     look->keyText = key;
+    return figure;
 }
 
 std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, const Cells& cells) {
@@ -140,7 +141,9 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
             button->interactable = false;
             auto* pawn = o->AddComponent<PawnController>();
             pawn->path = cells.PathOf(seat);
-            BuildFigure(o, seat, sprite);
+            // Hover and press tint the figure; a pawn that cannot be picked keeps its colours.
+            button->targetGraphic = BuildFigure(o, seat, sprite);
+            button->disabledColor = Color::White();
             pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
             pawns[seat].push_back(pawn);
         }
