@@ -2,6 +2,7 @@
 // profile pictures and banners, and the token check of the other services.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sodium.h>
 
 #include <cstdio>
@@ -54,6 +55,16 @@ int main(int argc, char** argv) {
     WebService service(*storage, {options.startingBalance, options.publicUrl});
     service.Install(server);  // before binding: the socket options go on the listening socket
 
+    // httplib listens with a backlog of 5: a burst of new connections
+    // overflows it and some of them are reset. The socket is kept here so the
+    // backlog can be widened once it is bound.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (listening < 0) listening = sock;
+    });
+
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
@@ -64,6 +75,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crossrace-web: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     bool v6 = options.host.find(':') != std::string::npos;
     std::string address = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
     // Picture addresses must be reachable: a wildcard address is not.
