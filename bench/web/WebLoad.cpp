@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     Report("durable stake registration", debits);
     std::printf("  registrations run at %.2f of the cheapest path; goal >= 5000/s: %s\n",
                 debits.rate() / std::max(1.0, reads.rate()), debits.rate() >= 5000 ? "met" : "NOT met");
-    std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.0f times that)\n", bare,
+    std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.1f times that)\n", bare,
                 debits.rate() / std::max(1.0, bare));
     std::printf("  server memory: %.1f MiB idle, %.1f MiB under load, %.1f MiB at its peak\n", idleKiB / 1024.0,
                 rssNow / 1024.0, rssPeak / 1024.0);
