@@ -1,7 +1,7 @@
 // Drives a crossrace-web process, pinned to its own cores, with many
-// kept-alive connections: first its cheapest path (the balance: one token
-// lookup, one read), then stake registrations, each answered only once its
-// debit is committed. Prints both rates side by side, with the latencies and
+// kept-alive connections: first its cheapest path (a banner, served from
+// memory), then the balance (one token lookup, one read), then stake
+// registrations, each answered only once its debit is committed. Prints both rates side by side, with the latencies and
 // the server's memory under the load.
 #include <httplib.h>
 #include <signal.h>
@@ -208,6 +208,10 @@ int main(int argc, char** argv) {
 
     std::printf("crossrace-web on cpus %s, %d kept-alive connections, %.1f s each:\n", s.serverCpus.c_str(),
                 s.connections, s.seconds);
+    Result banners = Load(s, server, accounts, [](httplib::Client& c, const Account&, int, long) {
+        auto r = c.Get("/banners/1.png");
+        return r && r->status == 200;
+    });
     Result reads = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int, long) {
         auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
         return r && r->status == 200;
@@ -238,10 +242,12 @@ int main(int argc, char** argv) {
     double bare = BareCommitsPerSecond(dir + "/bare.db", 1.0);
     std::filesystem::remove_all(dir);
 
-    Report("balance read (cheapest path)", reads);
+    Report("banner (cheapest: from memory)", banners);
+    Report("balance read (token and one read)", reads);
     Report("durable stake registration", debits);
-    std::printf("  registrations run at %.2f of the cheapest path; goal >= 5000/s: %s\n",
-                debits.rate() / std::max(1.0, reads.rate()), debits.rate() >= 5000 ? "met" : "NOT met");
+    std::printf("  registrations run at %.2f of the cheapest path, %.2f of the balance read; goal >= 5000/s: %s\n",
+                debits.rate() / std::max(1.0, banners.rate()), debits.rate() / std::max(1.0, reads.rate()),
+                debits.rate() >= 5000 ? "met" : "NOT met");
     std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.1f times that)\n", bare,
                 debits.rate() / std::max(1.0, bare));
     std::printf("  server memory: %.1f MiB idle, %.1f MiB under load, %.1f MiB at its peak\n", idleKiB / 1024.0,
