@@ -32,10 +32,20 @@ namespace detail {
 
 double TweenData::CycleDuration() const {
     if (kind != Kind::Sequence) return duration;
+    if (!holdsSequences) return length;
     double total = 0;
     for (std::size_t i = 0; i < children.size(); ++i)
         total = std::max(total, offsets[i] + children[i]->CycleDuration());
     return total;
+}
+
+void TweenData::Append(std::shared_ptr<TweenData> child) {
+    double offset = CycleDuration();
+    child->inSequence = true;
+    if (child->kind == Kind::Sequence) holdsSequences = true;
+    length = std::max(length, offset + child->CycleDuration());
+    offsets.push_back(offset);
+    children.push_back(std::move(child));
 }
 
 bool TweenData::Targets(const Object* o) const {
@@ -130,9 +140,18 @@ int TweenManager::Update(float, double now) {
     now_ = now;
     if (active_.empty()) return 0;
     int completed = 0;
-    auto snapshot = active_;
-    for (auto& t : snapshot) {
-        if (t->killed || t->complete || t->inSequence) continue;
+    bool ended = false;
+    // Tweens made during the step start in the next one; they are appended, so
+    // the step runs those that were there when it began.
+    std::size_t count = active_.size();
+    auto cleared = cleared_;
+    for (std::size_t i = 0; i < count && cleared == cleared_; ++i) {
+        // A reference that stays valid while callbacks add tweens.
+        std::shared_ptr<TweenData> t = active_[i];
+        if (t->killed || t->complete || t->inSequence) {
+            ended = true;
+            continue;
+        }
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
@@ -157,12 +176,13 @@ int TweenManager::Update(float, double now) {
             }
             GoTo(*t, cycle);
         }
+        ended = true;
         if (t->killed) continue;
         t->complete = true;
         ++completed;
         if (t->onComplete) t->onComplete();
     }
-    std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
+    if (ended) std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
     return completed;
 }
 
@@ -199,6 +219,7 @@ void TweenManager::KillLinked(const Component* link) {
 void TweenManager::KillAll() {
     for (auto& t : active_) t->killed = true;
     active_.clear();
+    ++cleared_;
 }
 
 }  // namespace engine
