@@ -44,6 +44,11 @@ void TweenData::Append(std::shared_ptr<TweenData> child) {
     child->inSequence = true;
     if (child->kind == Kind::Sequence) holdsSequences = true;
     length = std::max(length, offset + child->CycleDuration());
+    // A pawn's walk is four members a step: room for a few steps at once.
+    if (children.empty()) {
+        children.reserve(8);
+        offsets.reserve(8);
+    }
     offsets.push_back(offset);
     children.push_back(std::move(child));
 }
@@ -205,9 +210,11 @@ double TweenManager::NextDue() const {
 }
 
 void TweenManager::KillTarget(const Object* target, bool complete) {
-    for (auto& t : std::vector(active_)) {
-        if (t->killed || !t->Targets(target)) continue;
-        Tween(t).Kill(complete);
+    // Those there now: what completing one starts is not killed with it.
+    std::size_t count = active_.size();
+    for (std::size_t i = 0; i < count && i < active_.size(); ++i) {
+        if (active_[i]->killed || !active_[i]->Targets(target)) continue;
+        Tween(active_[i]).Kill(complete);
     }
 }
 
