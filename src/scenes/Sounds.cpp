@@ -291,6 +291,24 @@ std::vector<std::int16_t> ButtonClick() {
     return Finish(mix, 0.45f);
 }
 
+std::vector<std::int16_t> TimerTick() {
+    // A dry clock tick, higher than the steps so it is heard over them.
+    Mix mix(0.08, false);
+    Noise noise(0x71c4u);
+    Knock(mix, noise, 0, 1.0f, 2400, 0.002, 0.012);
+    return Finish(mix, 0.5f);
+}
+
+std::vector<std::int16_t> Celebration() {
+    // A short fanfare: a rising call, then the major chord ringing with a sparkle.
+    Mix mix(1.45, false);
+    const int call[] = {67, 72, 76};
+    for (int k = 0; k < 3; ++k) Bell(mix, 0.12 * k, Midi(call[k]), 1.0f, 0.3);
+    for (int note : {72, 76, 79, 84}) Bell(mix, 0.42, Midi(note), 0.8f, 0.45);
+    for (int k = 0; k < 5; ++k) Bell(mix, 0.55 + 0.07 * k, Midi(88 + 2 * (k % 3)), 0.3f, 0.35);
+    return Finish(mix, 0.7f);
+}
+
 // A soft low thump: a sine that falls from 110 to 50 Hz.
 void Kick(Mix& mix, double start, float amp) {
     std::vector<float> out(At(0.35));
@@ -398,6 +416,7 @@ constexpr Recipe kRecipes[] = {
     {"dice roll", DiceRoll},         {"pawn step", PawnStep},       {"pawn click", PawnClick},
     {"pawn kicked", PawnKicked},     {"reached home", ReachedHome}, {"my turn", MyTurn},
     {"opponent turn", OpponentTurn}, {"button click", ButtonClick}, {"music", Music},
+    {"timer tick", TimerTick},       {"celebration", Celebration},
 };
 }  // namespace
 

@@ -90,6 +90,7 @@ void Engine::PerformSceneLoad() {
     DestroyAllButPersistent();
     FlushDestroyed();
     activeScene_ = name;
+    canvasSize_ = kCanvasSize;
     ++scenesLoaded_;
     ++building_;
     Builders()[name](*this);

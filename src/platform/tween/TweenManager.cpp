@@ -157,6 +157,7 @@ int TweenManager::Update(float, double now) {
             ended = true;
             continue;
         }
+        if (t->paused) continue;
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
@@ -203,7 +204,7 @@ void TweenManager::Finish(TweenData& t) {
 double TweenManager::NextDue() const {
     double next = std::numeric_limits<double>::infinity();
     for (auto& t : active_) {
-        if (t->killed || t->complete || t->inSequence || t->loops < 0) continue;
+        if (t->killed || t->complete || t->inSequence || t->paused || t->loops < 0) continue;
         next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
     }
     return next;
@@ -215,6 +216,14 @@ void TweenManager::KillTarget(const Object* target, bool complete) {
     for (std::size_t i = 0; i < count && i < active_.size(); ++i) {
         if (active_[i]->killed || !active_[i]->Targets(target)) continue;
         Tween(active_[i]).Kill(complete);
+    }
+}
+
+void TweenManager::PauseTarget(const Object* target, bool pause) {
+    for (auto& t : active_) {
+        if (t->killed || t->inSequence || !t->Targets(target)) continue;
+        Tween handle(t);
+        pause ? handle.Pause() : handle.Play();
     }
 }
 
