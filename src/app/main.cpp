@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "app/Runners.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/http/HttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/SceneNames.h"
 
 namespace {
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     engine::Random::InitState(seed);
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
+    // Downloaded pictures decode as the window's own art does, in every format SDL_image reads.
+    engine::http::Client::Instance().SetDecoder(std::make_unique<engine::sdl::SdlPictureDecoder>());
 
     if (options->screenshot) return app::RunScreenshot(*options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
