@@ -104,6 +104,7 @@ AvatarController* BuildAvatarPicker(const Menu& m) {
         Vec2 pos{-300.0f + 200.0f * static_cast<float>(i % 4), 350.0f - 200.0f * static_cast<float>(i / 4)};
         ui::Panel(panel, "AvatarFrame" + std::to_string(i), pos, {180, 180}, Style::panelLight, 90);
         engine::Image* face = ui::Picture(panel, "Avatar" + std::to_string(i), pictures[i], pos, {160, 160});
+        face->raycastTarget = true;
         auto* pick = face->gameObject()->AddComponent<Button>();
         int index = static_cast<int>(i);
         pick->onClick += m.Click([avatars, index] { avatars->OnClick_Pick(index); });
@@ -123,6 +124,7 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     Object* card = ui::ArtPanel(parent, "Profile", {0, 420}, {900, 200})->gameObject();
     ui::Panel(card, "AvatarFrame", {-340, 0}, {164, 164}, Style::panelLight, 82);
     engine::Image* picture = ui::Picture(card, "ProfileImage", DefaultAvatar(), {-340, 0}, {150, 150});
+    picture->raycastTarget = true;
     picture->gameObject()->AddComponent<Button>()->onClick += m.Click([avatars] { avatars->OnClick_Open(); });
     avatars->profileImage = picture;
     engine::Text* name = ui::Label(card, "PlayerName", GameManager::Instance().MyName, {0, 30}, {380, 80}, 52,
