@@ -45,7 +45,7 @@ void BuildLoginScene(engine::Engine& engine) {
     ui::Label(panel, "Hint", "1 to 16 characters", {0, 220}, {780, 50}, 30, ui::Style::muted);
     engine::InputField* password =
         PasswordField(panel, "PasswordField", "Password (for an account)", {0, 110}, {780, 130});
-    engine::Text* message = ui::Label(panel, "Message", "", {0, 0}, {820, 70}, 34, ui::Style::danger);
+    engine::Text* message = ui::Label(panel, "Message", "", {0, 0}, {840, 70}, 30, ui::Style::danger);
 
     auto* controller = engine.CreateObject("LoginController")->AddComponent<LoginController>();
     controller->nameField = field;

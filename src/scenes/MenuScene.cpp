@@ -149,7 +149,7 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
 void BuildBanners(Object* parent) {
     for (int i = 1; i <= 2; ++i) {
         engine::Image* image = ui::Picture(parent, "Banner" + std::to_string(i), nullptr,
-                                           {i == 1 ? -235.0f : 235.0f, -880}, {460, 144});
+                                           {i == 1 ? -232.0f : 232.0f, -880}, {450, 140});
         image->color = engine::Color::Clear();
         image->preserveAspect = true;
         image->raycastTarget = false;

@@ -23,8 +23,8 @@ namespace crossrace {
 class AccountLoginController : public engine::Component {
 public:
     static constexpr const char* ConnectingMessage = "Connecting to the server...";
-    static constexpr const char* UnreachableMessage = "The server cannot be reached. You can still play offline.";
-    static constexpr const char* BadReplyMessage = "The server's reply could not be read. You can still play offline.";
+    static constexpr const char* UnreachableMessage = "Cannot reach the server. You can still play offline.";
+    static constexpr const char* BadReplyMessage = "The server sent a reply the game cannot read.";
     static constexpr const char* NeedPasswordMessage = "Type your name and a password.";
 
     engine::InputField* nameField = nullptr;
