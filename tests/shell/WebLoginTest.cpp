@@ -69,6 +69,8 @@ struct WebLogin : ::testing::Test {
         });
         web.Start();
         ASSERT_TRUE(Preferences::Open(dir.File("preferences.json")));
+        // The preference points at the stand-in; a developer's own override must not.
+        unsetenv(WebApi::kUrlEnvironment);
         Preferences::SetString(WebApi::kUrlSetting, web.Url());
         scenes::RegisterAllScenes();
         engine.LoadSceneNow(scenes::kStart);
