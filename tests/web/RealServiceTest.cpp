@@ -115,10 +115,12 @@ TEST_F(RealService, ARegistrationWhoseReplyIsLostDebitsOnce) {
     // the first reply back past the game's time-out, as a dropped line would.
     testing_support::LocalServer relay;
     std::atomic<int> forwarded{0};
+    std::string lastReply;
     relay.server().Post(WebApi::kRegistrationPath, [&](const httplib::Request& req, httplib::Response& res) {
         httplib::Client c("127.0.0.1", service->port());
         auto r = c.Post(WebApi::kRegistrationPath, {{"Authorization", req.get_header_value("Authorization")}},
                         req.body, "application/x-www-form-urlencoded");
+        if (r) lastReply = r->body;
         if (++forwarded == 1) std::this_thread::sleep_for(std::chrono::milliseconds(700));
         res.status = r ? r->status : 502;
         res.set_content(r ? r->body : "", "application/json");
@@ -139,4 +141,26 @@ TEST_F(RealService, ARegistrationWhoseReplyIsLostDebitsOnce) {
     EXPECT_EQ(forwarded, 2);
     EXPECT_EQ(log.CountPrefix("Operation timed out"), 1);
     EXPECT_EQ(Balance(), 950);
+    // The service read the form as the game meant it.
+    auto data = nlohmann::json::parse(lastReply, nullptr, false)["data"];
+    EXPECT_EQ(data["play_amount"], 50);
+    EXPECT_EQ(data["use_of"], "register");
+    EXPECT_EQ(data["notes"], "debited for 4 player match registration");
+}
+
+TEST_F(RealService, WithoutATokenTheServiceRefusesOnceAndNothingIsDebited) {
+    GuestLogin("Cai");
+    std::string token = Preferences::GetString("token");
+    Preferences::DeleteKey("token");
+    auto* temp = TempGameManager::instance;
+    ASSERT_NE(temp, nullptr);
+    temp->numberOfPlayers = 2;
+    temp->betAmount = 10;
+    engine.CreateObject("PrizeTable")->AddComponent<CurrentRoomInfoController>();
+    ASSERT_TRUE(StepUntil(engine, [&] { return log.CountPrefix("HTTP status 401") == 1; }));
+    engine.Advance(60);
+    EXPECT_EQ(log.CountPrefix("HTTP status 401"), 1);
+    EXPECT_FALSE(log.Has("success"));
+    Preferences::SetString("token", token);
+    EXPECT_EQ(Balance(), 1000);
 }
