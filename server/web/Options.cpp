@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 namespace crossrace::web {
 
@@ -80,15 +81,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 void ResolveDefaults(Options& o) {
     if (!o.db.empty()) return;
-    std::string base;
+    std::filesystem::path base(".");
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
         base = x;
     } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = std::string(h) + "/.local/share";
-    } else {
-        base = ".";
+        base = std::filesystem::path(h) / ".local" / "share";
     }
-    o.db = base + "/crossrace-web/web.db";
+    o.db = (base / "crossrace-web" / "web.db").string();
 }
 
 }  // namespace crossrace::web

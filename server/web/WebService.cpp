@@ -92,6 +92,8 @@ void WebService::Install(httplib::Server& server) {
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(10000);
+    // Replies are small: without this each waits on the peer's delayed ACK.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
 
     server.set_error_handler([](const Request&, Response& res) {

@@ -32,6 +32,8 @@ public:
 
     // Routes, limits and the JSON error replies on a server not yet listening.
     void Install(httplib::Server& server);
+    // For a port that is known only once bound; set before the server listens.
+    void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
 private:
     // The one place where a bearer token becomes a player; a missing or

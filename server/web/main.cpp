@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
+    WebService service(*storage, {options.startingBalance, options.publicUrl});
+    service.Install(server);  // before binding: the socket options go on the listening socket
+
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
@@ -63,12 +66,11 @@ int main(int argc, char** argv) {
     }
     bool v6 = options.host.find(':') != std::string::npos;
     std::string address = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
-    ServiceSettings settings{options.startingBalance, options.publicUrl.empty() ? address : options.publicUrl};
-    if (options.publicUrl.empty() && (options.host == "0.0.0.0" || options.host == "::"))
-        settings.publicUrl = "http://127.0.0.1:" + std::to_string(port);
-
-    WebService service(*storage, settings);
-    service.Install(server);
+    // Picture addresses must be reachable: a wildcard address is not.
+    if (options.publicUrl.empty()) {
+        bool wildcard = options.host == "0.0.0.0" || options.host == "::";
+        service.SetPublicUrl(wildcard ? "http://127.0.0.1:" + std::to_string(port) : address);
+    }
 
     std::thread stopper([&] {
         int sig = 0;

@@ -57,6 +57,8 @@ void BuildLoginScene(engine::Engine& engine) {
     account->messageText = message;
     account->messageColor = ui::Style::danger;
     account->progressColor = ui::Style::muted;
+    // Enter in the password field signs in, as Enter in the name field plays offline.
+    password->onSubmit += [account](const std::string&) { account->OnClick_SignIn(); };
 
     engine::Button* guest =
         ui::MenuButton(panel, "GuestButton", "Play as guest", {0, -130}, {780, 130},

@@ -13,11 +13,14 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
+#include "scenes/HelpScreen.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
 #include "shell/AvatarController.h"
+#include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
 #include "shell/MenuAccountController.h"
 #include "shell/PanelNavigator.h"
@@ -143,12 +146,13 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     menu->profileImage = picture;
 }
 
-// The banners the web service serves, along the bottom. Until one arrives its
-// place stays empty, and without the service it stays so.
+// The banners the web service serves, in a strip between offline and online
+// play. Until one arrives its place stays empty, and without the service it
+// stays so.
 void BuildBanners(Object* parent) {
     for (int i = 1; i <= 2; ++i) {
         engine::Image* image = ui::Picture(parent, "Banner" + std::to_string(i), nullptr,
-                                           {i == 1 ? -232.0f : 232.0f, -880}, {450, 140});
+                                           {i == 1 ? -222.0f : 222.0f, -122}, {416, 130});
         image->color = engine::Color::Clear();
         image->preserveAspect = true;
         image->raycastTarget = false;
@@ -242,7 +246,7 @@ Object* BuildOnlineNotice(const Menu& m) {
 }
 
 void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
-    Object* section = ui::ArtPanel(parent, "Online", {0, -480}, {940, 640})->gameObject();
+    Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
     ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
     ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
@@ -338,12 +342,11 @@ Object* BuildSettings(const Menu& m) {
               {720, 150}, 38, Style::muted);
     Button* cancel = SecondaryButton(confirmPanel, "CancelButton", "Cancel", {-190, -190}, {320, 120},
                                      m.Click([confirm] { confirm->SetActive(false); }));
-    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([=] {
+    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([sm, &engine = m.engine] {
+                        // Back to a fresh install, at once: the login, with nothing of the old player.
                         sm->clear();
-                        // Back to a fresh install: both switches on, the music playing.
-                        showSwitches();
-                        if (!sm->BG_source->isPlaying()) sm->play_bg_music();
-                        confirm->SetActive(false);
+                        ForgetIdentity();
+                        engine.LoadScene("login");
                     }),
                     "", Style::danger);
 
@@ -353,6 +356,30 @@ Object* BuildSettings(const Menu& m) {
     m.navigator->Add(settings, back);
     m.navigator->Add(confirm, cancel);
     return settings;
+}
+
+// Help and Quit at the foot of the menu; Esc with nothing open asks whether
+// to quit.
+void BuildHelpAndQuit(const Menu& m, Object* screen) {
+    HelpScreen help = BuildHelpScreen(m.canvas);
+    help.close->onClick += [s = m.sound] { s->play_button_sound(); };
+    m.navigator->Add(help.cover, help.close);
+
+    Object* panel = PopUp(m, "QuitConfirm", {820, 520});
+    Object* confirm = panel->parent();
+    ui::Label(panel, "Title", "Quit crossrace?", {0, 140}, {720, 90}, 56)->bold = true;
+    ui::Label(panel, "Text", "Your settings and statistics are kept.", {0, 40}, {720, 70}, 36, Style::muted);
+    Button* stay = SecondaryButton(panel, "StayButton", "Stay", {-190, -140}, {320, 120},
+                                   m.Click([confirm] { confirm->SetActive(false); }));
+    ui::MenuButton(panel, "QuitButton", "Quit", {190, -140}, {320, 120},
+                   m.Click([] { engine::Application::quitRequested = true; }), "", Style::danger);
+    m.navigator->Add(confirm, stay);
+    m.navigator->onEscapeWithNothingOpen += [confirm] { confirm->SetActive(true); };
+
+    SecondaryButton(screen, "HelpButton", "Help", {-230, -875}, {420, 110},
+                    m.Click([cover = help.cover] { cover->SetActive(true); }), "ui/icon_help");
+    SecondaryButton(screen, "QuitMenuButton", "Quit", {230, -875}, {420, 110},
+                    m.Click([confirm] { confirm->SetActive(true); }), "ui/icon_quit");
 }
 
 }  // namespace
@@ -381,12 +408,13 @@ void BuildMenuScene(engine::Engine& engine) {
                    m.Click([settings] { settings->SetActive(true); }));
     ui::Logo(screen, {0, 690}, {760, 260});
     BuildProfile(m, screen, avatars);
-    ui::MenuButton(screen, "PlayVsComputerButton", "Play vs Computer", {0, 180}, {860, 150},
+    ui::MenuButton(screen, "PlayVsComputerButton", "Play vs Computer", {0, 205}, {860, 150},
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
-    ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 0}, {860, 150},
+    ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
     BuildOnlineSection(m, screen, notice);
     BuildBanners(screen);
+    BuildHelpAndQuit(m, screen);
 }
 
 }  // namespace crossrace::scenes

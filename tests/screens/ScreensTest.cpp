@@ -146,3 +146,11 @@ TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
     ClickButton("ProfileImage");
     Picture("avatars");
 }
+
+TEST_F(Screens, APausedMatch) {
+    ASSERT_NE(StartVersusComputer(), nullptr);
+    while (!OfflineGameplay::instance->GetCurrentPlayer()) engine.StepFastForward();
+    Frames(2);
+    ClickButton("TopBar/Pause");
+    Picture("pause");
+}

@@ -12,6 +12,7 @@
 #include "common/StepUntil.h"
 #include "common/TempDir.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Button.h"
@@ -180,7 +181,7 @@ TEST_F(WebLogin, AFailureSaysWhyInOneLineAndKeepsNothing) {
     EXPECT_EQ(driver.TextOf("AccountButton"), MenuAccountController::SignInLabel);
 }
 
-TEST_F(WebLogin, SignInNeedsANameAndAPasswordBeforeAnythingIsSent) {
+TEST_F(WebLogin, SignInNeedsANameAndAPasswordBeforeAnythingIsSentAndEnterSends) {
     engine.LoadScene(scenes::kLogin);
     driver.Frame();
     for (const char* button : {"SignInButton", "CreateAccountButton"}) {
@@ -193,6 +194,16 @@ TEST_F(WebLogin, SignInNeedsANameAndAPasswordBeforeAnythingIsSent) {
     driver.Frame();
     EXPECT_EQ(Message(), AccountLoginController::NeedPasswordMessage);
     EXPECT_EQ(requests, 0);
+
+    // With both, Enter in the password field signs in.
+    driver.Click("PasswordField");
+    engine.input().TextTyped("secret1");
+    driver.Frame();
+    driver.Press(engine::Key::Return);
+    ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kMenu; }));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(lastPath, "/api/accounts/login");
+    EXPECT_EQ(lastBody, "name=Ana&password=secret1");
 }
 
 TEST_F(WebLogin, SigningOutForgetsTheAccountAndKeepsTheOfflinePlayer) {
