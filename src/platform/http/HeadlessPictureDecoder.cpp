@@ -53,6 +53,9 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
+// Warnings about damaged but readable data would go to stderr past the log.
+void OnJpegMessage(j_common_ptr) {}
+
 void OnJpegError(j_common_ptr info) {
     auto* e = reinterpret_cast<JpegError*>(info->err);
     (*info->err->format_message)(info, e->message);
@@ -64,6 +67,7 @@ std::shared_ptr<Texture> DecodeJpeg(const std::string& bytes, std::string& error
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = OnJpegError;
+    err.mgr.output_message = OnJpegMessage;
     err.message[0] = '\0';
     // Only plain data lives across the jump: the pixels are held by a
     // volatile raw pointer until decoding is over.
