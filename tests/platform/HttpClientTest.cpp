@@ -103,6 +103,22 @@ TEST_F(Http, FormFieldsAndHeadersArriveInOrderAndIntact) {
     EXPECT_EQ(custom, "yes");
 }
 
+TEST_F(Http, AHeaderWithALineBreakIsNeverSent) {
+    int hits = 0;
+    local.server().Post("/form", [&](const httplib::Request&, httplib::Response&) { ++hits; });
+    local.Start();
+    for (const auto& header : {http::Fields{{"Authorization", "Bearer x\r\nX-Admin: 1"}},
+                               http::Fields{{"X-A\nB", "v"}}}) {
+        http::Request r = client.PostForm(local.Url("/form"), {{"a", "b"}}, header);
+        ASSERT_TRUE(r.done());
+        EXPECT_FALSE(r.response().ok);
+        EXPECT_EQ(r.response().error, "a header holds a line break");
+    }
+    engine.Advance(0.5);
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
 TEST_F(Http, FailuresCarryTheirReason) {
     local.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;

@@ -17,6 +17,7 @@ struct Transfer {
     std::string sent;  // the request body; curl reads it in place
     bool post = false;
     bool texture = false;
+    bool badHeader = false;
     std::size_t maxReply = 0;
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -42,6 +43,18 @@ std::string Encode(CURL* easy, const std::string& text) {
     std::string out = escaped ? escaped : "";
     curl_free(escaped);
     return out;
+}
+
+// A line break in a header would start a header of its own: such a header
+// fails the request instead.
+void AddHeaders(Transfer& t, const Fields& headers) {
+    for (auto& [name, value] : headers) {
+        if ((name + value).find_first_of("\r\n") != std::string::npos) {
+            t.badHeader = true;
+            continue;
+        }
+        t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    }
 }
 
 // Nesting deeper than this is refused before parsing: the parser recurses.
@@ -128,7 +141,9 @@ Client::Client() : decoder_(std::make_unique<HeadlessPictureDecoder>()) {
 }
 
 Client::~Client() {
-    for (auto& [easy, t] : active_) Cancel(*t);
+    auto active = std::move(active_);  // Cancel erases from active_
+    active_.clear();
+    for (auto& [easy, t] : active) Cancel(*t);
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -144,11 +159,10 @@ Request Client::PostForm(const std::string& url, const Fields& form, const Field
         if (!body.empty()) body += '&';
         body += Encode(t->easy, name) + '=' + Encode(t->easy, value);
     }
-    Fields all = headers;
-    all.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     t->url = url;
     t->sent = std::move(body);
-    for (auto& [name, value] : all) t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+    AddHeaders(*t, headers);
+    AddHeaders(*t, {{"Content-Type", "application/x-www-form-urlencoded"}});
     t->post = true;
     return Start(std::move(t));
 }
@@ -159,8 +173,8 @@ Request Client::PostBody(const std::string& url, std::string body, const std::st
     t->easy = curl_easy_init();
     t->url = url;
     t->sent = std::move(body);
-    for (auto& [name, value] : headers) t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
-    t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
+    AddHeaders(*t, headers);
+    AddHeaders(*t, {{"Content-Type", contentType}});
     t->post = true;
     return Start(std::move(t));
 }
@@ -169,7 +183,7 @@ Request Client::Get(const std::string& url, const Fields& headers) {
     auto t = std::make_shared<Transfer>();
     t->easy = curl_easy_init();
     t->url = url;
-    for (auto& [name, value] : headers) t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+    AddHeaders(*t, headers);
     return Start(std::move(t));
 }
 
@@ -201,9 +215,9 @@ Request Client::Start(std::shared_ptr<Transfer> t) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->sent.size()));
     }
 
-    CURLMcode added = curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
-    if (added != CURLM_OK) {
-        t->response.error = curl_multi_strerror(added);
+    CURLMcode added = t->badHeader ? CURLM_OK : curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    if (t->badHeader || added != CURLM_OK) {
+        t->response.error = t->badHeader ? "a header holds a line break" : curl_multi_strerror(added);
         t->done = true;
         curl_slist_free_all(t->headers);
         curl_easy_cleanup(e);
