@@ -2,19 +2,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowModule.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/http/HttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/SceneNames.h"
 
 namespace {
@@ -60,11 +58,9 @@ int main(int argc, char** argv) {
     engine::Random::InitState(seed);
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
-    // Downloaded pictures decode as the window's own art does, in every format SDL_image reads.
-    engine::http::Client::Instance().SetDecoder(std::make_unique<engine::sdl::SdlPictureDecoder>());
 
-    if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);
-    return app::RunWindow(*options);
+    return app::RunInWindowModule(app::WindowEntry::Window, *options);
 }
