@@ -56,7 +56,7 @@ TEST_F(Http, SeveralTransfersRunAtOnceAndResumeTheirRoutinesOnTheMainThread) {
     });
     local.Start();
 
-    const int waits[] = {300, 100, 200};
+    const int waits[] = {600, 200, 400};
     std::vector<Seen> seen(3);
     auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
@@ -64,7 +64,7 @@ TEST_F(Http, SeveralTransfersRunAtOnceAndResumeTheirRoutinesOnTheMainThread) {
     EXPECT_EQ(client.InFlight(), 3u);
     ASSERT_TRUE(StepUntil(engine, [&] { return seen[0].resumed && seen[1].resumed && seen[2].resumed; }));
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(took, 0.55);
+    EXPECT_LT(took, 1.0);  // one after the other: 1.2 s
 
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -135,8 +135,10 @@ TEST_F(RealService, ARegistrationWhoseReplyIsLostDebitsOnce) {
     temp->betAmount = 50;
     GameManager::Instance().isPlayWithBots = false;
     engine.CreateObject("PrizeTable")->AddComponent<CurrentRoomInfoController>();
-    ASSERT_TRUE(StepUntil(engine, [&] { return log.Has("success"); }, 10));
+    // Only the first transfer has the short time-out, so that a slow machine
+    // cannot lose the second reply too.
     engine::http::Client::Instance().SetTimeout(engine::http::Client::kDefaultTimeout);
+    ASSERT_TRUE(StepUntil(engine, [&] { return log.Has("success"); }, 10));
 
     EXPECT_EQ(forwarded, 2);
     EXPECT_EQ(log.CountPrefix("Operation timed out"), 1);

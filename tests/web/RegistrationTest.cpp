@@ -110,20 +110,30 @@ TEST_F(Registration, FreeMatchesAndMatchesWithTheComputerRegisterNothing) {
 TEST_F(Registration, FailuresBackOffUnderOneRequestIdUntilTheServiceAnswers) {
     statuses = {503, 500, 429, 408};
     StartMatch();
-    std::vector<double> arrivals;
+    // Engine times of each send (a transfer starts) and each failure (its
+    // line is logged): the wait lies between them, whatever the network takes.
+    auto& client = engine::http::Client::Instance();
+    std::vector<double> sends, failures;
+    bool wasInFlight = false;
     ASSERT_TRUE(StepUntil([&] {
-        while (arrivals.size() < Hits()) arrivals.push_back(engine.time());
+        bool inFlight = client.InFlight() > 0;
+        if (inFlight && !wasInFlight) sends.push_back(engine.time());
+        wasInFlight = inFlight;
+        while (failures.size() < static_cast<std::size_t>(log.CountPrefix("HTTP status")))
+            failures.push_back(engine.time());
         return log.Has("success");
     }, 10));
-    ASSERT_EQ(arrivals.size(), 5u);
-    // Each wait lies between half and all of 0.5 s, 1 s, 2 s, 4 s (a frame or
-    // two of slack for the replies' way back).
+    ASSERT_EQ(sends.size(), 5u);
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(Hits(), 5u);
+    // Each wait lies between half and all of 0.5 s, 1 s, 2 s, 4 s, and ends in
+    // the first frame at or after its time.
     double ceiling = 0.5;
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+    for (std::size_t i = 1; i < sends.size(); ++i) {
         SCOPED_TRACE(i);
-        double gap = arrivals[i] - arrivals[i - 1];
-        EXPECT_GE(gap, ceiling / 2);
-        EXPECT_LE(gap, ceiling + 0.1);
+        double wait = sends[i] - failures[i - 1];
+        EXPECT_GE(wait, ceiling / 2);
+        EXPECT_LE(wait, ceiling + 1.0 / 60 + 1e-9);
         ceiling *= 2;
     }
     for (const Hit& h : hits) EXPECT_EQ(h.requestId, hits[0].requestId);
@@ -163,9 +173,13 @@ TEST_F(Registration, RetriesStopWhenTheMatchSceneIsGone) {
 TEST_F(Registration, AReplyThatTimesOutIsSentAgainWithTheSameRequestId) {
     // The first reply is lost to the time-out although the service handled
     // it: the same request id lets the service debit only once.
-    engine::http::Client::Instance().SetTimeout(0.3);
+    auto& client = engine::http::Client::Instance();
+    client.SetTimeout(0.3);
     slowFirstMs = 800;
     StartMatch();
+    // Only the first transfer has the short time-out, so that a slow machine
+    // cannot lose the second reply too.
+    client.SetTimeout(engine::http::Client::kDefaultTimeout);
     ASSERT_TRUE(StepUntil([&] { return log.Has("success"); }));
     ASSERT_EQ(Hits(), 2u);
     EXPECT_EQ(hits[0].requestId, hits[1].requestId);
