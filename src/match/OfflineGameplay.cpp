@@ -69,6 +69,9 @@ void OfflineGameplay::Start() {
     pause.onHold += [this] { HoldPawns(true); };
     pause.onResume += [this] { HoldPawns(false); };
     if (pauseButton) pauseButton->SetActive(pause.Applies());
+    // A match on this device may have a turn timer of its own choosing; online it is the usual one.
+    for (auto* seat : OfflinePlayerControllers)
+        seat->GetPlayerUiInfo()->turnSeconds = pause.Applies() ? temp.turnTimerSeconds : AppConstants::TimeForMoveTimer;
     if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
     _playersWonList.clear();
     onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
