@@ -18,6 +18,7 @@ void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ran
         wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i]);
     if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);
     if (loader) loader->SetActive(false);
+    onShown(static_cast<int>(std::min(ranking.size(), wonPlayerCards.size())));
 }
 
 void WonUIController::SetMyWonInfo(int myRank, const std::string& prize) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -28,6 +29,8 @@ public:
     // The calendar time the first result is stamped with; a setting so that
     // tests can fix it.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    // Raised when the ranking has been shown, with the number of cards that show.
+    engine::Callback<int> onShown;
 
     void ShowWonUI(const std::vector<OfflinePlayerController*>& orderedWonPlayerControllers);
     // Shows the local player's rank and prize and records the result.

@@ -441,4 +441,16 @@ void OfflineGameplay::OnClick_HomeBtn() {
         Temp().LoadSceneBasedOnAddedIndex("menu");
 }
 
+bool OfflineGameplay::CanPlayAgain() const {
+    auto& room = RoomClient::Instance();
+    return room.OfflineMode() || !room.InRoom();
+}
+
+void OfflineGameplay::OnClick_PlayAgain() {
+    if (!CanPlayAgain()) return;
+    // The seat list and the settings stay in the hand-over record; the scene
+    // starts from them as it did the first time.
+    Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
+}
+
 }  // namespace crossrace

@@ -19,6 +19,7 @@ class Object;
 namespace crossrace {
 
 class ErrorPanelController;
+class PanelNotice;
 class OfflinePlayerController;
 class WonUIController;
 
@@ -40,6 +41,8 @@ public:
     engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
     float cellPawnOffset = 20;
     engine::Object* homebox = nullptr;
+    // A message over the board for a moment; may be absent.
+    PanelNotice* toast = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Callback<int, int, OfflinePlayerController*> onPawnClickedCallback;
     engine::Callback<int, OfflinePlayerController*> onDiceRotateCallback;
@@ -61,6 +64,9 @@ public:
     engine::AudioClipRef reachedHomeClip;
     engine::AudioClipRef myTurnClip;
     engine::AudioClipRef opponentTurnClip;
+    // The tick of a turn's last seconds, and the winner's fanfare.
+    engine::AudioClipRef timerTickClip;
+    engine::AudioClipRef celebrationClip;
     std::vector<OfflinePlayerController*> orderedOfflinePlayerControllers;
     bool gameover = false;
     std::string winamount;
@@ -101,6 +107,9 @@ public:
     void OnLeftRoom();
     void menu();
     void OnClick_HomeBtn();
+    // The same match again, with the same seats: matches played on this device only.
+    bool CanPlayAgain() const;
+    void OnClick_PlayAgain();
     // The local player is out of a running match (missed turns, or left it):
     // a loss, recorded once per match; the ranking then records nothing more.
     void RecordLocalLoss();

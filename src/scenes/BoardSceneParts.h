@@ -16,6 +16,7 @@ namespace crossrace {
 class CurrentRoomInfoController;
 class ErrorPanelController;
 class OfflineGameplay;
+class PanelNotice;
 class PlayerInfoUIController;
 class WonUIController;
 class botdetails;
@@ -29,6 +30,10 @@ engine::Vec2 PanelPosition(int position);
 // The six die faces and the idle die.
 const std::vector<engine::SpriteRef>& DieFaces();
 engine::SpriteRef IdleDie();
+
+// A message that shows for a moment (hidden until then).
+PanelNotice* BuildNotice(engine::Object* parent, engine::Vec2 pos = {0, -20}, engine::Vec2 size = {380, 90},
+                         float fontSize = 40);
 
 // The panel of one seat; its die button, collected faces and timer included.
 PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots);

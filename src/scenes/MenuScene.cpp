@@ -13,7 +13,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
+#include "scenes/HelpScreen.h"
 #include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
@@ -219,6 +221,30 @@ Object* BuildSettings(const Menu& m) {
     return settings;
 }
 
+// Help and Quit at the foot of the menu; Esc with nothing open asks whether
+// to quit.
+void BuildHelpAndQuit(const Menu& m, Object* screen) {
+    HelpScreen help = BuildHelpScreen(m.canvas);
+    help.close->onClick += [s = m.sound] { s->play_button_sound(); };
+    m.navigator->Add(help.cover, help.close);
+
+    Object* panel = PopUp(m, "QuitConfirm", {820, 520});
+    Object* confirm = panel->parent();
+    ui::Label(panel, "Title", "Quit crossrace?", {0, 140}, {720, 90}, 56)->bold = true;
+    ui::Label(panel, "Text", "Your settings and statistics are kept.", {0, 40}, {720, 70}, 36, Style::muted);
+    Button* stay = SecondaryButton(panel, "StayButton", "Stay", {-190, -140}, {320, 120},
+                                   m.Click([confirm] { confirm->SetActive(false); }));
+    ui::MenuButton(panel, "QuitButton", "Quit", {190, -140}, {320, 120},
+                   m.Click([] { engine::Application::quitRequested = true; }), "", Style::danger);
+    m.navigator->Add(confirm, stay);
+    m.navigator->onEscapeWithNothingOpen += [confirm] { confirm->SetActive(true); };
+
+    SecondaryButton(screen, "HelpButton", "Help", {-230, -875}, {420, 110},
+                    m.Click([cover = help.cover] { cover->SetActive(true); }), "ui/icon_help");
+    SecondaryButton(screen, "QuitMenuButton", "Quit", {230, -875}, {420, 110},
+                    m.Click([confirm] { confirm->SetActive(true); }), "ui/icon_quit");
+}
+
 }  // namespace
 
 // The menu: the player's picture and name, offline play against the computer
@@ -254,6 +280,7 @@ void BuildMenuScene(engine::Engine& engine) {
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 0}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
     BuildOnlineSection(m, screen, notice);
+    BuildHelpAndQuit(m, screen);
 }
 
 }  // namespace crossrace::scenes

@@ -5,6 +5,7 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "hud/ErrorPanelController.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -243,6 +244,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     }
 
     if (!_canMoveAtleastOnePawn) {
+        playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
         MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
     }
@@ -343,7 +345,11 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     auto* panel = playerInfoUIController;
     if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
     CustomLogger::ShowLog("Remaining Turns for the Player is" + std::to_string(_maxTurns));
+    if (_maxTurns > 0) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
     if (_maxTurns <= 0) {
+        // The panel goes with the seat; the board says why.
+        if (auto* game = OfflineGameplay::instance; game && game->toast)
+            game->toast->Show(myPlayer + ": third missed turn, out of the match", 2.5);
         CustomLogger::ShowLog("You can't play Anymore!!!!!");
         canPlayTheGame = false;
         stopTheGamePlay = true;

@@ -47,6 +47,11 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
         {{"--headless", "--scene", "menu"}, "--scene works only with --screenshot"},
         {{"--headless", "--screenshot", "", "--scene", "menu"}, "--screenshot needs a file name"},
+        {{"--headless", "--size", "1920x1080"}, "--size works only with --screenshot"},
+        {{"--headless", "--screenshot", "a.png", "--scene", "menu", "--size", "1920"},
+         "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '1920'"},
+        {{"--headless", "--screenshot", "a.png", "--scene", "menu", "--size", "50x9000"},
+         "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '50x9000'"},
         {{"--headless", "--mode", "Offline", "--frames", "10"},
          "--mode plays a match to its end; it cannot be combined with --screenshot, --scene or --frames"},
     };

@@ -15,7 +15,7 @@ class Button;
 class Toggle;
 class InputField;
 
-enum class Key { Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down, Num1, Num2, Num3, Num4, Num5, Num6 };
+enum class Key { Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down, Num1, Num2, Num3, Num4, Num5, Num6, H, F1 };
 
 // Pointer, touch and keyboard input. Backends (or tests) queue raw events in
 // canvas units (1080 x 1920, y up); Dispatch turns them into clicks on the
