@@ -263,7 +263,7 @@ void PlayerInfoUIController::UpdateTimer() {
         return;
     }
     // The last seconds turn the ring red and tick once a second.
-    float left = timerFillImage->fillAmount() / kFillPerSecond;
+    float left = timerFillImage->fillAmount() / perSecond;
     int second = static_cast<int>(std::ceil(left));
     if (left <= kWarningSeconds) {
         timerFillImage->color = timerWarningColour;

@@ -194,3 +194,13 @@ TEST_F(ChosenTimer, AMatchOnThisDeviceTakesTheChosenLengthOnlineStaysFifteen) {
         }
     }
 }
+
+TEST_F(ChosenTimer, ALongerTimerTurnsRedOnlyInItsLastSeconds) {
+    TempGameManager::instance->turnTimerSeconds = 30;
+    Start(SelectedGameMode::Offline, 2);
+    auto* panel = Panel(Current());
+    Wait(20);  // ten seconds left
+    EXPECT_NE(panel->timerFillImage->color, panel->timerWarningColour);
+    Wait(6);
+    EXPECT_EQ(panel->timerFillImage->color, panel->timerWarningColour);
+}
