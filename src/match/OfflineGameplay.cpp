@@ -449,7 +449,9 @@ bool OfflineGameplay::CanPlayAgain() const {
 void OfflineGameplay::OnClick_PlayAgain() {
     if (!CanPlayAgain()) return;
     // The seat list and the settings stay in the hand-over record; the scene
-    // starts from them as it did the first time.
+    // starts from them as it did the first time, its clock too (offline, the
+    // room's time counts from the moment offline mode is asked for).
+    RoomClient::Instance().SetOfflineMode(true);
     Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
 }
 

@@ -70,7 +70,7 @@ void ChoiceRow(Object* page, const std::string& name, const std::string& caption
     });
 }
 
-// The seat-count buttons of a page (the Part's buttons: 2, 3 and 4 seats).
+// The seat-count buttons of a page: 2, 3 and 4 seats.
 void SeatRow(Object* page, std::vector<Button*>& buttons, std::function<void(int)> choose, const ClickSound& click,
              const std::shared_ptr<Refreshers>& refresh) {
     ui::Label(page, "Caption", "Players", {0, 350}, {800, 60}, 44)->bold = true;
