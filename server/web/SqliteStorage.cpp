@@ -13,7 +13,7 @@ namespace {
 // A prepared statement in use; reset and unbound when it goes, so the cached
 // statement is ready for the next call.
 class Query {
-public:
+  public:
     Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
     ~Query() {
         if (stmt_) {
@@ -65,7 +65,7 @@ public:
     }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-private:
+  private:
     void Check(int rc) {
         if (rc != SQLITE_OK) ok_ = false;
     }
@@ -140,7 +140,8 @@ bool Migrate(sqlite3* db, std::string& error) {
     int version = -1;
     {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             version = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
     }
@@ -157,7 +158,9 @@ bool Migrate(sqlite3* db, std::string& error) {
     return false;
 }
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 }  // namespace
 
@@ -203,7 +206,9 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
 SqliteStorage::SqliteStorage(std::string path, std::unique_ptr<Connection> writer)
     : path_(std::move(path)), writer_(std::move(writer)), batcher_(std::make_unique<WriteBatcher>(writer_->db())) {}
 
-SqliteStorage::~SqliteStorage() { batcher_.reset(); }
+SqliteStorage::~SqliteStorage() {
+    batcher_.reset();
+}
 
 SqliteStorage::Lease::~Lease() {
     if (!c_) return;

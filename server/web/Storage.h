@@ -53,7 +53,7 @@ struct Picture {
 // SQLite is the one implementation; the interface is what another database
 // (PostgreSQL) would have to provide.
 class Storage {
-public:
+  public:
     virtual ~Storage() = default;
 
     virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
@@ -66,8 +66,7 @@ public:
     virtual Debit Register(const std::string& playerId, const Registration& registration) = 0;
 
     // Returns the picture's new version, or nullopt when it could not be stored.
-    virtual std::optional<std::int64_t> SetPicture(const std::string& playerId,
-                                                   const std::string& contentType,
+    virtual std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
                                                    const std::string& bytes) = 0;
     virtual std::optional<std::int64_t> PictureVersion(const std::string& playerId) = 0;
     virtual std::optional<Picture> GetPicture(const std::string& playerId) = 0;
