@@ -10,12 +10,12 @@ namespace crossrace::web {
 // The fields of an application/x-www-form-urlencoded body. A field sent
 // twice keeps its first value; fields nobody asks for are ignored.
 class Form {
-  public:
+public:
     static Form Parse(std::string_view body);
 
     std::optional<std::string> Get(const std::string& name) const;
 
-  private:
+private:
     std::map<std::string, std::string, std::less<>> fields_;
 };
 

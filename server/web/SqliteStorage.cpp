@@ -13,7 +13,7 @@ namespace {
 // A prepared statement in use; reset and unbound when it goes, so the cached
 // statement is ready for the next call.
 class Query {
-  public:
+public:
     Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
     ~Query() {
         if (stmt_) {
@@ -65,7 +65,7 @@ class Query {
     }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-  private:
+private:
     void Check(int rc) {
         if (rc != SQLITE_OK) ok_ = false;
     }
@@ -283,13 +283,13 @@ bool SqliteStorage::AddToken(const std::string& playerId, const std::string& tok
     });
 }
 
-std::optional<Identity> SqliteStorage::FindToken(const std::string& tokenHash) {
+TokenLookup SqliteStorage::FindToken(const std::string& tokenHash) {
     Lease c = Read();
-    if (!c) return std::nullopt;
+    if (!c) return {std::nullopt, true};
     Query q(*c, "SELECT p.id, p.name FROM tokens t JOIN players p ON p.id = t.player_id WHERE t.hash = ?1");
     q.BindBlob(1, tokenHash);
-    if (!q.Step()) return std::nullopt;
-    return Identity{q.Text(0), q.Text(1)};
+    if (!q.Step()) return {std::nullopt, !q.ok()};
+    return {Identity{q.Text(0), q.Text(1)}, false};
 }
 
 std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {

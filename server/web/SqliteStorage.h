@@ -17,7 +17,7 @@ namespace crossrace::web {
 // One SQLite connection and the statements prepared on it; used by one
 // thread at a time.
 class Connection {
-  public:
+public:
     explicit Connection(sqlite3* db) : db_(db) {}
     ~Connection();
     Connection(const Connection&) = delete;
@@ -26,7 +26,7 @@ class Connection {
     sqlite3* db() const { return db_; }
     sqlite3_stmt* Prepared(const char* sql);  ///< nullptr when it does not compile
 
-  private:
+private:
     sqlite3* db_;
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
 };
@@ -34,7 +34,7 @@ class Connection {
 // Storage in one SQLite file in WAL mode: reads on a pool of connections side
 // by side, every write through the one WriteBatcher.
 class SqliteStorage : public Storage {
-  public:
+public:
     static constexpr int kSchemaVersion = 1;
 
     // Opens (creating it and its folder when missing) and brings the schema up
@@ -44,7 +44,7 @@ class SqliteStorage : public Storage {
 
     CreateResult CreatePlayer(const NewPlayer& player) override;
     bool AddToken(const std::string& playerId, const std::string& tokenHash) override;
-    std::optional<Identity> FindToken(const std::string& tokenHash) override;
+    TokenLookup FindToken(const std::string& tokenHash) override;
     std::optional<NamedAccount> FindNamed(const std::string& nameKey) override;
     std::optional<std::int64_t> Balance(const std::string& playerId) override;
     Debit Register(const std::string& playerId, const Registration& registration) override;
@@ -53,7 +53,7 @@ class SqliteStorage : public Storage {
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
     std::optional<Picture> GetPicture(const std::string& playerId) override;
 
-  private:
+private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);
 
     // A reader connection for the length of one call.

@@ -13,6 +13,13 @@ struct Identity {
     std::string name;
 };
 
+// A token's player; failed when the storage could not say (not the same as
+// an unknown token, which the client must forget).
+struct TokenLookup {
+    std::optional<Identity> who;
+    bool failed = false;
+};
+
 struct NamedAccount {
     Identity who;
     std::string passwordHash;  ///< argon2id string, as libsodium writes it
@@ -53,12 +60,12 @@ struct Picture {
 // SQLite is the one implementation; the interface is what another database
 // (PostgreSQL) would have to provide.
 class Storage {
-  public:
+public:
     virtual ~Storage() = default;
 
     virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
     virtual bool AddToken(const std::string& playerId, const std::string& tokenHash) = 0;
-    virtual std::optional<Identity> FindToken(const std::string& tokenHash) = 0;
+    virtual TokenLookup FindToken(const std::string& tokenHash) = 0;
     virtual std::optional<NamedAccount> FindNamed(const std::string& nameKey) = 0;
     virtual std::optional<std::int64_t> Balance(const std::string& playerId) = 0;
 

@@ -117,9 +117,13 @@ std::optional<Identity> WebService::Authenticate(const Request& req, Response& r
         Fail(res, 401, "a bearer token is needed");
         return std::nullopt;
     }
-    std::optional<Identity> who = storage_.FindToken(accounts::TokenHash(token));
-    if (!who) Fail(res, 401, "the token is not known");
-    return who;
+    TokenLookup found = storage_.FindToken(accounts::TokenHash(token));
+    if (found.failed) {
+        Fail(res, 503, "the token could not be checked");
+    } else if (!found.who) {
+        Fail(res, 401, "the token is not known");
+    }
+    return found.who;
 }
 
 void WebService::Install(httplib::Server& server) {

@@ -27,7 +27,7 @@ constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from 
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
-  public:
+public:
     WebService(Storage& storage, ServiceSettings settings);
 
     // Routes, limits and the JSON error replies on a server not yet listening.
@@ -35,9 +35,10 @@ class WebService {
     // For a port that is known only once bound; set before the server listens.
     void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
-  private:
+private:
     // The one place where a bearer token becomes a player; a missing or
-    // unknown token has been answered with 401 when it returns nullopt.
+    // unknown token has been answered with 401 (a storage failure with 503)
+    // when it returns nullopt.
     std::optional<Identity> Authenticate(const httplib::Request& req, httplib::Response& res);
 
     void Guest(const httplib::Request& req, httplib::Response& res, const Form& form);

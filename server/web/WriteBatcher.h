@@ -16,7 +16,7 @@ namespace crossrace::web {
 // then lets the callers go on. Grouping commits across requests is what lets a
 // durable write cost a fraction of a disk flush.
 class WriteBatcher {
-  public:
+public:
     // A job returns false to undo what it changed; its caller then hears false.
     using Job = std::function<bool(sqlite3*)>;
 
@@ -30,7 +30,7 @@ class WriteBatcher {
 
     static constexpr std::size_t kMaxBatch = 2048;  ///< bounds one transaction's size and wait
 
-  private:
+private:
     struct Ticket {
         bool done = false;
         bool result = false;

@@ -13,7 +13,7 @@ namespace testing_support {
 // printed its "... listening on ADDRESS" line; the object stops it (SIGTERM,
 // then SIGKILL) whatever happens, and the child dies with the test process.
 class ServerProcess {
-  public:
+public:
     // env: extra environment entries ("NAME=value").
     ServerProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {});
@@ -32,7 +32,7 @@ class ServerProcess {
 
     std::string Output() const;  ///< standard output so far
 
-  private:
+private:
     void Drain(int fd);
 
     pid_t pid_ = -1;
