@@ -58,14 +58,14 @@ private:
 
     // A reader connection for the length of one call.
     class Lease {
-      public:
+    public:
         Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
         ~Lease();
         Connection* operator->() const { return c_.get(); }
         Connection& operator*() const { return *c_; }
         explicit operator bool() const { return c_ != nullptr; }
 
-      private:
+    private:
         SqliteStorage& owner_;
         std::unique_ptr<Connection> c_;
     };
