@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowModule.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
@@ -58,8 +59,8 @@ int main(int argc, char** argv) {
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
 
-    if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);
-    return app::RunWindow(*options);
+    return app::RunInWindowModule(app::WindowEntry::Window, *options);
 }
