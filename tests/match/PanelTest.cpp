@@ -155,3 +155,9 @@ TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
         EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
     }
 }
+
+TEST(MatchClockLabel, ShowsMinutesAndTwoDigitSeconds) {
+    const std::pair<int, const char*> cases[] = {{0, "0:00"},    {9, "0:09"},     {59, "0:59"},      {60, "1:00"},
+                                                 {605, "10:05"}, {7199, "119:59"}, {-3, "0:00"}, {2147483647, "35791394:07"}};
+    for (auto& [seconds, text] : cases) EXPECT_EQ(MatchClockLabel::Format(seconds), text) << seconds;
+}
