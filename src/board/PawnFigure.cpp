@@ -60,6 +60,14 @@ void PawnFigure::Update() {
     float own = rect.sizeDelta.x > 0 ? rect.sizeDelta.x : inBaseWidth;
 
     bool sentBack = SentBack();
+    // A figure that neither travels nor pulses looks as it did while nothing
+    // it is drawn from has changed: most frames of most pawns.
+    CellManager* cell = _pawn->GetCurrentCell();
+    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
+    Seen seen{cell, cell ? cell->_pawnInTheCell.size() : 0, rect.anchoredPosition, rect.localScale.x, own,
+              sentBack, _pawn->isPawnMoving, pickable};
+    if (!_travelFrom && !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen) return;
+    _seen = seen;
     if (_pawn->GetCurrentCell() && !sentBack && !_pawn->isPawnMoving) _lastOnCell = rect.anchoredPosition;
     if (sentBack && !_wasSentBack) {
         _travelFrom = _lastOnCell;
@@ -96,8 +104,9 @@ void PawnFigure::Update() {
     int key = _travelFrom ? 0 : Key();
     if (ring) {
         ring->SetActive(key > 0);
-        // A slow pulse that draws the eye without hiding the pawn.
-        SetScale(ring, 1.0f + 0.08f * std::sin(static_cast<float>(engine::Time::time) * 6.2831853f / 0.9f));
+        // A slow pulse that draws the eye without hiding the pawn (only a shown
+        // ring pulses: sixteen sines a frame were a good part of a match's cost).
+        if (key > 0) SetScale(ring, 1.0f + 0.08f * std::sin(static_cast<float>(engine::Time::time) * 6.2831853f / 0.9f));
     }
     if (keyBadge) {
         keyBadge->SetActive(key > 0);
