@@ -53,21 +53,37 @@ float PawnFigure::Width() const {
     return _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable() ? w * 1.1f : w;
 }
 
+bool PawnFigure::StillAsDrawn() {
+    // A figure that neither travels nor pulses looks as it did while nothing
+    // it is drawn from has changed: most frames of most pawns.
+    const auto& rect = gameObject()->rect();
+    CellManager* cell = _pawn->GetCurrentCell();
+    bool sentBack = SentBack();
+    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
+    Seen seen{cell,     cell ? cell->_pawnInTheCell.size() : 0,
+              rect.anchoredPosition, rect.localScale.x,
+              rect.sizeDelta.x,    sentBack,
+              _pawn->isPawnMoving, pickable};
+    bool same = !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen;
+    _seen = seen;
+    return same;
+}
+
 void PawnFigure::Update() {
     if (!_pawn || !figure) return;
+    if (_travelFrom)
+        _seen.reset();  // drawn from the clock; looked at afresh once home
+    else if (StillAsDrawn())
+        return;
+    Draw();
+}
+
+void PawnFigure::Draw() {
     auto& rect = gameObject()->rect();
     float parentScale = std::max(1e-3f, rect.localScale.x);
     float own = rect.sizeDelta.x > 0 ? rect.sizeDelta.x : inBaseWidth;
 
     bool sentBack = SentBack();
-    // A figure that neither travels nor pulses looks as it did while nothing
-    // it is drawn from has changed: most frames of most pawns.
-    CellManager* cell = _pawn->GetCurrentCell();
-    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
-    Seen seen{cell, cell ? cell->_pawnInTheCell.size() : 0, rect.anchoredPosition, rect.localScale.x, own,
-              sentBack, _pawn->isPawnMoving, pickable};
-    if (!_travelFrom && !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen) return;
-    _seen = seen;
     if (_pawn->GetCurrentCell() && !sentBack && !_pawn->isPawnMoving) _lastOnCell = rect.anchoredPosition;
     if (sentBack && !_wasSentBack) {
         _travelFrom = _lastOnCell;

@@ -49,6 +49,9 @@ private:
     // The figure's width for where the pawn is now.
     float Width() const;
     bool SentBack() const;
+    // Whether nothing the figure is drawn from changed since it was drawn.
+    bool StillAsDrawn();
+    void Draw();
 
     // What the figure was last drawn from.
     struct Seen {
