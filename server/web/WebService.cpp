@@ -50,6 +50,28 @@ bool FromLoopback(const Request& req) {
     return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
 }
 
+// The whole body, or nullopt once the reply says why not: 413 past the
+// limit (httplib stops by itself at its payload bound), 400 when it breaks off.
+std::optional<std::string> ReadBody(const httplib::ContentReader& reader, Response& res, std::size_t limit,
+                                    const char* tooLarge) {
+    std::string body;
+    std::size_t size = 0;
+    bool read = reader([&](const char* data, std::size_t n) {
+        size += n;
+        if (size <= limit) body.append(data, n);
+        return true;  // read to the end, so a kept-alive connection stays in step
+    });
+    if (!read && res.status != 413) {
+        Fail(res, 400, "the request body could not be read");
+        return std::nullopt;
+    }
+    if (!read || size > limit) {
+        Fail(res, 413, tooLarge);
+        return std::nullopt;
+    }
+    return body;
+}
+
 const char* StatusText(int status) {
     switch (status) {
         case 400: return "bad request";
@@ -119,26 +141,13 @@ void WebService::Install(httplib::Server& server) {
     using FormHandler = void (WebService::*)(const Request&, Response&, const Form&);
     using PlayerFormHandler = void (WebService::*)(const Request&, Response&, const Form&, const Identity&);
     using PlayerHandler = void (WebService::*)(const Request&, Response&, const Identity&);
-    // Form bodies are read here rather than by httplib, whose own bound for
-    // them (8 KiB) is not a setting; the body stops at 64 KiB either way.
+    // Bodies are read here rather than by httplib, whose own bound for
+    // URL-encoded forms (8 KiB) is not a setting: forms stop at 64 KiB,
+    // pictures at 256 KiB, whatever content type they claim.
     auto readForm = [](const httplib::ContentReader& reader, Response& res) -> std::optional<Form> {
-        std::string body;
-        std::size_t size = 0;
-        bool read = reader([&](const char* data, std::size_t n) {
-            size += n;
-            if (size <= kMaxFormBytes) body.append(data, n);
-            return true;  // read to the end, so a kept-alive connection stays in step
-        });
-        // httplib refuses to read past its payload bound (413) by itself.
-        if (!read && res.status != 413) {
-            Fail(res, 400, "the request body could not be read");
-            return std::nullopt;
-        }
-        if (!read || size > kMaxFormBytes) {
-            Fail(res, 413, "the request body is larger than 64 KiB");
-            return std::nullopt;
-        }
-        return Form::Parse(body);
+        auto body = ReadBody(reader, res, kMaxFormBytes, "the request body is larger than 64 KiB");
+        if (!body) return std::nullopt;
+        return Form::Parse(*body);
     };
     auto form = [this, readForm](FormHandler method) {
         return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
@@ -165,7 +174,12 @@ void WebService::Install(httplib::Server& server) {
     server.Get("/api/auth/check", [this](const Request& req, Response& res) { Check(req, res); });
     server.Post("/api/tournament/registration", playerForm(&WebService::Registration));
     server.Post("/api/players/profile-image/get", playerForm(&WebService::ProfileAddress));
-    server.Post("/api/players/profile-image", player(&WebService::UploadPicture));
+    server.Post("/api/players/profile-image",
+                [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
+                    auto body = ReadBody(reader, res, kMaxPictureBytes, "a picture may have at most 256 KiB");
+                    if (!body) return;
+                    if (auto who = Authenticate(req, res)) UploadPicture(res, *body, *who);
+                });
     server.Get("/pictures/default.png", [this](const Request&, Response& res) {
         res.set_content(defaultPicture_, "image/png");
     });
@@ -296,11 +310,10 @@ void WebService::ProfileAddress(const Request&, Response& res, const Form& form,
     Reply(res, {{"image", id.empty() ? settings_.publicUrl + "/pictures/default.png" : PictureAddress(id)}});
 }
 
-void WebService::UploadPicture(const Request& req, Response& res, const Identity& who) {
-    if (req.body.size() > kMaxPictureBytes) return Fail(res, 413, "a picture may have at most 256 KiB");
-    std::string type = PictureType(req.body);
+void WebService::UploadPicture(Response& res, const std::string& body, const Identity& who) {
+    std::string type = PictureType(body);
     if (type.empty()) return Fail(res, 415, "the picture must be a PNG or JPEG file");
-    auto version = storage_.SetPicture(who.playerId, type, req.body);
+    auto version = storage_.SetPicture(who.playerId, type, body);
     if (!version) return Fail(res, 503, "the picture could not be stored");
     Reply(res, {{"image", settings_.publicUrl + "/pictures/" + who.playerId + "?v=" + std::to_string(*version)}});
 }

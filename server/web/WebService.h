@@ -47,7 +47,7 @@ private:
     void Check(const httplib::Request& req, httplib::Response& res);
     void Registration(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
     void ProfileAddress(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void UploadPicture(const httplib::Request& req, httplib::Response& res, const Identity& who);
+    void UploadPicture(httplib::Response& res, const std::string& body, const Identity& who);
     void ServePicture(const httplib::Request& req, httplib::Response& res);
 
     // Makes a new player with a fresh id and first token and answers with them.

@@ -2,6 +2,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <regex>
@@ -176,4 +177,29 @@ TEST(WebProgram, DatabaseDefaultsToTheUserDataFolder) {
     // A second start on the same file takes it as it is.
     testing_support::ServerProcess again(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0", "--db", db});
     EXPECT_TRUE(again.ready());
+}
+
+TEST(WebProgram, LeavesADatabaseOfANewerSchemaAlone) {
+    testing_support::TempDir dir;
+    std::string db = dir.File("web.db");
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    sqlite3_exec(handle, "CREATE TABLE later (x); PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+
+    auto r = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0", "--db", db});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("schema version 99"), std::string::npos) << r.err;
+
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    int version = 0;
+    sqlite3_exec(
+        handle, "PRAGMA user_version",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &version, nullptr);
+    sqlite3_close(handle);
+    EXPECT_EQ(version, 99);
 }

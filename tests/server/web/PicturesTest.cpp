@@ -50,6 +50,7 @@ TEST_F(WebTest, UploadedPictureIsServedWithTheTypeOfItsContent) {
         {"PNG", png, "image/png", "image/png"},
         {"JPEG", TinyJpeg(), "image/jpeg", "image/jpeg"},
         {"JPEG sent as PNG", TinyJpeg(), "image/png", "image/jpeg"},
+        {"PNG of 17 KB sent as a form", png, "application/x-www-form-urlencoded", "image/png"},
     };
     std::string lastAddress;
     for (const Case& c : cases) {
