@@ -58,6 +58,9 @@ public:
     bool LoginRefused() const { return _refused; }
 
     engine::Callback<> InvitationChanged;
+    // The player accepted: whoever joins private rooms by code takes it from
+    // here (and says so when the room is gone).
+    engine::Callback<const Invitation&> InvitationAccepted;
     engine::Callback<> FriendsChanged;
     engine::Callback<> OnlineChanged;
 

@@ -26,6 +26,15 @@ std::vector<std::string> FriendList::Load() {
     return ids;
 }
 
+std::string FriendList::NameOf(const std::string& id) {
+    return engine::Preferences::GetString(std::string(kKey) + "." + id);
+}
+
+void FriendList::SetName(const std::string& id, const std::string& name) {
+    if (!IsPlayerId(id) || name.empty() || name.size() > 64) return;
+    engine::Preferences::SetString(std::string(kKey) + "." + id, name);
+}
+
 std::vector<std::string> FriendList::Add(const std::vector<std::string>& ids, const std::string& myId) {
     auto friends = Load();
     std::vector<std::string> added;

@@ -7,6 +7,8 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -362,6 +364,7 @@ void OfflineGameplay::ShowWonUI() {
     });
     _playersWonList = ranking;
     std::erase_if(ranking, [](auto* s) { return s->stopTheGamePlay; });
+    RememberMatchPartners(ranking);
 
     int position = -1;
     for (std::size_t i = 0; i < ranking.size(); ++i)
@@ -390,6 +393,16 @@ void OfflineGameplay::ShowWonUI() {
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
+}
+
+void OfflineGameplay::RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const {
+    // The players of an online match who saw it to the end become friends.
+    if (Temp().selectedGameMode == SelectedGameMode::Offline || !ChatManager::Instance) return;
+    std::vector<std::string> ids;
+    for (auto* seat : finished) ids.push_back(seat->GetUserId());
+    for (const auto& seat : Temp().playersInfo)
+        if (!seat.isBot) FriendList::SetName(seat.userId, seat.playerName);
+    ChatManager::Instance->AddFriends(ids);
 }
 
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {

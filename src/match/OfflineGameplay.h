@@ -125,6 +125,7 @@ protected:
 
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
+    void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;

@@ -15,6 +15,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
+#include "scenes/ChatScreens.h"
 #include "scenes/HelpScreen.h"
 #include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
@@ -173,8 +174,10 @@ Object* BuildOnlineNotice(const Menu& m) {
     return notice;
 }
 
-void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
+void BuildOnlineSection(const Menu& m, Object* parent, Object* notice, Object* friends) {
     Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
+    SecondaryButton(section, "FriendsButton", "Friends", {300, 250}, {260, 84},
+                    m.Click([friends] { friends->SetActive(true); }));
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
     ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
     ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
@@ -346,7 +349,7 @@ void BuildMenuScene(engine::Engine& engine) {
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
-    BuildOnlineSection(m, screen, notice);
+    BuildOnlineSection(m, screen, notice, BuildFriendsPopUp(canvas));
     BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
 }
