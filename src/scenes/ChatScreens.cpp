@@ -31,7 +31,7 @@ void BuildChatObjects() {
 
     Object* root = ui::Node(nullptr, "InvitationOverlay", {0, 0}, {1080, 1920});
     auto* invitation = root->AddComponent<InvitationPanel>();
-    Object* popup = ui::Node(root, "Popup", {0, 0}, {1080, 1920});
+    Object* popup = ui::Node(root, "InvitationPopup", {0, 0}, {1080, 1920});
     ui::Overlay(popup, "Shade");
     Object* card = ui::ArtPanel(popup, "InvitationCard", {0, 0}, {900, 620})->gameObject();
     ui::Label(card, "InvitationTitle", "Invitation", {0, 220}, {800, 80}, 50)->bold = true;
