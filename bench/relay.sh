@@ -12,6 +12,9 @@ seconds="${RELAY_BENCH_SECONDS:-10}"
 stress="${RELAY_BENCH_STRESS_RATE:-4}"
 ports=$(( (clients + 3999) / 4000 ))
 core=$(( $(nproc) - 1 ))
+[ "$core" -ge 1 ] || { echo "relay.sh: needs two cores, one for the server and one for the load" >&2; exit 1; }
+# The load runs on every other core, so it never takes the server's.
+load_cores="0-$(( core - 1 ))"
 relay="$build/server/relay/crossrace-relay"
 bare="$build/bench/relay/relay_bare_forwarder"
 loadgen="$build/bench/relay/relay_loadgen"
@@ -45,11 +48,11 @@ stop() { kill "$server"; wait "$server" 2>/dev/null || true; server=""; }
 run() {
   local name=$1 rate=$2
   start relay "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
-  "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" \
+  taskset -c "$load_cores" "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" \
     --server-pid "$server" --figures "$work/$name-relay" --label "crossrace-relay" || status=1
   stop
   start bare "$bare" --listen 127.0.0.1:0 --ports "$ports"
-  "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" --bare \
+  taskset -c "$load_cores" "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" --bare \
     --server-pid "$server" --figures "$work/$name-bare" --label "bare ENet forwarder" || status=1
   stop
 }

@@ -272,6 +272,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "relay_loadgen: no ENet host for %d clients\n", count);
             return 1;
         }
+        enet_socket_set_option(wk->host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+        enet_socket_set_option(wk->host->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
         wk->sims.resize(static_cast<size_t>(count));
         wk->latencies.reserve(static_cast<size_t>(count * 3 * st.rate * (st.seconds + 1)));
         ENetAddress a{};

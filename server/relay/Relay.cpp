@@ -12,6 +12,11 @@ using wire::Reason;
 
 namespace {
 
+// ENet asks the kernel for 256 KiB socket buffers; a host with thousands of
+// peers gets bursts bigger than that, and every datagram lost to a full
+// buffer comes back as a resend hundreds of milliseconds later.
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+
 bool IsLoopback(const std::string& host) { return host.rfind("127.", 0) == 0 || host == "localhost"; }
 
 // What each state may send (docs/relay-protocol.md); room requests in a room
@@ -94,6 +99,8 @@ bool Relay::Start(double now, std::string* error) {
             h->maximumPacketSize = wire::kMaxClientFrameBytes * 2;
             h->maximumWaitingData = wire::kMaxWaitingBytesPerPeer;
             h->duplicatePeers = perAddress;
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
             if (i == 0) base = h->address.port;
             hosts_.push_back(h);
             ports_.push_back(h->address.port);

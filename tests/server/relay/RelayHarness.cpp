@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 
 namespace relay_test {
 
@@ -83,6 +84,19 @@ void TestClient::Service() {
             enet_packet_destroy(e.packet);
         }
     }
+}
+
+namespace {
+double lossShare = 0;
+std::mt19937 lossRandom(11);
+int LoseSome(ENetHost*, ENetEvent*) {
+    return std::uniform_real_distribution<double>(0, 1)(lossRandom) < lossShare ? 1 : 0;
+}
+}  // namespace
+
+void TestClient::LoseIncoming(double share) {
+    lossShare = share;
+    host_->intercept = LoseSome;
 }
 
 void TestClient::Drop() {

@@ -59,6 +59,9 @@ public:
     void Service();
     // Vanishes without a goodbye, as a killed process does.
     void Drop();
+    // Loses this share of the datagrams it receives (acknowledgements too,
+    // so its own sends are resent as well).
+    void LoseIncoming(double share);
 
     template <class T>
     std::optional<T> Take() {

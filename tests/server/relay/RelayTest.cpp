@@ -427,6 +427,24 @@ TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
     EXPECT_EQ(d.Count<wire::Event>(), 0);
 }
 
+// Reliable and in order is the relay's promise even when a quarter of the
+// datagrams are lost: the game applies each seat's moves in the order raised.
+TEST(RelayEvents, ArriveCompleteAndInOrderOverALossyLink) {
+    RelayHarness h;
+    TestClient& a = h.Player("Ann");
+    TestClient& b = h.Player("Bob");
+    h.Create(a, "888888", PublicRoom());
+    ASSERT_TRUE(h.JoinByName(b, "888888"));
+    b.LoseIncoming(0.25);
+    constexpr int kEvents = 25;
+    for (int i = 0; i < kEvents; ++i) {
+        a.Send(wire::RaiseEvent{23, Table{{"MoveValue", i}}});
+        h.Pump(0.01);
+    }
+    ASSERT_TRUE(h.PumpUntil([&] { return b.Count<wire::Event>() == kEvents; }, 10)) << b.Count<wire::Event>();
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(engine::room::GetInt(*b.Take<wire::Event>()->content, "MoveValue"), i);
+}
+
 // A bad client costs only itself: the others keep playing.
 TEST(RelayAbuse, GarbageOversizeAndFloodsLeaveTheRelayServingTheOthers) {
     struct Case {
