@@ -22,6 +22,15 @@ wire::RoomOptions PublicRoom(Value bet = std::string("10"), int seats = 4) {
     return {seats, PublicProperties(bet), kPublicKeys, true, true, true};
 }
 
+// Players of these names in one public room named `code`; the first made it.
+std::vector<TestClient*> Seated(RelayHarness& h, const std::string& code, std::initializer_list<const char*> names) {
+    std::vector<TestClient*> out;
+    for (const char* n : names) out.push_back(&h.Player(n));
+    h.Create(*out[0], code, PublicRoom());
+    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(h.JoinByName(*out[i], code)) << "player " << i;
+    return out;
+}
+
 }  // namespace
 
 // ---- Signing in ------------------------------------------------------------
@@ -268,14 +277,10 @@ TEST(RelayRooms, UserIdsStayHiddenUnlessTheRoomPublishesThem) {
 
 TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    TestClient& c = h.Player("Cid");
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
-    h.Create(a, "111111", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "111111"));
-    ASSERT_TRUE(h.JoinByName(c, "111111"));
+    auto seated = Seated(h, "111111", {"Ann", "Bob", "Cid"});
+    TestClient &a = *seated[0], &b = *seated[1], &c = *seated[2];
 
     a.Send(wire::LeaveRoom{false});
     EXPECT_TRUE(h.Expect<wire::LeftRoom>(a));
@@ -310,10 +315,8 @@ TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
 
 TEST(RelayRooms, ADroppedPlayerLeavesItsRoomAndTheOthersAreTold) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    h.Create(a, "222222", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "222222"));
+    auto seated = Seated(h, "222222", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
     a.Drop();
     auto left = h.Expect<wire::PlayerLeft>(b, 5);
     ASSERT_TRUE(left);
@@ -326,10 +329,8 @@ TEST(RelayRooms, ADroppedPlayerLeavesItsRoomAndTheOthersAreTold) {
 
 TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    h.Create(a, "333333", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "333333"));
+    auto seated = Seated(h, "333333", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
     b.Send(wire::SetProperties{{{"StartTime", 12.0}}});
     for (TestClient* p : {&a, &b}) {
         auto changed = h.Expect<wire::PropertiesChanged>(*p);
@@ -392,12 +393,8 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
 
 TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    TestClient& c = h.Player("Cid");
-    h.Create(a, "666666", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "666666"));
-    ASSERT_TRUE(h.JoinByName(c, "666666"));
+    auto seated = Seated(h, "666666", {"Ann", "Bob", "Cid"});
+    TestClient &a = *seated[0], &b = *seated[1], &c = *seated[2];
 
     for (int i = 0; i < 20; ++i) b.Send(wire::RaiseEvent{24, Table{{"DiceValue", i}, {"sender", 1}}});
     b.Send(wire::RaiseEvent{19, std::nullopt});
@@ -431,10 +428,8 @@ TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
 // datagrams are lost: the game applies each seat's moves in the order raised.
 TEST(RelayEvents, ArriveCompleteAndInOrderOverALossyLink) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    h.Create(a, "888888", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "888888"));
+    auto seated = Seated(h, "888888", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
     b.LoseIncoming(0.25);
     constexpr int kEvents = 25;
     for (int i = 0; i < kEvents; ++i) {
@@ -469,12 +464,8 @@ TEST(RelayAbuse, GarbageOversizeAndFloodsLeaveTheRelayServingTheOthers) {
     };
     for (auto& k : cases) {
         RelayHarness h;
-        TestClient& a = h.Player("Ann");
-        TestClient& b = h.Player("Bob");
-        TestClient& mallory = h.Player("Mallory");
-        h.Create(a, "777777", PublicRoom());
-        ASSERT_TRUE(h.JoinByName(b, "777777"));
-        ASSERT_TRUE(h.JoinByName(mallory, "777777"));
+        auto seated = Seated(h, "777777", {"Ann", "Bob", "Mallory"});
+        TestClient &a = *seated[0], &b = *seated[1], &mallory = *seated[2];
         k.attack(mallory);
         h.Pump(0.3);
         if (k.closedFor) {
