@@ -17,6 +17,12 @@ FakeTokenCheck::FakeTokenCheck() {
         ++calls_;
         std::string auth = req.get_header_value("Authorization");
         std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
+        double delay = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto d = delays_.find(token); d != delays_.end()) delay = d->second;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         std::lock_guard lock(mutex_);
         auto it = bodies_.find(token);
         if (it == bodies_.end()) {
@@ -38,6 +44,11 @@ FakeTokenCheck::~FakeTokenCheck() {
 
 void FakeTokenCheck::Add(const std::string& token, const std::string& playerId, const std::string& name) {
     AddRaw(token, R"({"data": {"player_id": ")" + playerId + R"(", "name": ")" + name + R"("}})");
+}
+
+void FakeTokenCheck::Slow(const std::string& token, double seconds) {
+    std::lock_guard lock(mutex_);
+    delays_[token] = seconds;
 }
 
 void FakeTokenCheck::AddRaw(const std::string& token, const std::string& body) {

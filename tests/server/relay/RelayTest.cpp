@@ -89,6 +89,24 @@ TEST(RelayAuth, AnUnreachableTokenCheckRefusesInsteadOfAdmitting) {
     EXPECT_EQ(refused->reason, Reason::TokenCheckUnavailable);
 }
 
+// The token check runs beside the loop: a slow answer for one newcomer holds
+// up nobody already playing.
+TEST(RelayAuth, ASlowTokenCheckHoldsUpNobodyElse) {
+    RelayHarness h;
+    auto seated = Seated(h, "121212", {"Ann", "Bob"});
+    h.web.Add("slow", "p999999999", "Sam");
+    h.web.Slow("slow", 1.5);
+    TestClient& newcomer = h.Raw();
+    newcomer.Send(wire::Hello{wire::kProtocolVersion, "slow"});
+    h.Pump(0.1);  // the check is under way
+    double sent = Now();
+    seated[0]->Send(wire::RaiseEvent{24, Table{{"DiceValue", 3}}});
+    ASSERT_TRUE(h.PumpUntil([&] { return seated[1]->Count<wire::Event>() == 1; }));
+    EXPECT_LT(Now() - sent, 0.5);
+    EXPECT_EQ(newcomer.Count<wire::Welcome>(), 0);
+    EXPECT_TRUE(h.Expect<wire::Welcome>(newcomer, 3));
+}
+
 TEST(RelayAuth, MessagesBeforeTheWelcomeAreRejected) {
     RelayHarness h;
     TestClient& c = h.Raw();
