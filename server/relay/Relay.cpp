@@ -95,8 +95,10 @@ bool Relay::Start(double now, std::string* error) {
                 break;
             }
             // ENet's defaults take 32 MiB packets and any number of peers
-            // from one address: ours are the protocol's.
-            h->maximumPacketSize = wire::kMaxClientFrameBytes * 2;
+            // from one address: ours are the protocol's. The packet size caps
+            // what the relay sends too, so it is the relay's frame size; a
+            // client's bigger than its own limit is refused in HandleFrame.
+            h->maximumPacketSize = wire::kMaxRelayFrameBytes;
             h->maximumWaitingData = wire::kMaxWaitingBytesPerPeer;
             h->duplicatePeers = perAddress;
             enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);

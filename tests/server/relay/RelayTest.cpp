@@ -373,6 +373,39 @@ TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     EXPECT_EQ(c.Count<wire::PropertiesChanged>(), 0);
 }
 
+// A room state or a list chunk can be far bigger than any client frame: the
+// relay must still send it whole.
+TEST(RelayRooms, RoomsFullOfPropertiesStillReachJoinersAndTheLobby) {
+    RelayHarness h;
+    wire::RoomOptions options{4, {}, {}, true, true, true};
+    for (int i = 0; i < 7; ++i) {
+        std::string key = "k" + std::to_string(i);
+        options.properties[key] = std::string(wire::kMaxTextBytes, 'x');
+        options.lobbyKeys.push_back(key);
+    }
+    for (const char* code : {"131313", "141414", "151515"}) h.Create(h.Player("Owner"), code, options);
+    // Properties set later take the first room up to its limit.
+    TestClient& owner = h.Player("Ann");
+    h.Create(owner, "161616", options);
+    for (int i = 7; i < 15; ++i)
+        owner.Send(wire::SetProperties{{{"m" + std::to_string(i), std::string(wire::kMaxTextBytes, 'y')}}});
+    h.Pump(0.05);
+    std::vector<TestClient*> joiners;
+    for (int i = 0; i < 3; ++i) {
+        joiners.push_back(&h.Player("Joiner"));
+        auto joined = h.JoinByName(*joiners.back(), "161616");
+        ASSERT_TRUE(joined) << i;
+        EXPECT_EQ(joined->properties.size(), 15u);
+        EXPECT_EQ(joined->players.size(), std::size_t(2 + i));
+    }
+    TestClient& watcher = h.Player("Watcher");
+    watcher.Send(wire::JoinLobby{});
+    ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
+    std::size_t listed = 0;
+    while (auto list = watcher.Take<wire::RoomListUpdate>()) listed += list->entries.size();
+    EXPECT_EQ(listed, 4u);
+}
+
 TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
     RelayHarness h;
     TestClient& watcher = h.Player("Watcher");
