@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RelayHarness.h"
 
 using namespace relay_test;
@@ -438,6 +440,24 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
     ASSERT_TRUE(update);
     ASSERT_EQ(update->entries.size(), 1u);
     EXPECT_EQ(update->entries[0].playerCount, 2);
+}
+
+// More rooms than one list frame holds come in several, none lost.
+TEST(RelayLobby, AListLongerThanAFrameComesWhole) {
+    RelayHarness h;
+    const int rooms = int(wire::kMaxRoomListChunk) + 6;
+    for (int i = 0; i < rooms; ++i) h.Create(h.Player("Owner"), std::to_string(200000 + i), PublicRoom());
+    TestClient& watcher = h.Player("Watcher");
+    watcher.Send(wire::JoinLobby{});
+    ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
+    std::set<std::string> names;
+    int frames = 0;
+    while (auto list = watcher.Take<wire::RoomListUpdate>()) {
+        ++frames;
+        for (auto& e : list->entries) names.insert(e.name);
+    }
+    EXPECT_EQ(names.size(), std::size_t(rooms));
+    EXPECT_GE(frames, 2);
 }
 
 // ---- Events --------------------------------------------------------------------
