@@ -140,7 +140,15 @@ std::vector<std::string> Lines(const std::string& text, float lineWidth, int max
     if (cut) lines.resize(static_cast<std::size_t>(maxLines));
     if (cut) {
         std::u32string& last = lines.back();
-        while (!last.empty() && (Width(last) + Em(kEllipsis) > lineWidth || last.back() == ' ')) last.pop_back();
+        const std::u32string whole = last;
+        while (!last.empty() && Width(last) + Em(kEllipsis) > lineWidth) last.pop_back();
+        // A cut inside a word goes back to the word's start, unless that
+        // would leave little of the line.
+        if (last.size() < whole.size() && whole[last.size()] != ' ') {
+            std::size_t space = last.rfind(U' ');
+            if (space != std::u32string::npos && space >= last.size() / 2) last.resize(space);
+        }
+        while (!last.empty() && last.back() == ' ') last.pop_back();
         last += kEllipsis;
     }
     for (auto& l : lines) out.push_back(Encode(l));

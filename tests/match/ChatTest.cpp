@@ -231,7 +231,7 @@ TEST(ChatLines, LongWordsBreakAndEveryLineFits) {
         {"aaaa bbbb", 3, {"aaaa bbbb"}},
         {"aaaa bbbb cccc", 3, {"aaaa bbbb", "cccc"}},
         {std::string(20, 'a'), 3, {std::string(9, 'a'), std::string(9, 'a'), "aa"}},
-        {"aaaa bbbb cccc dddd eeee", 2, {"aaaa bbbb", "cccc ddd\xE2\x80\xA6"}},
+        {"aaaa bbbb cccc dddd eeee", 2, {"aaaa bbbb", "cccc\xE2\x80\xA6"}},
         {"", 3, {}},
     };
     for (auto& c : cases) {
