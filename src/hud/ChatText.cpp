@@ -1,5 +1,6 @@
 #include "hud/ChatText.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace crossrace::chat {
@@ -113,7 +114,10 @@ std::vector<std::string> Lines(const std::string& text, float lineWidth, int max
         lines.push_back(line);
         line.clear();
     };
-    for (std::size_t i = cps.find_first_not_of(U' '); i < cps.size();) {
+    // One line more than shown tells that the text is cut; the rest of a
+    // long text is never laid out.
+    auto enough = [&] { return lines.size() > static_cast<std::size_t>(std::max(maxLines, 0)); };
+    for (std::size_t i = cps.find_first_not_of(U' '); i < cps.size() && !enough();) {
         std::size_t end = std::min(cps.find(U' ', i), cps.size());
         std::u32string_view word = std::u32string_view(cps).substr(i, end - i);
         std::u32string spaced = line.empty() ? std::u32string(word) : U" " + std::u32string(word);
@@ -126,6 +130,7 @@ std::vector<std::string> Lines(const std::string& text, float lineWidth, int max
             // A word longer than a line is broken where the line is full.
             if (!line.empty()) next();
             for (char32_t cp : word) {
+                if (enough()) break;
                 if (!line.empty() && !fits(std::u32string_view(&cp, 1))) next();
                 line += cp;
             }
