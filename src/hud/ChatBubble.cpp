@@ -6,7 +6,6 @@
 #include "hud/ChatText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace crossrace {

@@ -5,7 +5,6 @@
 #include "platform/core/Component.h"
 
 namespace engine {
-class Image;
 class Text;
 }  // namespace engine
 
@@ -16,10 +15,9 @@ namespace crossrace {
 // it; a new message replaces the one shown and starts the time again. It keeps
 // time on the frame clock and asks for no frames of its own.
 class ChatBubble : public engine::Component {
-  public:
+public:
     static constexpr double kSeconds = 4;
 
-    engine::Image* background = nullptr;  // this object's picture, sized to the text
     engine::Text* text = nullptr;
     int maxLines = 3;
     float maxWidth = 380;  // of the bubble, canvas units
@@ -32,10 +30,10 @@ class ChatBubble : public engine::Component {
     // What the bubble shows, its lines joined by line breaks.
     const std::string& Shown() const;
 
-  protected:
+protected:
     void Update() override;
 
-  private:
+private:
     double _until = 0;
 };
 

@@ -20,7 +20,7 @@ class PlayerInfoUIController;
 // this device's seat (alone on one device, there is nobody to talk to), and a
 // text that arrives shows beside the panel of the seat its sender plays.
 class MatchChat : public engine::Component {
-  public:
+public:
     // The row with the field and the button that opens the phrases.
     engine::Object* chatRow = nullptr;
     engine::InputField* field = nullptr;
@@ -41,11 +41,11 @@ class MatchChat : public engine::Component {
     // The panel of the seat this device plays, nullptr when it plays none.
     PlayerInfoUIController* LocalPanel() const;
 
-  protected:
+protected:
     void Start() override;
     void OnDestroy() override;
 
-  private:
+private:
     void OnEvent(const engine::room::EventData& event);
     void Show(bool value);
 

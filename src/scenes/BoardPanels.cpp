@@ -101,7 +101,6 @@ ChatBubble* BuildChatBubble(Object* panel, bool left, bool bottom) {
     tail->gameObject()->rect().anchorMin = tail->gameObject()->rect().anchorMax = o->rect().pivot;
     tail->gameObject()->rect().rotation = 45;
     auto* bubble = o->AddComponent<ChatBubble>();
-    bubble->background = bg;
     bubble->text = ui::Label(o, "Text", "", {0, 0}, {256, 90}, 26, ui::Style::background);
     o->SetActive(false);
     return bubble;
