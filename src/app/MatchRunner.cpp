@@ -30,6 +30,7 @@ int RunHeadlessMatch(const Options& options) {
     setup.mode = *SelectedGameModeFromString(*options.mode);
     setup.seats = *options.seats;
     setup.bots = *options.opponents == "bots";
+    if (options.bots) setup.strength = *BotStrengthFromString(*options.bots);
 
     engine::Engine engine;
     engine::room::RoomClient::Instance().Reset();
@@ -41,7 +42,10 @@ int RunHeadlessMatch(const Options& options) {
     if (options.autopilot) watch->AddComponent<Autopilot>();
 
     std::printf("crossrace %s match, %d seats against %s, seed %llu%s\n", options.mode->c_str(), setup.seats,
-                setup.bots ? "the computer" : "friends", static_cast<unsigned long long>(engine::Random::Seed()),
+                !setup.bots                               ? "friends"
+                : setup.strength == BotStrength::Normal ? "the computer"
+                : setup.strength == BotStrength::Easy   ? "the easy computer"
+                                                        : "the hard computer", static_cast<unsigned long long>(engine::Random::Seed()),
                 options.autopilot ? ", autopilot" : "");
     bool attached = false;
     auto* game = OfflineGameplay::instance;

@@ -20,6 +20,7 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
     auto& temp = *TempGameManager::instance;
     temp.selectedGameMode = setup.mode;
     temp.betAmount = 0;
+    temp.botStrength = setup.strength;
     temp.SeatThisDevice(setup.seats, setup.bots, room.NickName, gm.MyPlayFabId);
     gm.isPlayWithBots = setup.bots;
     gm.PrivateRoomSelected = false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ struct MatchSetup {
     SelectedGameMode mode = SelectedGameMode::Offline;
     int seats = 4;
     bool bots = true;             // computer opponents, or friends on this device
+    BotStrength strength = BotStrength::Normal;
     std::string localName = "You";
     std::string localId = "you";
 };

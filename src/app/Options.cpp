@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace crossrace::app {
@@ -77,6 +78,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.opponents = *v;
+        } else if (a == "--bots") {
+            auto* v = value("easy, normal or hard");
+            if (!v) return std::nullopt;
+            if (!BotStrengthFromString(*v)) {
+                error = "--bots must be easy, normal or hard, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.bots = *v;
         } else if (a == "--screenshot") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
@@ -95,6 +104,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
     }
 
+    if (o.bots && (!o.headless || !o.mode)) {
+        error = "--bots works only with --headless --mode";
+        return std::nullopt;
+    }
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
     if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
         error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
@@ -108,6 +121,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.mode) {
         if (!o.seats) o.seats = 4;
         if (!o.opponents) o.opponents = "bots";
+        if (o.bots && *o.opponents != "bots") {
+            error = "--bots sets how the computer plays; it needs --opponents bots";
+            return std::nullopt;
+        }
         if (*o.mode != "Offline" && *o.opponents != "bots") {
             error = "--mode " + *o.mode + " is played only against bots (--opponents bots)";
             return std::nullopt;
@@ -132,7 +149,7 @@ std::string Usage() {
     return "usage: crossrace [--seed N]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
-           "                 [--autopilot] [--realtime]\n"
+           "                 [--bots easy|normal|hard] [--autopilot] [--realtime]\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--frames N] [--seed N]\n"
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
@@ -141,6 +158,7 @@ std::string Usage() {
            "  --mode M          play a whole match: Classic, Terminate, Raid, TeamBattle or Offline\n"
            "  --seats N         2, 3 or 4 seats (default 4)\n"
            "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
+           "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
            "  --autopilot       play the local seats by clicking as a person would\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
            "  --screenshot FILE write a PNG picture of a scene\n"

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> mode;  // Classic, Terminate, Raid, TeamBattle, Offline
     std::optional<int> seats;         // 2 to 4
     std::optional<std::string> opponents;  // bots or friends
+    std::optional<std::string> bots;       // easy, normal or hard computer players
     bool autopilot = false;
     bool realtime = false;
 

@@ -105,6 +105,7 @@ void OfflineGameplay::Start() {
             auto& r = records[k];
             OfflinePlayerControllers[i]->SetPlayer(r.playerIndex, r.playerName, r.userId);
             OfflinePlayerControllers[i]->isBot = r.isBot;
+            OfflinePlayerControllers[i]->botStrength = temp.botStrength;
             k = (k + 1) % records.size();
             if (k == static_cast<std::size_t>(_myIndex)) break;
         }

@@ -204,7 +204,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
         co_await engine::WaitForSeconds(0.1);
-        if (!_moveablePawn.empty()) {
+        if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
+            ChooseBotPawn();
+        } else if (!_moveablePawn.empty()) {
             int best = -1;
             std::vector<PawnController*> candidates;
             for (PawnController* pawn : _moveablePawn) {
@@ -245,6 +247,14 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     if (!_canMoveAtleastOnePawn) {
         _movesInTheList = -1;
         Invoke("OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
+    }
+}
+
+void OfflinePlayerController::ChooseBotPawn() {
+    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) {
+        // The move goes by the held value, not by a landing score left from an earlier roll.
+        pawn->_possibleHighestPointMove = -1;
+        pawn->DoBotMove();
     }
 }
 
@@ -376,6 +386,11 @@ engine::Routine OfflinePlayerController::I_EnableBotMove() {
 }
 
 void OfflinePlayerController::DoBotDiceRoll() {
+    // Only the Normal computer steers its rolls.
+    if (botStrength != BotStrength::Normal) {
+        OnDiceClicked();
+        return;
+    }
     std::vector<int> preferred;
     BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
     if (preferred.empty()) {
