@@ -86,6 +86,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.bots = *v;
+        } else if (a == "--record" || a == "--replay") {
+            auto* v = value("a file name");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = a + " needs a file name";
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.replay) = *v;
         } else if (a == "--screenshot") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
@@ -104,6 +112,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
     }
 
+    if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
+        error = "--replay plays a recorded match; it takes only --headless";
+        return std::nullopt;
+    }
+    if (o.record && (!o.headless || !o.mode)) {
+        error = "--record works only with --headless --mode";
+        return std::nullopt;
+    }
     if (o.bots && (!o.headless || !o.mode)) {
         error = "--bots works only with --headless --mode";
         return std::nullopt;
@@ -150,6 +166,8 @@ std::string Usage() {
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime]\n"
+           "                 [--record FILE]\n"
+           "       crossrace --replay FILE [--headless]\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--frames N] [--seed N]\n"
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
@@ -161,6 +179,11 @@ std::string Usage() {
            "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
            "  --autopilot       play the local seats by clicking as a person would\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
+           "  --record FILE     write the match's record (what decided it) to FILE\n"
+           "  --replay FILE     play a recorded match again: in the window (Space pauses, Right steps,\n"
+           "                    Up and Down or 1, 2, 3 set the speed 1x, 4x, 16x) or with --headless\n"
+           "                    printing what a live headless run prints; matches played in the window\n"
+           "                    are recorded in $XDG_STATE_HOME/crossrace/matches (the last 50)\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
            "  --version         print the version\n"

@@ -9,5 +9,6 @@ int RunHeadlessFrames(const Options& options);
 int RunHeadlessMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
+int RunReplay(const Options& options);
 
 }  // namespace crossrace::app

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
+#include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
@@ -114,6 +115,7 @@ void OfflineGameplay::Start() {
     orderedOfflinePlayerControllers = OfflinePlayerControllers;
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+    MatchRecorder::Begin(*this);
 
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
@@ -221,7 +223,10 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
     };
     switch (code) {
         case ToInt(GameplayValues::SetTurn): {
-            if (auto turn = GetText(*content, "turn")) EnablePlayerBasedOnIndex(*turn);
+            if (auto turn = GetText(*content, "turn")) {
+                MatchRecorder::Applied(*this, code, *content);
+                EnablePlayerBasedOnIndex(*turn);
+            }
             break;
         }
         case ToInt(GameplayValues::PawnClick): {
@@ -239,6 +244,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                 CustomLogger::ShowLog("The master's choice of the move already made was dropped");
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
             break;
         }
@@ -250,6 +256,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                                            SeatDescription(content));
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->StartCoroutine(_currentPlayerTurn->I_OnDiceClicked(*value));
             break;
         }
@@ -258,6 +265,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             if (!index) return;
             auto* seat = seatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
+                MatchRecorder::Applied(*this, code, *content);
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -368,6 +376,7 @@ void OfflineGameplay::ShowWonUI() {
     }
     if (wonUI) wonUI->SetMyWonInfo(rank, prize);
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    MatchRecorder::End(*this);
 }
 
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {

@@ -6,6 +6,7 @@
 #include "board/PawnController.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -70,6 +71,8 @@ void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
 }
 
 bool OfflinePlayerController::IsPlayedOnThisDevice() const {
+    // A replay plays every seat from its record.
+    if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
     if (isBot) return room.IsMasterClient();
     return _userId == room.UserId || Mode() == SelectedGameMode::Offline;
@@ -83,7 +86,14 @@ void OfflinePlayerController::EnableDice() {
     auto* game = OfflineGameplay::instance;
     panel->RestartTimer();
     panel->StartTimer();
+    _awaitingRoll = true;
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+        if (MatchReplay::Playing()) {
+            // The record rolls for it, at the moment the computer did.
+            panel->SetPlayerDice(true);
+            panel->SetBtnInteractable(false);
+            return;
+        }
         StartCoroutine(I_EnableBotMove());
         return;
     }
@@ -155,6 +165,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
                                    "   Again!!!!   Value already in WE have is   " + std::to_string(_movesInTheList));
         co_return;
     }
+    _awaitingRoll = false;
     auto* panel = playerInfoUIController;
     if (auto* game = OfflineGameplay::instance) PlayClip(game->dicePressedClip);
     panel->RestartTimer();
@@ -204,7 +215,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
         co_await engine::WaitForSeconds(0.1);
-        if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
+        if (MatchReplay::Playing()) {
+            // The record holds the computer's choice.
+        } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
             ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {
             int best = -1;
@@ -323,6 +336,7 @@ void OfflinePlayerController::MoveCompleted() {
 }
 
 void OfflinePlayerController::ClearTurnState() {
+    _awaitingRoll = false;
     _sixCount = 0;
     _movesInTheList = -1;
     _canMoveAtleastOnePawn = false;
@@ -343,6 +357,7 @@ void OfflinePlayerController::SendFinishTurnWithDelay() {
 
 void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     _hasExtraKillMove = false;
+    _awaitingRoll = false;
     --_maxTurns;
     _movesInTheList = -1;
     // A seat without the turn shows no pawn as movable and offers no choice.

@@ -58,6 +58,8 @@ public:
     // The turn has ended here and passes on in a moment; a late report that
     // it ran out must not count again.
     bool _turnEnding = false;
+    // The seat holds the turn and has not rolled yet (a replay waits for it).
+    bool _awaitingRoll = false;
 
     // Set-up.
     void SetPlayer(int index, const std::string& playerName, const std::string& userId);
