@@ -37,6 +37,10 @@ int RunScreenshot(const Options& options) {
     // record while it is made (a match's result) is not the player's.
     engine::Preferences::Detach();
     engine::Engine engine;
+    const int width = options.width.value_or(static_cast<int>(engine::sdl::kCanvasWidth));
+    const int height = options.height.value_or(static_cast<int>(engine::sdl::kCanvasHeight));
+    // The scenes lay out for the picture's shape, as they would for a window's.
+    engine.SetScreenSize({float(width), float(height)});
     // The room client's notifications run as they would in the window, so a
     // scene that plays offline shows what it would show there.
     engine::room::RoomClient::Instance().AttachTo(engine);
@@ -45,8 +49,7 @@ int RunScreenshot(const Options& options) {
     long frames = options.frames.value_or(30);
     for (long i = 0; i < frames; ++i) engine.Step(1.0 / 60.0);
 
-    engine::sdl::Offscreen picture(static_cast<int>(engine::sdl::kCanvasWidth),
-                                   static_cast<int>(engine::sdl::kCanvasHeight));
+    engine::sdl::Offscreen picture(width, height);
     if (!picture.ok()) {
         std::fprintf(stderr, "crossrace: cannot draw the picture: %s\n", picture.error().c_str());
         return 1;

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    engine::Log::SetVerbose(options->verbose);
     engine::Log::OpenFile(LogPath());
     engine::Preferences::Open(engine::Preferences::DefaultPath());
     // Without --seed each run is different; the seed is logged so it can be replayed.

@@ -1,14 +1,18 @@
 #include "hud/PlayerInfoUIController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hud/MyTurnArrowIndicator.h"
+#include "hud/PanelNotice.h"
+#include "match/MatchPause.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -176,6 +180,10 @@ void PlayerInfoUIController::SetAvailableMoves(const std::string& moves) {
     if (movesText) movesText->text = moves;
 }
 
+void PlayerInfoUIController::ShowNotice(const std::string& message) {
+    if (notice && gameObject()->activeInHierarchy()) notice->Show(message);
+}
+
 // ---- Score ----------------------------------------------------------------------
 
 void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
@@ -220,14 +228,18 @@ void PlayerInfoUIController::PauseTimer() { _isPaused = true; }
 void PlayerInfoUIController::RestartTimer() {
     _isStarted = false;
     _isPaused = true;
+    _tickedSecond = 0;
     if (timerFillImage) {
         timerFillImage->SetFillAmount(1);
+        timerFillImage->color = timerColour;
         timerFillImage->gameObject()->SetActive(false);
     }
 }
 
 void PlayerInfoUIController::Update() {
-    if (_isStarted && !_isPaused) UpdateTimer();
+    // A panel over the board holds the countdown where it stands.
+    auto* hold = MatchPause::Current();
+    if (_isStarted && !_isPaused && !(hold && hold->IsHeld())) UpdateTimer();
 }
 
 void PlayerInfoUIController::UpdateTimer() {
@@ -238,6 +250,19 @@ void PlayerInfoUIController::UpdateTimer() {
         RestartTimer();
         SendFinishTurn();
         return;
+    }
+    // The last seconds turn the ring red and tick once a second.
+    float left = timerFillImage->fillAmount() / kFillPerSecond;
+    int second = static_cast<int>(std::ceil(left));
+    if (left <= kWarningSeconds) {
+        timerFillImage->color = timerWarningColour;
+        if (second != _tickedSecond) {
+            _tickedSecond = second;
+            auto* game = OfflineGameplay::instance;
+            auto* seat = _offlinePlayerController;
+            if (game && game->timerTickClip && seat && seat->audioSource)
+                seat->audioSource->PlayOneShot(game->timerTickClip);
+        }
     }
     // When fast forwarding, the frame that empties the ring comes no later
     // than it would in real time.

@@ -5,6 +5,7 @@
 
 #include "board/PawnController.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchPause.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
@@ -61,7 +62,9 @@ bool MatchReplay::RecordedName(const std::string& userId, std::string& name) con
 
 double MatchReplay::NextDue() const {
     if (state_ != State::Playing || next_ >= record_.actions.size()) return std::numeric_limits<double>::infinity();
-    return start_ + record_.actions[next_].t + lag_;
+    // Time the match stood held (a panel over the board) does not count.
+    double held = MatchPause::Current() ? MatchPause::Current()->HeldSeconds() : 0;
+    return start_ + record_.actions[next_].t + lag_ + held;
 }
 
 void MatchReplay::Stop(const MatchRecord::Action* a, const std::string& why) {
@@ -72,6 +75,7 @@ void MatchReplay::Stop(const MatchRecord::Action* a, const std::string& why) {
 void MatchReplay::Advance() {
     auto* game = OfflineGameplay::instance;
     if (!game || state_ != State::Playing) return;
+    if (MatchPause::Current() && MatchPause::Current()->IsHeld()) return;
     double now = engine::Time::time;
     while (next_ < record_.actions.size()) {
         const auto& a = record_.actions[next_];
@@ -91,7 +95,7 @@ void MatchReplay::Advance() {
             return;
         }
         // A first turn is only checked, after the board gave it; inputs set the pace.
-        if (a.kind != Kind::Turn) lag_ = std::max(lag_, now - (start_ + a.t));
+        if (a.kind != Kind::Turn) lag_ = std::max(lag_, now - (due - lag_));
         ++next_;
     }
     CheckEnd(*game);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "hud/MyTurnArrowIndicator.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Animator.h"
@@ -87,6 +88,16 @@ Object* BuildSkipBox(Object* panel) {
 
 }  // namespace
 
+PanelNotice* BuildNotice(Object* parent, Vec2 pos, Vec2 size, float fontSize) {
+    Image* pill = ui::Panel(parent, "Notice", pos, size, Color(0.08f, 0.13f, 0.24f, 0.92f), size.y / 2);
+    pill->raycastTarget = false;
+    auto* notice = pill->gameObject()->AddComponent<PanelNotice>();
+    notice->text = ui::Label(pill->gameObject(), "Text", "", {0, 0}, {size.x - 30, size.y}, fontSize, ui::Style::accent);
+    notice->text->bold = true;
+    pill->gameObject()->SetActive(false);
+    return notice;
+}
+
 PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots) {
     bool left = position == 0 || position == 1;
     float s = left ? 1.0f : -1.0f;
@@ -158,6 +169,9 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     chat->SetActive(false);
 
     ui::Panel(root, "SeatColour", {0, -146}, {440, 8}, seatColour, 4)->raycastTarget = false;
+    panel->timerColour = ui::Style::accent;
+    panel->timerWarningColour = ui::Style::danger;
+    panel->notice = BuildNotice(root);
     return panel;
 }
 

@@ -13,10 +13,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
+#include "scenes/HelpScreen.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
+#include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
 #include "shell/PanelNavigator.h"
 #include "shell/soundmanager.h"
@@ -274,12 +277,11 @@ Object* BuildSettings(const Menu& m) {
               {720, 150}, 38, Style::muted);
     Button* cancel = SecondaryButton(confirmPanel, "CancelButton", "Cancel", {-190, -190}, {320, 120},
                                      m.Click([confirm] { confirm->SetActive(false); }));
-    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([=] {
+    SecondaryButton(confirmPanel, "ConfirmButton", "Reset", {190, -190}, {320, 120}, m.Click([sm, &engine = m.engine] {
+                        // Back to a fresh install, at once: the login, with nothing of the old player.
                         sm->clear();
-                        // Back to a fresh install: both switches on, the music playing.
-                        showSwitches();
-                        if (!sm->BG_source->isPlaying()) sm->play_bg_music();
-                        confirm->SetActive(false);
+                        ForgetIdentity();
+                        engine.LoadScene("login");
                     }),
                     "", Style::danger);
 
@@ -289,6 +291,30 @@ Object* BuildSettings(const Menu& m) {
     m.navigator->Add(settings, back);
     m.navigator->Add(confirm, cancel);
     return settings;
+}
+
+// Help and Quit at the foot of the menu; Esc with nothing open asks whether
+// to quit.
+void BuildHelpAndQuit(const Menu& m, Object* screen) {
+    HelpScreen help = BuildHelpScreen(m.canvas);
+    help.close->onClick += [s = m.sound] { s->play_button_sound(); };
+    m.navigator->Add(help.cover, help.close);
+
+    Object* panel = PopUp(m, "QuitConfirm", {820, 520});
+    Object* confirm = panel->parent();
+    ui::Label(panel, "Title", "Quit crossrace?", {0, 140}, {720, 90}, 56)->bold = true;
+    ui::Label(panel, "Text", "Your settings and statistics are kept.", {0, 40}, {720, 70}, 36, Style::muted);
+    Button* stay = SecondaryButton(panel, "StayButton", "Stay", {-190, -140}, {320, 120},
+                                   m.Click([confirm] { confirm->SetActive(false); }));
+    ui::MenuButton(panel, "QuitButton", "Quit", {190, -140}, {320, 120},
+                   m.Click([] { engine::Application::quitRequested = true; }), "", Style::danger);
+    m.navigator->Add(confirm, stay);
+    m.navigator->onEscapeWithNothingOpen += [confirm] { confirm->SetActive(true); };
+
+    SecondaryButton(screen, "HelpButton", "Help", {-230, -875}, {420, 110},
+                    m.Click([cover = help.cover] { cover->SetActive(true); }), "ui/icon_help");
+    SecondaryButton(screen, "QuitMenuButton", "Quit", {230, -875}, {420, 110},
+                    m.Click([confirm] { confirm->SetActive(true); }), "ui/icon_quit");
 }
 
 }  // namespace
@@ -320,6 +346,7 @@ void BuildMenuScene(engine::Engine& engine) {
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 0}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
     BuildOnlineSection(m, screen, notice);
+    BuildHelpAndQuit(m, screen);
 }
 
 }  // namespace crossrace::scenes

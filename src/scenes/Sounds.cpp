@@ -294,6 +294,24 @@ engine::AudioClipRef ButtonClick() {
     return Finish("button click", mix, 0.45f);
 }
 
+engine::AudioClipRef TimerTick() {
+    // A dry clock tick, higher than the steps so it is heard over them.
+    Mix mix(0.08, false);
+    Noise noise(0x71c4u);
+    Knock(mix, noise, 0, 1.0f, 2400, 0.002, 0.012);
+    return Finish("timer tick", mix, 0.5f);
+}
+
+engine::AudioClipRef Celebration() {
+    // A short fanfare: a rising call, then the major chord ringing with a sparkle.
+    Mix mix(1.45, false);
+    const int call[] = {67, 72, 76};
+    for (int k = 0; k < 3; ++k) Bell(mix, 0.12 * k, Midi(call[k]), 1.0f, 0.3);
+    for (int note : {72, 76, 79, 84}) Bell(mix, 0.42, Midi(note), 0.8f, 0.45);
+    for (int k = 0; k < 5; ++k) Bell(mix, 0.55 + 0.07 * k, Midi(88 + 2 * (k % 3)), 0.3f, 0.35);
+    return Finish("celebration", mix, 0.7f);
+}
+
 // A soft low thump: a sine that falls from 110 to 50 Hz.
 void Kick(Mix& mix, double start, float amp) {
     std::vector<float> out(At(0.35));
@@ -393,7 +411,7 @@ engine::AudioClipRef Music() {
 }  // namespace
 
 engine::AudioClipRef Sound(SoundId id) {
-    static std::array<engine::AudioClipRef, 9> cache;
+    static std::array<engine::AudioClipRef, 11> cache;
     auto& slot = cache[static_cast<std::size_t>(id)];
     if (slot) return slot;
     switch (id) {
@@ -423,6 +441,12 @@ engine::AudioClipRef Sound(SoundId id) {
             break;
         case SoundId::Music:
             slot = Music();
+            break;
+        case SoundId::TimerTick:
+            slot = TimerTick();
+            break;
+        case SoundId::Celebration:
+            slot = Celebration();
             break;
     }
     return slot;

@@ -5,7 +5,19 @@
 namespace crossrace::scenes {
 
 // The game's sounds, synthesised once on first use.
-enum class SoundId { DiceRoll, PawnStep, PawnClick, PawnKicked, ReachedHome, MyTurn, OpponentTurn, ButtonClick, Music };
+enum class SoundId {
+    DiceRoll,
+    PawnStep,
+    PawnClick,
+    PawnKicked,
+    ReachedHome,
+    MyTurn,
+    OpponentTurn,
+    ButtonClick,
+    Music,
+    TimerTick,
+    Celebration,
+};
 
 engine::AudioClipRef Sound(SoundId id);
 

@@ -24,6 +24,17 @@ void ApplyStoredIdentity() {
     client.UserId = gm.MyPlayFabId;
 }
 
+void ForgetIdentity() {
+    auto& gm = GameManager::Instance();
+    auto& client = engine::room::RoomClient::Instance();
+    gm.MyName = "PLayer";
+    gm.MyPlayFabId = "1";
+    gm.MyProfileImage = nullptr;
+    gm.MyProfilePicUrl.reset();
+    client.NickName = gm.MyName;
+    client.UserId = gm.MyPlayFabId;
+}
+
 std::string NewLocalPlayerId() {
     std::random_device device;
     std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();

@@ -5,6 +5,7 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "hud/ErrorPanelController.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
@@ -177,7 +178,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     // An echo that never came (its sender left) must not swallow a later choice;
     // a sender's echo always arrives before its next roll.
     _expectingEchoOfAutoMove = false;
-    co_await engine::WaitForSeconds(0.3);
+    co_await MatchPause::Wait(0.3);
 
     panel->OnValueReceived(value);
     if (value == 6) {
@@ -214,7 +215,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     }
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
-        co_await engine::WaitForSeconds(0.1);
+        co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
             // The record holds the computer's choice.
         } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
@@ -258,8 +259,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     }
 
     if (!_canMoveAtleastOnePawn) {
+        playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
-        Invoke("OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
+        MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
     }
 }
 
@@ -348,7 +350,7 @@ void OfflinePlayerController::ClearAllAndSwitchTurn() {
     _turnEnding = true;
     ClearTurnState();
     CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
-    Invoke("SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
+    MatchPause::Invoke(this, "SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
 }
 
 void OfflinePlayerController::SendFinishTurnWithDelay() {
@@ -368,13 +370,21 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     auto* panel = playerInfoUIController;
     if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
     CustomLogger::ShowLog("Remaining Turns for the Player is" + std::to_string(_maxTurns));
+    if (_maxTurns > 0) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
     if (_maxTurns <= 0) {
+        // The panel goes with the seat; the board says why.
+        if (auto* game = OfflineGameplay::instance; game && game->toast)
+            game->toast->Show(myPlayer + ": third missed turn, out of the match", 2.5);
         CustomLogger::ShowLog("You can't play Anymore!!!!!");
         canPlayTheGame = false;
         stopTheGamePlay = true;
         auto* game = OfflineGameplay::instance;
-        if (myPlayer == GameManager::Instance().MyName && game && game->errorPanelController)
-            game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        // The local player's seat by its id: a friend or a computer player may bear the same name.
+        if (_userId == GameManager::Instance().MyPlayFabId && game) {
+            game->RecordLocalLoss();
+            if (game->errorPanelController)
+                game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        }
         DisableAll();
     }
     MoveCompleted();
@@ -396,7 +406,7 @@ void OfflinePlayerController::ThisPawnKickedOut() {
 engine::Routine OfflinePlayerController::I_EnableBotMove() {
     playerInfoUIController->SetPlayerDice(true);
     playerInfoUIController->SetBtnInteractable(false);
-    co_await engine::WaitForSeconds(engine::Random::Range(0.5f, 2.0f));
+    co_await MatchPause::Wait(engine::Random::Range(0.5f, 2.0f));
     DoBotDiceRoll();
 }
 

@@ -16,7 +16,8 @@ using crossrace::scenes::SoundId;
 
 const std::vector<SoundId> kAll = {SoundId::DiceRoll,     SoundId::PawnStep,    SoundId::PawnClick,
                                    SoundId::PawnKicked,   SoundId::ReachedHome, SoundId::MyTurn,
-                                   SoundId::OpponentTurn, SoundId::ButtonClick, SoundId::Music};
+                                   SoundId::OpponentTurn, SoundId::ButtonClick, SoundId::Music,
+                                   SoundId::TimerTick,    SoundId::Celebration};
 
 // The longest run of samples held at full scale: what clipping leaves behind.
 std::size_t LongestRunAtTheLimits(const std::vector<std::int16_t>& s) {

@@ -127,3 +127,11 @@ TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     for (int i = 0; i < 600 && engine.ActiveSceneName() != scenes::kMenu; ++i) engine.StepFastForward();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 }
+
+TEST_F(Screens, APausedMatch) {
+    ASSERT_NE(StartVersusComputer(), nullptr);
+    while (!OfflineGameplay::instance->GetCurrentPlayer()) engine.StepFastForward();
+    Frames(2);
+    ClickButton("TopBar/Pause");
+    Picture("pause");
+}

@@ -85,6 +85,7 @@ void Engine::PerformSceneLoad() {
     DestroyAllButPersistent();
     FlushDestroyed();
     activeScene_ = name;
+    canvasSize_ = kCanvasSize;
     ++scenesLoaded_;
     ++building_;
     Builders()[name](*this);

@@ -108,6 +108,15 @@ public:
     void SetAudio(std::unique_ptr<AudioDriver> audio);
     Clock& clock() { return *clock_; }
 
+    // The canvas the scenes lay out in: portrait (kCanvasSize) after every
+    // scene load; a scene that also has a wide layout may turn it.
+    Vec2 canvasSize() const { return canvasSize_; }
+    void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
+    // The pixel size of what the frames are shown on, as the backend last saw
+    // it; the canvas size while nobody has said.
+    Vec2 screenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+
 private:
     friend class Object;
     friend class Component;
@@ -151,6 +160,8 @@ private:
     std::unique_ptr<AudioDriver> audio_;
     std::unique_ptr<Backend> backend_;
     Engine* previous_ = nullptr;
+    Vec2 canvasSize_ = kCanvasSize;
+    Vec2 screenSize_ = kCanvasSize;
 };
 
 }  // namespace engine

@@ -99,7 +99,7 @@ Object* Object::Find(std::string_view path) const {
 }
 
 Vec2 Object::Size() const {
-    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    Vec2 parentSize = parent_ ? parent_->Size() : engine_->canvasSize();
     return rect_.Size(parentSize);
 }
 
@@ -113,7 +113,7 @@ Vec2 Object::CanvasScale() const {
 }
 
 Vec2 Object::LocalPosition() const {
-    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    Vec2 parentSize = parent_ ? parent_->Size() : engine_->canvasSize();
     Vec2 parentPivot = parent_ ? parent_->rect_.pivot : Vec2{0.5f, 0.5f};
     return rect_.LocalPosition(parentSize, parentPivot);
 }
@@ -129,8 +129,9 @@ CanvasRect Object::GetCanvasRect() const {
     Vec2 pivotPos;
     Vec2 scale{1, 1};
     if (!parent_) {
-        Vec2 local = rect_.LocalPosition(kCanvasSize, {0.5f, 0.5f});
-        pivotPos = Vec2{kCanvasSize.x / 2, kCanvasSize.y / 2} + local;
+        Vec2 canvas = engine_->canvasSize();
+        Vec2 local = rect_.LocalPosition(canvas, {0.5f, 0.5f});
+        pivotPos = Vec2{canvas.x / 2, canvas.y / 2} + local;
     } else {
         CanvasRect pr = parent_->GetCanvasRect();
         Vec2 parentSize = parent_->Size();

@@ -44,6 +44,20 @@ void Tween::Kill(bool complete) {
     data_->killed = true;
 }
 
+void Tween::Pause() {
+    if (!data_ || data_->paused || data_->inSequence) return;
+    data_->paused = true;
+    data_->pausedAt = Engine::Current().time();
+}
+
+void Tween::Play() {
+    if (!data_ || !data_->paused) return;
+    data_->paused = false;
+    data_->startTime += Engine::Current().time() - data_->pausedAt;
+}
+
+bool Tween::IsPaused() const { return data_ && data_->paused; }
+
 bool Tween::IsActive() const { return data_ && !data_->killed && !data_->complete; }
 
 bool Tween::IsComplete() const { return data_ && data_->complete; }
@@ -119,6 +133,10 @@ Sequence NewSequence() {
 }
 
 void Kill(Object* target, bool complete) { Engine::Current().tweens().KillTarget(target, complete); }
+
+void Pause(Object* target) { Engine::Current().tweens().PauseTarget(target, true); }
+
+void Play(Object* target) { Engine::Current().tweens().PauseTarget(target, false); }
 }  // namespace tween
 
 }  // namespace engine

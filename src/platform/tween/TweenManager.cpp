@@ -132,7 +132,7 @@ int TweenManager::Update(float, double now) {
     int completed = 0;
     auto snapshot = active_;
     for (auto& t : snapshot) {
-        if (t->killed || t->complete || t->inSequence) continue;
+        if (t->killed || t->complete || t->inSequence || t->paused) continue;
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
@@ -178,7 +178,7 @@ void TweenManager::Finish(TweenData& t) {
 double TweenManager::NextDue() const {
     double next = std::numeric_limits<double>::infinity();
     for (auto& t : active_) {
-        if (t->killed || t->complete || t->inSequence || t->loops < 0) continue;
+        if (t->killed || t->complete || t->inSequence || t->paused || t->loops < 0) continue;
         next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
     }
     return next;
@@ -188,6 +188,14 @@ void TweenManager::KillTarget(const Object* target, bool complete) {
     for (auto& t : std::vector(active_)) {
         if (t->killed || !t->Targets(target)) continue;
         Tween(t).Kill(complete);
+    }
+}
+
+void TweenManager::PauseTarget(const Object* target, bool pause) {
+    for (auto& t : std::vector(active_)) {
+        if (t->killed || t->inSequence || !t->Targets(target)) continue;
+        Tween handle(t);
+        pause ? handle.Pause() : handle.Play();
     }
 }
 

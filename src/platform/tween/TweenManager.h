@@ -30,6 +30,8 @@ struct TweenData {
     bool inSequence = false;
     bool killed = false;
     bool complete = false;
+    bool paused = false;
+    double pausedAt = 0;
 
     double CycleDuration() const;
     bool Targets(const Object* o) const;
@@ -45,6 +47,7 @@ public:
     // When the next tween ends (endless loops never do); +inf when none.
     double NextDue() const;
     void KillTarget(const Object* target, bool complete = false);
+    void PauseTarget(const Object* target, bool pause);
     void KillLinked(const Component* link);
     void KillAll();
     // Jumps a tween to its end and runs what completing it runs.
