@@ -136,10 +136,9 @@ void SetWeight(const std::string& assignment) {
     struct {
         const char* name;
         double* field;
-    } fields[] = {{"extraRoll", &w.extraRoll}, {"sendBack", &w.sendBack},   {"sendBackBase", &w.sendBackBase},
-                  {"hit", &w.hit},             {"hitBase", &w.hitBase},     {"mobility", &w.mobility},
-                  {"nextKill", &w.nextKill},   {"homeStretch", &w.homeStretch}, {"finishEarly", &w.finishEarly},
-                  {"endOnTop", &w.endOnTop}};
+    } fields[] = {{"enter", &w.enter},       {"extraRoll", &w.extraRoll}, {"sendBack", &w.sendBack},
+                  {"sendBackBase", &w.sendBackBase}, {"hit", &w.hit},  {"hitBase", &w.hitBase},
+                  {"mobility", &w.mobility}, {"nextKill", &w.nextKill}, {"homeStretch", &w.homeStretch}};
     for (auto& f : fields)
         if (key == f.name) {
             *f.field = value;

@@ -7,9 +7,7 @@
 #include "board/PawnController.h"
 #include "match/OfflineGameplay.h"
 #include "state/AppConstants.h"
-#include "hud/PlayerInfoUIController.h"
 #include "state/GameManager.h"
-#include "state/TempGameManager.h"
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
@@ -22,19 +20,10 @@ BoardModel BoardModel::Of(const OfflineGameplay& game) {
         if (added) m.protectedCells.push_back(cell->isProtectedPlace);
         return it->second;
     };
-    // When finishing ends a match (the match controller's rule, by mode and seat count).
-    SelectedGameMode mode = TempGameManager::instance ? TempGameManager::instance->selectedGameMode
-                                                      : SelectedGameMode::Offline;
-    int count = static_cast<int>(game.orderedOfflinePlayerControllers.size());
-    m.pawnsToFinish = mode == SelectedGameMode::Raid ? 2 : kPawns;
-    m.finishersToEnd = mode == SelectedGameMode::Terminate ? 0
-                       : count == 3                         ? 2
-                       : mode == SelectedGameMode::TeamBattle || count == 2 ? 1
-                                                                           : 2;
     for (const OfflinePlayerController* seat : game.orderedOfflinePlayerControllers) {
         Seat s;
         s.playing = seat->canPlayTheGame;
-        s.points = seat->GetPlayerUiInfo() ? seat->GetPlayerUiInfo()->PlayerScore : 0;
+
         if (!seat->isBot)
             s.player = Player::LandingValue;
         else if (seat->botStrength == BotStrength::Normal)
@@ -49,22 +38,7 @@ BoardModel BoardModel::Of(const OfflineGameplay& game) {
             s.pos[p] = seat->pawns[p]->GetCurrentIndex();
         m.seats.push_back(std::move(s));
     }
-    for (int i = 0; i < count; ++i)
-        m.seats[static_cast<std::size_t>(i)].finished =
-            !m.seats[static_cast<std::size_t>(i)].playing && m.PawnsHome(i) >= m.pawnsToFinish;
     return m;
-}
-
-int BoardModel::PawnsHome(int seat) const {
-    int n = 0;
-    for (int p = 0; p < kPawns; ++p) n += seats[static_cast<std::size_t>(seat)].Home(p);
-    return n;
-}
-
-int BoardModel::Finished() const {
-    int n = 0;
-    for (const Seat& s : seats) n += s.finished;
-    return n;
 }
 
 int BoardModel::CellOf(int seat, int pawn) const {
@@ -130,11 +104,6 @@ BoardModel::Outcome BoardModel::Move(int seat, int pawn, int value) {
     out.points = entering ? 0 : value;
     out.home = step == s.Last();
     if (out.home) out.points += 56;
-    s.points += out.points;
-    if (out.home && PawnsHome(seat) >= pawnsToFinish) {
-        s.finished = true;
-        s.playing = false;
-    }
     out.extraRoll = value == 6 || out.home || !out.sentBack.empty();
     return out;
 }

@@ -27,8 +27,6 @@ public:
         std::vector<int> cells;  // path step -> cell
         std::array<int, kPawns> pos{-1, -1, -1, -1};  // -1 in base
         bool playing = true;
-        bool finished = false;  // brought home all the pawns the mode asks for
-        int points = 0;
         Player player = Player::LandingValue;
 
         int Last() const { return static_cast<int>(cells.size()) - 1; }
@@ -44,11 +42,6 @@ public:
 
     std::vector<Seat> seats;           // in the shared order
     std::vector<bool> protectedCells;  // by cell
-    int pawnsToFinish = kPawns;        // two in Raid
-    int finishersToEnd = 2;            // seats home that end the match; 0 when finishing never does
-
-    int PawnsHome(int seat) const;
-    int Finished() const;
 
     // The board of a running match, seats in the shared order.
     static BoardModel Of(const OfflineGameplay& game);

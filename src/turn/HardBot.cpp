@@ -46,21 +46,10 @@ double HardBot::Score(const BoardModel& board, int seat, int pawn, int value, co
     BoardModel after = board;
     BoardModel::Outcome out = after.Move(seat, pawn, value);
     double score = out.points;
+    if (board.seats[static_cast<std::size_t>(seat)].pos[pawn] < 0) score += w.enter;
     // A six rolls again whichever pawn moves it; kills and arrivals earn one of their own.
     if (out.extraRoll && value != 6) score += w.extraRoll;
     for (auto [victim, step] : out.sentBack) score += w.sendBackBase + w.sendBack * step;
-    const BoardModel::Seat& mine = after.seats[static_cast<std::size_t>(seat)];
-    if (mine.finished) {
-        // Points rank the match, and a finished seat scores no more.
-        if (after.finishersToEnd > 0 && board.Finished() + 1 >= after.finishersToEnd) {
-            int best = 0;
-            for (std::size_t o = 0; o < after.seats.size(); ++o)
-                if (static_cast<int>(o) != seat) best = std::max(best, after.seats[o].points);
-            score += mine.points > best ? w.endOnTop : -w.endOnTop;
-        } else {
-            score -= w.finishEarly;
-        }
-    }
     return score + Position(after, seat, w);
 }
 

@@ -17,16 +17,15 @@ class PawnController;
 class HardBot {
 public:
     struct Weights {
+        double enter = 40;          // a pawn brought out of the base: more pawns to choose from
         double extraRoll = 6;       // a kill or a pawn home rolls again
-        double sendBack = 1.5;      // per step of an opponent's pawn sent back
-        double sendBackBase = 4;
-        double hit = 2;             // per step of own pawn lost, times its chance
-        double hitBase = 30;
+        double sendBack = 3;        // per step of an opponent's pawn sent back
+        double sendBackBase = 25;
+        double hit = 0.5;           // per step of own pawn lost, times its chance
+        double hitBase = 5;
         double mobility = 15;       // share of next roll values some pawn can use
         double nextKill = 2;        // chances to send a pawn back on the next roll
         double homeStretch = 0.15;  // per step of progress inside the home column
-        double finishEarly = 40;    // finishing while the match goes on: the points stop growing
-        double endOnTop = 300;      // a move that ends the match, as leader (+) or not (-)
     };
     static Weights& Tuning();
 

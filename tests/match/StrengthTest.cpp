@@ -69,13 +69,15 @@ TEST_F(Strength, EasyMovesAnyMovablePawnEvenPastAKill) {
 TEST_F(Strength, HardWeighsCapturesHomeAndTheRiskToItsLonePawns) {
     struct Case {
         const char* what;
-        int first, second;  // the bot's first two pawns on its path
+        int first, second;  // the bot's first two pawns on its path, -1 in the base
         int opponent;       // the human pawn, as a cell of the bot's path
         bool opponentSteers;
         int value;
         int expected;  // pawn index
     };
     const Case cases[] = {
+        // More pawns on the board give later rolls more to choose from.
+        {"brings a pawn out with a six rather than run on alone", 30, -1, 45, false, 6, 1},
         {"sends the lone opponent back", 14, 40, 17, false, 3, 0},
         {"brings a pawn home", 53, 20, 45, false, 3, 0},
         // Three cells ahead of a steering computer a lone pawn is hit more often than not;
@@ -85,11 +87,13 @@ TEST_F(Strength, HardWeighsCapturesHomeAndTheRiskToItsLonePawns) {
     };
     for (const Case& c : cases) {
         Place(Pawn(bot, 0), c.first);
-        Place(Pawn(bot, 1), c.second);
+        if (c.second >= 0) Place(Pawn(bot, 1), c.second);
         Opponent(c.opponent);
         human->isBot = c.opponentSteers;  // read as a Normal computer by the model only
-        for (int i : {c.first, c.second, c.first + c.value, c.second + c.value})
+        for (int i : {c.first, c.second, c.first + c.value, c.second + c.value}) {
+            if (i < 0) continue;
             ASSERT_FALSE(Pawn(bot, 0)->path[static_cast<std::size_t>(i)]->isProtectedPlace) << c.what << " " << i;
+        }
         PawnController* choice = Choice(BotStrength::Hard, c.value);
         ASSERT_NE(choice, nullptr) << c.what;
         EXPECT_EQ(choice->pawnIndex, c.expected) << c.what;
