@@ -26,6 +26,7 @@ void ReplayControls::Start() {
     engine::Object* bar = gameObject();
     ui::Panel(bar, "Bar", {0, 0}, {1040, 104}, ui::Style::panel, 24);
     status_ = ui::Label(bar, "Status", "", {-330, 0}, {360, 80}, 30, ui::Style::muted);
+    why_ = ui::Label(bar, "Why", "", {0, -80}, {1040, 56}, 26, ui::Style::danger);
     auto* pause = ui::TextButton(bar, "Pause", "Pause", {-60, 0}, {170, 80}, [this] { TogglePause(); },
                                  ui::Style::accent, 32);
     pauseLabel_ = ui::ButtonLabel(pause);
@@ -35,6 +36,11 @@ void ReplayControls::Start() {
         speedLabels_[i] = ui::ButtonLabel(ui::TextButton(bar, std::string("Speed ") + names[i], names[i],
                                                          {290.0f + 100.0f * static_cast<float>(i), 0}, {90, 80},
                                                          [this, i] { SetSpeed(i); }, ui::Style::panelLight, 30));
+    // The board's key hint is for a match one plays.
+    if (engine::Object* canvas = bar->parent())
+        if (engine::Object* hint = canvas->Find("Hint"))
+            if (auto* text = hint->GetComponent<engine::Text>())
+                text->text = "Space pauses \xC2\xB7 Right steps \xC2\xB7 Up/Down or 1-3: speed \xC2\xB7 Esc leaves";
     Refresh();
 }
 
@@ -103,6 +109,12 @@ void ReplayControls::Refresh() {
     else if (replay)
         std::snprintf(state, sizeof state, "Replay %zu/%zu", replay->applied(), replay->record().actions.size());
     status_->text = state;
+    if (why_) {
+        bool stopped = replay && replay->state() == MatchReplay::State::DoesNotFit;
+        // The first line: which line of the record and why.
+        why_->text = stopped ? replay->message().substr(0, replay->message().find('\n')) : "";
+        why_->gameObject()->SetActive(stopped);
+    }
     if (pauseLabel_) pauseLabel_->text = paused_ ? "Play" : "Pause";
     for (int i = 0; i < 3; ++i)
         if (speedLabels_[i]) speedLabels_[i]->color = i == speed_ ? ui::Style::accent : ui::Style::text;

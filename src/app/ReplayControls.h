@@ -49,6 +49,7 @@ private:
     long stepUntilApplied_ = -1;
     double stepUntilTime_ = -1;
     engine::Text* status_ = nullptr;
+    engine::Text* why_ = nullptr;  // what stopped the replay
     engine::Text* pauseLabel_ = nullptr;
     engine::Text* speedLabels_[3] = {};
 };
