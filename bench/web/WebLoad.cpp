@@ -1,10 +1,11 @@
 // Drives a crossrace-web process, pinned to its own cores, with many
-// kept-alive connections: first its cheapest path (the balance: one token
-// lookup, one read), then stake registrations, each answered only once its
-// debit is committed. Prints both rates side by side, with the latencies and
+// kept-alive connections: first its cheapest path (a banner, served from
+// memory), then the balance (one token lookup, one read), then stake
+// registrations, each answered only once its debit is committed. Prints both rates side by side, with the latencies and
 // the server's memory under the load.
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,8 +49,8 @@ Server StartServer(const Settings& s, const std::string& db) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0",
-               "--db", db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
+        execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0", "--db",
+               db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -134,6 +135,27 @@ void Report(const char* what, Result& r) {
                 r.Percentile(0.5), r.Percentile(0.99), r.failed, r.rssPeakKiB / 1024.0);
 }
 
+// The floor that grouping lifts: one durable SQLite commit per debit, on the
+// same disk, from one thread (the service's writer is one thread too).
+double BareCommitsPerSecond(const std::string& path, double seconds) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 0;
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                 "CREATE TABLE wallet (id INTEGER PRIMARY KEY, balance INTEGER); INSERT INTO wallet VALUES (1, 0);",
+                 nullptr, nullptr, nullptr);
+    long commits = 0;
+    auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::duration<double>(seconds)) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE wallet SET balance = balance + 1 WHERE id = 1; COMMIT;", nullptr,
+                     nullptr, nullptr);
+        ++commits;
+    }
+    double rate = commits / std::chrono::duration<double>(Clock::now() - begin).count();
+    sqlite3_close(db);
+    return rate;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: web_load --server PATH [--server-cpus LIST] [--client-cpus LIST] [--connections N] "
@@ -149,12 +171,18 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
-        if (a == "--server") s.server = v;
-        else if (a == "--server-cpus") s.serverCpus = v;
-        else if (a == "--client-cpus") s.clientCpus = v;
-        else if (a == "--connections") s.connections = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--seconds") s.seconds = std::max(0.2, std::atof(v.c_str()));
-        else return Usage();
+        if (a == "--server")
+            s.server = v;
+        else if (a == "--server-cpus")
+            s.serverCpus = v;
+        else if (a == "--client-cpus")
+            s.clientCpus = v;
+        else if (a == "--connections")
+            s.connections = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--seconds")
+            s.seconds = std::max(0.2, std::atof(v.c_str()));
+        else
+            return Usage();
     }
     if (s.server.empty()) return Usage();
     signal(SIGPIPE, SIG_IGN);
@@ -186,6 +214,10 @@ int main(int argc, char** argv) {
 
     std::printf("crossrace-web on cpus %s, %d kept-alive connections, %.1f s each:\n", s.serverCpus.c_str(),
                 s.connections, s.seconds);
+    Result banners = Load(s, server, accounts, [](httplib::Client& c, const Account&, int, long) {
+        auto r = c.Get("/banners/1.png");
+        return r && r->status == 200;
+    });
     Result reads = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int, long) {
         auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
         return r && r->status == 200;
@@ -207,18 +239,24 @@ int main(int argc, char** argv) {
         long long spent = 0;
         for (auto& a : accounts) {
             auto r = client.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
-            if (r && r->status == 200) spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
+            if (r && r->status == 200)
+                spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
         }
         missing = debits.ok - spent;
     }
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
+    double bare = BareCommitsPerSecond(dir + "/bare.db", 1.0);
     std::filesystem::remove_all(dir);
 
-    Report("balance read (cheapest path)", reads);
+    Report("banner (cheapest: from memory)", banners);
+    Report("balance read (token and one read)", reads);
     Report("durable stake registration", debits);
-    std::printf("  registrations run at %.2f of the cheapest path; goal >= 5000/s: %s\n",
-                debits.rate() / std::max(1.0, reads.rate()), debits.rate() >= 5000 ? "met" : "NOT met");
+    std::printf("  registrations run at %.2f of the cheapest path, %.2f of the balance read; goal >= 5000/s: %s\n",
+                debits.rate() / std::max(1.0, banners.rate()), debits.rate() / std::max(1.0, reads.rate()),
+                debits.rate() >= 5000 ? "met" : "NOT met");
+    std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.1f times that)\n", bare,
+                debits.rate() / std::max(1.0, bare));
     std::printf("  server memory: %.1f MiB idle, %.1f MiB under load, %.1f MiB at its peak\n", idleKiB / 1024.0,
                 rssNow / 1024.0, rssPeak / 1024.0);
     if (missing != 0) std::printf("  %lld answered debits are not in the balances\n", missing);

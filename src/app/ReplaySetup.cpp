@@ -1,5 +1,9 @@
 #include "app/ReplaySetup.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "match/MatchRecorder.h"
 #include "match/MatchReplay.h"
 #include "platform/core/Engine.h"
@@ -41,6 +45,28 @@ MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record) {
     auto* replay = engine.CreateObject("Replay")->AddComponent<MatchReplay>();
     replay->Load(record);
     return replay;
+}
+
+std::optional<MatchRecord> ReadRecordFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "crossrace: cannot read %s\n", file.c_str());
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto record = MatchRecord::Parse(text.str(), error);
+    if (!record) std::fprintf(stderr, "crossrace: %s is not a match record: %s\n", file.c_str(), error.c_str());
+    return record;
+}
+
+int ReportReplay(const MatchReplay& replay, const std::string& file) {
+    if (replay.state() == MatchReplay::State::DoesNotFit) {
+        std::fprintf(stderr, "crossrace: %s: %s\n", file.c_str(), replay.message().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace crossrace::app

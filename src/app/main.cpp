@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowModule.h"
 #include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
     MatchRecorder::SetAutopilot(options->autopilot);
 
     if (options->replay) return app::RunReplay(*options);
-    if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);
-    return app::RunWindow(*options);
+    return app::RunInWindowModule(app::WindowEntry::Window, *options);
 }

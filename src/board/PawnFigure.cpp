@@ -53,8 +53,32 @@ float PawnFigure::Width() const {
     return _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable() ? w * 1.1f : w;
 }
 
+bool PawnFigure::StillAsDrawn() {
+    // A figure that neither travels nor pulses looks as it did while nothing
+    // it is drawn from has changed: most frames of most pawns.
+    const auto& rect = gameObject()->rect();
+    CellManager* cell = _pawn->GetCurrentCell();
+    bool sentBack = SentBack();
+    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
+    Seen seen{cell,     cell ? cell->_pawnInTheCell.size() : 0,
+              rect.anchoredPosition, rect.localScale.x,
+              rect.sizeDelta.x,    sentBack,
+              _pawn->isPawnMoving, pickable};
+    bool same = !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen;
+    _seen = seen;
+    return same;
+}
+
 void PawnFigure::Update() {
     if (!_pawn || !figure) return;
+    if (_travelFrom)
+        _seen.reset();  // drawn from the clock; looked at afresh once home
+    else if (StillAsDrawn())
+        return;
+    Draw();
+}
+
+void PawnFigure::Draw() {
     auto& rect = gameObject()->rect();
     float parentScale = std::max(1e-3f, rect.localScale.x);
     float own = rect.sizeDelta.x > 0 ? rect.sizeDelta.x : inBaseWidth;
@@ -96,8 +120,9 @@ void PawnFigure::Update() {
     int key = _travelFrom ? 0 : Key();
     if (ring) {
         ring->SetActive(key > 0);
-        // A slow pulse that draws the eye without hiding the pawn.
-        SetScale(ring, 1.0f + 0.08f * std::sin(static_cast<float>(engine::Time::time) * 6.2831853f / 0.9f));
+        // A slow pulse that draws the eye without hiding the pawn (only a shown
+        // ring pulses: sixteen sines a frame were a good part of a match's cost).
+        if (key > 0) SetScale(ring, 1.0f + 0.08f * std::sin(static_cast<float>(engine::Time::time) * 6.2831853f / 0.9f));
     }
     if (keyBadge) {
         keyBadge->SetActive(key > 0);

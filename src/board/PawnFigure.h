@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "platform/core/Component.h"
@@ -12,6 +13,7 @@ class Text;
 
 namespace crossrace {
 
+class CellManager;
 class PawnController;
 
 // What a player sees of a pawn. The pawn's own rectangle stays the one that
@@ -47,7 +49,27 @@ private:
     // The figure's width for where the pawn is now.
     float Width() const;
     bool SentBack() const;
+    // Whether nothing the figure is drawn from changed since it was drawn.
+    bool StillAsDrawn();
+    void Draw();
 
+    // What the figure was last drawn from.
+    struct Seen {
+        const CellManager* cell;
+        std::size_t onCell;
+        engine::Vec2 position;
+        float scale;
+        float width;
+        bool sentBack;
+        bool moving;
+        bool pickable;
+        bool operator==(const Seen& o) const {
+            return cell == o.cell && onCell == o.onCell && position.x == o.position.x &&
+                   position.y == o.position.y && scale == o.scale && width == o.width && sentBack == o.sentBack &&
+                   moving == o.moving && pickable == o.pickable;
+        }
+    };
+    std::optional<Seen> _seen;
     PawnController* _pawn = nullptr;
     engine::Vec2 _lastOnCell;
     std::optional<engine::Vec2> _travelFrom;

@@ -22,13 +22,19 @@ void MatchKeyboard::Update() {
             }
     }
     if (input.GetKeyDown(engine::Key::Escape)) {
-        if (pausePanel && pausePanel->activeSelf())
+        if (helpPanel && helpPanel->activeSelf())
+            helpPanel->SetActive(false);
+        else if (pausePanel && pausePanel->activeSelf())
             pausePanel->SetActive(false);
         else if (leaveChoice && !game->gameover)
             leaveChoice->SetActive(!leaveChoice->activeSelf());
         return;
     }
     if (leaveChoice && leaveChoice->activeSelf()) return;
+    if ((input.GetKeyDown(engine::Key::H) || input.GetKeyDown(engine::Key::F1)) && helpPanel && !game->gameover) {
+        helpPanel->SetActive(true);
+        return;
+    }
     if (game->pause.Holders() > 0) return;
     auto* seat = game->GetCurrentPlayer();
     if (!seat) return;

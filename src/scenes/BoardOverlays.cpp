@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
+#include "scenes/HelpScreen.h"
 #include "scenes/Ui.h"
 #include "web/CurrentRoomInfoController.h"
 
@@ -63,8 +64,10 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     IconButton(o, "Leave", "home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
     out.pauseButton =
         IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
+    Object* help = out.help;
+    IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
     ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
-    Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
+    Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;
     auto* clockLabel = clock->gameObject()->AddComponent<MatchClockLabel>();
@@ -272,8 +275,11 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     Overlays out;
     out.leaveChoice = BuildLeaveChoice(canvas, game);
     out.pausePanel = BuildPausePanel(canvas, out.leaveChoice);
+    // The rules hold a match on this device while they are read.
+    out.help = BuildHelpScreen(canvas).cover;
+    out.help->AddComponent<MatchPauseHolder>();
     BuildTopBar(canvas, out, terminate);
-    ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves", {0, -900},
+    ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves \xC2\xB7 H help", {0, -900},
               {1000, 50}, 28, ui::Style::muted);
     out.homebox = HintBox(canvas, "HomeBox", "Home! Roll again", "star");
     out.skipbox = HintBox(canvas, "SkipBox", "Third six: turn skipped", "reset");

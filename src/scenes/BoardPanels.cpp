@@ -72,8 +72,8 @@ Object* BuildStatistics(Object* panel) {
     return info;
 }
 
-Object* BuildSkipBox(Object* panel) {
-    Image* box = ui::Panel(panel, "SkipBox", {0, 150}, {300, 64}, ui::Style::background, 32);
+Object* BuildSkipBox(Object* panel, float y) {
+    Image* box = ui::Panel(panel, "SkipBox", {0, y}, {300, 64}, ui::Style::background, 32);
     Object* o = box->gameObject();
     ui::Label(o, "Caption", "Missed", {-70, 0}, {130, 50}, 28, ui::Style::text);
     auto marker = art::SkipMarker();
@@ -150,7 +150,10 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     panel->myTurnArrowIndicator = arrow->gameObject()->AddComponent<MyTurnArrowIndicator>();
     arrow->gameObject()->SetActive(false);
 
-    panel->skip_box = BuildSkipBox(root);
+    // Messages stand on the panel's edge towards the board, the missed-turn
+    // markers on the outer one, so that both can show at once.
+    bool bottom = position == 0 || position == 3;
+    panel->skip_box = BuildSkipBox(root, bottom ? -150.0f : 150.0f);
     panel->player_information = BuildStatistics(root);
 
     panel->movesText = ui::Label(root, "Moves", "", {110 * s, -140}, {230, 30}, 22, ui::Style::muted);
@@ -171,7 +174,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     ui::Panel(root, "SeatColour", {0, -146}, {440, 8}, seatColour, 4)->raycastTarget = false;
     panel->timerColour = ui::Style::accent;
     panel->timerWarningColour = ui::Style::danger;
-    panel->notice = BuildNotice(root);
+    panel->notice = BuildNotice(root, {0, bottom ? 150.0f : -150.0f});
     return panel;
 }
 

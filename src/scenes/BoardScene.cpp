@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ MovesPopUpManager* BuildMovesPopUp(Object* pawnObject, PawnController* pawn) {
 
 // What is seen of a pawn: its figure, the ring that pulses while it may be
 // picked and the key that picks it.
-void BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
+Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
     Image* figure = ui::Picture(pawnObject, "Figure", sprite, {0, 0}, kPawnSize);
     figure->color = sprite ? Color::White() : art::SeatColour(seat);
     figure->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
@@ -123,6 +124,7 @@ void BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
     look->ring = ring->gameObject();
     look->keyBadge = badge->gameObject();
     look->keyText = key;
+    return figure;
 }
 
 std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, const Cells& cells) {
@@ -139,7 +141,9 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
             button->interactable = false;
             auto* pawn = o->AddComponent<PawnController>();
             pawn->path = cells.PathOf(seat);
-            BuildFigure(o, seat, sprite);
+            // Hover and press tint the figure; a pawn that cannot be picked keeps its colours.
+            button->targetGraphic = BuildFigure(o, seat, sprite);
+            button->disabledColor = Color::White();
             pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
             pawns[seat].push_back(pawn);
         }
@@ -188,6 +192,9 @@ void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays&
         if (overBoard) layout->Add(overBoard, board);
     if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
     if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
+    // The rules keep their card whole on the lower canvas.
+    if (Object* help = overlays.help ? overlays.help->Find("Card") : nullptr)
+        layout->Add(help, {0, 0}, std::min(1.0f, 1040 / help->rect().sizeDelta.y));
     const Vec2 panels[geo::kSeats] = {{293, -190}, {293, 230}, {737, 230}, {737, -190}};
     for (int position = 0; position < geo::kSeats; ++position)
         if (Object* panel = canvas->Find("Panel " + std::to_string(position)))
@@ -248,7 +255,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     // The screens that cover the board come last, so they draw on top.
     for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
-                        overlays.pausePanel, overlays.leaveChoice,
+                        overlays.pausePanel, overlays.help, overlays.leaveChoice,
                         overlays.error ? overlays.error->gameObject() : nullptr,
                         overlays.waiting, overlays.loader})
         if (top) top->SetAsLastSibling();
@@ -256,6 +263,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
     keys->pausePanel = overlays.pausePanel;
+    keys->helpPanel = overlays.help;
     keys->endButtons = {overlays.errorClose, overlays.wonMenu};
 
     LayOutWide(canvas, boardObject, overlays);

@@ -46,6 +46,7 @@ struct Overlays {
     engine::Object* leaveChoice = nullptr;
     engine::Object* pausePanel = nullptr;
     engine::Object* pauseButton = nullptr;
+    engine::Object* help = nullptr;
     WonUIController* won = nullptr;
     engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;

@@ -1,5 +1,8 @@
 #include "scenes/HelpScreen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,9 +58,9 @@ void Protected(Object* row) { Pic(row, "Star", art::Star(), {kPictureX, 0}, {76,
 
 void HomeColumn(Object* row) {
     for (int i = 0; i < 3; ++i)
-        ui::Panel(row, "Cell " + std::to_string(i), {kPictureX - 44 + 30.0f * i, 0}, {26, 26}, art::SeatColour(0), 4)
+        ui::Panel(row, "Cell " + std::to_string(i), {kPictureX - 56 + 28.0f * i, 0}, {24, 24}, art::SeatColour(0), 4)
             ->raycastTarget = false;
-    Pic(row, "Home", art::Icon("home"), {kPictureX + 46, 0}, {50, 50});
+    Pic(row, "Home", art::Icon("home"), {kPictureX + 42, 2}, {44, 44});
 }
 
 void Endings(Object* row) { Pic(row, "Crown", art::Crown(), {kPictureX, 0}, {84, 62}, Style::accent); }
@@ -73,49 +76,54 @@ void Timer(Object* row) {
 struct Line {
     const char* name;
     const char* text;
-    float height;
     void (*picture)(Object*);
+
+    // Room for the lines the text wraps to, with a margin for the font's own
+    // wrapping at small sizes.
+    float Height() const {
+        float lines = std::ceil(static_cast<float>(std::strlen(text)) / 48.0f);
+        return std::max(72.0f, lines * 34.0f + 4);
+    }
 };
 
 const std::vector<Line>& Lines() {
     static const std::vector<Line> lines = {
-        {"LeaveTheBase", "Leaving the base: a 6 brings a pawn out onto its start cell.", 76, LeaveTheBase},
+        {"LeaveTheBase", "Leaving the base: a 6 brings a pawn out onto its start cell.", LeaveTheBase},
         {"SixRule",
-         "The six rule: a 6, a capture or a pawn reaching home gives another roll. A third 6 in a row is void "
-         "and ends the turn.",
-         96, ExtraRolls},
+         "Another roll after a 6, a capture or a pawn reaching home. A third 6 in a row is void and ends the "
+         "turn.", ExtraRolls},
         {"Captures",
-         "Captures: land where exactly one opposing pawn stands and it goes back to its base. Two or more "
-         "pawns on a cell are safe.",
-         96, Capture},
-        {"Protected", "Protected cells, the start cells and the stars: nobody is captured there.", 80, Protected},
+         "Captures: land on a lone opposing pawn and it goes back to its base. Two or more pawns on a cell "
+         "are safe.", Capture},
+        {"Protected", "Protected cells, the start cells and the stars: nobody is captured there.", Protected},
         {"HomeColumn",
-         "Home column: after a full round a pawn turns into its own colour's column; it reaches home with the "
-         "exact count only.",
-         96, HomeColumn},
+         "Home column: after a full round a pawn turns into its colour's column and needs the exact count "
+         "for home.", HomeColumn},
         {"Endings",
-         "Endings: a seat finishes with all four pawns home (Raid: two). The match ends when one seat is left "
-         "playing, with four seats when two have finished; Terminate ends when its clock runs out. Points "
-         "rank the seats: one per cell, 56 per pawn home.",
-         150, Endings},
+         "Endings: a seat finishes with all its pawns home (Raid: two). The match ends when one seat is left, "
+         "or with four seats when two have finished; Terminate ends with its clock. Points rank the seats: "
+         "1 per cell, 56 per pawn home.", Endings},
         {"Timer",
          "The timer: the ring round a player's picture counts down each roll and each choice, red in its "
-         "last 5 seconds. Three missed turns and the seat is out.",
-         96, Timer},
+         "last 5 s. Three missed turns and the seat is out.", Timer},
     };
     return lines;
 }
 
-// A key drawn as a keycap, its meaning beside it. Returns the width used.
-float Key(Object* parent, const std::string& cap, const std::string& meaning, Vec2 at) {
-    float capWidth = 26.0f + 18.0f * static_cast<float>(cap.size());
-    Image* key = ui::Panel(parent, "Key " + cap, {at.x + capWidth / 2, at.y}, {capWidth, 50}, Style::panelLight, 10);
-    key->raycastTarget = false;
-    ui::Label(key->gameObject(), "Cap", cap, {0, 0}, {capWidth, 50}, 26)->bold = true;
-    float meaningWidth = 12.0f * static_cast<float>(meaning.size()) + 20;
-    ui::Label(parent, "Means " + cap, meaning, {at.x + capWidth + 12 + meaningWidth / 2, at.y}, {meaningWidth, 50}, 26,
-              Style::muted, Text::Align::Left);
-    return capWidth + 12 + meaningWidth + 24;
+// Keycaps side by side, then what they do.
+void Keys(Object* parent, const std::vector<std::string>& caps, const std::string& meaning, Vec2 at) {
+    float x = at.x;
+    for (const std::string& cap : caps) {
+        float w = 30.0f + 17.0f * static_cast<float>(cap.size());
+        Image* key = ui::Panel(parent, "Key " + cap, {x + w / 2, at.y}, {w, 52}, Style::panelLight, 10);
+        key->raycastTarget = false;
+        ui::Label(key->gameObject(), "Cap", cap, {0, 0}, {w, 52}, 26)->bold = true;
+        x += w + 8;
+    }
+    float w = 15.0f * static_cast<float>(meaning.size()) + 10;
+    Text* text = ui::Label(parent, "Means " + caps.front(), meaning, {x + 6 + w / 2, at.y}, {w, 52}, 26, Style::muted,
+                           Text::Align::Left);
+    text->wrap = false;
 }
 
 }  // namespace
@@ -124,8 +132,8 @@ HelpScreen BuildHelpScreen(Object* canvas) {
     HelpScreen help;
     help.cover = ui::Overlay(canvas, "Help")->gameObject();
     float rows = 0;
-    for (const Line& line : Lines()) rows += line.height + 14;
-    const float titleH = 100, keysH = 150, buttonH = 100, pad = 30;
+    for (const Line& line : Lines()) rows += line.Height() + 14;
+    const float titleH = 100, keysH = 150, buttonH = 100, pad = 34;
     float height = pad + titleH + rows + keysH + buttonH + pad;
     Object* card = ui::ArtPanel(help.cover, "Card", {0, 0}, {kCardWidth, height})->gameObject();
 
@@ -133,22 +141,20 @@ HelpScreen BuildHelpScreen(Object* canvas) {
     ui::Label(card, "Title", "How to play", {0, y - titleH / 2}, {700, 80}, 60)->bold = true;
     y -= titleH;
     for (const Line& line : Lines()) {
-        Object* row = ui::Node(card, line.name, {0, y - line.height / 2}, {kCardWidth - 60, line.height});
+        Object* row = ui::Node(card, line.name, {0, y - line.Height() / 2}, {kCardWidth - 60, line.Height()});
         line.picture(row);
-        ui::Label(row, "Text", line.text, {kTextX, 0}, {kTextWidth, line.height}, kFont, Style::text,
+        ui::Label(row, "Text", line.text, {kTextX, 0}, {kTextWidth, line.Height()}, kFont, Style::text,
                   Text::Align::Left);
-        y -= line.height + 14;
+        y -= line.Height() + 14;
     }
 
     ui::Panel(card, "Divider", {0, y - 10}, {kCardWidth - 100, 3}, Style::panelLight, 1)->raycastTarget = false;
     Object* keys = ui::Node(card, "Keys", {0, y - keysH / 2 - 10}, {kCardWidth - 60, keysH});
-    float x = -(kCardWidth - 60) / 2 + 10;
-    x += Key(keys, "Space", "or", {x, 34});
-    x += Key(keys, "Enter", "roll", {x, 34});
-    Key(keys, "1-4", "pick the pawn with that key", {x, 34});
-    x = -(kCardWidth - 60) / 2 + 10;
-    x += Key(keys, "Esc", "close, or leave the match", {x, -34});
-    Key(keys, "H", "this help", {x, -34});
+    const float left = -(kCardWidth - 60) / 2 + 10, right = -10;
+    Keys(keys, {"Space", "Enter"}, "roll", {left, 34});
+    Keys(keys, {"1-4"}, "pick the pawn with that key", {right, 34});
+    Keys(keys, {"Esc"}, "close, or leave the match", {left, -34});
+    Keys(keys, {"H"}, "this help", {right, -34});
     y -= keysH + 10;
 
     help.close = ui::MenuButton(card, "CloseHelp", "Got it", {0, y - buttonH / 2 + 10}, {360, buttonH},

@@ -4,7 +4,8 @@
 
 namespace crossrace::scenes {
 
-// The game's sounds, synthesised once on first use.
+// The game's sounds: each clip is made once, on first use, and its samples
+// are synthesised when something first plays or measures it.
 enum class SoundId {
     DiceRoll,
     PawnStep,

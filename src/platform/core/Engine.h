@@ -144,6 +144,7 @@ private:
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updaters_;
+    bool updatersDropped_ = false;
     std::vector<Object*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     int building_ = 0;
@@ -152,7 +153,17 @@ private:
     std::string pendingScene_;
     std::uint64_t scenesLoaded_ = 0;
 
-    std::vector<std::pair<std::string, std::function<bool()>>> pumps_;
+    struct Pump {
+        std::string name;
+        std::function<bool()> fn;
+        bool removed = false;
+    };
+    std::vector<Pump> pumps_;
+    // Pumps set or removed while the pumps run take effect after them: the
+    // running one stays alive, and one set in the pump step waits a frame.
+    std::vector<std::pair<std::string, std::function<bool()>>> pumpChanges_;
+    bool pumping_ = false;
+    void ApplyPump(const std::string& name, std::function<bool()> pump);
 
     Scheduler scheduler_;
     std::unique_ptr<TweenManager> tweens_;

@@ -31,11 +31,19 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     // Children change before a deactivated parent's own components hear of it,
     // and after an activated parent's.
     // The children as they were: a child's OnEnable may reorder or add siblings.
-    std::vector<Object*> children;
-    children.reserve(children_.size());
-    for (auto& child : children_) children.push_back(child.get());
-    for (Object* child : children)
-        if (child->parent_ == this) child->UpdateActiveInHierarchy(now);
+    // Most objects have a few; those are listed without an allocation.
+    constexpr std::size_t kInline = 16;
+    std::size_t n = children_.size();
+    Object* inlineList[kInline];
+    std::vector<Object*> longList;
+    Object** children = inlineList;
+    if (n > kInline) {
+        longList.resize(n);
+        children = longList.data();
+    }
+    for (std::size_t i = 0; i < n; ++i) children[i] = children_[i].get();
+    for (std::size_t i = 0; i < n; ++i)
+        if (children[i]->parent_ == this) children[i]->UpdateActiveInHierarchy(now);
     if (!now) engine_->Deactivated(*this);
 }
 

@@ -109,6 +109,7 @@ double RoomClient::Time() const {
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     // Offline, or online without a transport: nobody receives it.
+    if (!recordSent_) return;
     int me = 0;
     for (auto& p : players_)
         if (p.isLocal) me = p.actorNumber;

@@ -62,9 +62,11 @@ public:
     // Raises an event to the other players of the room: reliable, in order,
     // not stored, never back to the sender.
     void RaiseEvent(std::uint8_t code, const std::optional<Table>& content);
-    // Events raised since the last call (what this device sent), for tests
-    // and the headless runner.
+    // Events raised since the last call (what this device sent), kept only
+    // while somebody records them (tests): kept always, a long offline
+    // session would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
+    void RecordSentEvents(bool value) { recordSent_ = value; }
 
     // Notifications.
     Callback<const EventData&> onEvent;
@@ -95,6 +97,7 @@ private:
     Table roomProperties_;
     std::vector<Player> players_;
     std::vector<EventData> sent_;
+    bool recordSent_ = false;
     std::vector<std::function<void()>> pending_;
 };
 

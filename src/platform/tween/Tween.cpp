@@ -67,10 +67,8 @@ double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
 Sequence& Sequence::Append(Tween tween) {
     if (!data_ || !tween.data()) return *this;
     auto child = tween.data();
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
     if (!data_->target) data_->target = child->target;
+    data_->Append(std::move(child));
     return *this;
 }
 
@@ -79,9 +77,7 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     auto child = std::make_shared<TweenData>();
     child->kind = TweenData::Kind::Callback;
     child->callback = std::move(fn);
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
+    data_->Append(std::move(child));
     return *this;
 }
 
@@ -90,9 +86,7 @@ Sequence& Sequence::AppendInterval(double seconds) {
     auto child = std::make_shared<TweenData>();
     child->kind = TweenData::Kind::Interval;
     child->duration = seconds;
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
+    data_->Append(std::move(child));
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TweenData {
 
     std::vector<std::shared_ptr<TweenData>> children;  // Kind::Sequence
     std::vector<double> offsets;
+    // A sequence of plain tweens and callbacks keeps its length as it grows;
+    // one holding sequences (which may grow after) works it out each time.
+    double length = 0;
+    bool holdsSequences = false;
     std::size_t nextChild = 0;  // children before this one have finished
 
     double startTime = 0;
@@ -35,6 +40,8 @@ struct TweenData {
 
     double CycleDuration() const;
     bool Targets(const Object* o) const;
+    // Adds a member after what is there.
+    void Append(std::shared_ptr<TweenData> child);
 };
 }  // namespace detail
 
@@ -57,6 +64,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<detail::TweenData>> active_;
+    std::uint64_t cleared_ = 0;  // counts KillAll calls
     double now_ = 0;
 };
 
