@@ -32,6 +32,7 @@ MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record) {
     temp.numberOfPlayersEnum = NumberOfPlayersFor(record.seats);
     temp.playersInfo = record.players;
     temp.botStrength = BotStrengthFromString(record.strength).value_or(BotStrength::Normal);
+    temp.turnTimerSeconds = record.turnSeconds;
     bool bots = false;
     for (const auto& p : record.players) bots = bots || p.isBot;
     gm.isPlayWithBots = bots;

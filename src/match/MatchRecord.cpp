@@ -31,7 +31,7 @@ std::string MatchRecord::HeaderLine(const MatchRecord& r) {
         players.push_back({{"index", p.playerIndex}, {"bot", p.isBot}, {"name", p.playerName}, {"userId", p.userId}});
     return Dump({{"record", kMagic},     {"format", kFormat},  {"mode", r.mode},     {"seats", r.seats},
                  {"seed", r.seed},       {"me", r.me},         {"myName", r.myName}, {"master", r.master},
-                 {"private", r.privateRoom}, {"strength", r.strength}, {"autopilot", r.autopilot},
+                 {"private", r.privateRoom}, {"strength", r.strength}, {"turnSeconds", r.turnSeconds}, {"autopilot", r.autopilot},
                  {"players", players}});
 }
 
@@ -96,6 +96,7 @@ std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::stri
             r.privateRoom = j.value("private", false);
             r.strength = j.value("strength", "normal");
             r.autopilot = j.value("autopilot", false);
+            r.turnSeconds = Int(j, "turnSeconds", 0, 3600).value_or(15);
             auto players = j.find("players");
             if (players == j.end() || !players->is_array() || static_cast<int>(players->size()) != r.seats)
                 return fail("the seat list must have one entry per seat");

@@ -39,6 +39,7 @@ struct MatchRecord {
     bool master = true;
     bool privateRoom = false;
     std::string strength = "normal";
+    int turnSeconds = 15;  // the turn timer chosen for the match; 0 for none
     bool autopilot = false;  // the headless runner played the local seats
     std::vector<NumberOfPlayersAndIsBot> players;
     std::vector<Action> actions;

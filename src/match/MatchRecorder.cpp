@@ -127,6 +127,7 @@ void MatchRecorder::Begin(const OfflineGameplay& game) {
     r.privateRoom = GameManager::Instance().PrivateRoomSelected;
     r.strength = std::string(ToString(temp ? temp->botStrength : BotStrength::Normal));
     r.autopilot = S().autopilot;
+    if (temp) r.turnSeconds = temp->turnTimerSeconds;
     if (temp) r.players = temp->playersInfo;
     Write(MatchRecord::HeaderLine(r));
 }
