@@ -46,10 +46,7 @@ int RunHeadlessMatch(const Options& options) {
     if (options.autopilot) watch->AddComponent<Autopilot>();
 
     std::printf("crossrace %s match, %d seats against %s, seed %llu%s\n", options.mode->c_str(), setup.seats,
-                !setup.bots                               ? "friends"
-                : setup.strength == BotStrength::Normal ? "the computer"
-                : setup.strength == BotStrength::Easy   ? "the easy computer"
-                                                        : "the hard computer", static_cast<unsigned long long>(engine::Random::Seed()),
+                OpponentsText(setup.bots, setup.strength), static_cast<unsigned long long>(engine::Random::Seed()),
                 options.autopilot ? ", autopilot" : "");
     bool attached = false;
     auto* game = OfflineGameplay::instance;

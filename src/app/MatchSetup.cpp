@@ -32,4 +32,14 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
     engine.LoadSceneNow(setup.mode == SelectedGameMode::Terminate ? scenes::kTerminateMode : scenes::kOfflinePlay);
 }
 
+const char* OpponentsText(bool bots, BotStrength strength) {
+    if (!bots) return "friends";
+    switch (strength) {
+        case BotStrength::Easy: return "the easy computer";
+        case BotStrength::Hard: return "the hard computer";
+        case BotStrength::Normal: break;
+    }
+    return "the computer";
+}
+
 }  // namespace crossrace::app

@@ -28,4 +28,8 @@ struct MatchSetup {
 // board scene loaded at once. The start scene must have been loaded.
 void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup);
 
+// Whom the headless runner says the match is played against: "the computer"
+// (named by its strength when it is not Normal) or "friends".
+const char* OpponentsText(bool bots, BotStrength strength);
+
 }  // namespace crossrace::app

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/MatchObserver.h"
+#include "app/MatchSetup.h"
 #include "app/ReplaySetup.h"
 #include "app/Runners.h"
 #include "app/WindowModule.h"
@@ -24,11 +25,8 @@ void PrintHeading(const MatchRecord& r) {
     for (const auto& p : r.players) bots = bots || p.isBot;
     auto strength = BotStrengthFromString(r.strength).value_or(BotStrength::Normal);
     std::printf("crossrace %s match, %d seats against %s, seed %llu%s\n", r.mode.c_str(), r.seats,
-                !bots                                   ? "friends"
-                : strength == BotStrength::Normal ? "the computer"
-                : strength == BotStrength::Easy   ? "the easy computer"
-                                                  : "the hard computer",
-                static_cast<unsigned long long>(r.seed), r.autopilot ? ", autopilot" : "");
+                OpponentsText(bots, strength), static_cast<unsigned long long>(r.seed),
+                r.autopilot ? ", autopilot" : "");
 }
 
 int RunReplayHeadless(const MatchRecord& record, const std::string& file) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (options->record)
         MatchRecorder::OpenFile(*options->record);
     else if (!options->headless && !options->replay)
-        MatchRecorder::OpenFolder(MatchRecorder::DefaultFolder());
+        MatchRecorder::OpenFolder((std::filesystem::path(LogPath()).parent_path() / "matches").string());
     MatchRecorder::SetAutopilot(options->autopilot);
 
     if (options->replay) return app::RunReplay(*options);

@@ -47,18 +47,6 @@ void CloseOut() {
 }
 }  // namespace
 
-std::string MatchRecorder::DefaultFolder() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    fs::path base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".local" / "state";
-    }
-    return (base / "crossrace" / "matches").string();
-}
-
 void MatchRecorder::OpenFolder(const std::string& folder) {
     CloseOut();
     S().folder = folder;

@@ -17,8 +17,6 @@ class MatchRecorder {
 public:
     static constexpr int kKept = 50;
 
-    // $XDG_STATE_HOME/crossrace/matches, or ~/.local/state/crossrace/matches.
-    static std::string DefaultFolder();
     // One new file per match in the folder; the oldest beyond kKept are removed.
     static void OpenFolder(const std::string& folder);
     // Every match into this one file (the last match wins).
