@@ -110,21 +110,16 @@ TEST_F(ReplayCase, EveryModeAndSeatCountPlaysBackToTheSameBoardsAndRanking) {
         bool autopilot;  // the local seats played; otherwise their turns run out
         BotStrength strength;
     };
-    const Case cases[] = {
-        {SelectedGameMode::Classic, 2, true, true, BotStrength::Normal},
-        {SelectedGameMode::Classic, 3, true, false, BotStrength::Normal},
-        {SelectedGameMode::Classic, 4, true, true, BotStrength::Hard},
-        {SelectedGameMode::Terminate, 2, true, true, BotStrength::Normal},
-        {SelectedGameMode::Terminate, 4, true, false, BotStrength::Easy},
-        {SelectedGameMode::Raid, 3, true, true, BotStrength::Normal},
-        {SelectedGameMode::Raid, 4, true, true, BotStrength::Normal},
-        {SelectedGameMode::TeamBattle, 2, true, true, BotStrength::Normal},
-        {SelectedGameMode::TeamBattle, 4, true, true, BotStrength::Normal},
-        {SelectedGameMode::Offline, 2, false, true, BotStrength::Normal},
-        {SelectedGameMode::Offline, 3, false, true, BotStrength::Normal},
-        {SelectedGameMode::Offline, 4, false, true, BotStrength::Normal},
-        {SelectedGameMode::Offline, 4, true, true, BotStrength::Normal},
-    };
+    std::vector<Case> cases;
+    const BotStrength strengths[] = {BotStrength::Normal, BotStrength::Hard, BotStrength::Easy};
+    int n = 0;
+    for (SelectedGameMode mode : {SelectedGameMode::Classic, SelectedGameMode::Terminate, SelectedGameMode::Raid,
+                                  SelectedGameMode::TeamBattle, SelectedGameMode::Offline})
+        for (int seats = 2; seats <= 4; ++seats, ++n)
+            cases.push_back({mode, seats, mode != SelectedGameMode::Offline,
+                             seats == 2 || n % 2 == 0 || mode == SelectedGameMode::Offline,
+                             strengths[n % 3]});
+    cases.push_back({SelectedGameMode::Offline, 4, true, true, BotStrength::Normal});
     std::uint64_t seed = 11;
     for (const Case& c : cases) {
         app::MatchSetup setup;
