@@ -49,8 +49,8 @@ Server StartServer(const Settings& s, const std::string& db) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0",
-               "--db", db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
+        execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0", "--db",
+               db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -171,12 +171,18 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
-        if (a == "--server") s.server = v;
-        else if (a == "--server-cpus") s.serverCpus = v;
-        else if (a == "--client-cpus") s.clientCpus = v;
-        else if (a == "--connections") s.connections = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--seconds") s.seconds = std::max(0.2, std::atof(v.c_str()));
-        else return Usage();
+        if (a == "--server")
+            s.server = v;
+        else if (a == "--server-cpus")
+            s.serverCpus = v;
+        else if (a == "--client-cpus")
+            s.clientCpus = v;
+        else if (a == "--connections")
+            s.connections = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--seconds")
+            s.seconds = std::max(0.2, std::atof(v.c_str()));
+        else
+            return Usage();
     }
     if (s.server.empty()) return Usage();
     signal(SIGPIPE, SIG_IGN);
@@ -233,7 +239,8 @@ int main(int argc, char** argv) {
         long long spent = 0;
         for (auto& a : accounts) {
             auto r = client.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
-            if (r && r->status == 200) spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
+            if (r && r->status == 200)
+                spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
         }
         missing = debits.ok - spent;
     }

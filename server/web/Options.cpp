@@ -52,14 +52,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" &&
-            a != "--threads")
+        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
         if (a == "--listen") {
-            if (!ParseListen(v, o.host, o.port))
-                return {std::nullopt, "--listen wants HOST:PORT, not " + v};
+            if (!ParseListen(v, o.host, o.port)) return {std::nullopt, "--listen wants HOST:PORT, not " + v};
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;

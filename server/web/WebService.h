@@ -37,7 +37,8 @@ public:
 
 private:
     // The one place where a bearer token becomes a player; a missing or
-    // unknown token has been answered with 401 when it returns nullopt.
+    // unknown token has been answered with 401 (a storage failure with 503)
+    // when it returns nullopt.
     std::optional<Identity> Authenticate(const httplib::Request& req, httplib::Response& res);
 
     void Guest(const httplib::Request& req, httplib::Response& res, const Form& form);

@@ -2,8 +2,8 @@
 // profile pictures and banners, and the token check of the other services.
 #include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>

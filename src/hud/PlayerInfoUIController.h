@@ -7,6 +7,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
 #include "platform/ui/Animator.h"
+#include "state/AppConstants.h"
 
 namespace engine {
 class Button;
@@ -47,6 +48,9 @@ public:
     engine::Image* timerFillImage = nullptr;
     bool _isStarted = false;
     bool _isPaused = true;
+    // The length of the countdown; 0: none (a match on this device may be
+    // played without one).
+    int turnSeconds = AppConstants::TimeForMoveTimer;
     botdetails* botss = nullptr;
     std::string win, loss, total;
     static inline const int Rotate = engine::Animator::StringToHash("Rotate");

@@ -69,6 +69,9 @@ void OfflineGameplay::Start() {
     pause.onHold += [this] { HoldPawns(true); };
     pause.onResume += [this] { HoldPawns(false); };
     if (pauseButton) pauseButton->SetActive(pause.Applies());
+    // A match on this device may have a turn timer of its own choosing; online it is the usual one.
+    for (auto* seat : OfflinePlayerControllers)
+        seat->GetPlayerUiInfo()->turnSeconds = pause.Applies() ? temp.turnTimerSeconds : AppConstants::TimeForMoveTimer;
     if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
     _playersWonList.clear();
     onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
@@ -446,7 +449,9 @@ bool OfflineGameplay::CanPlayAgain() const {
 void OfflineGameplay::OnClick_PlayAgain() {
     if (!CanPlayAgain()) return;
     // The seat list and the settings stay in the hand-over record; the scene
-    // starts from them as it did the first time.
+    // starts from them as it did the first time, its clock too (offline, the
+    // room's time counts from the moment offline mode is asked for).
+    RoomClient::Instance().SetOfflineMode(true);
     Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
 #include "scenes/HelpScreen.h"
+#include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
@@ -25,7 +26,6 @@
 #include "shell/soundmanager.h"
 #include "state/GameManager.h"
 #include "state/ModeSelectionManager.h"
-#include "state/OfflineGamePlaySelectionUI.h"
 #include "state/TempGameManager.h"
 
 namespace crossrace::scenes {
@@ -94,78 +94,6 @@ void BuildProfile(const Menu& m, Object* parent) {
 
     auto* menu = m.engine.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
     menu->profileImage = picture;
-}
-
-// The chosen seat count is the button that cannot be pressed: amber (its
-// disabled tint) with a dark label.
-void ShowSeatChoice(const std::vector<Button*>& buttons) {
-    for (Button* b : buttons) ui::ButtonLabel(b)->color = b->interactable ? Style::text : Style::background;
-}
-
-// One page of the offline set-up: its title, what it is, and the seat-count
-// buttons for 2, 3 and 4 seats.
-Object* BuildSeatPage(const Menu& m, Object* panel, const std::string& name, const std::string& title,
-                      const std::string& about, const std::string& icon, std::vector<Button*>& buttons,
-                      std::function<void(int)> choose) {
-    Object* page = ui::Node(panel, name, {0, 0}, panel->rect().sizeDelta);
-    ui::Label(page, "Title", title, {0, 460}, {600, 90}, 56)->bold = true;
-    ui::ArtImage(page, "Icon", icon, {0, 320}, {180, 180});
-    ui::Label(page, "About", about, {0, 180}, {800, 70}, 36, Style::muted);
-    ui::Label(page, "Caption", "Players", {0, 80}, {800, 70}, 44)->bold = true;
-
-    for (int i = 0; i < 3; ++i) {
-        Button* b = ui::TextButton(page, "Seats" + std::to_string(i + 2), std::to_string(i + 2),
-                                   {-250.0f + 250.0f * i, -70}, {200, 200}, {}, engine::Color::White(), 84);
-        b->normalColor = Style::panelLight;
-        b->hoverColor = engine::Color::Hex(0x3a5a91);
-        b->pressedColor = Style::panel;
-        b->disabledColor = Style::accent;
-        b->onClick += m.Click([choose, &buttons, i] {
-            choose(i);
-            ShowSeatChoice(buttons);
-        });
-        buttons.push_back(b);
-    }
-    ShowSeatChoice(buttons);
-    return page;
-}
-
-// The offline set-up screen, opened on the versus-computer or the
-// versus-players page.
-struct OfflineSetup {
-    Object* screen;
-    Object* cpuPage;
-    Object* friendsPage;
-    OfflineGamePlaySelectionUI* selection;
-
-    void Open(bool versusComputer) const {
-        screen->SetActive(true);
-        cpuPage->SetActive(versusComputer);
-        friendsPage->SetActive(!versusComputer);
-        selection->SetCpuSelected(versusComputer);
-        ShowSeatChoice(selection->CPU_PlayerSelection);
-        ShowSeatChoice(selection->VS_PlayerSelection);
-    }
-};
-
-OfflineSetup BuildOfflineSetup(const Menu& m) {
-    Object* panel = PopUp(m, "OfflineGamePlaySelection", {920, 1100});
-    Object* screen = panel->parent();
-    auto* selection = screen->AddComponent<OfflineGamePlaySelectionUI>();
-
-    Object* cpu = BuildSeatPage(m, panel, "CpuPage", "Play vs Computer", "You against computer players.",
-                                "ui/icon_cpu", selection->CPU_PlayerSelection,
-                                [selection](int n) { selection->SetNoOfPlayersFromVS_CPU(n); });
-    Object* friends = BuildSeatPage(m, panel, "FriendsPage", "Play with Friends", "Friends take turns on this device.",
-                                    "ui/icon_friends", selection->VS_PlayerSelection,
-                                    [selection](int n) { selection->SetNoOfPlayersFromVS_Players(n); });
-
-    Button* back = ui::IconButton(panel, "BackButton", "ui/icon_back", "<", {-370, 460}, 110,
-                                  m.Click([screen] { screen->SetActive(false); }));
-    ui::MenuButton(panel, "PlayButton", "Play", {0, -370}, {600, 150},
-                   m.Click([selection] { selection->OnClick_Play(); }), "", Style::accent, 56);
-    m.navigator->Add(screen, back);
-    return {screen, cpu, friends, selection};
 }
 
 // Online play needs a server; until there is one, its entries say so.
@@ -333,7 +261,13 @@ void BuildMenuScene(engine::Engine& engine) {
     Menu m{engine, canvas, BuildSoundManager(engine), nullptr};
     m.navigator = engine.CreateObject("PanelNavigator")->AddComponent<PanelNavigator>();
 
-    OfflineSetup setup = BuildOfflineSetup(m);
+    OfflineSetupScreen setup =
+        BuildOfflineSetupScreen(canvas, m.navigator, [sound = m.sound](std::function<void()> action) {
+            return std::function<void()>([sound, action = std::move(action)] {
+                sound->play_button_sound();
+                action();
+            });
+        });
     Object* notice = BuildOnlineNotice(m);
     Object* settings = BuildSettings(m);
 

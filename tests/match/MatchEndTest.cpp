@@ -278,3 +278,22 @@ TEST_F(MatchEnd, LeavingARunningMatchIsALossLeavingTheRankingIsNot) {
     EXPECT_EQ(engine::Preferences::GetInt("win"), 1);
     EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
 }
+
+TEST_F(MatchEnd, PlayAgainStartsTheMatchClockAfresh) {
+    for (auto mode : {SelectedGameMode::Offline, SelectedGameMode::Terminate}) {
+        SCOPED_TRACE(ToString(mode));
+        engine.LoadSceneNow(scenes::kStart);
+        Start(mode, 2, /*bots=*/true);
+        Wait(100);
+        game->ShowWonUI();
+        game->OnClick_PlayAgain();
+        Wait(0.05);
+        game = OfflineGameplay::instance;
+        RunUntil([&] { return game->GetCurrentPlayer() != nullptr; }, 10);
+        Wait(1);
+        EXPECT_LT(game->_timerIncrementValue, 10);
+        if (mode == SelectedGameMode::Terminate) {
+            EXPECT_GT(game->_timerDecrementValue, game->timer - 10);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <set>
 
 #include "common/MatchFixture.h"
 #include "hud/MatchClockLabel.h"
@@ -153,6 +154,20 @@ TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
         int expected =
             c.countsDown ? static_cast<int>(game->timer) - 65 : static_cast<int>(std::floor(playedAtStart + 65.5));
         EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
+    }
+}
+
+TEST_F(MatchFixture, ComputerPlayersOfAMatchNeverShareAPicture) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        engine.LoadSceneNow(scenes::kStart);
+        engine::Random::InitState(seed);
+        Start(SelectedGameMode::Offline, 4, /*bots=*/true);
+        Wait(3.2);  // the panels take the catalogue's names and pictures after 3 s
+        std::set<const void*> pictures;
+        for (auto* seat : game->OfflinePlayerControllers)
+            if (seat->isBot) pictures.insert(seat->GetPlayerUiInfo()->playerImage->sprite.get());
+        EXPECT_EQ(pictures.size(), 3u);
     }
 }
 

@@ -108,6 +108,14 @@ TEST_F(Screens, MenuAndOfflineSetUp) {
     ClickButton("PlayVsComputerButton");
     ClickButton("CpuPage/Seats4");
     Picture("offline-setup");
+
+    ClickButton("OfflineGamePlaySelection/BackButton");
+    ClickButton("PlayWithFriendsButton");
+    ClickButton("FriendsPage/Seats4");
+    ClickButton("FriendsPage/Player2/Name");
+    engine.input().TextTyped("Bea");
+    ClickButton("FriendsPage/Player3/Colour");
+    Picture("friends-setup");
 }
 
 TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
