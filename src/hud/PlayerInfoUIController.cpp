@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hud/ChatBubble.h"
+#include "hud/ChatText.h"
 #include "hud/MyTurnArrowIndicator.h"
 #include "hud/PanelNotice.h"
 #include "match/MatchPause.h"
@@ -217,9 +219,21 @@ void PlayerInfoUIController::DisableAll() {
 // ---- Chat -------------------------------------------------------------------------
 
 void PlayerInfoUIController::OnEndEditInput(const std::string& text) {
-    if (text.empty() || !_offlinePlayerController) return;
+    if (!_offlinePlayerController || chat::Clean(text).empty()) return;
+    std::string message = text;
+    if (messageBox && messageBox->characterLimit > 0)
+        message = chat::FirstCharacters(text, static_cast<std::size_t>(messageBox->characterLimit));
     engine::room::RoomClient::Instance().RaiseEvent(
-        ToInt(MessageEvents::TextMessage), engine::room::Table{{"MESSAGE", text}, {"PLAYERID", _offlinePlayerController->myPlayer}});
+        ToInt(MessageEvents::TextMessage),
+        engine::room::Table{{"MESSAGE", message}, {"PLAYERID", _offlinePlayerController->myPlayer}});
+    // The others see it beside this panel; so does the sender. An emptied
+    // field cannot send the same text again when it next loses the focus.
+    ShowReceivedMessage(message);
+    if (messageBox) messageBox->SetText("");
+}
+
+void PlayerInfoUIController::ShowReceivedMessage(const std::string& message) {
+    if (chatBubble && gameObject()->activeInHierarchy()) chatBubble->Show(message);
 }
 
 // ---- The turn countdown -----------------------------------------------------------
