@@ -3,7 +3,7 @@
 # our clients it holds online with presence, and the p99 of a private message
 # between two more clients at each load, beside the same two clients alone
 # with the server in the same run. $1: the build folder.
-#   CHAT_BENCH_STEPS (default 250,1000,2000)  CHAT_BENCH_MESSAGES (default 300)
+#   CHAT_BENCH_STEPS (default 250,1000,1500)  CHAT_BENCH_MESSAGES (default 300)
 set -euo pipefail
 build="${1:-build/release}"
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ if [ "$cpus" -lt 3 ]; then
   echo "chat.sh: $cpus cores; the chat server needs one of its own and the load two more" >&2
   exit 1
 fi
-steps="${CHAT_BENCH_STEPS:-250,1000,2000}"
+steps="${CHAT_BENCH_STEPS:-250,1000,1500}"
 most="${steps##*,}"
 # Every client is a socket on each side.
 ulimit -n $(( most * 2 + 1024 )) 2>/dev/null || ulimit -n "$(ulimit -Hn)"

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/chat/ChatClient.h"
@@ -175,48 +178,73 @@ int main(int argc, char** argv) {
     std::printf("reference: 2 clients online          message p50 %6.2f ms  p99 %6.2f ms  server RSS %ld KiB\n",
                 Percentile(reference, 0.5), Percentile(reference, 0.99), RssKiB(serverPid));
 
-    // The load lives on a thread of its own: it signs clients in up to the
-    // target, a couple of hundred in flight at most, and pumps them all.
-    std::atomic<int> target{0}, online{0}, failed{0};
-    std::atomic<bool> stop{false};
-    std::thread loader([&] {
-        std::vector<std::unique_ptr<Player>> load;
-        while (!stop) {
-            int on = 0, off = 0;
-            for (auto& p : load) {
-                p->client->Service();
-                on += p->online && !p->failed;
-                off += p->failed;
+    // The load lives in processes of its own (libstrophe waits with select(),
+    // which takes no descriptor above 1023): each signs in its share of
+    // clients, a couple of hundred in flight at most, and pumps them all.
+    constexpr int kPerProcess = 800;
+    const int processes = (most + kPerProcess - 1) / kPerProcess;
+    struct Counts {
+        std::atomic<int> target, online, failed;
+    };
+    auto* counts = static_cast<Counts*>(
+        mmap(nullptr, sizeof(Counts) * processes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    std::vector<pid_t> children;
+    for (int k = 0; k < processes; ++k) {
+        new (&counts[k]) Counts{};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Counts& mine = counts[k];
+            std::vector<std::unique_ptr<Player>> load;
+            const int first = k * kPerProcess;
+            while (true) {
+                int on = 0, off = 0;
+                for (auto& p : load) {
+                    p->client->Service();
+                    on += p->online && !p->failed;
+                    off += p->failed;
+                }
+                mine.online = on;
+                mine.failed = off;
+                const int pending = static_cast<int>(load.size()) - on - off;
+                for (int room = 200 - pending; room > 0 && static_cast<int>(load.size()) < mine.target; --room) {
+                    const int i = first + static_cast<int>(load.size());
+                    // Friends in a ring: everybody's presence reaches somebody.
+                    load.push_back(makePlayer(accounts[2 + i], i > 0 ? accounts[1 + i].id : ""));
+                }
+                if (load.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            online = on;
-            failed = off;
-            const int pending = static_cast<int>(load.size()) - on - off;
-            for (int room = 200 - pending; room > 0 && static_cast<int>(load.size()) < target; --room) {
-                const std::size_t i = load.size();
-                // Friends in a ring: everybody's presence reaches somebody.
-                load.push_back(makePlayer(accounts[2 + i], i > 0 ? accounts[1 + i].id : ""));
-            }
-            if (load.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    });
+        children.push_back(pid);
+    }
+    auto total = [&](auto field) {
+        int n = 0;
+        for (int k = 0; k < processes; ++k) n += (counts[k].*field).load();
+        return n;
+    };
     int held = 0;
     for (int step : steps) {
         const auto start = Clock::now();
         const double cpuBefore = CpuSeconds(serverPid);
-        target = step;
-        while (Clock::now() - start < std::chrono::seconds(60) && online + failed < step)
+        for (int k = 0; k < processes; ++k)
+            counts[k].target = std::clamp(step - k * kPerProcess, 0, kPerProcess);
+        int online = 0, failed = 0;
+        while (Clock::now() - start < std::chrono::seconds(60)) {
+            online = total(&Counts::online);
+            failed = total(&Counts::failed);
+            if (online + failed >= step) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds(serverPid) - cpuBefore;
         auto timed = TimeMessages(*a, *b, messages);
         std::printf("load: %5d clients online (%d failed) in %5.1f s (server CPU %4.1f s)  message p50 %6.2f ms  p99 %6.2f ms  server RSS %ld KiB\n",
-                    online.load(), failed.load(), seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
+                    online, failed, seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
         std::fflush(stdout);
         if (online == step && Percentile(timed, 0.99) < 100) held = online;
         if (online < step) break;
     }
-    stop = true;
-    loader.join();
+    for (pid_t pid : children) kill(pid, SIGKILL);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
     std::printf("held on one core: %d clients online with presence, message p99 under 100 ms\n", held);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "hud/WonUIController.h"
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
+#include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -116,6 +117,7 @@ void OfflineGameplay::Start() {
             auto& r = records[k];
             OfflinePlayerControllers[i]->SetPlayer(r.playerIndex, r.playerName, r.userId);
             OfflinePlayerControllers[i]->isBot = r.isBot;
+            OfflinePlayerControllers[i]->botStrength = temp.botStrength;
             k = (k + 1) % records.size();
             if (k == static_cast<std::size_t>(_myIndex)) break;
         }
@@ -124,6 +126,7 @@ void OfflineGameplay::Start() {
     orderedOfflinePlayerControllers = OfflinePlayerControllers;
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+    MatchRecorder::Begin(*this);
 
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
@@ -241,7 +244,10 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
     };
     switch (code) {
         case ToInt(GameplayValues::SetTurn): {
-            if (auto turn = GetText(*content, "turn")) EnablePlayerBasedOnIndex(*turn);
+            if (auto turn = GetText(*content, "turn")) {
+                MatchRecorder::Applied(*this, code, *content);
+                EnablePlayerBasedOnIndex(*turn);
+            }
             break;
         }
         case ToInt(GameplayValues::PawnClick): {
@@ -259,6 +265,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                 CustomLogger::ShowLog("The master's choice of the move already made was dropped");
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
             break;
         }
@@ -270,6 +277,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                                            SeatDescription(content));
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->StartCoroutine(_currentPlayerTurn->I_OnDiceClicked(*value));
             break;
         }
@@ -278,6 +286,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             if (!index) return;
             auto* seat = seatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
+                MatchRecorder::Applied(*this, code, *content);
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -393,6 +402,7 @@ void OfflineGameplay::ShowWonUI() {
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    MatchRecorder::End(*this);
 }
 
 void OfflineGameplay::RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const {
