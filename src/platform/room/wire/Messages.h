@@ -1,0 +1,258 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/room/RoomTypes.h"
+
+// The messages of the room relay's protocol (docs/relay-protocol.md), one
+// struct each, fields in wire order.
+namespace engine::room::wire {
+
+enum class Code : std::uint8_t {
+    // Client to relay.
+    Hello = 1,
+    JoinLobby = 2,
+    LeaveLobby = 3,
+    JoinRandomRoom = 4,
+    CreateRoom = 5,
+    JoinRoom = 6,
+    LeaveRoom = 7,
+    SetProperties = 8,
+    SetRoomFlags = 9,
+    RaiseEvent = 10,
+    TimeRequest = 11,
+    // Relay to client.
+    Welcome = 32,
+    Refused = 33,
+    LobbyJoined = 34,
+    LobbyLeft = 35,
+    RoomListUpdate = 36,
+    Counts = 37,
+    JoinFailed = 38,
+    JoinedRoom = 39,
+    PlayerEntered = 40,
+    PlayerLeft = 41,
+    MasterChanged = 42,
+    PropertiesChanged = 43,
+    RoomFlagsChanged = 44,
+    Event = 45,
+    LeftRoom = 46,
+    TimeReply = 47,
+    Rejected = 48,
+};
+
+// Why a connection was refused or closed, or one message rejected; also the
+// ENet disconnect data.
+enum class Reason : std::uint8_t {
+    None = 0,
+    BadToken = 1,
+    TokenCheckUnavailable = 2,
+    ProtocolMismatch = 3,
+    HelloMissing = 4,
+    Malformed = 5,
+    TooLarge = 6,
+    Flood = 7,
+    SignedInElsewhere = 8,
+    Busy = 9,
+    ShuttingDown = 10,
+    WrongState = 11,
+    LimitExceeded = 12,
+};
+// A text a client can show for it.
+const char* ReasonText(Reason reason);
+
+enum class JoinError : std::uint8_t {
+    NoMatchFound = 1,
+    RoomFull = 2,
+    RoomClosed = 3,
+    NoSuchRoom = 4,
+    NameTaken = 5,
+    TooManyRooms = 6,
+    BadOptions = 7,
+    AlreadyInRoom = 8,
+};
+const char* JoinErrorText(JoinError error);
+
+struct RoomOptions {
+    std::int32_t maxPlayers = 0;  // 0: the relay's maximum
+    Table properties;
+    std::vector<std::string> lobbyKeys;
+    bool publishUserId = false;
+    bool open = true;
+    bool visible = true;
+    bool operator==(const RoomOptions&) const = default;
+};
+
+struct PlayerInfo {
+    std::int32_t actor = 0;
+    std::string userId;  // "" unless the room publishes user ids (or it is you)
+    std::string nickName;
+    bool operator==(const PlayerInfo&) const = default;
+};
+
+struct RoomEntry {
+    std::string name;
+    std::int32_t playerCount = 0;
+    std::int32_t maxPlayers = 0;
+    bool open = true;
+    bool removed = false;
+    Table properties;  // the lobby-listed ones
+    bool operator==(const RoomEntry&) const = default;
+};
+
+struct RoomState {
+    std::string name;
+    std::int32_t actor = 0;
+    std::int32_t maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    bool publishUserId = false;
+    std::vector<std::string> lobbyKeys;
+    Table properties;
+    std::int32_t master = 0;
+    std::vector<PlayerInfo> players;
+    bool operator==(const RoomState&) const = default;
+};
+
+// Client to relay.
+struct Hello {
+    std::int32_t protocol = 0;
+    std::string token;
+    bool operator==(const Hello&) const = default;
+};
+struct JoinLobby {
+    bool operator==(const JoinLobby&) const = default;
+};
+struct LeaveLobby {
+    bool operator==(const LeaveLobby&) const = default;
+};
+struct JoinRandomRoom {
+    Table expected;
+    std::int32_t maxPlayers = 0;
+    bool operator==(const JoinRandomRoom&) const = default;
+};
+struct CreateRoom {
+    std::string name;
+    RoomOptions options;
+    bool operator==(const CreateRoom&) const = default;
+};
+struct JoinRoom {
+    std::string name;
+    bool operator==(const JoinRoom&) const = default;
+};
+struct LeaveRoom {
+    bool becomeInactive = false;
+    bool operator==(const LeaveRoom&) const = default;
+};
+struct SetProperties {
+    Table changes;
+    bool operator==(const SetProperties&) const = default;
+};
+struct SetRoomFlags {
+    bool open = true;
+    bool visible = true;
+    bool operator==(const SetRoomFlags&) const = default;
+};
+struct RaiseEvent {
+    std::uint8_t code = 0;
+    std::optional<Table> content;
+    bool operator==(const RaiseEvent&) const = default;
+};
+struct TimeRequest {
+    double clientTime = 0;
+    bool operator==(const TimeRequest&) const = default;
+};
+
+// Relay to client.
+struct Welcome {
+    std::string userId;
+    std::string nickName;
+    double serverTime = 0;
+    double timeScale = 1;
+    std::int32_t playersOnline = 0;
+    bool operator==(const Welcome&) const = default;
+};
+struct Refused {
+    Reason reason = Reason::None;
+    std::string message;
+    bool operator==(const Refused&) const = default;
+};
+struct LobbyJoined {
+    bool operator==(const LobbyJoined&) const = default;
+};
+struct LobbyLeft {
+    bool operator==(const LobbyLeft&) const = default;
+};
+struct RoomListUpdate {
+    std::vector<RoomEntry> entries;
+    bool operator==(const RoomListUpdate&) const = default;
+};
+struct Counts {
+    std::int32_t playersOnline = 0;
+    std::int32_t rooms = 0;
+    bool operator==(const Counts&) const = default;
+};
+struct JoinFailed {
+    Code request = Code::JoinRandomRoom;
+    JoinError error = JoinError::NoMatchFound;
+    std::string message;
+    bool operator==(const JoinFailed&) const = default;
+};
+struct JoinedRoom {
+    RoomState room;
+    bool operator==(const JoinedRoom&) const = default;
+};
+struct PlayerEntered {
+    PlayerInfo player;
+    bool operator==(const PlayerEntered&) const = default;
+};
+struct PlayerLeft {
+    std::int32_t actor = 0;
+    bool operator==(const PlayerLeft&) const = default;
+};
+struct MasterChanged {
+    std::int32_t actor = 0;
+    bool operator==(const MasterChanged&) const = default;
+};
+struct PropertiesChanged {
+    Table changes;
+    std::int32_t sender = 0;
+    bool operator==(const PropertiesChanged&) const = default;
+};
+struct RoomFlagsChanged {
+    bool open = true;
+    bool visible = true;
+    bool operator==(const RoomFlagsChanged&) const = default;
+};
+struct Event {
+    std::uint8_t code = 0;
+    std::optional<Table> content;
+    std::int32_t sender = 0;
+    bool operator==(const Event&) const = default;
+};
+struct LeftRoom {
+    bool operator==(const LeftRoom&) const = default;
+};
+struct TimeReply {
+    double clientTime = 0;
+    double serverTime = 0;
+    bool operator==(const TimeReply&) const = default;
+};
+struct Rejected {
+    Code request = Code::Hello;
+    Reason reason = Reason::None;
+    std::string message;
+    bool operator==(const Rejected&) const = default;
+};
+
+using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest>;
+using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
+                                  JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
+                                  RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected>;
+
+}  // namespace engine::room::wire
