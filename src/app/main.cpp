@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     scenes::RegisterAllScenes();
 
     if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->IsOnlineMatch()) return app::RunHeadlessOnlineMatch(*options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);
     return app::RunWindow(*options);
