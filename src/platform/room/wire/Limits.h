@@ -69,6 +69,17 @@ constexpr std::size_t kMaxRooms = 100000;
 /// come back later instead of queueing without end.
 constexpr std::size_t kMaxPendingTokenChecks = 4096;
 
+/// ENet hosts: peers per host (ENet's own ceiling is 4,095, and each service
+/// call walks all of them, so a relay serves several hosts), peers one
+/// address may hold (loopback relays take every peer from 127.0.0.1), and
+/// the buffer a peer may fill with packets that are not delivered yet.
+constexpr std::size_t kMaxPeersPerHost = 4000;
+constexpr std::size_t kMaxPeersPerAddress = 32;
+constexpr std::size_t kMaxWaitingBytesPerPeer = 16 * kMaxClientFrameBytes;
+/// ENet events handled per host in one update, so one busy host cannot keep
+/// the loop from the others and from its deadlines.
+constexpr std::size_t kMaxEventsPerHostPerUpdate = 4096;
+
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;
 /// Seconds between room list pushes to the lobby, and count pushes.

@@ -1,0 +1,97 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace crossrace::relay {
+
+namespace {
+
+bool ParseInt(const std::string& text, long lo, long hi, long& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+}
+
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    long p = 0;
+    if (!ParseInt(text.substr(colon + 1), 0, 65535, p)) return false;
+    host = text.substr(0, colon);
+    port = static_cast<std::uint16_t>(p);
+    return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: crossrace-relay [options]\n"
+           "  --listen HOST:PORT   where to listen (UDP), default 127.0.0.1:7640; port 0 picks a free one\n"
+           "  --ports N            listen on N consecutive ports from PORT, one lobby for all (default 1)\n"
+           "  --web URL            crossrace-web, whose token check says who a client is\n"
+           "                       (default http://127.0.0.1:7650)\n"
+           "  --time-scale K       the shared clock runs K times real time (default 1)\n"
+           "  --no-token-check     development relay on loopback only: the token is taken as\n"
+           "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
+           "  --quiet              no log lines besides the start line\n"
+           "  --help               this text\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--listen") {
+            if (!value(v)) return false;
+            if (!ParseHostPort(v, out.config.host, out.config.port)) {
+                error = "--listen wants HOST:PORT, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--ports") {
+            long n = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, 64, n)) {
+                error = "--ports wants a number from 1 to 64";
+                return false;
+            }
+            out.config.ports = static_cast<int>(n);
+        } else if (a == "--web") {
+            if (!value(v)) return false;
+            if (v.rfind("http://", 0) != 0 || v.size() <= 7) {
+                error = "--web wants an http:// address, not \"" + v + "\"";
+                return false;
+            }
+            while (v.size() > 7 && v.back() == '/') v.pop_back();
+            out.config.webUrl = v;
+        } else if (a == "--time-scale") {
+            if (!value(v)) return false;
+            double k = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
+            if (ec != std::errc() || end != v.data() + v.size() || !(k > 0) || !std::isfinite(k) || k > 1000) {
+                error = "--time-scale wants a number above 0 (at most 1000)";
+                return false;
+            }
+            out.config.timeScale = k;
+        } else if (a == "--no-token-check") {
+            out.config.checkTokens = false;
+        } else if (a == "--quiet") {
+            out.quiet = true;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace crossrace::relay

@@ -1,0 +1,367 @@
+#include "Relay.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace crossrace::relay {
+
+using wire::Code;
+using wire::Reason;
+
+namespace {
+
+bool IsLoopback(const std::string& host) { return host.rfind("127.", 0) == 0 || host == "localhost"; }
+
+// What each state may send (docs/relay-protocol.md); room requests in a room
+// are answered with JoinFailed instead, so the client's join path hears it.
+bool Allowed(ClientState s, Code code) {
+    switch (s) {
+        case ClientState::Connecting: return code == Code::Hello;
+        case ClientState::Authenticating: return false;
+        case ClientState::Master:
+            return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
+                   code == Code::JoinRoom || code == Code::TimeRequest;
+        case ClientState::Lobby:
+            return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
+                   code == Code::JoinRoom || code == Code::TimeRequest;
+        case ClientState::InRoom:
+            return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
+                   code == Code::RaiseEvent || code == Code::TimeRequest;
+        case ClientState::Closing: return false;
+    }
+    return false;
+}
+
+std::string Who(const Client& c) {
+    std::string s = "client " + std::to_string(c.serial);
+    if (!c.who.playerId.empty()) s += " (" + c.who.playerId + ")";
+    return s;
+}
+
+ENetPacket* MakePacket(const wire::RelayMessage& m) {
+    auto bytes = wire::Encode(m);
+    auto code = wire::CodeOf(m);
+    return enet_packet_create(bytes.data(), bytes.size(),
+                              wire::IsReliable(code) ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+}
+
+}  // namespace
+
+Relay::Relay(RelayConfig config) : config_(std::move(config)) {}
+
+Relay::~Relay() {
+    for (auto* h : hosts_) enet_host_destroy(h);
+}
+
+bool Relay::Start(double now, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        for (auto* h : hosts_) enet_host_destroy(h);
+        hosts_.clear();
+        ports_.clear();
+        return false;
+    };
+    if (config_.ports < 1 || config_.ports > 64) return fail("--ports must be 1 to 64");
+    if (!(config_.timeScale > 0) || !std::isfinite(config_.timeScale)) return fail("the time scale must be above 0");
+    if (!config_.checkTokens && !IsLoopback(config_.host))
+        return fail("token checks may be turned off only on a loopback address");
+    if (enet_initialize() != 0) return fail("ENet did not initialise");
+
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, config_.host.c_str()) != 0 &&
+        enet_address_set_host(&address, config_.host.c_str()) != 0)
+        return fail("unknown listen address " + config_.host);
+    const std::size_t perAddress = IsLoopback(config_.host) ? wire::kMaxPeersPerHost : wire::kMaxPeersPerAddress;
+
+    // With port 0 the first host takes a free port and the others the ports
+    // after it; when one of those is taken, start over with another free port.
+    for (int attempt = 0; attempt < 20 && hosts_.empty(); ++attempt) {
+        std::uint16_t base = config_.port;
+        for (int i = 0; i < config_.ports; ++i) {
+            address.port = static_cast<std::uint16_t>(i == 0 ? base : base + i);
+            ENetHost* h = enet_host_create(&address, wire::kMaxPeersPerHost, wire::kChannelCount, 0, 0);
+            if (!h) {
+                for (auto* made : hosts_) enet_host_destroy(made);
+                hosts_.clear();
+                ports_.clear();
+                if (config_.port != 0) return fail("cannot listen on " + config_.host + ":" + std::to_string(address.port));
+                break;
+            }
+            // ENet's defaults take 32 MiB packets and any number of peers
+            // from one address: ours are the protocol's.
+            h->maximumPacketSize = wire::kMaxClientFrameBytes * 2;
+            h->maximumWaitingData = wire::kMaxWaitingBytesPerPeer;
+            h->duplicatePeers = perAddress;
+            if (i == 0) base = h->address.port;
+            hosts_.push_back(h);
+            ports_.push_back(h->address.port);
+        }
+    }
+    if (hosts_.empty()) return fail("no free run of ports");
+    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
+    startedAt_ = now;
+    return true;
+}
+
+void Relay::Wait(double seconds) {
+    if (seconds <= 0) return;
+    std::vector<pollfd> fds;
+    for (auto* h : hosts_) fds.push_back({h->socket, POLLIN, 0});
+    poll(fds.data(), fds.size(), static_cast<int>(std::ceil(seconds * 1000)));
+}
+
+double Relay::NextDeadline(double now) const {
+    double next = now + 0.010;
+    if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
+    if (!dirty_.empty()) next = std::min(next, nextListPush_);
+    if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
+    return std::max(now, next);
+}
+
+void Relay::Update(double now) {
+    // 1. Hosts.
+    for (auto* h : hosts_) {
+        ENetEvent e;
+        std::size_t handled = 0;
+        int got = enet_host_service(h, &e, 0);
+        while (got > 0) {
+            switch (e.type) {
+                case ENET_EVENT_TYPE_CONNECT: HandleConnect(e.peer, now); break;
+                case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(e.peer); break;
+                case ENET_EVENT_TYPE_RECEIVE:
+                    if (auto* c = static_cast<Client*>(e.peer->data)) HandleFrame(*c, *e.packet, now);
+                    enet_packet_destroy(e.packet);
+                    break;
+                case ENET_EVENT_TYPE_NONE: break;
+            }
+            if (++handled >= wire::kMaxEventsPerHostPerUpdate) break;
+            got = enet_host_check_events(h, &e);
+            if (got == 0) got = enet_host_service(h, &e, 0);
+        }
+    }
+    // 2. Token checks.
+    ApplyTokenResults(now);
+    // 3. Time-outs.
+    ExpireHellos(now);
+    // 4. Lobby.
+    PushLobby(now);
+    // 5. Flush.
+    for (auto* h : hosts_) enet_host_flush(h);
+}
+
+void Relay::Shutdown(double graceSeconds) {
+    for (auto& [serial, c] : clients_) Close(*c, Reason::ShuttingDown);
+    // ENet says goodbye only once the Refused is acknowledged: give the
+    // clients a moment to answer, then go regardless.
+    for (int turns = static_cast<int>(graceSeconds * 1000); turns > 0 && !clients_.empty(); --turns) {
+        for (auto* h : hosts_) {
+            ENetEvent e;
+            while (enet_host_service(h, &e, 0) > 0) {
+                if (e.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(e.peer);
+                if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+            }
+        }
+        Wait(0.001);
+    }
+    for (auto* h : hosts_) enet_host_flush(h);
+}
+
+std::size_t Relay::ClientCount() const { return admitted_; }
+
+void Relay::HandleConnect(ENetPeer* peer, double now) {
+    auto c = std::make_unique<Client>();
+    c->serial = nextSerial_++;
+    c->peer = peer;
+    peer->data = c.get();
+    enet_peer_timeout(peer, 0, config_.peerTimeoutMinMs, config_.peerTimeoutMaxMs);
+    helloDeadlines_.emplace_back(now + config_.helloTimeoutSeconds, c->serial);
+    clients_.emplace(c->serial, std::move(c));
+}
+
+void Relay::HandleDisconnect(ENetPeer* peer) {
+    auto* c = static_cast<Client*>(peer->data);
+    peer->data = nullptr;
+    if (!c) return;
+    if (c->state != ClientState::Closing) {
+        // A drop or a goodbye: the room hears of it as of a leave.
+        if (c->state == ClientState::InRoom) LeaveRoom(*c);
+        lobby_.erase(c);
+        if (!c->who.playerId.empty()) {
+            auto it = byPlayer_.find(c->who.playerId);
+            if (it != byPlayer_.end() && it->second == c) byPlayer_.erase(it);
+        }
+        if (c->state == ClientState::Master || c->state == ClientState::Lobby || c->state == ClientState::InRoom)
+            --admitted_;
+    }
+    clients_.erase(c->serial);
+}
+
+void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
+    if (c.state == ClientState::Closing) return;
+    if (packet.dataLength > wire::kMaxClientFrameBytes) {
+        log.Limited("too-large", now, "disconnected " + Who(c) + ": a frame of " + std::to_string(packet.dataLength) + " bytes");
+        Close(c, Reason::TooLarge);
+        return;
+    }
+    if (!c.messages.Take(now)) {
+        log.Limited("flood", now, "dropped a frame of " + Who(c) + ": over " +
+                                      std::to_string(int(wire::kMessagesPerSecond)) + " messages per second");
+        if (c.strikes.Add(now, 1)) {
+            log.Limited("flood-close", now, "disconnected " + Who(c) + ": it kept sending too fast");
+            Close(c, Reason::Flood);
+        }
+        return;
+    }
+    wire::DecodeError why;
+    auto m = wire::DecodeClientFrame({packet.data, packet.dataLength}, &why);
+    if (!m) {
+        log.Limited("malformed", now, "dropped a frame of " + Who(c) + ": " + wire::DecodeErrorText(why));
+        if (c.strikes.Add(now, wire::kMalformedStrike)) {
+            log.Limited("malformed-close", now, "disconnected " + Who(c) + ": it kept sending frames that do not read");
+            Close(c, Reason::Malformed);
+        }
+        return;
+    }
+    Dispatch(c, *m, now);
+}
+
+void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
+    Code code = wire::CodeOf(m);
+    if (!Allowed(c.state, code)) {
+        bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom;
+        if (c.state == ClientState::InRoom && roomRequest) JoinFailed(c, code, wire::JoinError::AlreadyInRoom);
+        else if (c.state == ClientState::Connecting) Reject(c, code, Reason::WrongState, "send Hello first");
+        else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
+        return;
+    }
+    std::visit(
+        [&](const auto& msg) {
+            using T = std::decay_t<decltype(msg)>;
+            if constexpr (std::is_same_v<T, wire::Hello>) HandleHello(c, msg, now);
+            else if constexpr (std::is_same_v<T, wire::JoinLobby>) JoinLobby(c);
+            else if constexpr (std::is_same_v<T, wire::LeaveLobby>) LeaveLobby(c);
+            else if constexpr (std::is_same_v<T, wire::JoinRandomRoom>) JoinRandom(c, msg);
+            else if constexpr (std::is_same_v<T, wire::CreateRoom>) CreateRoom(c, msg, now);
+            else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
+            else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
+                LeaveRoom(c);
+                Send(c, wire::LeftRoom{});
+            } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
+            else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg);
+            else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg);
+            else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
+        },
+        m);
+}
+
+void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
+    if (m.protocol != wire::kProtocolVersion) {
+        log.Limited("protocol", now, "refused " + Who(c) + ": protocol " + std::to_string(m.protocol));
+        Close(c, Reason::ProtocolMismatch);
+        return;
+    }
+    c.state = ClientState::Authenticating;
+    if (!tokenCheck_) {
+        auto who = DevelopmentIdentity(m.token);
+        if (!who) {
+            Close(c, Reason::BadToken);
+            return;
+        }
+        Admit(c, *who, now);
+        return;
+    }
+    if (m.token.empty()) {
+        Close(c, Reason::BadToken);
+        return;
+    }
+    if (!tokenCheck_->Submit(c.serial, m.token)) {
+        log.Limited("busy", now, "refused " + Who(c) + ": too many token checks waiting");
+        Close(c, Reason::Busy);
+    }
+}
+
+void Relay::ApplyTokenResults(double now) {
+    if (!tokenCheck_) return;
+    for (auto& r : tokenCheck_->TakeResults()) {
+        auto it = clients_.find(r.ticket);
+        if (it == clients_.end() || it->second->state != ClientState::Authenticating) continue;  // gone meanwhile
+        Client& c = *it->second;
+        switch (r.outcome) {
+            case TokenCheck::Outcome::Accepted: Admit(c, std::move(r.who), now); break;
+            case TokenCheck::Outcome::Refused:
+                log.Limited("bad-token", now, "refused " + Who(c) + ": the token check did not know its token");
+                Close(c, Reason::BadToken);
+                break;
+            case TokenCheck::Outcome::Unavailable:
+                log.Limited("token-check", now, "refused " + Who(c) + ": the token check at " + config_.webUrl +
+                                                    " did not answer as agreed");
+                Close(c, Reason::TokenCheckUnavailable);
+                break;
+        }
+    }
+}
+
+void Relay::Admit(Client& c, Identity who, double now) {
+    // One connection per player: the newer one wins, so a player whose old
+    // connection hangs can come back at once.
+    if (auto it = byPlayer_.find(who.playerId); it != byPlayer_.end()) {
+        log.Limited("replaced", now, "replaced " + Who(*it->second) + " by a new connection");
+        Close(*it->second, Reason::SignedInElsewhere);
+    }
+    c.who = std::move(who);
+    c.state = ClientState::Master;
+    byPlayer_[c.who.playerId] = &c;
+    ++admitted_;
+    Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
+                          static_cast<std::int32_t>(admitted_)});
+}
+
+void Relay::ExpireHellos(double now) {
+    while (!helloDeadlines_.empty() && helloDeadlines_.front().first <= now) {
+        auto serial = helloDeadlines_.front().second;
+        helloDeadlines_.pop_front();
+        auto it = clients_.find(serial);
+        if (it != clients_.end() && it->second->state == ClientState::Connecting) {
+            log.Limited("hello", now, "disconnected " + Who(*it->second) + ": no Hello in time");
+            Close(*it->second, Reason::HelloMissing);
+        }
+    }
+}
+
+void Relay::Close(Client& c, Reason reason) {
+    if (c.state == ClientState::Closing) return;
+    if (c.state == ClientState::InRoom) LeaveRoom(c);
+    lobby_.erase(&c);
+    if (c.state == ClientState::Master || c.state == ClientState::Lobby || c.state == ClientState::InRoom) --admitted_;
+    if (!c.who.playerId.empty()) {
+        auto it = byPlayer_.find(c.who.playerId);
+        if (it != byPlayer_.end() && it->second == &c) byPlayer_.erase(it);
+    }
+    Send(c, wire::Refused{reason, wire::ReasonText(reason)});
+    c.state = ClientState::Closing;
+    // Later: the Refused goes out first; ENet's time-out ends it if the peer
+    // never answers.
+    enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(reason));
+}
+
+void Relay::Send(Client& c, const wire::RelayMessage& m) {
+    ENetPacket* p = MakePacket(m);
+    if (enet_peer_send(c.peer, wire::ChannelOf(wire::CodeOf(m)), p) != 0) enet_packet_destroy(p);
+}
+
+void Relay::SendToRoom(Room& r, const wire::RelayMessage& m, const Client* except) {
+    // One packet for all: ENet counts its references and frees it when sent.
+    ENetPacket* p = MakePacket(m);
+    bool sent = false;
+    for (Client* member : r.members)
+        if (member != except && enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
+    if (!sent) enet_packet_destroy(p);
+}
+
+void Relay::Reject(Client& c, Code request, Reason reason, const std::string& message) {
+    Send(c, wire::Rejected{request, reason, message});
+}
+
+}  // namespace crossrace::relay

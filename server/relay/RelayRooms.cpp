@@ -1,0 +1,229 @@
+#include <algorithm>
+
+#include "Relay.h"
+
+namespace crossrace::relay {
+
+using wire::Code;
+using wire::JoinError;
+using wire::Reason;
+
+namespace {
+
+// A room's player as a member sees it: user ids only where the room
+// publishes them, and always one's own.
+wire::PlayerInfo InfoOf(const Client& c, const Room& r, const Client* viewer) {
+    return {c.actor, r.publishUserId || &c == viewer ? c.who.playerId : std::string(), c.who.name};
+}
+
+// Estimate of a room entry's bytes, to keep list frames under the limit.
+std::size_t EntryBytes(const wire::RoomEntry& e) { return e.name.size() + 24 + TableBytes(e.properties); }
+
+}  // namespace
+
+void Relay::JoinLobby(Client& c) {
+    c.state = ClientState::Lobby;
+    lobby_.insert(&c);
+    Send(c, wire::LobbyJoined{});
+    std::vector<wire::RoomEntry> all;
+    for (auto& [name, r] : rooms_)
+        if (r->visible) all.push_back(EntryOf(*r));
+    SendList(all, {&c});
+    Send(c, CurrentCounts());
+}
+
+void Relay::LeaveLobby(Client& c) {
+    lobby_.erase(&c);
+    c.state = ClientState::Master;
+    Send(c, wire::LobbyLeft{});
+}
+
+void Relay::JoinFailed(Client& c, Code request, JoinError error) {
+    Send(c, wire::JoinFailed{request, error, wire::JoinErrorText(error)});
+}
+
+void Relay::JoinRandom(Client& c, const wire::JoinRandomRoom& m) {
+    for (auto& [serial, r] : joinable_) {
+        if (m.maxPlayers != 0 && r->maxPlayers != m.maxPlayers) continue;
+        // Exact: the same key lobby-listed, the same kind, the same value;
+        // so "10" meets neither "10.0" nor 10.
+        bool match = std::all_of(m.expected.begin(), m.expected.end(), [&](const auto& kv) {
+            if (!r->Listed(kv.first)) return false;
+            auto it = r->properties.find(kv.first);
+            return it != r->properties.end() && it->second == kv.second;
+        });
+        if (match) {
+            Enter(c, *r);
+            return;
+        }
+    }
+    JoinFailed(c, Code::JoinRandomRoom, JoinError::NoMatchFound);
+}
+
+void Relay::CreateRoom(Client& c, const wire::CreateRoom& m, double now) {
+    const auto& o = m.options;
+    if (o.maxPlayers < 0 || o.maxPlayers > wire::kMaxPlayersPerRoom || o.properties.size() > wire::kMaxRoomProperties ||
+        TableBytes(o.properties) > wire::kMaxRoomPropertyBytes || (!m.name.empty() && m.name[0] == '#')) {
+        JoinFailed(c, Code::CreateRoom, JoinError::BadOptions);
+        return;
+    }
+    if (!m.name.empty() && rooms_.count(m.name)) {
+        JoinFailed(c, Code::CreateRoom, JoinError::NameTaken);
+        return;
+    }
+    if (rooms_.size() >= wire::kMaxRooms || !c.creations.Take(now)) {
+        log.Limited("rooms", now, "refused a room to " + c.who.playerId + ": too many rooms");
+        JoinFailed(c, Code::CreateRoom, JoinError::TooManyRooms);
+        return;
+    }
+    auto r = std::make_unique<Room>();
+    r->serial = nextRoomSerial_++;
+    // '#' starts the relay's own names only, so they never meet a client's.
+    r->name = m.name.empty() ? "#" + std::to_string(r->serial) : m.name;
+    r->maxPlayers = o.maxPlayers == 0 ? wire::kMaxPlayersPerRoom : o.maxPlayers;
+    r->open = o.open;
+    r->visible = o.visible;
+    r->publishUserId = o.publishUserId;
+    r->lobbyKeys = o.lobbyKeys;
+    r->properties = o.properties;
+    Room& room = *r;
+    rooms_.emplace(room.name, std::move(r));
+    Enter(c, room);
+}
+
+void Relay::JoinByName(Client& c, const wire::JoinRoom& m) {
+    auto it = rooms_.find(m.name);
+    if (it == rooms_.end()) return JoinFailed(c, Code::JoinRoom, JoinError::NoSuchRoom);
+    Room& r = *it->second;
+    if (!r.open) return JoinFailed(c, Code::JoinRoom, JoinError::RoomClosed);
+    if (r.Full()) return JoinFailed(c, Code::JoinRoom, JoinError::RoomFull);
+    Enter(c, r);
+}
+
+void Relay::Enter(Client& c, Room& r) {
+    lobby_.erase(&c);
+    c.state = ClientState::InRoom;
+    c.room = &r;
+    c.actor = r.nextActor++;
+    r.members.push_back(&c);
+
+    wire::RoomState s{r.name, c.actor, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys, r.properties,
+                      r.Master(), {}};
+    for (Client* m : r.members) s.players.push_back(InfoOf(*m, r, &c));
+    Send(c, wire::JoinedRoom{std::move(s)});
+    SendToRoom(r, wire::PlayerEntered{InfoOf(c, r, nullptr)}, &c);
+    Touch(r);
+}
+
+void Relay::LeaveRoom(Client& c) {
+    Room* r = c.room;
+    c.room = nullptr;
+    c.state = ClientState::Master;
+    if (!r) return;
+    std::int32_t actor = c.actor;
+    bool wasMaster = r->Master() == actor;
+    r->members.erase(std::remove(r->members.begin(), r->members.end(), &c), r->members.end());
+    c.actor = 0;
+    if (r->members.empty()) {
+        // The last one out ends the room.
+        joinable_.erase(r->serial);
+        dirty_.insert(r->name);
+        rooms_.erase(r->name);
+        return;
+    }
+    SendToRoom(*r, wire::PlayerLeft{actor}, nullptr);
+    if (wasMaster) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
+    Touch(*r);
+}
+
+void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
+    Room& r = *c.room;
+    Table merged = r.properties;
+    for (auto& [k, v] : m.changes) merged[k] = v;
+    if (merged.size() > wire::kMaxRoomProperties || TableBytes(merged) > wire::kMaxRoomPropertyBytes) {
+        Reject(c, Code::SetProperties, Reason::LimitExceeded, "the room's properties would pass the relay's limit");
+        return;
+    }
+    r.properties = std::move(merged);
+    SendToRoom(r, wire::PropertiesChanged{m.changes, c.actor}, nullptr);
+    if (std::any_of(m.changes.begin(), m.changes.end(), [&](auto& kv) { return r.Listed(kv.first); })) Touch(r);
+}
+
+void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m) {
+    Room& r = *c.room;
+    r.open = m.open;
+    r.visible = m.visible;
+    SendToRoom(r, wire::RoomFlagsChanged{m.open, m.visible}, nullptr);
+    Touch(r);
+}
+
+void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m) {
+    // The sender is the relay's to say: the actor of this connection.
+    SendToRoom(*c.room, wire::Event{m.code, m.content, c.actor}, &c);
+}
+
+void Relay::Touch(Room& r) {
+    if (r.Joinable()) joinable_[r.serial] = &r;
+    else joinable_.erase(r.serial);
+    dirty_.insert(r.name);
+}
+
+wire::RoomEntry Relay::EntryOf(const Room& r) const {
+    wire::RoomEntry e{r.name, static_cast<std::int32_t>(r.members.size()), r.maxPlayers, r.open, false, {}};
+    for (auto& key : r.lobbyKeys)
+        if (auto it = r.properties.find(key); it != r.properties.end()) e.properties.insert(*it);
+    return e;
+}
+
+void Relay::SendList(const std::vector<wire::RoomEntry>& entries, const std::vector<Client*>& to) {
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        wire::RoomListUpdate chunk;
+        std::size_t bytes = 16;
+        while (i < entries.size() && chunk.entries.size() < wire::kMaxRoomListChunk &&
+               bytes + EntryBytes(entries[i]) < wire::kMaxRelayFrameBytes * 3 / 4) {
+            bytes += EntryBytes(entries[i]);
+            chunk.entries.push_back(entries[i++]);
+        }
+        ENetPacket* p = enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_RELIABLE);
+        auto encoded = wire::Encode(wire::RelayMessage{std::move(chunk)});
+        enet_packet_resize(p, encoded.size());
+        std::copy(encoded.begin(), encoded.end(), p->data);
+        bool sent = false;
+        for (Client* c : to)
+            if (enet_peer_send(c->peer, wire::kReliableChannel, p) == 0) sent = true;
+        if (!sent) enet_packet_destroy(p);
+    }
+}
+
+wire::Counts Relay::CurrentCounts() const {
+    return {static_cast<std::int32_t>(admitted_), static_cast<std::int32_t>(rooms_.size())};
+}
+
+void Relay::PushLobby(double now) {
+    if (!dirty_.empty() && now >= nextListPush_) {
+        std::vector<wire::RoomEntry> changes;
+        for (auto& name : dirty_) {
+            auto it = rooms_.find(name);
+            if (it != rooms_.end() && it->second->visible) {
+                listed_.insert(name);
+                changes.push_back(EntryOf(*it->second));
+            } else if (listed_.erase(name)) {
+                changes.push_back(wire::RoomEntry{name, 0, 0, false, true, {}});
+            }
+        }
+        dirty_.clear();
+        nextListPush_ = now + wire::kRoomListIntervalSeconds;
+        if (!lobby_.empty()) SendList(changes, std::vector<Client*>(lobby_.begin(), lobby_.end()));
+    }
+    if (now >= nextCountsPush_) {
+        nextCountsPush_ = now + wire::kCountsIntervalSeconds;
+        auto counts = CurrentCounts();
+        if (counts.playersOnline != lastCounts_.playersOnline || counts.rooms != lastCounts_.rooms) {
+            lastCounts_ = counts;
+            for (Client* c : lobby_) Send(*c, counts);
+        }
+    }
+}
+
+}  // namespace crossrace::relay

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <enet/enet.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/room/RoomTypes.h"
+#include "TokenBucket.h"
+#include "Identity.h"
+#include "platform/room/wire/Limits.h"
+
+namespace crossrace::relay {
+
+struct Room;
+
+enum class ClientState { Connecting, Authenticating, Master, Lobby, InRoom, Closing };
+
+struct Client {
+    std::uint64_t serial = 0;
+    ENetPeer* peer = nullptr;
+    ClientState state = ClientState::Connecting;
+    Identity who;
+    Room* room = nullptr;
+    std::int32_t actor = 0;
+    TokenBucket messages{engine::room::wire::kMessagesPerSecond, engine::room::wire::kMessageBurst};
+    TokenBucket creations{engine::room::wire::kRoomCreationsPerMinute / 60, engine::room::wire::kRoomCreationsPerMinute};
+    Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
+};
+
+struct Room {
+    std::uint64_t serial = 0;
+    std::string name;
+    std::int32_t maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    bool publishUserId = false;
+    std::vector<std::string> lobbyKeys;
+    engine::room::Table properties;
+    std::int32_t nextActor = 1;
+    std::vector<Client*> members;  // join order: the first is the master
+
+    bool Full() const { return static_cast<std::int32_t>(members.size()) >= maxPlayers; }
+    bool Joinable() const { return open && visible && !Full(); }
+    std::int32_t Master() const { return members.empty() ? 0 : members.front()->actor; }
+    bool Listed(const std::string& key) const;
+};
+
+// About what a table takes on the wire, for the room's size limit.
+std::size_t TableBytes(const engine::room::Table& t);
+
+}  // namespace crossrace::relay

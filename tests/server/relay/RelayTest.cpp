@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include "RelayHarness.h"
+
+using namespace relay_test;
+using engine::room::Table;
+using engine::room::Value;
+using wire::JoinError;
+using wire::Bytes;
+using wire::Reason;
+
+namespace {
+
+const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+
+Table PublicProperties(Value bet) {
+    return {{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("4")}, {"BetAmount", bet},
+            {"tournament_id", std::string("0")},      {"room_no", std::string("1")}};
+}
+
+wire::RoomOptions PublicRoom(Value bet = std::string("10"), int seats = 4) {
+    return {seats, PublicProperties(bet), kPublicKeys, true, true, true};
+}
+
+}  // namespace
+
+// ---- Signing in ------------------------------------------------------------
+
+TEST(RelayAuth, IdentityComesFromTheTokenCheck) {
+    RelayHarness h;
+    h.web.Add("good", "p123456789012345", "Ann");
+    TestClient& c = h.Connect("good");
+    auto welcome = c.Take<wire::Welcome>();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->userId, "p123456789012345");
+    EXPECT_EQ(welcome->nickName, "Ann");
+    EXPECT_EQ(welcome->playersOnline, 1);
+    EXPECT_EQ(h.web.Calls(), 1);
+}
+
+TEST(RelayAuth, RefusalsCarryAReasonTheClientCanShow) {
+    struct Case {
+        const char* what;
+        std::function<void(RelayHarness&, TestClient&)> act;
+        Reason reason;
+    };
+    std::vector<Case> cases = {
+        {"unknown token", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion, "nobody"}); },
+         Reason::BadToken},
+        {"empty token", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion, ""}); }, Reason::BadToken},
+        {"answer outside the contract",
+         [](auto& h, auto& c) {
+             h.web.AddRaw("odd", R"({"data": {"player_id": "UPPER case!", "name": "Ann"}})");
+             c.Send(wire::Hello{wire::kProtocolVersion, "odd"});
+         },
+         Reason::TokenCheckUnavailable},
+        {"other protocol", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion + 1, "x"}); },
+         Reason::ProtocolMismatch},
+        {"no Hello at all", [](auto&, auto&) {}, Reason::HelloMissing},
+    };
+    for (auto& k : cases) {
+        RelayHarness h([](RelayConfig& c) { c.helloTimeoutSeconds = 0.3; });
+        TestClient& c = h.Raw();
+        k.act(h, c);
+        ASSERT_TRUE(h.PumpUntil([&] { return c.disconnected; })) << k.what;
+        auto refused = c.Take<wire::Refused>();
+        ASSERT_TRUE(refused) << k.what;
+        EXPECT_EQ(refused->reason, k.reason) << k.what;
+        EXPECT_EQ(refused->message, wire::ReasonText(k.reason)) << k.what;
+        EXPECT_EQ(c.disconnectReason, static_cast<std::uint32_t>(k.reason)) << k.what;
+        EXPECT_EQ(c.Count<wire::Welcome>(), 0) << k.what;
+    }
+}
+
+TEST(RelayAuth, AnUnreachableTokenCheckRefusesInsteadOfAdmitting) {
+    RelayHarness h([](RelayConfig& c) { c.webUrl = "http://127.0.0.1:1"; });
+    TestClient& c = h.Connect("anything");
+    auto refused = h.Expect<wire::Refused>(c);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reason, Reason::TokenCheckUnavailable);
+}
+
+TEST(RelayAuth, MessagesBeforeTheWelcomeAreRejected) {
+    RelayHarness h;
+    TestClient& c = h.Raw();
+    c.Send(wire::JoinLobby{});
+    auto rejected = h.Expect<wire::Rejected>(c);
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->reason, Reason::WrongState);
+    EXPECT_FALSE(c.disconnected);
+}
+
+TEST(RelayAuth, ASecondSignInOfOnePlayerReplacesTheFirst) {
+    RelayHarness h;
+    h.web.Add("t1", "p111111111", "Ann");
+    TestClient& first = h.Connect("t1");
+    TestClient& second = h.Connect("t1");
+    EXPECT_TRUE(second.Take<wire::Welcome>());
+    ASSERT_TRUE(h.PumpUntil([&] { return first.disconnected; }));
+    EXPECT_EQ(first.disconnectReason, static_cast<std::uint32_t>(Reason::SignedInElsewhere));
+    EXPECT_EQ(h.relay->ClientCount(), 1u);
+}
+
+TEST(RelayAuth, TheDevelopmentRelayTakesTheTokenAsTheIdentityOnLoopbackOnly) {
+    RelayHarness h([](RelayConfig& c) { c.checkTokens = false; });
+    auto welcome = h.Connect("p222222222:Bob").Take<wire::Welcome>();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->userId, "p222222222");
+    EXPECT_EQ(welcome->nickName, "Bob");
+    EXPECT_EQ(h.web.Calls(), 0);
+
+    Relay open(RelayConfig{.host = "0.0.0.0", .port = 0, .checkTokens = false});
+    std::string error;
+    EXPECT_FALSE(open.Start(Now(), &error));
+    EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+}
+
+// ---- Matchmaking -------------------------------------------------------------
+
+// Only a room whose lobby-listed properties hold the same values of the same
+// kind is found; "10" meets neither "10.0" nor 10 nor 10.0.
+TEST(RelayRandomJoin, MatchesExpectedPropertiesAsExactValues) {
+    struct Case {
+        const char* what;
+        Table expected;
+        int maxPlayers;
+        bool joins;
+    };
+    Table hidden = PublicProperties(std::string("10"));
+    std::vector<Case> cases = {
+        {"all five equal", PublicProperties(std::string("10")), 0, true},
+        {"a subset", {{"BetAmount", std::string("10")}}, 0, true},
+        {"nothing expected", {}, 0, true},
+        {"the seat count asked", {}, 4, true},
+        {"another seat count", {}, 2, false},
+        {"10.0 as text", PublicProperties(std::string("10.0")), 0, false},
+        {"10 as an int", PublicProperties(std::int32_t{10}), 0, false},
+        {"10.0 as a float", PublicProperties(10.0), 0, false},
+        {"case matters", {{"selectedmode", std::string("Classic")}}, 0, false},
+        {"a property the room does not list", {{"secret", std::string("x")}}, 0, false},
+    };
+    for (auto& k : cases) {
+        RelayHarness h;
+        TestClient& owner = h.Player("Ann");
+        auto options = PublicRoom();
+        options.properties["secret"] = std::string("x");  // set, not listed
+        h.Create(owner, "", options);
+        TestClient& seeker = h.Player("Bob");
+        seeker.Send(wire::JoinRandomRoom{k.expected, k.maxPlayers});
+        h.PumpUntil([&] { return seeker.Count<wire::JoinedRoom>() + seeker.Count<wire::JoinFailed>() > 0; });
+        if (k.joins) {
+            auto joined = seeker.Take<wire::JoinedRoom>();
+            ASSERT_TRUE(joined) << k.what;
+            EXPECT_EQ(joined->room.actor, 2) << k.what;
+            EXPECT_EQ(joined->room.master, 1) << k.what;
+            EXPECT_TRUE(h.Expect<wire::PlayerEntered>(owner)) << k.what;
+        } else {
+            auto failed = seeker.Take<wire::JoinFailed>();
+            ASSERT_TRUE(failed) << k.what;
+            EXPECT_EQ(failed->error, JoinError::NoMatchFound) << k.what;
+        }
+    }
+}
+
+TEST(RelayRandomJoin, SkipsClosedHiddenAndFullRoomsAndTakesTheOldestOfTheRest) {
+    RelayHarness h;
+    TestClient& a = h.Player("Closed");
+    h.Create(a, "", PublicRoom());
+    a.Send(wire::SetRoomFlags{false, true});
+    TestClient& b = h.Player("Hidden");
+    h.Create(b, "", PublicRoom());
+    b.Send(wire::SetRoomFlags{true, false});
+    TestClient& c = h.Player("Full");
+    h.Create(c, "", PublicRoom(std::string("10"), 1));
+    TestClient& d = h.Player("Older");
+    auto older = h.Create(d, "", PublicRoom());
+    TestClient& e = h.Player("Newer");
+    h.Create(e, "", PublicRoom());
+    h.Pump(0.05);
+
+    TestClient& seeker = h.Player("Seeker");
+    seeker.Send(wire::JoinRandomRoom{PublicProperties(std::string("10")), 0});
+    auto joined = h.Expect<wire::JoinedRoom>(seeker);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->room.name, older.name);
+}
+
+TEST(RelayRooms, NamedRoomsAreJoinedByNameAndTheirNamesAreUnique) {
+    RelayHarness h;
+    TestClient& owner = h.Player("Ann");
+    wire::RoomOptions priv{2, {{"betAmount", std::int32_t{100}}, {"SelectedMode", std::string("Classic")}},
+                           {"betAmount", "SelectedMode"}, true, true, true};
+    auto room = h.Create(owner, "012345", priv);
+    EXPECT_EQ(room.name, "012345");  // the leading 0 is kept
+
+    TestClient& again = h.Player("Cid");
+    again.Send(wire::CreateRoom{"012345", priv});
+    auto taken = h.Expect<wire::JoinFailed>(again);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->request, wire::Code::CreateRoom);
+    EXPECT_EQ(taken->error, JoinError::NameTaken);
+
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<JoinError> error;
+    };
+    std::vector<Case> cases = {
+        {"unknown code", "999999", JoinError::NoSuchRoom},
+        {"the code", "012345", std::nullopt},
+        {"now full", "012345", JoinError::RoomFull},
+        {"the relay's own names cannot be made", "#1", JoinError::NoSuchRoom},
+    };
+    for (auto& k : cases) {
+        TestClient& c = h.Player("Joiner");
+        auto joined = h.JoinByName(c, k.name);
+        if (!k.error) {
+            ASSERT_TRUE(joined) << k.what;
+            ASSERT_EQ(joined->players.size(), 2u) << k.what;
+            EXPECT_EQ(joined->properties, priv.properties) << k.what;
+            EXPECT_EQ(joined->players[0].userId, "p100000001") << "user ids are published";
+        } else {
+            auto failed = c.Take<wire::JoinFailed>();
+            ASSERT_TRUE(failed) << k.what;
+            EXPECT_EQ(failed->error, *k.error) << k.what;
+        }
+    }
+
+    // A room created with '#' at the start is refused as bad options.
+    TestClient& hash = h.Player("Hash");
+    hash.Send(wire::CreateRoom{"#9", priv});
+    auto bad = h.Expect<wire::JoinFailed>(hash);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->error, JoinError::BadOptions);
+}
+
+TEST(RelayRooms, AClosedRoomTurnsJoinersAway) {
+    RelayHarness h;
+    TestClient& owner = h.Player("Ann");
+    h.Create(owner, "123456", PublicRoom());
+    owner.Send(wire::SetRoomFlags{false, false});
+    auto flags = h.Expect<wire::RoomFlagsChanged>(owner);
+    ASSERT_TRUE(flags);
+    EXPECT_FALSE(flags->open);
+    TestClient& c = h.Player("Bob");
+    EXPECT_FALSE(h.JoinByName(c, "123456"));
+    auto failed = c.Take<wire::JoinFailed>();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error, JoinError::RoomClosed);
+}
+
+TEST(RelayRooms, UserIdsStayHiddenUnlessTheRoomPublishesThem) {
+    RelayHarness h;
+    TestClient& owner = h.Player("Ann");
+    auto options = PublicRoom();
+    options.publishUserId = false;
+    h.Create(owner, "654321", options);
+    TestClient& b = h.Player("Bob");
+    auto joined = h.JoinByName(b, "654321");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->players[0].userId, "");
+    EXPECT_EQ(joined->players[1].userId, "p100000002");  // one's own
+    auto entered = h.Expect<wire::PlayerEntered>(owner);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->player.userId, "");
+    EXPECT_EQ(entered->player.nickName, "Bob");
+}
+
+TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
+    RelayHarness h;
+    TestClient& a = h.Player("Ann");
+    TestClient& b = h.Player("Bob");
+    TestClient& c = h.Player("Cid");
+    TestClient& watcher = h.Player("Watcher");
+    watcher.Send(wire::JoinLobby{});
+    h.Create(a, "111111", PublicRoom());
+    ASSERT_TRUE(h.JoinByName(b, "111111"));
+    ASSERT_TRUE(h.JoinByName(c, "111111"));
+
+    a.Send(wire::LeaveRoom{false});
+    EXPECT_TRUE(h.Expect<wire::LeftRoom>(a));
+    for (TestClient* other : {&b, &c}) {
+        auto left = h.Expect<wire::PlayerLeft>(*other);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->actor, 1);
+        auto master = h.Expect<wire::MasterChanged>(*other);
+        ASSERT_TRUE(master);
+        EXPECT_EQ(master->actor, 2);
+    }
+
+    // A newcomer gets the next actor number; numbers are not reused.
+    TestClient& d = h.Player("Dan");
+    auto joined = h.JoinByName(d, "111111");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->actor, 4);
+    EXPECT_EQ(joined->master, 2);
+
+    for (TestClient* leaver : {&b, &c, &d}) leaver->Send(wire::LeaveRoom{false});
+    ASSERT_TRUE(h.PumpUntil([&] { return h.relay->RoomCount() == 0; }));
+    // The lobby hears that the room is gone.
+    bool removed = h.PumpUntil([&] {
+        for (auto& m : watcher.inbox)
+            if (auto* u = std::get_if<wire::RoomListUpdate>(&m))
+                for (auto& e : u->entries)
+                    if (e.name == "111111" && e.removed) return true;
+        return false;
+    });
+    EXPECT_TRUE(removed);
+}
+
+TEST(RelayRooms, ADroppedPlayerLeavesItsRoomAndTheOthersAreTold) {
+    RelayHarness h;
+    TestClient& a = h.Player("Ann");
+    TestClient& b = h.Player("Bob");
+    h.Create(a, "222222", PublicRoom());
+    ASSERT_TRUE(h.JoinByName(b, "222222"));
+    a.Drop();
+    auto left = h.Expect<wire::PlayerLeft>(b, 5);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->actor, 1);
+    auto master = h.Expect<wire::MasterChanged>(b);
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->actor, 2);
+    EXPECT_EQ(h.relay->ClientCount(), 1u);
+}
+
+TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
+    RelayHarness h;
+    TestClient& a = h.Player("Ann");
+    TestClient& b = h.Player("Bob");
+    h.Create(a, "333333", PublicRoom());
+    ASSERT_TRUE(h.JoinByName(b, "333333"));
+    b.Send(wire::SetProperties{{{"StartTime", 12.0}}});
+    for (TestClient* p : {&a, &b}) {
+        auto changed = h.Expect<wire::PropertiesChanged>(*p);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(changed->sender, 2);
+        EXPECT_EQ(engine::room::GetFloat(changed->changes, "StartTime"), 12.0);
+    }
+    TestClient& c = h.Player("Cid");
+    auto joined = h.JoinByName(c, "333333");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(engine::room::GetFloat(joined->properties, "StartTime"), 12.0);
+    EXPECT_EQ(engine::room::GetText(joined->properties, "BetAmount"), "10");
+
+    // Past the room's total the change is refused and nothing changes.
+    Table many;
+    for (std::size_t i = 0; i < wire::kMaxRoomProperties; ++i) many["k" + std::to_string(i)] = std::int32_t(i);
+    a.Send(wire::SetProperties{many});
+    auto rejected = h.Expect<wire::Rejected>(a);
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->reason, Reason::LimitExceeded);
+    h.Pump(0.05);
+    EXPECT_EQ(c.Count<wire::PropertiesChanged>(), 0);
+}
+
+TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
+    RelayHarness h;
+    TestClient& watcher = h.Player("Watcher");
+    TestClient& a = h.Player("Ann");
+    auto options = PublicRoom();
+    options.properties["secret"] = std::string("x");
+    h.Create(a, "444444", options);
+    TestClient& b = h.Player("Bob");
+    auto hidden = PublicRoom();
+    hidden.visible = false;
+    h.Create(b, "555555", hidden);
+
+    watcher.Send(wire::JoinLobby{});
+    ASSERT_TRUE(h.Expect<wire::LobbyJoined>(watcher));
+    auto list = h.Expect<wire::RoomListUpdate>(watcher);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->entries.size(), 1u);
+    EXPECT_EQ(list->entries[0].name, "444444");
+    EXPECT_EQ(list->entries[0].playerCount, 1);
+    EXPECT_EQ(list->entries[0].properties, PublicProperties(std::string("10")));
+    auto counts = h.Expect<wire::Counts>(watcher);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->playersOnline, 3);
+    EXPECT_EQ(counts->rooms, 2);
+
+    // A change reaches the lobby without asking.
+    TestClient& c = h.Player("Cid");
+    ASSERT_TRUE(h.JoinByName(c, "444444"));
+    auto update = h.Expect<wire::RoomListUpdate>(watcher);
+    ASSERT_TRUE(update);
+    ASSERT_EQ(update->entries.size(), 1u);
+    EXPECT_EQ(update->entries[0].playerCount, 2);
+}
+
+// ---- Events --------------------------------------------------------------------
+
+TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
+    RelayHarness h;
+    TestClient& a = h.Player("Ann");
+    TestClient& b = h.Player("Bob");
+    TestClient& c = h.Player("Cid");
+    h.Create(a, "666666", PublicRoom());
+    ASSERT_TRUE(h.JoinByName(b, "666666"));
+    ASSERT_TRUE(h.JoinByName(c, "666666"));
+
+    for (int i = 0; i < 20; ++i) b.Send(wire::RaiseEvent{24, Table{{"DiceValue", i}, {"sender", 1}}});
+    b.Send(wire::RaiseEvent{19, std::nullopt});
+    for (TestClient* other : {&a, &c}) {
+        ASSERT_TRUE(h.PumpUntil([&] { return other->Count<wire::Event>() == 21; })) << other->Count<wire::Event>();
+        for (int i = 0; i < 20; ++i) {
+            auto e = other->Take<wire::Event>();
+            EXPECT_EQ(e->sender, 2) << "the content's claim is not believed";
+            EXPECT_EQ(engine::room::GetInt(*e->content, "DiceValue"), i);
+        }
+        auto empty = other->Take<wire::Event>();
+        EXPECT_EQ(empty->code, 19);
+        EXPECT_FALSE(empty->content);
+    }
+    EXPECT_EQ(b.Count<wire::Event>(), 0) << "never back to the sender";
+
+    // A frame that names its own sender is no event; it costs only B.
+    b.SendRaw(Bytes{0x94, 10, 24, 0xc0, 1});
+    h.Pump(0.05);
+    EXPECT_EQ(a.Count<wire::Event>() + c.Count<wire::Event>(), 0);
+    EXPECT_FALSE(b.disconnected);
+
+    // A later joiner gets none of the earlier events.
+    TestClient& d = h.Player("Dan");
+    ASSERT_TRUE(h.JoinByName(d, "666666"));
+    h.Pump(0.05);
+    EXPECT_EQ(d.Count<wire::Event>(), 0);
+}
+
+// A bad client costs only itself: the others keep playing.
+TEST(RelayAbuse, GarbageOversizeAndFloodsLeaveTheRelayServingTheOthers) {
+    struct Case {
+        const char* what;
+        std::function<void(TestClient&)> attack;
+        std::optional<Reason> closedFor;
+    };
+    std::vector<Case> cases = {
+        {"one frame of garbage", [](auto& m) { m.SendRaw({0xc1, 0xde, 0xad}); }, std::nullopt},
+        {"garbage again and again",
+         [](auto& m) {
+             for (int i = 0; i < 5; ++i) m.SendRaw({0xc1, 0xde, 0xad});
+         },
+         Reason::Malformed},
+        {"an oversized frame", [](auto& m) { m.SendRaw(Bytes(wire::kMaxClientFrameBytes + 1, 0xc0)); }, Reason::TooLarge},
+        {"a frame far past ENet's limit", [](auto& m) { m.SendRaw(Bytes(1 << 20, 0xc0)); }, std::nullopt},
+        {"a flood of events",
+         [](auto& m) {
+             for (int i = 0; i < 300; ++i) m.Send(wire::RaiseEvent{24, Table{{"n", i}}});
+         },
+         Reason::Flood},
+    };
+    for (auto& k : cases) {
+        RelayHarness h;
+        TestClient& a = h.Player("Ann");
+        TestClient& b = h.Player("Bob");
+        TestClient& mallory = h.Player("Mallory");
+        h.Create(a, "777777", PublicRoom());
+        ASSERT_TRUE(h.JoinByName(b, "777777"));
+        ASSERT_TRUE(h.JoinByName(mallory, "777777"));
+        k.attack(mallory);
+        h.Pump(0.3);
+        if (k.closedFor) {
+            ASSERT_TRUE(h.PumpUntil([&] { return mallory.disconnected; })) << k.what;
+            EXPECT_EQ(mallory.disconnectReason, static_cast<std::uint32_t>(*k.closedFor)) << k.what;
+            EXPECT_TRUE(h.Expect<wire::PlayerLeft>(a)) << k.what;
+        }
+        // The room still works for the others.
+        int before = b.Count<wire::Event>();
+        a.Send(wire::RaiseEvent{22, Table{{"turn", std::string("p100000001")}}});
+        EXPECT_TRUE(h.PumpUntil([&] { return b.Count<wire::Event>() > before; })) << k.what;
+        TestClient& late = h.Player("Late");
+        EXPECT_TRUE(late.connected) << k.what;
+        // A flood is cut at the bucket: what got through stays within it.
+        if (std::string(k.what) == "a flood of events") {
+            EXPECT_LE(a.Count<wire::Event>(), int(wire::kMessageBurst) + 5) << k.what;
+        }
+    }
+}
+
+// ---- The shared clock -----------------------------------------------------------
+
+TEST(RelayClock, RunsAtItsTimeScaleAndEchoesTheClientsTime) {
+    RelayHarness h([](RelayConfig& c) { c.timeScale = 20; });
+    TestClient& a = h.Player("Ann");
+    a.Send(wire::TimeRequest{1.5});
+    auto first = h.Expect<wire::TimeReply>(a);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->clientTime, 1.5);
+    double t0 = Now();
+    h.Pump(0.2);
+    a.Send(wire::TimeRequest{2.5});
+    auto second = h.Expect<wire::TimeReply>(a);
+    ASSERT_TRUE(second);
+    double elapsed = Now() - t0;
+    double advanced = second->serverTime - first->serverTime;
+    EXPECT_GT(advanced, 20 * 0.2 * 0.8);
+    EXPECT_LT(advanced, 20 * (elapsed + 0.05));
+}
