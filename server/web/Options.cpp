@@ -1,0 +1,94 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace crossrace::web {
+
+const char* const kUsage =
+    "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
+    "                     [--public-url URL] [--threads N] [--help]\n"
+    "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
+    "                          port 0 picks a free one, printed on the start line)\n"
+    "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
+    "  --starting-balance N    coins a new account starts with (default 1000)\n"
+    "  --public-url URL        start of the picture addresses handed to clients\n"
+    "                          (default http://HOST:PORT of --listen)\n"
+    "  --threads N             request threads, one per kept-alive connection (default 64)\n"
+    "  --help                  this text\n";
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string h = text.substr(0, colon);
+    if (h.front() == '[') {
+        if (h.size() < 3 || h.back() != ']') return false;
+        h = h.substr(1, h.size() - 2);
+    }
+    int p = 0;
+    if (!ParseNumber(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
+    host = h;
+    port = p;
+    return true;
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" &&
+            a != "--threads")
+            return {std::nullopt, "unknown option " + a};
+        if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
+        const std::string& v = args[++i];
+        if (a == "--listen") {
+            if (!ParseListen(v, o.host, o.port))
+                return {std::nullopt, "--listen wants HOST:PORT, not " + v};
+        } else if (a == "--db") {
+            if (v.empty()) return {std::nullopt, "--db wants a file name"};
+            o.db = v;
+        } else if (a == "--starting-balance") {
+            if (!ParseNumber(v, o.startingBalance) || o.startingBalance < 0)
+                return {std::nullopt, "--starting-balance wants a whole number of 0 or more"};
+        } else if (a == "--public-url") {
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                return {std::nullopt, "--public-url wants an http:// or https:// address"};
+            o.publicUrl = v;
+            while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
+        } else if (a == "--threads") {
+            if (!ParseNumber(v, o.threads) || o.threads < 1 || o.threads > 1024)
+                return {std::nullopt, "--threads wants a number from 1 to 1024"};
+        }
+    }
+    return {o, {}};
+}
+
+void ResolveDefaults(Options& o) {
+    if (!o.db.empty()) return;
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+        base = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        base = std::string(h) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    o.db = base + "/crossrace-web/web.db";
+}
+
+}  // namespace crossrace::web

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crossrace::web {
+
+// The service's settings, from the command line.
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 7650;  ///< 0 picks a free port
+    std::string db;   ///< database file; empty until ResolveDefaults
+    std::int64_t startingBalance = 1000;
+    std::string publicUrl;  ///< address that picture links start with; empty: from --listen
+    int threads = 64;       ///< request threads; each holds one kept-alive connection
+    bool help = false;
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;
+    std::string error;  ///< why the arguments were refused
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// Fills in the defaults that come from the environment (the database path).
+void ResolveDefaults(Options& options);
+
+// "HOST:PORT" or "[V6HOST]:PORT".
+bool ParseListen(const std::string& text, std::string& host, int& port);
+
+extern const char* const kUsage;
+
+}  // namespace crossrace::web

@@ -1,0 +1,400 @@
+#include "SqliteStorage.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace crossrace::web {
+
+namespace {
+
+// A prepared statement in use; reset and unbound when it goes, so the cached
+// statement is ready for the next call.
+class Query {
+public:
+    Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
+    ~Query() {
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& Bind(int i, std::string_view text) {
+        if (stmt_) Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query& Bind(int i, std::int64_t n) {
+        if (stmt_) Check(sqlite3_bind_int64(stmt_, i, n));
+        return *this;
+    }
+    Query& BindBlob(int i, std::string_view bytes) {
+        if (stmt_) Check(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query& BindOptional(int i, const std::optional<std::string>& text) {
+        if (!text) {
+            if (stmt_) Check(sqlite3_bind_null(stmt_, i));
+            return *this;
+        }
+        return Bind(i, *text);
+    }
+
+    // True while there is a row; false when done or failed (see ok()).
+    bool Step() {
+        if (!stmt_ || !ok_) return false;
+        rc_ = sqlite3_step(stmt_);
+        if (rc_ == SQLITE_ROW) return true;
+        if (rc_ != SQLITE_DONE) ok_ = false;
+        return false;
+    }
+    bool ok() const { return stmt_ && ok_; }
+    int rc() const { return rc_; }
+
+    std::string Text(int col) const {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::string Blob(int col) const {
+        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) ok_ = false;
+    }
+    sqlite3_stmt* stmt_;
+    bool ok_ = true;
+    int rc_ = SQLITE_OK;
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+sqlite3* OpenConnection(const std::string& path, bool create, std::string& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // FULL: a commit is on disk before its callers hear of it.
+    if (!Exec(db, "PRAGMA busy_timeout = 5000; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;", error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE players (
+    id            TEXT PRIMARY KEY,
+    name          TEXT NOT NULL,
+    name_key      TEXT,
+    password_hash TEXT,
+    balance       INTEGER NOT NULL CHECK (balance >= 0),
+    created_at    INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX players_by_name_key ON players (name_key) WHERE name_key IS NOT NULL;
+CREATE TABLE tokens (
+    hash       BLOB PRIMARY KEY,
+    player_id  TEXT NOT NULL REFERENCES players (id),
+    created_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE debits (
+    player_id     TEXT NOT NULL REFERENCES players (id),
+    request_id    TEXT NOT NULL,
+    amount        INTEGER NOT NULL,
+    use_of        TEXT NOT NULL,
+    notes         TEXT NOT NULL,
+    refused       INTEGER NOT NULL,
+    balance_after INTEGER NOT NULL,
+    created_at    INTEGER NOT NULL,
+    PRIMARY KEY (player_id, request_id)
+) WITHOUT ROWID;
+CREATE TABLE pictures (
+    player_id    TEXT PRIMARY KEY REFERENCES players (id),
+    content_type TEXT NOT NULL,
+    data         BLOB NOT NULL,
+    version      INTEGER NOT NULL
+);
+PRAGMA user_version = 1;
+)sql";
+
+bool Migrate(sqlite3* db, std::string& error) {
+    std::string ignored;
+    if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+    int version = -1;
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    bool ok = true;
+    if (version == 0) {
+        ok = Exec(db, kSchema, error);
+    } else if (version != SqliteStorage::kSchemaVersion) {
+        error = "the database has schema version " + std::to_string(version) + ", this program knows " +
+                std::to_string(SqliteStorage::kSchemaVersion);
+        ok = false;
+    }
+    if (ok) return Exec(db, "COMMIT", error);
+    Exec(db, "ROLLBACK", ignored);
+    return false;
+}
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+Connection::~Connection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* Connection::Prepared(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "crossrace-web: a statement does not compile: %s\n", sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !std::filesystem::exists(parent, ec)) {
+        std::filesystem::create_directories(parent, ec);
+        if (ec) {
+            error = "cannot make the folder " + parent.string() + ": " + ec.message();
+            return nullptr;
+        }
+        ::chmod(parent.c_str(), 0700);
+    }
+    bool fresh = !std::filesystem::exists(path, ec);
+    sqlite3* db = OpenConnection(path, true, error);
+    if (!db) return nullptr;
+    // It holds password hashes: its owner's only. SQLite gives the -wal and
+    // -shm files the same mode.
+    if (fresh) ::chmod(path.c_str(), 0600);
+    auto writer = std::make_unique<Connection>(db);
+    if (!Exec(db, "PRAGMA journal_mode = WAL", error) || !Migrate(db, error)) return nullptr;
+    return std::unique_ptr<SqliteStorage>(new SqliteStorage(path, std::move(writer)));
+}
+
+SqliteStorage::SqliteStorage(std::string path, std::unique_ptr<Connection> writer)
+    : path_(std::move(path)), writer_(std::move(writer)), batcher_(std::make_unique<WriteBatcher>(writer_->db())) {}
+
+SqliteStorage::~SqliteStorage() { batcher_.reset(); }
+
+SqliteStorage::Lease::~Lease() {
+    if (!c_) return;
+    std::lock_guard lock(owner_.poolMutex_);
+    owner_.pool_.push_back(std::move(c_));
+}
+
+SqliteStorage::Lease SqliteStorage::Read() {
+    {
+        std::lock_guard lock(poolMutex_);
+        if (!pool_.empty()) {
+            auto c = std::move(pool_.back());
+            pool_.pop_back();
+            return Lease(*this, std::move(c));
+        }
+    }
+    std::string error;
+    sqlite3* db = OpenConnection(path_, false, error);
+    if (!db) {
+        std::fprintf(stderr, "crossrace-web: cannot open a reader on the database: %s\n", error.c_str());
+        return Lease(*this, nullptr);
+    }
+    return Lease(*this, std::make_unique<Connection>(db));
+}
+
+CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
+    CreateResult result = CreateResult::Failed;
+    bool ok = batcher_->Run([&](sqlite3*) {
+        Connection& w = *writer_;
+        {
+            Query q(w, "SELECT 1 FROM players WHERE id = ?1");
+            q.Bind(1, p.playerId);
+            if (q.Step()) {
+                result = CreateResult::IdTaken;
+                return false;
+            }
+            if (!q.ok()) return false;
+        }
+        if (p.nameKey) {
+            Query q(w, "SELECT 1 FROM players WHERE name_key = ?1");
+            q.Bind(1, *p.nameKey);
+            if (q.Step()) {
+                result = CreateResult::NameTaken;
+                return false;
+            }
+            if (!q.ok()) return false;
+        }
+        Query insert(w,
+                     "INSERT INTO players (id, name, name_key, password_hash, balance, created_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        insert.Bind(1, p.playerId).Bind(2, p.name).BindOptional(3, p.nameKey).BindOptional(4, p.passwordHash);
+        insert.Bind(5, p.balance).Bind(6, Now());
+        insert.Step();
+        if (!insert.ok()) return false;
+        Query token(w, "INSERT INTO tokens (hash, player_id, created_at) VALUES (?1, ?2, ?3)");
+        token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, Now());
+        token.Step();
+        if (!token.ok()) return false;
+        result = CreateResult::Created;
+        return true;
+    });
+    if (!ok && result == CreateResult::Created) result = CreateResult::Failed;
+    return result;
+}
+
+bool SqliteStorage::AddToken(const std::string& playerId, const std::string& tokenHash) {
+    return batcher_->Run([&](sqlite3*) {
+        Query q(*writer_, "INSERT INTO tokens (hash, player_id, created_at) VALUES (?1, ?2, ?3)");
+        q.BindBlob(1, tokenHash).Bind(2, playerId).Bind(3, Now());
+        q.Step();
+        return q.ok();
+    });
+}
+
+std::optional<Identity> SqliteStorage::FindToken(const std::string& tokenHash) {
+    Lease c = Read();
+    if (!c) return std::nullopt;
+    Query q(*c, "SELECT p.id, p.name FROM tokens t JOIN players p ON p.id = t.player_id WHERE t.hash = ?1");
+    q.BindBlob(1, tokenHash);
+    if (!q.Step()) return std::nullopt;
+    return Identity{q.Text(0), q.Text(1)};
+}
+
+std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {
+    Lease c = Read();
+    if (!c) return std::nullopt;
+    Query q(*c, "SELECT id, name, password_hash FROM players WHERE name_key = ?1 AND password_hash IS NOT NULL");
+    q.Bind(1, nameKey);
+    if (!q.Step()) return std::nullopt;
+    return NamedAccount{{q.Text(0), q.Text(1)}, q.Text(2)};
+}
+
+std::optional<std::int64_t> SqliteStorage::Balance(const std::string& playerId) {
+    Lease c = Read();
+    if (!c) return std::nullopt;
+    Query q(*c, "SELECT balance FROM players WHERE id = ?1");
+    q.Bind(1, playerId);
+    if (!q.Step()) return std::nullopt;
+    return q.Int(0);
+}
+
+Debit SqliteStorage::Register(const std::string& playerId, const Registration& r) {
+    Debit d;
+    d.registration = r;
+    bool ok = batcher_->Run([&](sqlite3*) {
+        Connection& w = *writer_;
+        {
+            // A repeat of a request id gets the first request's outcome.
+            Query q(w,
+                    "SELECT amount, use_of, notes, refused, balance_after FROM debits "
+                    "WHERE player_id = ?1 AND request_id = ?2");
+            q.Bind(1, playerId).Bind(2, r.requestId);
+            if (q.Step()) {
+                d.registration = {r.requestId, q.Int(0), q.Text(1), q.Text(2)};
+                d.balance = q.Int(4);
+                if (d.registration.amount != r.amount)
+                    d.outcome = Debit::Outcome::OtherAmount;
+                else
+                    d.outcome = q.Int(3) ? Debit::Outcome::NotEnough : Debit::Outcome::Debited;
+                return true;
+            }
+            if (!q.ok()) return false;
+        }
+        bool refused = false;
+        {
+            Query q(w, "UPDATE players SET balance = balance - ?1 WHERE id = ?2 AND balance >= ?1 RETURNING balance");
+            q.Bind(1, r.amount).Bind(2, playerId);
+            if (q.Step()) {
+                d.balance = q.Int(0);
+                while (q.Step()) {
+                }
+            } else {
+                if (!q.ok()) return false;
+                refused = true;
+            }
+        }
+        if (refused) {
+            Query q(w, "SELECT balance FROM players WHERE id = ?1");
+            q.Bind(1, playerId);
+            if (!q.Step()) return false;
+            d.balance = q.Int(0);
+        }
+        Query insert(w,
+                     "INSERT INTO debits (player_id, request_id, amount, use_of, notes, refused, balance_after, "
+                     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        insert.Bind(1, playerId).Bind(2, r.requestId).Bind(3, r.amount).Bind(4, r.useOf).Bind(5, r.notes);
+        insert.Bind(6, std::int64_t{refused ? 1 : 0}).Bind(7, d.balance).Bind(8, Now());
+        insert.Step();
+        if (!insert.ok()) return false;
+        d.outcome = refused ? Debit::Outcome::NotEnough : Debit::Outcome::Debited;
+        return true;
+    });
+    if (!ok) d.outcome = Debit::Outcome::Failed;
+    return d;
+}
+
+std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerId, const std::string& contentType,
+                                                      const std::string& bytes) {
+    std::int64_t version = 0;
+    bool ok = batcher_->Run([&](sqlite3*) {
+        Query q(*writer_,
+                "INSERT INTO pictures (player_id, content_type, data, version) VALUES (?1, ?2, ?3, 1) "
+                "ON CONFLICT (player_id) DO UPDATE SET content_type = excluded.content_type, data = excluded.data, "
+                "version = version + 1 RETURNING version");
+        q.Bind(1, playerId).Bind(2, contentType).BindBlob(3, bytes);
+        if (!q.Step()) return false;
+        version = q.Int(0);
+        while (q.Step()) {
+        }
+        return q.ok();
+    });
+    if (!ok) return std::nullopt;
+    return version;
+}
+
+std::optional<std::int64_t> SqliteStorage::PictureVersion(const std::string& playerId) {
+    Lease c = Read();
+    if (!c) return std::nullopt;
+    Query q(*c, "SELECT version FROM pictures WHERE player_id = ?1");
+    q.Bind(1, playerId);
+    if (!q.Step()) return std::nullopt;
+    return q.Int(0);
+}
+
+std::optional<Picture> SqliteStorage::GetPicture(const std::string& playerId) {
+    Lease c = Read();
+    if (!c) return std::nullopt;
+    Query q(*c, "SELECT content_type, data, version FROM pictures WHERE player_id = ?1");
+    q.Bind(1, playerId);
+    if (!q.Step()) return std::nullopt;
+    return Picture{q.Text(0), q.Blob(1), q.Int(2)};
+}
+
+}  // namespace crossrace::web

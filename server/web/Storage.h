@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crossrace::web {
+
+// Who a token belongs to.
+struct Identity {
+    std::string playerId;
+    std::string name;
+};
+
+struct NamedAccount {
+    Identity who;
+    std::string passwordHash;  ///< argon2id string, as libsodium writes it
+};
+
+struct NewPlayer {
+    std::string playerId;
+    std::string name;
+    std::optional<std::string> nameKey;       ///< folded name; set for named accounts only
+    std::optional<std::string> passwordHash;  ///< set for named accounts only
+    std::string tokenHash;                    ///< the first token's hash
+    std::int64_t balance = 0;
+};
+
+enum class CreateResult { Created, IdTaken, NameTaken, Failed };
+
+struct Registration {
+    std::string requestId;
+    std::int64_t amount = 0;
+    std::string useOf;
+    std::string notes;
+};
+
+struct Debit {
+    enum class Outcome { Debited, NotEnough, OtherAmount, Failed };
+    Outcome outcome = Outcome::Failed;
+    Registration registration;  ///< as first stored under its request id
+    std::int64_t balance = 0;   ///< the balance right after the first request
+};
+
+struct Picture {
+    std::string contentType;
+    std::string bytes;
+    std::int64_t version = 0;
+};
+
+// Everything the service keeps. Writes return only once they are durable.
+// SQLite is the one implementation; the interface is what another database
+// (PostgreSQL) would have to provide.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
+    virtual bool AddToken(const std::string& playerId, const std::string& tokenHash) = 0;
+    virtual std::optional<Identity> FindToken(const std::string& tokenHash) = 0;
+    virtual std::optional<NamedAccount> FindNamed(const std::string& nameKey) = 0;
+    virtual std::optional<std::int64_t> Balance(const std::string& playerId) = 0;
+
+    // Debits once per (player, request id): a repeat gets the first outcome.
+    virtual Debit Register(const std::string& playerId, const Registration& registration) = 0;
+
+    // Returns the picture's new version, or nullopt when it could not be stored.
+    virtual std::optional<std::int64_t> SetPicture(const std::string& playerId,
+                                                   const std::string& contentType,
+                                                   const std::string& bytes) = 0;
+    virtual std::optional<std::int64_t> PictureVersion(const std::string& playerId) = 0;
+    virtual std::optional<Picture> GetPicture(const std::string& playerId) = 0;
+};
+
+}  // namespace crossrace::web

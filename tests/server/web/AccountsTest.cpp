@@ -1,0 +1,179 @@
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "WebFixture.h"
+#include "common/RunProgram.h"
+
+using namespace web_testing;
+
+namespace {
+
+bool IsPlayerId(const std::string& id) { return std::regex_match(id, std::regex("[a-z0-9]{8,32}")); }
+
+// An address of this machine that is not loopback, or empty text.
+std::string OutsideAddress() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    std::string found;
+    for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        auto* in = reinterpret_cast<sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN];
+        found = inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(WebTest, GuestGetsAnIdATokenAndTheStartingBalance) {
+    Account a = Guest();
+    Account b = Guest("Ana");
+    EXPECT_TRUE(IsPlayerId(a.playerId)) << a.playerId;
+    EXPECT_NE(a.playerId, b.playerId);
+    EXPECT_GE(a.token.size(), 32u);  // 128 bits or more, as text
+    EXPECT_NE(a.token, b.token);
+    EXPECT_GE(a.name.size(), 3u);
+    EXPECT_EQ(b.name, "Ana");
+    EXPECT_EQ(Balance(a), 1000);
+}
+
+TEST_F(WebTest, StartingBalanceIsASetting) {
+    Start({"--starting-balance", "25"});
+    EXPECT_EQ(Balance(Guest()), 25);
+}
+
+TEST_F(WebTest, RegisteredNameLogsInToTheSameAccountWithoutRegardToCase) {
+    Reply made = Post("/api/accounts/register", {{"name", "Maria"}, {"password", "correct horse"}});
+    ASSERT_EQ(made.status, 200) << made.body;
+    Reply again = Post("/api/accounts/register", {{"name", "mARIA"}, {"password", "something else"}});
+    EXPECT_EQ(again.status, 409) << again.body;
+
+    Reply in = Post("/api/accounts/login", {{"name", "MARIA"}, {"password", "correct horse"}});
+    ASSERT_EQ(in.status, 200) << in.body;
+    EXPECT_EQ(in.data()["player_id"], made.data()["player_id"]);
+    EXPECT_EQ(in.data()["name"], "Maria");
+    // Each login has a token of its own; both stay good.
+    EXPECT_NE(in.data()["token"], made.data()["token"]);
+    for (const char* which : {"made", "in"}) {
+        std::string token = (std::string(which) == "made" ? made : in).data()["token"];
+        Reply check = Get("/api/auth/check", token);
+        EXPECT_EQ(check.status, 200) << which;
+        EXPECT_EQ(check.data()["player_id"], made.data()["player_id"]);
+    }
+
+    EXPECT_EQ(Post("/api/accounts/login", {{"name", "Maria"}, {"password", "wrong horse"}}).status, 401);
+    EXPECT_EQ(Post("/api/accounts/login", {{"name", "Nobody"}, {"password", "correct horse"}}).status, 401);
+}
+
+TEST_F(WebTest, NamesAndPasswordsOutsideTheLimitsAreRefused) {
+    struct Case {
+        std::string name, password;
+        int status;
+    } cases[] = {
+        {"Al", "secret12", 400},                                  // 2 characters
+        {"Seventeen chars!!", "secret12", 400},                   // 17
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "secret12", 200},            // 3 characters in 6 bytes
+        {std::string(16, 'y'), "secret12", 200},                  // exactly 16
+        {"tab\there", "secret12", 400},                           // control character
+        {"bad\xFFutf8", "secret12", 400},                         // not UTF-8
+        {"Shorty", "12345", 400},                                 // password too short
+        {"Longpass", std::string(129, 'p'), 400},
+    };
+    for (const Case& c : cases) {
+        Reply r = Post("/api/accounts/register", {{"name", c.name}, {"password", c.password}});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        EXPECT_TRUE(r.json.contains(r.status == 200 ? "data" : "error")) << r.body;
+    }
+    EXPECT_EQ(Post("/api/accounts/guest", {{"name", "Al"}}).status, 400);
+}
+
+TEST_F(WebTest, NameOfSqlSyntaxIsStoredAndReturnedAsText) {
+    const std::string name = "x' OR 1=1;--";
+    Reply made = Post("/api/accounts/register", {{"name", name}, {"password", "'); DROP TABLE players;--"}});
+    ASSERT_EQ(made.status, 200) << made.body;
+    Reply in = Post("/api/accounts/login", {{"name", name}, {"password", "'); DROP TABLE players;--"}});
+    ASSERT_EQ(in.status, 200) << in.body;
+    EXPECT_EQ(in.data()["name"], name);
+    EXPECT_EQ(Get("/api/auth/check", in.data()["token"]).data()["name"], name);
+    // The same name with another password is no way in.
+    EXPECT_EQ(Post("/api/accounts/login", {{"name", name}, {"password", "' OR '1'='1"}}).status, 401);
+}
+
+TEST_F(WebTest, TokenCheckNamesThePlayerAndRefusesOthers) {
+    Account a = Guest("Checked");
+    Reply ok = Get("/api/auth/check", a.token);
+    ASSERT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.data()["player_id"], a.playerId);
+    EXPECT_EQ(ok.data()["name"], "Checked");
+
+    for (const std::string& token : {std::string(), std::string("0123abcd"), a.token + "0"}) {
+        Reply r = Get("/api/auth/check", token);
+        EXPECT_EQ(r.status, 401) << token;
+        EXPECT_TRUE(r.json.contains("error")) << r.body;
+        EXPECT_EQ(Get("/api/players/balance", token).status, 401) << token;
+    }
+}
+
+TEST_F(WebTest, TokenCheckAnswersOnlyCallersOnThisMachine) {
+    std::string outside = OutsideAddress();
+    if (outside.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+    host_ = "0.0.0.0";
+    Start();
+    Account a = Guest();
+    httplib::Client client(outside, server_->port());
+    auto far = client.Get("/api/auth/check", {{"Authorization", "Bearer " + a.token}});
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->status, 403) << far->body;
+    EXPECT_EQ(Get("/api/auth/check", a.token).status, 200);
+}
+
+TEST_F(WebTest, EveryReplyIsJson) {
+    Account a = Guest();
+    Reply replies[] = {
+        Get("/no/such/path"),
+        Post("/api/accounts/login", {}),
+        Get("/api/players/balance", a.token),
+        PostBody("/api/accounts/guest", "%%%&&==", "application/x-www-form-urlencoded"),
+    };
+    for (const Reply& r : replies) {
+        EXPECT_EQ(r.contentType, "application/json") << r.body;
+        EXPECT_TRUE(r.json.is_object() && (r.json.contains("data") != r.json.contains("error"))) << r.body;
+    }
+}
+
+TEST(WebProgram, HelpAndBadArguments) {
+    auto help = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--listen"), std::string::npos);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nowhere"},
+                                         {"--starting-balance", "-1"},
+                                         {"--frobnicate"},
+                                         {"--db"}}) {
+        auto r = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, bad);
+        EXPECT_EQ(r.status, 2) << bad[0];
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST(WebProgram, DatabaseDefaultsToTheUserDataFolder) {
+    testing_support::TempDir home;
+    {
+        testing_support::ServerProcess web(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0"},
+                                           {"XDG_DATA_HOME=" + home.path()});
+        ASSERT_TRUE(web.ready());
+        EXPECT_EQ(web.Stop(SIGTERM), 0);
+    }
+    std::string db = home.File("crossrace-web/web.db");
+    ASSERT_TRUE(std::filesystem::exists(db));
+    // A second start on the same file takes it as it is.
+    testing_support::ServerProcess again(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0", "--db", db});
+    EXPECT_TRUE(again.ready());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ServerProcess.h"
+#include "common/TempDir.h"
+
+namespace web_testing {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct Reply {
+    int status = 0;  ///< 0 when no reply came
+    std::string body;
+    std::string contentType;
+    nlohmann::json json;  ///< the body, when it is JSON
+
+    const nlohmann::json& data() const { return json.at("data"); }
+};
+
+struct Account {
+    std::string playerId;
+    std::string token;
+    std::string name;
+};
+
+// Form-encodes fields in the order given.
+std::string EncodeForm(const Fields& fields);
+
+// One crossrace-web process on a free loopback port with a database of its
+// own in a temporary folder, and a small client for it.
+class WebTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+
+    // (Re)starts the service on the same database.
+    void Start(std::vector<std::string> extraArgs = {});
+    void Restart() { Start(lastArgs_); }
+
+    Reply Post(const std::string& path, const Fields& fields, const std::string& token = "") const;
+    Reply PostBody(const std::string& path, const std::string& body, const std::string& contentType,
+                   const std::string& token = "") const;
+    Reply Get(const std::string& path, const std::string& token = "") const;
+
+    Account Guest(const std::string& name = "") const;
+    long long Balance(const Account& who) const;
+    // A registration as the game sends it, with a request id.
+    Reply Register(const Account& who, const std::string& amount, const std::string& requestId) const;
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ServerProcess> server_;
+    std::vector<std::string> lastArgs_;
+    std::string host_ = "127.0.0.1";
+};
+
+}  // namespace web_testing
