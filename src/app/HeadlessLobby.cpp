@@ -20,6 +20,11 @@ namespace {
 RoomClient& Room() { return RoomClient::Instance(); }
 // Real seconds a joiner waits for the lobby's room list to show the code.
 constexpr double kCodeWaitSeconds = 3;
+// Seconds of waiting for players in a public room (the lobby's 30 ticks),
+// plus up to this much more, so that two players who made rooms at the same
+// moment do not give them up at the same moment too.
+constexpr double kRoomWaitSeconds = 31;
+constexpr float kRoomWaitSpread = 3;
 }  // namespace
 
 void HeadlessLobby::Start() {
@@ -65,7 +70,13 @@ void HeadlessLobby::Start() {
                 if (!loading_ && e.code == ToInt(EnumRoomEvent::LoadScene) && settings.privateJoin) LoadMatch();
             },
         room.onLeftRoom += [this] {
-            if (!loading_) Fail("left the room before the match");
+            if (loading_) return;
+            if (!searchingAgain_) {
+                Fail("left the room before the match");
+                return;
+            }
+            searchingAgain_ = false;
+            JoinRandomRoom();
         },
         room.onDisconnected += [this] { Fail("disconnected from the room service: " + Room().LastDisconnectReason()); },
     };
@@ -105,6 +116,20 @@ void HeadlessLobby::Update() {
         CustomLogger::ShowLog("wrong code");
         Fail("no private room has the code " + *settings.privateJoin);
     }
+    auto& room = Room();
+    if (waitUntil_ >= 0 && engine::Time::time >= waitUntil_ && !loading_ && room.InRoom()) {
+        waitUntil_ = -1;
+        // Several rooms for the same match: the players of all but one move
+        // on; a master with company keeps its room for them to come to.
+        bool alone = room.PlayerList().size() <= 1;
+        if (alone || !room.IsMasterClient()) {
+            CustomLogger::ShowErrorLog("Closing Room");
+            std::fprintf(settings.out, "nobody came; looking for another room\n");
+            searchingAgain_ = true;
+            room.LeaveRoom(false);
+        }
+    }
+    if (waitUntil_ >= 0) gameObject()->engine().RequestWakeAt(waitUntil_);
 }
 
 void HeadlessLobby::OnConnectedToMaster() {
@@ -194,6 +219,8 @@ void HeadlessLobby::OnJoinedRoom() {
     }
     std::fprintf(settings.out, "in room %s with %zu of %d players\n", room.CurrentRoom().name.c_str(),
                  room.PlayerList().size(), settings.seats);
+    if (!settings.privateCreate && !settings.privateJoin)
+        waitUntil_ = engine::Time::time + kRoomWaitSeconds + engine::Random::Range(0.0f, kRoomWaitSpread);
     CheckRoomComplete();
 }
 

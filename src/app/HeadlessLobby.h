@@ -57,6 +57,10 @@ private:
 
     std::optional<std::string> failure_;
     bool loading_ = false;
+    // Waiting in a public room that does not fill: when the wait runs out the
+    // room is left and another looked for.
+    double waitUntil_ = -1;
+    bool searchingAgain_ = false;
     bool lookingForCode_ = false;
     double codeDeadline_ = 0;
     std::vector<std::uint64_t> subscriptions_;
