@@ -135,6 +135,7 @@ private:
     bool _startOutOfTheBoard = false;
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
+    bool _seated = false;
     int _movesCompleted = 0;
 };
 
