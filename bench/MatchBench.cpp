@@ -1,10 +1,17 @@
 // Whole matches of four computer players on the virtual clock, fast forward,
-// one core; and the peak memory of a run. The reference is the same number of
-// frames of an engine holding only an empty scene, measured in the same run.
+// one core, beside the floor measured in the same run: the same rules,
+// computer player and seeded draws played with plain data and no engine
+// (RulesFloor). Before timing, both play the same seeds and must end with the
+// same scores. Also the peak memory of a run, and the cost of setting a match
+// up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
+
+#include "RulesFloor.h"
 #include "app/MatchSetup.h"
+#include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -13,12 +20,14 @@
 #include "platform/room/RoomClient.h"
 #include "scenes/SceneNames.h"
 #include "state/TempGameManager.h"
+#include "turn/OfflinePlayerController.h"
 
 namespace {
 
 struct MatchResult {
     double gameSeconds = 0;
     long frames = 0;
+    std::array<int, 4> score{};
 };
 
 MatchResult PlayFourBots(std::uint64_t seed) {
@@ -36,6 +45,8 @@ MatchResult PlayFourBots(std::uint64_t seed) {
         ++r.frames;
     }
     r.gameSeconds = engine.time();
+    for (std::size_t i = 0; i < 4 && i < game->OfflinePlayerControllers.size(); ++i)
+        r.score[i] = game->OfflinePlayerControllers[i]->GetPlayerUiInfo()->PlayerScore;
     return r;
 }
 
@@ -45,6 +56,9 @@ void Quiet() {
     engine::Preferences::OpenInMemory();
     crossrace::scenes::RegisterAllScenes();
 }
+
+double g_matchesPerSecond = 0;
+double g_floorPerSecond = 0;
 
 }  // namespace
 
@@ -66,6 +80,20 @@ static void BM_Match_FourBots(benchmark::State& state) {
     state.counters["peak MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_Match_FourBots)->Unit(benchmark::kMillisecond);
+
+static void BM_Floor_FourBots(benchmark::State& state) {
+    // The same seeds as the whole matches, played by the floor.
+    std::uint64_t seed = 1;
+    long rolls = 0;
+    for (auto _ : state) {
+        auto r = bench_floor::PlayFourBots(seed++);
+        rolls += r.rolls;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["matches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rolls/match"] = double(rolls) / double(state.iterations());
+}
+BENCHMARK(BM_Floor_FourBots)->Unit(benchmark::kMicrosecond);
 
 static void BM_Match_SetUpOnly(benchmark::State& state) {
     // The share of a match that is loading its scenes.
@@ -91,4 +119,51 @@ static void BM_Reference_EmptySceneFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference_EmptySceneFrames)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+// Keeps the matches per second of the two whole-match lines for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("matches/s");
+            if (it == run.counters.end()) continue;
+            if (run.benchmark_name() == "BM_Match_FourBots") g_matchesPerSecond = it->second;
+            if (run.benchmark_name() == "BM_Floor_FourBots") g_floorPerSecond = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// The floor counts only if it plays the game's matches: the same seeds must
+// end with the same scores.
+bool FloorPlaysTheSameMatches(int seeds) {
+    Quiet();
+    int same = 0, shown = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        auto game = PlayFourBots(static_cast<std::uint64_t>(seed));
+        auto floor = bench_floor::PlayFourBots(static_cast<std::uint64_t>(seed));
+        if (game.score == floor.score) {
+            ++same;
+        } else if (shown++ < 3) {
+            std::printf("seed %d: the game ends %d %d %d %d, the floor %d %d %d %d\n", seed, game.score[0],
+                        game.score[1], game.score[2], game.score[3], floor.score[0], floor.score[1], floor.score[2],
+                        floor.score[3]);
+        }
+    }
+    std::printf("the floor and the game end %d of %d seeded four-bot matches with the same scores\n", same, seeds);
+    return same == seeds;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bool same = FloorPlaysTheSameMatches(200);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (g_matchesPerSecond > 0 && g_floorPerSecond > 0)
+        std::printf("whole four-bot matches: %.0f/s; the floor: %.0f/s; 1 : %.1f (goals: 1,000/s, 1 : 20)\n",
+                    g_matchesPerSecond, g_floorPerSecond, g_floorPerSecond / g_matchesPerSecond);
+    return same ? 0 : 1;
+}

@@ -121,24 +121,27 @@ double Relay::NextDeadline(double now) const {
 }
 
 void Relay::Update(double now) {
-    // 1. Hosts.
+    // 1. Hosts. A service call does the host's I/O (ENet reads up to 256
+    // datagrams and walks every peer twice); the events it queued are then
+    // taken without further I/O. A connect or a disconnect stops ENet's
+    // reading early, so after one the host is serviced again.
     for (auto* h : hosts_) {
         ENetEvent e;
         std::size_t handled = 0;
-        int got = enet_host_service(h, &e, 0);
-        while (got > 0) {
-            switch (e.type) {
-                case ENET_EVENT_TYPE_CONNECT: HandleConnect(e.peer, now); break;
-                case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(e.peer); break;
-                case ENET_EVENT_TYPE_RECEIVE:
-                    if (auto* c = static_cast<Client*>(e.peer->data)) HandleFrame(*c, *e.packet, now);
-                    enet_packet_destroy(e.packet);
-                    break;
-                case ENET_EVENT_TYPE_NONE: break;
-            }
-            if (++handled >= wire::kMaxEventsPerHostPerUpdate) break;
-            got = enet_host_check_events(h, &e);
-            if (got == 0) got = enet_host_service(h, &e, 0);
+        while (handled < wire::kMaxEventsPerHostPerUpdate && enet_host_service(h, &e, 0) > 0) {
+            bool cutShort = e.type == ENET_EVENT_TYPE_CONNECT || e.type == ENET_EVENT_TYPE_DISCONNECT;
+            do {
+                switch (e.type) {
+                    case ENET_EVENT_TYPE_CONNECT: HandleConnect(e.peer, now); break;
+                    case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(e.peer); break;
+                    case ENET_EVENT_TYPE_RECEIVE:
+                        if (auto* c = static_cast<Client*>(e.peer->data)) HandleFrame(*c, *e.packet, now);
+                        enet_packet_destroy(e.packet);
+                        break;
+                    case ENET_EVENT_TYPE_NONE: break;
+                }
+            } while (++handled < wire::kMaxEventsPerHostPerUpdate && enet_host_check_events(h, &e) > 0);
+            if (!cutShort) break;
         }
     }
     // 2. Token checks.

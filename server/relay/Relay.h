@@ -61,8 +61,9 @@ public:
     double NextDeadline(double now) const;
 
     // One turn of the service loop, in this order:
-    //  1. each host: ENet I/O, then its connects, frames and disconnects, at
-    //     most kMaxEventsPerHostPerUpdate each, so no host starves the rest;
+    //  1. each host: one ENet I/O pass, then the connects, frames and
+    //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
+    //     host starves the rest;
     //  2. token check answers: Welcome, or Refused and a disconnect;
     //  3. time-outs: connections that sent no Hello in time;
     //  4. the lobby: room list changes and the counts, when due;

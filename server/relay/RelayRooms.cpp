@@ -79,7 +79,7 @@ void Relay::CreateRoom(Client& c, const wire::CreateRoom& m, double now) {
     auto r = std::make_unique<Room>();
     r->serial = nextRoomSerial_++;
     // '#' starts the relay's own names only, so they never meet a client's.
-    r->name = m.name.empty() ? "#" + std::to_string(r->serial) : m.name;
+    r->name = m.name.empty() ? std::string(1, '#').append(std::to_string(r->serial)) : m.name;
     r->maxPlayers = o.maxPlayers == 0 ? wire::kMaxPlayersPerRoom : o.maxPlayers;
     r->open = o.open;
     r->visible = o.visible;

@@ -77,7 +77,11 @@ bool PasswordFits(std::string_view password, std::string& why) {
     return true;
 }
 
-std::string NewPlayerId() { return "p" + RandomDigits(15); }
+std::string NewPlayerId() {
+    std::string id(1, 'p');
+    id += RandomDigits(15);
+    return id;
+}
 
 bool IsPlayerId(std::string_view text) {
     if (text.size() < 8 || text.size() > 32) return false;
@@ -129,6 +133,10 @@ bool VerifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-std::string NewGuestName() { return "Guest" + RandomDigits(4); }
+std::string NewGuestName() {
+    std::string name("Guest");
+    name += RandomDigits(4);
+    return name;
+}
 
 }  // namespace crossrace::web::accounts

@@ -27,7 +27,8 @@ using Shape = std::function<bool(float x, float y)>;
 // Paints a shape with 4 x 4 samples a pixel, so edges are smooth.
 void Fill(Canvas& c, float x0, float y0, float x1, float y1, const Shape& inside, Rgb col, float alpha = 1.0f) {
     int ax = std::max(0, static_cast<int>(std::floor(x0))), ay = std::max(0, static_cast<int>(std::floor(y0)));
-    int bx = std::min(c.width, static_cast<int>(std::ceil(x1))), by = std::min(c.height, static_cast<int>(std::ceil(y1)));
+    int bx = std::min(c.width, static_cast<int>(std::ceil(x1))),
+        by = std::min(c.height, static_cast<int>(std::ceil(y1)));
     for (int y = ay; y < by; ++y) {
         for (int x = ax; x < bx; ++x) {
             int hits = 0;
@@ -51,18 +52,20 @@ void Fill(Canvas& c, float x0, float y0, float x1, float y1, const Shape& inside
 }
 
 void Circle(Canvas& c, float cx, float cy, float r, Rgb col, float alpha = 1.0f) {
-    Fill(c, cx - r, cy - r, cx + r, cy + r,
-         [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, col, alpha);
+    Fill(
+        c, cx - r, cy - r, cx + r, cy + r,
+        [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, col, alpha);
 }
 
 void RoundRect(Canvas& c, float x0, float y0, float x1, float y1, float r, Rgb col, float alpha = 1.0f) {
-    Fill(c, x0, y0, x1, y1,
-         [=](float x, float y) {
-             float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
-             float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
-             return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
-         },
-         col, alpha);
+    Fill(
+        c, x0, y0, x1, y1,
+        [=](float x, float y) {
+            float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
+            float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+            return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
+        },
+        col, alpha);
 }
 
 // A pawn seen from above: an ink rim, its colour, a light on the head.
@@ -125,14 +128,15 @@ void Board(Canvas& c, float cx, float cy, float cell) {
     }
     for (int arm = 0; arm < 4; ++arm) {
         float a = arm * 1.5707964f;
-        Fill(c, cx - w / 2, cy - w / 2, cx + w / 2, cy + w / 2,
-             [=](float x, float y) {
-                 // The centre's triangle that points to this arm.
-                 float dx = x - cx, dy = y - cy;
-                 float u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
-                 return -u >= std::abs(v) && -u <= w / 2;
-             },
-             arms[arm]);
+        Fill(
+            c, cx - w / 2, cy - w / 2, cx + w / 2, cy + w / 2,
+            [=](float x, float y) {
+                // The centre's triangle that points to this arm.
+                float dx = x - cx, dy = y - cy;
+                float u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+                return -u >= std::abs(v) && -u <= w / 2;
+            },
+            arms[arm]);
     }
 }
 
@@ -143,12 +147,13 @@ std::string DrawDefaultPicture() {
     Circle(c, 128, 128, 124, kSlate);
     Circle(c, 128, 100, 46, kMist);
     // Shoulders: the lower half of an ellipse, kept inside the round.
-    Fill(c, 40, 148, 216, 250,
-         [](float x, float y) {
-             float dx = (x - 128) / 82, dy = (y - 214) / 66;
-             return dx * dx + dy * dy <= 1 && (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 122 * 122;
-         },
-         kMist);
+    Fill(
+        c, 40, 148, 216, 250,
+        [](float x, float y) {
+            float dx = (x - 128) / 82, dy = (y - 214) / 66;
+            return dx * dx + dy * dy <= 1 && (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 122 * 122;
+        },
+        kMist);
     return EncodePng(c);
 }
 

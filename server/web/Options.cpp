@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 namespace crossrace::web {
 
@@ -51,14 +52,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" &&
-            a != "--threads")
+        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
         if (a == "--listen") {
-            if (!ParseListen(v, o.host, o.port))
-                return {std::nullopt, "--listen wants HOST:PORT, not " + v};
+            if (!ParseListen(v, o.host, o.port)) return {std::nullopt, "--listen wants HOST:PORT, not " + v};
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;
@@ -80,15 +79,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 void ResolveDefaults(Options& o) {
     if (!o.db.empty()) return;
-    std::string base;
+    std::filesystem::path base(".");
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
         base = x;
     } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = std::string(h) + "/.local/share";
-    } else {
-        base = ".";
+        base = std::filesystem::path(h) / ".local" / "share";
     }
-    o.db = base + "/crossrace-web/web.db";
+    o.db = (base / "crossrace-web" / "web.db").string();
 }
 
 }  // namespace crossrace::web

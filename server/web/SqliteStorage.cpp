@@ -140,7 +140,8 @@ bool Migrate(sqlite3* db, std::string& error) {
     int version = -1;
     {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             version = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
     }
@@ -157,7 +158,9 @@ bool Migrate(sqlite3* db, std::string& error) {
     return false;
 }
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 }  // namespace
 
@@ -203,7 +206,9 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
 SqliteStorage::SqliteStorage(std::string path, std::unique_ptr<Connection> writer)
     : path_(std::move(path)), writer_(std::move(writer)), batcher_(std::make_unique<WriteBatcher>(writer_->db())) {}
 
-SqliteStorage::~SqliteStorage() { batcher_.reset(); }
+SqliteStorage::~SqliteStorage() {
+    batcher_.reset();
+}
 
 SqliteStorage::Lease::~Lease() {
     if (!c_) return;
@@ -278,13 +283,13 @@ bool SqliteStorage::AddToken(const std::string& playerId, const std::string& tok
     });
 }
 
-std::optional<Identity> SqliteStorage::FindToken(const std::string& tokenHash) {
+TokenLookup SqliteStorage::FindToken(const std::string& tokenHash) {
     Lease c = Read();
-    if (!c) return std::nullopt;
+    if (!c) return {std::nullopt, true};
     Query q(*c, "SELECT p.id, p.name FROM tokens t JOIN players p ON p.id = t.player_id WHERE t.hash = ?1");
     q.BindBlob(1, tokenHash);
-    if (!q.Step()) return std::nullopt;
-    return Identity{q.Text(0), q.Text(1)};
+    if (!q.Step()) return {std::nullopt, !q.ok()};
+    return {Identity{q.Text(0), q.Text(1)}, false};
 }
 
 std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {

@@ -44,7 +44,7 @@ public:
 
     CreateResult CreatePlayer(const NewPlayer& player) override;
     bool AddToken(const std::string& playerId, const std::string& tokenHash) override;
-    std::optional<Identity> FindToken(const std::string& tokenHash) override;
+    TokenLookup FindToken(const std::string& tokenHash) override;
     std::optional<NamedAccount> FindNamed(const std::string& nameKey) override;
     std::optional<std::int64_t> Balance(const std::string& playerId) override;
     Debit Register(const std::string& playerId, const Registration& registration) override;

@@ -13,6 +13,13 @@ struct Identity {
     std::string name;
 };
 
+// A token's player; failed when the storage could not say (not the same as
+// an unknown token, which the client must forget).
+struct TokenLookup {
+    std::optional<Identity> who;
+    bool failed = false;
+};
+
 struct NamedAccount {
     Identity who;
     std::string passwordHash;  ///< argon2id string, as libsodium writes it
@@ -58,7 +65,7 @@ public:
 
     virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
     virtual bool AddToken(const std::string& playerId, const std::string& tokenHash) = 0;
-    virtual std::optional<Identity> FindToken(const std::string& tokenHash) = 0;
+    virtual TokenLookup FindToken(const std::string& tokenHash) = 0;
     virtual std::optional<NamedAccount> FindNamed(const std::string& nameKey) = 0;
     virtual std::optional<std::int64_t> Balance(const std::string& playerId) = 0;
 
@@ -66,8 +73,7 @@ public:
     virtual Debit Register(const std::string& playerId, const Registration& registration) = 0;
 
     // Returns the picture's new version, or nullopt when it could not be stored.
-    virtual std::optional<std::int64_t> SetPicture(const std::string& playerId,
-                                                   const std::string& contentType,
+    virtual std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
                                                    const std::string& bytes) = 0;
     virtual std::optional<std::int64_t> PictureVersion(const std::string& playerId) = 0;
     virtual std::optional<Picture> GetPicture(const std::string& playerId) = 0;

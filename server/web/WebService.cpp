@@ -22,9 +22,13 @@ void Send(Response& res, int status, const json& body) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-void Reply(Response& res, const json& data) { Send(res, 200, json{{"data", data}}); }
+void Reply(Response& res, const json& data) {
+    Send(res, 200, json{{"data", data}});
+}
 
-void Fail(Response& res, int status, std::string_view error) { Send(res, status, json{{"error", error}}); }
+void Fail(Response& res, int status, std::string_view error) {
+    Send(res, status, json{{"error", error}});
+}
 
 // A stake: a whole number above 0 in plain decimal digits.
 std::optional<std::int64_t> ParseStake(const std::string& text) {
@@ -50,18 +54,52 @@ bool FromLoopback(const Request& req) {
     return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
 }
 
+// The whole body, or nullopt once the reply says why not: 413 past the
+// limit (httplib stops by itself at its payload bound), 400 when it breaks off.
+std::optional<std::string> ReadBody(const Request& req, const httplib::ContentReader& reader, Response& res,
+                                    std::size_t limit, const char* tooLarge) {
+    // Neither a length nor chunks: HTTP says there is no body.
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) return std::string();
+    std::string body;
+    std::size_t size = 0;
+    bool read = reader([&](const char* data, std::size_t n) {
+        size += n;
+        if (size <= limit) body.append(data, n);
+        return true;  // read to the end, so a kept-alive connection stays in step
+    });
+    if (!read && res.status != 413) {
+        Fail(res, 400, "the request body could not be read");
+        return std::nullopt;
+    }
+    if (!read || size > limit) {
+        Fail(res, 413, tooLarge);
+        return std::nullopt;
+    }
+    return body;
+}
+
 const char* StatusText(int status) {
     switch (status) {
-        case 400: return "bad request";
-        case 401: return "unauthorized";
-        case 403: return "forbidden";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 413: return "the request body is too large";
-        case 414: return "the address is too long";
-        case 500: return "internal error";
-        case 503: return "the service is unavailable";
-        default: return status < 500 ? "the request was refused" : "the service failed";
+        case 400:
+            return "bad request";
+        case 401:
+            return "unauthorized";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not found";
+        case 405:
+            return "method not allowed";
+        case 413:
+            return "the request body is too large";
+        case 414:
+            return "the address is too long";
+        case 500:
+            return "internal error";
+        case 503:
+            return "the service is unavailable";
+        default:
+            return status < 500 ? "the request was refused" : "the service failed";
     }
 }
 
@@ -79,9 +117,13 @@ std::optional<Identity> WebService::Authenticate(const Request& req, Response& r
         Fail(res, 401, "a bearer token is needed");
         return std::nullopt;
     }
-    std::optional<Identity> who = storage_.FindToken(accounts::TokenHash(token));
-    if (!who) Fail(res, 401, "the token is not known");
-    return who;
+    TokenLookup found = storage_.FindToken(accounts::TokenHash(token));
+    if (found.failed) {
+        Fail(res, 503, "the token could not be checked");
+    } else if (!found.who) {
+        Fail(res, 401, "the token is not known");
+    }
+    return found.who;
 }
 
 void WebService::Install(httplib::Server& server) {
@@ -92,6 +134,8 @@ void WebService::Install(httplib::Server& server) {
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(10000);
+    // Replies are small: without this each waits on the peer's delayed ACK.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
 
     server.set_error_handler([](const Request&, Response& res) {
@@ -117,35 +161,22 @@ void WebService::Install(httplib::Server& server) {
     using FormHandler = void (WebService::*)(const Request&, Response&, const Form&);
     using PlayerFormHandler = void (WebService::*)(const Request&, Response&, const Form&, const Identity&);
     using PlayerHandler = void (WebService::*)(const Request&, Response&, const Identity&);
-    // Form bodies are read here rather than by httplib, whose own bound for
-    // them (8 KiB) is not a setting; the body stops at 64 KiB either way.
-    auto readForm = [](const httplib::ContentReader& reader, Response& res) -> std::optional<Form> {
-        std::string body;
-        std::size_t size = 0;
-        bool read = reader([&](const char* data, std::size_t n) {
-            size += n;
-            if (size <= kMaxFormBytes) body.append(data, n);
-            return true;  // read to the end, so a kept-alive connection stays in step
-        });
-        // httplib refuses to read past its payload bound (413) by itself.
-        if (!read && res.status != 413) {
-            Fail(res, 400, "the request body could not be read");
-            return std::nullopt;
-        }
-        if (!read || size > kMaxFormBytes) {
-            Fail(res, 413, "the request body is larger than 64 KiB");
-            return std::nullopt;
-        }
-        return Form::Parse(body);
+    // Bodies are read here rather than by httplib, whose own bound for
+    // URL-encoded forms (8 KiB) is not a setting: forms stop at 64 KiB,
+    // pictures at 256 KiB, whatever content type they claim.
+    auto readForm = [](const Request& req, const httplib::ContentReader& reader, Response& res) -> std::optional<Form> {
+        auto body = ReadBody(req, reader, res, kMaxFormBytes, "the request body is larger than 64 KiB");
+        if (!body) return std::nullopt;
+        return Form::Parse(*body);
     };
     auto form = [this, readForm](FormHandler method) {
         return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            if (auto f = readForm(reader, res)) (this->*method)(req, res, *f);
+            if (auto f = readForm(req, reader, res)) (this->*method)(req, res, *f);
         };
     };
     auto playerForm = [this, readForm](PlayerFormHandler method) {
         return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            auto f = readForm(reader, res);
+            auto f = readForm(req, reader, res);
             if (!f) return;
             if (auto who = Authenticate(req, res)) (this->*method)(req, res, *f, *who);
         };
@@ -163,10 +194,14 @@ void WebService::Install(httplib::Server& server) {
     server.Get("/api/auth/check", [this](const Request& req, Response& res) { Check(req, res); });
     server.Post("/api/tournament/registration", playerForm(&WebService::Registration));
     server.Post("/api/players/profile-image/get", playerForm(&WebService::ProfileAddress));
-    server.Post("/api/players/profile-image", player(&WebService::UploadPicture));
-    server.Get("/pictures/default.png", [this](const Request&, Response& res) {
-        res.set_content(defaultPicture_, "image/png");
-    });
+    server.Post("/api/players/profile-image",
+                [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
+                    auto body = ReadBody(req, reader, res, kMaxPictureBytes, "a picture may have at most 256 KiB");
+                    if (!body) return;
+                    if (auto who = Authenticate(req, res)) UploadPicture(res, *body, *who);
+                });
+    server.Get("/pictures/default.png",
+               [this](const Request&, Response& res) { res.set_content(defaultPicture_, "image/png"); });
     server.Get("/pictures/([a-z0-9]{1,32})", [this](const Request& req, Response& res) { ServePicture(req, res); });
     server.Get("/banners/([12])\\.png", [this](const Request& req, Response& res) {
         res.set_content(banners_[req.matches[1].str() == "2" ? 1 : 0], "image/png");
@@ -176,17 +211,20 @@ void WebService::Install(httplib::Server& server) {
 void WebService::Create(Response& res, const std::string& name, std::optional<std::string> nameKey,
                         std::optional<std::string> passwordHash) {
     std::string token = accounts::NewToken();
-    NewPlayer p{{}, name, std::move(nameKey), std::move(passwordHash), accounts::TokenHash(token),
-                settings_.startingBalance};
+    NewPlayer p{
+        {}, name, std::move(nameKey), std::move(passwordHash), accounts::TokenHash(token), settings_.startingBalance};
     // Ids are random; on the rare clash draw again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         p.playerId = accounts::NewPlayerId();
         switch (storage_.CreatePlayer(p)) {
             case CreateResult::Created:
                 return Reply(res, {{"player_id", p.playerId}, {"token", token}, {"name", p.name}});
-            case CreateResult::NameTaken: return Fail(res, 409, "that name is taken");
-            case CreateResult::IdTaken: continue;
-            case CreateResult::Failed: return Fail(res, 503, "the account could not be stored");
+            case CreateResult::NameTaken:
+                return Fail(res, 409, "that name is taken");
+            case CreateResult::IdTaken:
+                continue;
+            case CreateResult::Failed:
+                return Fail(res, 503, "the account could not be stored");
         }
     }
     Fail(res, 503, "the account could not be stored");
@@ -226,7 +264,8 @@ void WebService::Login(const Request&, Response& res, const Form& form) {
     std::string why;
     auto clean = accounts::CleanName(*name, why);
     std::optional<NamedAccount> account;
-    if (clean && password->size() <= accounts::kMaxPasswordBytes) account = storage_.FindNamed(accounts::NameKey(*clean));
+    if (clean && password->size() <= accounts::kMaxPasswordBytes)
+        account = storage_.FindNamed(accounts::NameKey(*clean));
     if (!account || !accounts::VerifyPassword(account->passwordHash, *password))
         return Fail(res, 401, "wrong name or password");
     std::string token = accounts::NewToken();
@@ -273,10 +312,12 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
                                {"use_of", d.registration.useOf},
                                {"notes", d.registration.notes},
                                {"balance", d.balance}});
-        case Debit::Outcome::NotEnough: return Fail(res, 402, "not enough coins for this stake");
+        case Debit::Outcome::NotEnough:
+            return Fail(res, 402, "not enough coins for this stake");
         case Debit::Outcome::OtherAmount:
             return Fail(res, 409, "this request_id was already used for another play_amount");
-        case Debit::Outcome::Failed: return Fail(res, 503, "the registration could not be stored");
+        case Debit::Outcome::Failed:
+            return Fail(res, 503, "the registration could not be stored");
     }
 }
 
@@ -294,11 +335,10 @@ void WebService::ProfileAddress(const Request&, Response& res, const Form& form,
     Reply(res, {{"image", id.empty() ? settings_.publicUrl + "/pictures/default.png" : PictureAddress(id)}});
 }
 
-void WebService::UploadPicture(const Request& req, Response& res, const Identity& who) {
-    if (req.body.size() > kMaxPictureBytes) return Fail(res, 413, "a picture may have at most 256 KiB");
-    std::string type = PictureType(req.body);
+void WebService::UploadPicture(Response& res, const std::string& body, const Identity& who) {
+    std::string type = PictureType(body);
     if (type.empty()) return Fail(res, 415, "the picture must be a PNG or JPEG file");
-    auto version = storage_.SetPicture(who.playerId, type, req.body);
+    auto version = storage_.SetPicture(who.playerId, type, body);
     if (!version) return Fail(res, 503, "the picture could not be stored");
     Reply(res, {{"image", settings_.publicUrl + "/pictures/" + who.playerId + "?v=" + std::to_string(*version)}});
 }

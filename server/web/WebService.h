@@ -32,10 +32,13 @@ public:
 
     // Routes, limits and the JSON error replies on a server not yet listening.
     void Install(httplib::Server& server);
+    // For a port that is known only once bound; set before the server listens.
+    void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
 private:
     // The one place where a bearer token becomes a player; a missing or
-    // unknown token has been answered with 401 when it returns nullopt.
+    // unknown token has been answered with 401 (a storage failure with 503)
+    // when it returns nullopt.
     std::optional<Identity> Authenticate(const httplib::Request& req, httplib::Response& res);
 
     void Guest(const httplib::Request& req, httplib::Response& res, const Form& form);
@@ -45,7 +48,7 @@ private:
     void Check(const httplib::Request& req, httplib::Response& res);
     void Registration(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
     void ProfileAddress(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void UploadPicture(const httplib::Request& req, httplib::Response& res, const Identity& who);
+    void UploadPicture(httplib::Response& res, const std::string& body, const Identity& who);
     void ServePicture(const httplib::Request& req, httplib::Response& res);
 
     // Makes a new player with a fresh id and first token and answers with them.

@@ -3,7 +3,10 @@
 #include <httplib.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -14,6 +17,16 @@
 using namespace crossrace::web;
 
 int main(int argc, char** argv) {
+    // Ctrl-C and SIGTERM stop the server from a thread of their own: blocked
+    // from the start, they wait for it (however early they come), and every
+    // thread started later (the writer, the request threads) inherits that.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
     ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "crossrace-web: %s\n%s", parsed.error.c_str(), kUsage);
@@ -30,16 +43,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Ctrl-C and SIGTERM stop the server from a thread of their own, so every
-    // thread started from here on (the writer, the request threads) leaves
-    // them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
     std::string error;
     std::unique_ptr<SqliteStorage> storage = SqliteStorage::Open(options.db, error);
     if (!storage) {
@@ -51,6 +54,19 @@ int main(int argc, char** argv) {
     int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
+    WebService service(*storage, {options.startingBalance, options.publicUrl});
+    service.Install(server);  // before binding: the socket options go on the listening socket
+
+    // httplib listens with a backlog of 5: a burst of new connections
+    // overflows it and some of them are reset. The socket is kept here so the
+    // backlog can be widened once it is bound.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;  // the last one made is the one that got bound
+    });
+
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
@@ -61,28 +77,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crossrace-web: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     bool v6 = options.host.find(':') != std::string::npos;
     std::string address = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
-    ServiceSettings settings{options.startingBalance, options.publicUrl.empty() ? address : options.publicUrl};
-    if (options.publicUrl.empty() && (options.host == "0.0.0.0" || options.host == "::"))
-        settings.publicUrl = "http://127.0.0.1:" + std::to_string(port);
+    // Picture addresses must be reachable: a wildcard address is not.
+    if (options.publicUrl.empty()) {
+        bool wildcard = options.host == "0.0.0.0" || options.host == "::";
+        service.SetPublicUrl(wildcard ? "http://127.0.0.1:" + std::to_string(port) : address);
+    }
 
-    WebService service(*storage, settings);
-    service.Install(server);
-
+    std::atomic<bool> done{false};
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        server.stop();
+        // The signal may come before the server has begun to listen.
+        while (!done) {
+            if (server.is_running()) {
+                server.stop();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
 
     std::printf("crossrace-web listening on %s\n", address.c_str());
     std::fflush(stdout);
     bool ok = server.listen_after_bind();
+    done = true;
     // A stop that did not come from a signal still has to release the stopper.
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-    }
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return ok ? 0 : 1;
 }

@@ -24,7 +24,11 @@ constexpr double kGiveUpAfter = 6 * 3600;
 int RunHeadlessMatch(const Options& options) {
     // A run of the runner is not the player's: it records nothing of theirs.
     engine::Preferences::OpenInMemory();
-    engine::Log::SetStderr(false);
+    // The output is the match; the log stays in its file unless asked for.
+    if (!options.verbose) engine::Log::SetStderr(false);
+
+    // Someone watches a real-time match as it goes, also through a pipe or a file.
+    if (options.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     MatchSetup setup;
     setup.mode = *SelectedGameModeFromString(*options.mode);

@@ -20,7 +20,8 @@ struct MatchSetup {
 
 // Starts a match on this device the way the offline set-up does: the local
 // player's identity, the seat list in TempGameManager (the local player first,
-// then "_Bot" or "_Player" seats with distinct numbers), the room service in
+// then "_Bot" or "_Player" seats with distinct numbers; friends are named
+// "Player 2", "Player 3", ...), the room service in
 // offline mode (with a room of its own for modes other than Offline), and the
 // board scene loaded at once. The start scene must have been loaded.
 void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup);

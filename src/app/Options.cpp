@@ -39,6 +39,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--autopilot") {
@@ -85,6 +87,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.screenshot = *v;
+        } else if (a == "--size") {
+            auto* v = value("a size such as 1920x1080");
+            if (!v) return std::nullopt;
+            auto x = v->find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v->substr(0, x), w) || !ParseNumber(v->substr(x + 1), h) ||
+                w < 100 || h < 100 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.width = w;
+            o.height = h;
         } else if (a == "--scene") {
             auto* v = value("a scene name");
             if (!v) return std::nullopt;
@@ -128,15 +142,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--scene works only with --screenshot";
         return std::nullopt;
     }
+    if (o.width && !o.screenshot) {
+        error = "--size works only with --screenshot";
+        return std::nullopt;
+    }
     return o;
 }
 
 std::string Usage() {
-    return "usage: crossrace [--seed N]\n"
+    return "usage: crossrace [--seed N] [--verbose]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--autopilot] [--realtime]\n"
-           "       crossrace --headless --screenshot FILE --scene NAME [--frames N] [--seed N]\n" +
+           "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
            OnlineUsage() +
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
@@ -156,6 +174,9 @@ std::string Usage() {
            "  --private-create  make a private room, print its six-digit code and wait for the players\n"
            "  --private-join C  join the private room with code C\n"
            "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
+           "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
+           "                    match in its wide layout\n"
+           "  --verbose         show every log line on the terminal (by default only the program's errors)\n"
            "  --version         print the version\n"
            "  --help            print this text\n";
 }

@@ -14,6 +14,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool verbose = false;  // every log line on the terminal, not only the program's errors
     std::optional<std::uint64_t> seed;
     std::optional<long> frames;
 
@@ -30,6 +31,8 @@ struct Options {
     // A picture of a scene.
     std::optional<std::string> screenshot;  // PNG file to write
     std::optional<std::string> scene;
+    // The picture's size in pixels; the canvas's (1080 x 1920) when not given.
+    std::optional<int> width, height;
 
     bool IsMatch() const { return mode.has_value(); }
     bool IsOnlineMatch() const { return online.enabled; }

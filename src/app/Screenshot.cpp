@@ -1,9 +1,11 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/Runners.h"
 #include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/sdl/Canvas.h"
@@ -37,6 +39,10 @@ int RunScreenshot(const Options& options) {
     // record while it is made (a match's result) is not the player's.
     engine::Preferences::Detach();
     engine::Engine engine;
+    const int width = options.width.value_or(static_cast<int>(engine::sdl::kCanvasWidth));
+    const int height = options.height.value_or(static_cast<int>(engine::sdl::kCanvasHeight));
+    // The scenes lay out for the picture's shape, as they would for a window's.
+    engine.SetScreenSize({float(width), float(height)});
     // The room client's notifications run as they would in the window, so a
     // scene that plays offline shows what it would show there.
     engine::room::RoomClient::Instance().AttachTo(engine);
@@ -44,9 +50,14 @@ int RunScreenshot(const Options& options) {
     if (scene != scenes::kStart) engine.LoadSceneNow(scene);
     long frames = options.frames.value_or(30);
     for (long i = 0; i < frames; ++i) engine.Step(1.0 / 60.0);
+    // Pictures on their way from the web service (the menu's banners) get a
+    // few seconds to arrive, and a frame to show.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (engine::http::Client::Instance().InFlight() > 0 && std::chrono::steady_clock::now() < giveUp)
+        engine.Step(1.0 / 60.0);
+    engine.Step(1.0 / 60.0);
 
-    engine::sdl::Offscreen picture(static_cast<int>(engine::sdl::kCanvasWidth),
-                                   static_cast<int>(engine::sdl::kCanvasHeight));
+    engine::sdl::Offscreen picture(width, height);
     if (!picture.ok()) {
         std::fprintf(stderr, "crossrace: cannot draw the picture: %s\n", picture.error().c_str());
         return 1;

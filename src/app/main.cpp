@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowModule.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    engine::Log::SetVerbose(options->verbose);
     engine::Log::OpenFile(LogPath());
     engine::Preferences::Open(engine::Preferences::DefaultPath());
     // Without --seed each run is different; the seed is logged so it can be replayed.
@@ -57,9 +59,9 @@ int main(int argc, char** argv) {
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
 
-    if (options->screenshot) return app::RunScreenshot(*options);
+    if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
     if (options->IsOnlineMatch()) return app::RunHeadlessOnlineMatch(*options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);
-    return app::RunWindow(*options);
+    return app::RunInWindowModule(app::WindowEntry::Window, *options);
 }

@@ -198,6 +198,11 @@ void PawnController::ResetToOriginalPos() {
         CustomLogger::ShowErrorLog("Unable To Find Index while Resetting the Position!!!");
         return;
     }
+    // Both sides of a capture hear of it: the seat sent back and the one whose move did it.
+    if (auto* own = _offlinePlayerController) own->GetPlayerUiInfo()->ShowNotice("Captured!");
+    if (auto* game = OfflineGameplay::instance)
+        if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
+            mover->GetPlayerUiInfo()->ShowNotice("Captured!");
     engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();

@@ -1,8 +1,8 @@
 #include "hud/MatchClockLabel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "match/OfflineGameplay.h"
@@ -11,10 +11,16 @@
 namespace crossrace {
 
 std::string MatchClockLabel::Format(int s) {
+    // "m:ss", written by hand: the label changes nearly every frame of a fast
+    // forwarded match, and printf-style formatting was most of its cost.
     s = std::max(0, s);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%d:%02d", s / 60, s % 60);
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 3, s / 60);
+    int sec = s % 60;
+    *end++ = ':';
+    *end++ = static_cast<char>('0' + sec / 10);
+    *end++ = static_cast<char>('0' + sec % 10);
+    return std::string(buf, end);
 }
 
 void MatchClockLabel::Update() {

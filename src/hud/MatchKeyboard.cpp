@@ -14,11 +14,28 @@ void MatchKeyboard::Update() {
     auto& input = gameObject()->engine().input();
     auto* game = OfflineGameplay::instance;
     if (!game) return;
+    if (input.GetKeyDown(engine::Key::Return) || input.GetKeyDown(engine::Key::Escape)) {
+        for (engine::Button* button : endButtons)
+            if (button && button->IsInteractable()) {
+                button->Click();
+                return;
+            }
+    }
     if (input.GetKeyDown(engine::Key::Escape)) {
-        if (leaveChoice && !game->gameover) leaveChoice->SetActive(!leaveChoice->activeSelf());
+        if (helpPanel && helpPanel->activeSelf())
+            helpPanel->SetActive(false);
+        else if (pausePanel && pausePanel->activeSelf())
+            pausePanel->SetActive(false);
+        else if (leaveChoice && !game->gameover)
+            leaveChoice->SetActive(!leaveChoice->activeSelf());
         return;
     }
     if (leaveChoice && leaveChoice->activeSelf()) return;
+    if ((input.GetKeyDown(engine::Key::H) || input.GetKeyDown(engine::Key::F1)) && helpPanel && !game->gameover) {
+        helpPanel->SetActive(true);
+        return;
+    }
+    if (game->pause.Holders() > 0) return;
     auto* seat = game->GetCurrentPlayer();
     if (!seat) return;
     if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Return)) {

@@ -1,13 +1,17 @@
 #include "hud/PlayerInfoUIController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hud/MyTurnArrowIndicator.h"
+#include "hud/PanelNotice.h"
+#include "match/MatchPause.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -22,7 +26,7 @@
 namespace crossrace {
 
 namespace {
-// One fifteenth of the ring per second.
+// One fifteenth of the ring per second, for the usual fifteen seconds.
 constexpr float kFillPerSecond = 0.06666667f;
 
 void Show(engine::Object* o, bool value) {
@@ -74,7 +78,20 @@ engine::Routine PlayerInfoUIController::player_details() {
             name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
             if (!taken(name)) break;
         }
-        auto pic = botss->profilepic[static_cast<std::size_t>(engine::Random::Range(0, int(botss->profilepic.size())))];
+        // Nor a picture: one draw, then on to the next picture nobody shows.
+        std::size_t count = botss->profilepic.size();
+        auto first = static_cast<std::size_t>(engine::Random::Range(0, int(count)));
+        auto shown = [seat](const engine::SpriteRef& pic) {
+            auto* game = OfflineGameplay::instance;
+            if (!game) return false;
+            for (auto* other : game->OfflinePlayerControllers) {
+                auto* image = other != seat ? other->GetPlayerUiInfo()->playerImage : nullptr;
+                if (image && image->sprite == pic) return true;
+            }
+            return false;
+        };
+        auto pic = botss->profilepic[first];
+        for (std::size_t step = 1; step < count && shown(pic); ++step) pic = botss->profilepic[(first + step) % count];
         if (playerName) playerName->text = name;
         if (playerImage) playerImage->sprite = pic;
         seat->myPlayer = name;
@@ -172,6 +189,10 @@ void PlayerInfoUIController::SetAvailableMoves(const std::string& moves) {
     if (movesText) movesText->text = moves;
 }
 
+void PlayerInfoUIController::ShowNotice(const std::string& message) {
+    if (notice && gameObject()->activeInHierarchy()) notice->Show(message);
+}
+
 // ---- Score ----------------------------------------------------------------------
 
 void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
@@ -204,6 +225,7 @@ void PlayerInfoUIController::OnEndEditInput(const std::string& text) {
 // ---- The turn countdown -----------------------------------------------------------
 
 void PlayerInfoUIController::StartTimer() {
+    if (turnSeconds <= 0) return;  // no countdown: it stays stopped and hidden
     Show(timerFillImage ? timerFillImage->gameObject() : nullptr, true);
     _isStarted = true;
     _isPaused = false;
@@ -216,28 +238,46 @@ void PlayerInfoUIController::PauseTimer() { _isPaused = true; }
 void PlayerInfoUIController::RestartTimer() {
     _isStarted = false;
     _isPaused = true;
+    _tickedSecond = 0;
     if (timerFillImage) {
         timerFillImage->SetFillAmount(1);
+        timerFillImage->color = timerColour;
         timerFillImage->gameObject()->SetActive(false);
     }
 }
 
 void PlayerInfoUIController::Update() {
-    if (_isStarted && !_isPaused) UpdateTimer();
+    // A panel over the board holds the countdown where it stands.
+    auto* hold = MatchPause::Current();
+    if (_isStarted && !_isPaused && !(hold && hold->IsHeld())) UpdateTimer();
 }
 
 void PlayerInfoUIController::UpdateTimer() {
-    if (!timerFillImage) return;
-    timerFillImage->SetFillAmount(timerFillImage->fillAmount() - engine::Time::deltaTime * kFillPerSecond);
+    if (!timerFillImage || turnSeconds <= 0) return;
+    float perSecond = turnSeconds == AppConstants::TimeForMoveTimer ? kFillPerSecond : 1.0f / static_cast<float>(turnSeconds);
+    timerFillImage->SetFillAmount(timerFillImage->fillAmount() - engine::Time::deltaTime * perSecond);
     if (timerFillImage->fillAmount() == 0) {
         CustomLogger::ShowLog("TIME 0");
         RestartTimer();
         SendFinishTurn();
         return;
     }
+    // The last seconds turn the ring red and tick once a second.
+    float left = timerFillImage->fillAmount() / perSecond;
+    int second = static_cast<int>(std::ceil(left));
+    if (left <= kWarningSeconds) {
+        timerFillImage->color = timerWarningColour;
+        if (second != _tickedSecond) {
+            _tickedSecond = second;
+            auto* game = OfflineGameplay::instance;
+            auto* seat = _offlinePlayerController;
+            if (game && game->timerTickClip && seat && seat->audioSource)
+                seat->audioSource->PlayOneShot(game->timerTickClip);
+        }
+    }
     // When fast forwarding, the frame that empties the ring comes no later
     // than it would in real time.
-    gameObject()->engine().RequestWakeAt(engine::Time::time + timerFillImage->fillAmount() / kFillPerSecond + 1e-4);
+    gameObject()->engine().RequestWakeAt(engine::Time::time + timerFillImage->fillAmount() / perSecond + 1e-4);
 }
 
 void PlayerInfoUIController::SendFinishTurn() {

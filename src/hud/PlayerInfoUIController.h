@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Routine.h"
 #include "platform/ui/Animator.h"
+#include "state/AppConstants.h"
 
 namespace engine {
 class Button;
@@ -18,6 +20,7 @@ class Text;
 namespace crossrace {
 
 class MyTurnArrowIndicator;
+class PanelNotice;
 class OfflinePlayerController;
 class botdetails;
 
@@ -45,9 +48,19 @@ public:
     engine::Image* timerFillImage = nullptr;
     bool _isStarted = false;
     bool _isPaused = true;
+    // The length of the countdown; 0: none (a match on this device may be
+    // played without one).
+    int turnSeconds = AppConstants::TimeForMoveTimer;
     botdetails* botss = nullptr;
     std::string win, loss, total;
     static inline const int Rotate = engine::Animator::StringToHash("Rotate");
+    // A message on the panel for a moment; may be absent.
+    PanelNotice* notice = nullptr;
+    // The countdown's colour, and its colour in the last seconds, when it
+    // ticks.
+    engine::Color timerColour = engine::Color::White();
+    engine::Color timerWarningColour = engine::Color::Red();
+    static constexpr float kWarningSeconds = 5;
 
     // Who sits here.
     void SetPlayerInfo(OfflinePlayerController* offlinePlayerController);
@@ -63,6 +76,7 @@ public:
     void AddNewDiceImageMove(int value);
     void RemoveDiceImageBasedOnPressedValue(int value);
     void SetAvailableMoves(const std::string& moves);
+    void ShowNotice(const std::string& message);
 
     // Score.
     void UpdatePlayerScore(int scoreToAdd);
@@ -89,6 +103,8 @@ protected:
 
 private:
     engine::Routine player_details();
+    // The last whole second of the warning that ticked; 0 before the warning.
+    int _tickedSecond = 0;
 };
 
 }  // namespace crossrace

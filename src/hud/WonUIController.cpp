@@ -18,18 +18,27 @@ void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ran
         wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i]);
     if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);
     if (loader) loader->SetActive(false);
+    onShown(static_cast<int>(std::min(ranking.size(), wonPlayerCards.size())));
 }
 
 void WonUIController::SetMyWonInfo(int myRank, const std::string& prize) {
+    ShowMyWonInfo(myRank, prize);
+    RecordResult(myRank == 0);
+}
+
+void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     if (rankText) rankText->text = "Your Rank : " + std::to_string(myRank + 1);
     if (prizeAmountText) prizeAmountText->text = "YOU Got : " + prize;
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
+}
+
+void WonUIController::RecordResult(bool won) {
     if (engine::Preferences::GetString("firsttime") != "yes") {
         engine::Preferences::SetString("date", GeneralDateTime(now()));
         engine::Preferences::SetString("firsttime", "yes");
     }
     // The store may hold any integer; a count at its largest stays there.
-    const char* key = myRank == 0 ? "win" : "loss";
+    const char* key = won ? "win" : "loss";
     engine::Preferences::SetInt(key, std::min(engine::Preferences::GetInt(key), INT_MAX - 1) + 1);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -28,9 +29,16 @@ public:
     // The calendar time the first result is stamped with; a setting so that
     // tests can fix it.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    // Raised when the ranking has been shown, with the number of cards that show.
+    engine::Callback<int> onShown;
 
     void ShowWonUI(const std::vector<OfflinePlayerController*>& orderedWonPlayerControllers);
+    // Shows the local player's rank and prize and records the result.
     void SetMyWonInfo(int myRank, const std::string& prize);
+    // Only shows them: for a match whose result is recorded already.
+    void ShowMyWonInfo(int myRank, const std::string& prize);
+    // A win or a loss in the statistics; the first one also stamps the date.
+    void RecordResult(bool won);
 
     // Local date and time as the short general pattern writes it: 12/22/2026 8:05 PM.
     static std::string GeneralDateTime(std::time_t t);

@@ -10,6 +10,7 @@
 #include "match/BoardDigest.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "state/Enumerations.h"
@@ -68,6 +69,14 @@ void OfflineGameplay::Start() {
     auto& temp = Temp();
     SetStartOutOfTheBoard(true);
     RoomClient::Instance().keepAliveInBackground = 0;
+    // Held by its panels only where every seat is played here; online the others play on.
+    pause.SetApplies(RoomClient::Instance().OfflineMode());
+    pause.onHold += [this] { HoldPawns(true); };
+    pause.onResume += [this] { HoldPawns(false); };
+    if (pauseButton) pauseButton->SetActive(pause.Applies());
+    // A match on this device may have a turn timer of its own choosing; online it is the usual one.
+    for (auto* seat : OfflinePlayerControllers)
+        seat->GetPlayerUiInfo()->turnSeconds = pause.Applies() ? temp.turnTimerSeconds : AppConstants::TimeForMoveTimer;
     if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
     _playersWonList.clear();
     onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
@@ -123,7 +132,12 @@ void OfflineGameplay::Start() {
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
     else
-        Invoke("StartGame", 3.0, [this] { StartGame(); });
+        MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
+}
+
+void OfflineGameplay::HoldPawns(bool hold) {
+    for (auto* seat : OfflinePlayerControllers)
+        for (auto* pawn : seat->pawns) hold ? engine::tween::Pause(pawn->gameObject()) : engine::tween::Play(pawn->gameObject());
 }
 
 void OfflineGameplay::StartGame() {
@@ -138,6 +152,7 @@ void OfflineGameplay::StartGame() {
         _startTimer = true;
     } else if (room.IsMasterClient()) {
         _startTime = room.Time();
+        _heldAtClockStart = pause.HeldSeconds();
         _startTimer = true;
         room.SetRoomProperties({{"StartTime", _startTime}});
     } else if (auto start = engine::room::GetFloat(room.RoomProperties(), "StartTime")) {
@@ -164,16 +179,20 @@ void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
 
 void OfflineGameplay::Update() {
     ApplyReceived();
-    if (!_startTimer) return;
-    _timerIncrementValue = RoomClient::Instance().Time() - _startTime;
+    // The clock shows how long the match ran, also behind the end screens.
+    if (!_startTimer || gameover) return;
+    _timerIncrementValue = ClockElapsed();
     _timerDecrementValue = timer - _timerIncrementValue;
+}
+
+double OfflineGameplay::ClockElapsed() const {
+    return RoomClient::Instance().Time() - _startTime - (pause.HeldSeconds() - _heldAtClockStart);
 }
 
 bool OfflineGameplay::MatchClockRanOut() const {
     // Terminate is played against the clock: when it has run out, the next
     // turn change ends the match (a point every device reaches alike).
-    return Temp().selectedGameMode == SelectedGameMode::Terminate && _startTimer &&
-           RoomClient::Instance().Time() - _startTime >= timer;
+    return Temp().selectedGameMode == SelectedGameMode::Terminate && _startTimer && ClockElapsed() >= timer;
 }
 
 void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
@@ -450,7 +469,11 @@ void OfflineGameplay::ShowWonUI() {
         rank = position;
         prize = position + 1 < static_cast<int>(ranking.size()) ? label : "0";
     }
-    if (wonUI) wonUI->SetMyWonInfo(rank, prize);
+    if (wonUI && _resultRecorded)
+        wonUI->ShowMyWonInfo(rank, prize);
+    else if (wonUI)
+        wonUI->SetMyWonInfo(rank, prize);
+    _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
 }
 
@@ -475,8 +498,16 @@ void OfflineGameplay::OnLeftRoom() {
     if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");
 }
 
+void OfflineGameplay::RecordLocalLoss() {
+    if (_resultRecorded || !wonUI) return;
+    _resultRecorded = true;
+    wonUI->RecordResult(false);
+}
+
 void OfflineGameplay::menu() {
     _closingManually = true;
+    // Leaving a match that still runs loses it; the ranking's way out does not.
+    if (!gameover) RecordLocalLoss();
     auto& room = RoomClient::Instance();
     if (!room.InRoom()) {
         Temp().LoadSceneBasedOnAddedIndex("menu");
@@ -493,6 +524,20 @@ void OfflineGameplay::OnClick_HomeBtn() {
         room.LeaveRoom(true);
     else
         Temp().LoadSceneBasedOnAddedIndex("menu");
+}
+
+bool OfflineGameplay::CanPlayAgain() const {
+    auto& room = RoomClient::Instance();
+    return room.OfflineMode() || !room.InRoom();
+}
+
+void OfflineGameplay::OnClick_PlayAgain() {
+    if (!CanPlayAgain()) return;
+    // The seat list and the settings stay in the hand-over record; the scene
+    // starts from them as it did the first time, its clock too (offline, the
+    // room's time counts from the moment offline mode is asked for).
+    RoomClient::Instance().SetOfflineMode(true);
+    Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
 }
 
 }  // namespace crossrace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "match/MatchPause.h"
 #include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -19,6 +20,7 @@ class Object;
 namespace crossrace {
 
 class ErrorPanelController;
+class PanelNotice;
 class OfflinePlayerController;
 class WonUIController;
 
@@ -40,6 +42,8 @@ public:
     engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
     float cellPawnOffset = 20;
     engine::Object* homebox = nullptr;
+    // A message over the board for a moment; may be absent.
+    PanelNotice* toast = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Callback<int, int, OfflinePlayerController*> onPawnClickedCallback;
     engine::Callback<int, OfflinePlayerController*> onDiceRotateCallback;
@@ -61,10 +65,18 @@ public:
     engine::AudioClipRef reachedHomeClip;
     engine::AudioClipRef myTurnClip;
     engine::AudioClipRef opponentTurnClip;
+    // The tick of a turn's last seconds, and the winner's fanfare.
+    engine::AudioClipRef timerTickClip;
+    engine::AudioClipRef celebrationClip;
     std::vector<OfflinePlayerController*> orderedOfflinePlayerControllers;
     bool gameover = false;
     std::string winamount;
     bool _closingManually = false;
+
+    // Panels over the board hold the match through it (a match on this device only).
+    MatchPause pause;
+    // The button that opens the pause panel: shown where the match can be held.
+    engine::Object* pauseButton = nullptr;
 
     // Who got the turn, for whoever watches the match (the headless runner).
     engine::Callback<OfflinePlayerController*> onTurnGiven;
@@ -99,6 +111,12 @@ public:
     void OnLeftRoom();
     void menu();
     void OnClick_HomeBtn();
+    // The same match again, with the same seats: matches played on this device only.
+    bool CanPlayAgain() const;
+    void OnClick_PlayAgain();
+    // The local player is out of a running match (missed turns, or left it):
+    // a loss, recorded once per match; the ranking then records nothing more.
+    void RecordLocalLoss();
 
     // A seat's move has completed (walked, none possible, or the turn ran out).
     void OnSeatMoveCompleted(OfflinePlayerController* seat);
@@ -121,6 +139,9 @@ protected:
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     bool MatchClockRanOut() const;
+    // Seconds on the match clock, without the time the match was held.
+    double ClockElapsed() const;
+    void HoldPawns(bool hold);
     int SeatsStillPlaying() const;
 
     struct Received {
@@ -133,6 +154,8 @@ private:
     void ApplyReceived();
 
     bool _startOutOfTheBoard = false;
+    bool _resultRecorded = false;
+    double _heldAtClockStart = 0;
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
     bool _seated = false;

@@ -33,7 +33,8 @@ engine::SpriteRef ButtonSprite();
 engine::SpriteRef PanelSprite();
 engine::SpriteRef Check();
 // White icons on transparent, 128 x 128: "music", "sound", "stats", "back",
-// "home", "menu", "info", "cpu", "friends", "online", "lock", "reset", "chat".
+// "home", "menu", "info", "cpu", "friends", "online", "lock", "reset", "chat",
+// "help", "quit".
 engine::SpriteRef Icon(const std::string& name);
 
 // The colour of the seat at screen position 0..3 (red, green, yellow, blue),

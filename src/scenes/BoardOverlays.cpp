@@ -3,16 +3,20 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchClockLabel.h"
 #include "hud/WinPanelController.h"
+#include "hud/WinnerCelebration.h"
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
+#include "match/MatchPauseHolder.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
 #include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
+#include "scenes/HelpScreen.h"
 #include "scenes/Ui.h"
 #include "web/CurrentRoomInfoController.h"
 
@@ -56,9 +60,14 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
     Object* o = bar->gameObject();
     Object* leaveChoice = out.leaveChoice;
+    Object* pausePanel = out.pausePanel;
     IconButton(o, "Leave", "home", {-470, 0}, [leaveChoice] { leaveChoice->SetActive(true); });
+    out.pauseButton =
+        IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
+    Object* help = out.help;
+    IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
     ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
-    Text* clock = ui::Label(o, "Clock", "", {400, 0}, {200, 70}, terminate ? 56 : 40,
+    Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;
     auto* clockLabel = clock->gameObject()->AddComponent<MatchClockLabel>();
@@ -96,33 +105,107 @@ Object* BuildLoader(Object* canvas) {
     return cover;
 }
 
-WonPlayerCard* BuildCard(Object* content, int rank, float y) {
-    Image* bg = ui::Panel(content, "Card " + std::to_string(rank + 1), {0, y}, {840, 160}, ui::Style::panelLight, 32);
+constexpr float kCardPitch = 146;
+
+WonPlayerCard* BuildCard(Object* content, int rank) {
+    Image* bg = ui::Panel(content, "Card " + std::to_string(rank + 1), {0, 0}, {840, 132}, ui::Style::panelLight, 32);
     Object* o = bg->gameObject();
     auto* card = o->AddComponent<WonPlayerCard>();
     ui::Label(o, "Rank", std::to_string(rank + 1), {-370, 0}, {70, 80}, 56, ui::Style::accent)->bold = true;
-    card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {120, 120});
-    card->playerNameText = ui::Label(o, "Name", "", {-50, 22}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
+    card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {108, 108});
+    card->playerNameText = ui::Label(o, "Name", "", {-50, 20}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
     card->playerNameText->bold = true;
-    card->pointsText = ui::Label(o, "Points", "", {-50, -32}, {280, 44}, 32, ui::Style::muted, Text::Align::Left);
+    card->pointsText = ui::Label(o, "Points", "", {-50, -30}, {280, 44}, 32, ui::Style::muted, Text::Align::Left);
     card->prizeAmount = ui::Label(o, "Prize", "", {300, 0}, {200, 60}, 40, ui::Style::accent, Text::Align::Right);
     o->SetActive(false);
     return card;
 }
 
-WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
+// The ranking card, as tall as the seats it ranks.
+struct RankingCard {
+    Object* content;
+    Object* title;
+    std::vector<WonPlayerCard*> cards;
+    Object* rank;
+    Object* prize;
+    Object* playAgain;
+    Object* menu;
+    WinnerCelebration* celebration;
+
+    void Arrange(int shown, bool canPlayAgain) const {
+        const float top = 40, titleH = 80, gap = 36, lines = 130, buttons = 110, bottom = 40;
+        float h = top + titleH + gap + kCardPitch * static_cast<float>(shown) + 20 + lines + 30 + buttons + bottom;
+        content->rect().sizeDelta = {920, h};
+        float y = h / 2 - top;
+        title->rect().anchoredPosition = {0, y - titleH / 2};
+        y -= titleH + gap;
+        for (int i = 0; i < static_cast<int>(cards.size()); ++i) {
+            cards[static_cast<std::size_t>(i)]->gameObject()->rect().anchoredPosition = {0, y - kCardPitch / 2};
+            if (i < shown) y -= kCardPitch;
+        }
+        y -= 20;
+        rank->rect().anchoredPosition = {0, y - 35};
+        prize->rect().anchoredPosition = {0, y - 100};
+        y -= lines + 30;
+        playAgain->SetActive(canPlayAgain);
+        playAgain->rect().anchoredPosition = {-200, y - buttons / 2};
+        menu->rect().anchoredPosition = {canPlayAgain ? 200.0f : 0.0f, y - buttons / 2};
+    }
+
+    void Celebrate(int shown) const {
+        if (shown <= 0) return;
+        Object* first = cards.front()->gameObject();
+        // On the winner's avatar, its band resting on the picture's top edge.
+        Vec2 avatar = first->rect().anchoredPosition + Vec2{-260, 0};
+        celebration->Play(first, avatar + Vec2{0, 70});
+    }
+};
+
+WinnerCelebration* BuildCelebration(Object* content, OfflineGameplay* game) {
+    auto* celebration = content->AddComponent<WinnerCelebration>();
+    celebration->audioSource = content->AddComponent<AudioSource>();
+    celebration->clip = game->celebrationClip;
+    for (int i = 0; i < 10; ++i) {
+        Image* spark = ui::Picture(content, "Spark " + std::to_string(i), art::Star(), {0, 0}, {34, 34});
+        spark->color = i % 2 ? ui::Style::accent : ui::Style::text;
+        spark->gameObject()->SetActive(false);
+        celebration->sparks.push_back(spark->gameObject());
+    }
+    Image* crown = ui::Picture(content, "Crown", art::Crown(), {0, 0}, {130, 94});
+    crown->color = ui::Style::accent;
+    crown->gameObject()->SetActive(false);
+    celebration->crown = crown->gameObject();
+    return celebration;
+}
+
+WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& menu) {
     Object* cover = Cover(canvas, "Ranking");
     auto* won = cover->AddComponent<WonUIController>();
-    Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1300});
+    Image* content = ui::Panel(cover, "Content", {0, 0}, {920, 1070});
     Object* c = content->gameObject();
-    Image* crown = ui::Picture(c, "Crown", art::Crown(), {0, 600}, {140, 100});
-    crown->color = ui::Style::accent;
-    ui::Label(c, "Title", "Match over", {0, 500}, {800, 90}, 70)->bold = true;
-    for (int i = 0; i < 4; ++i) won->wonPlayerCards.push_back(BuildCard(c, i, 330.0f - 180.0f * i));
-    won->rankText = ui::Label(c, "YourRank", "", {0, -340}, {800, 70}, 50);
+    RankingCard card{c, nullptr, {}, nullptr, nullptr, nullptr, nullptr, nullptr};
+    Text* title = ui::Label(c, "Title", "Match over", {0, 0}, {800, 80}, 66);
+    title->bold = true;
+    card.title = title->gameObject();
+    for (int i = 0; i < 4; ++i) card.cards.push_back(BuildCard(c, i));
+    won->wonPlayerCards = card.cards;
+    won->rankText = ui::Label(c, "YourRank", "", {0, 0}, {800, 70}, 50);
     won->rankText->bold = true;
-    won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, -410}, {800, 60}, 40, ui::Style::accent);
-    ui::TextButton(c, "Menu", "Menu", {0, -540}, {420, 110}, [game] { game->menu(); });
+    card.rank = won->rankText->gameObject();
+    won->prizeAmountText = ui::Label(c, "YourPrize", "", {0, 0}, {800, 60}, 40, ui::Style::accent);
+    card.prize = won->prizeAmountText->gameObject();
+    card.playAgain = ui::TextButton(c, "PlayAgain", "Play again", {0, 0}, {360, 110}, [game] {
+                         game->OnClick_PlayAgain();
+                     })->gameObject();
+    menu = ui::TextButton(c, "Menu", "Menu", {0, 0}, {360, 110}, [game] { game->menu(); }, ui::Style::panelLight);
+    ui::ButtonLabel(menu)->color = ui::Style::text;
+    card.menu = menu->gameObject();
+    card.celebration = BuildCelebration(c, game);
+    card.Arrange(4, true);
+    won->onShown += [card, game](int shown) {
+        card.Arrange(shown, game->CanPlayAgain());
+        card.Celebrate(shown);
+    };
     c->SetActive(false);
     Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});
     won->loader = spinner->gameObject();
@@ -130,29 +213,50 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game) {
     return won;
 }
 
-ErrorPanelController* BuildErrorPanel(Object* canvas) {
+ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     Object* cover = Cover(canvas, "ErrorPanel");
     auto* error = cover->AddComponent<ErrorPanelController>();
     Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 520});
     error->reasonText = ui::Label(card->gameObject(), "Reason", "", {0, 60}, {740, 260}, 48);
     error->reasonText->bold = true;
-    ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110}, [error] { error->OnClick_Close(); });
+    close = ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110},
+                           [error] { error->OnClick_Close(); });
     cover->SetActive(false);
     return error;
 }
 
 Object* BuildLeaveChoice(Object* canvas, OfflineGameplay* game) {
     Object* cover = Cover(canvas, "LeaveChoice");
+    cover->AddComponent<MatchPauseHolder>();
     Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 480});
     Object* c = card->gameObject();
     ui::Label(c, "Title", "Leave the match?", {0, 130}, {740, 80}, 56)->bold = true;
-    ui::Label(c, "Text", "The match goes on without you.", {0, 40}, {740, 60}, 34, ui::Style::muted);
-    ui::TextButton(c, "Stay", "Stay", {-190, -120}, {320, 110}, [cover] { cover->SetActive(false); },
-                   ui::Style::panelLight);
+    ui::Label(c, "Text", "Leaving counts as a loss.", {0, 40}, {740, 60}, 34, ui::Style::muted);
+    Button* stay = ui::TextButton(c, "Stay", "Stay", {-190, -120}, {320, 110}, [cover] { cover->SetActive(false); },
+                                  ui::Style::panelLight);
+    ui::ButtonLabel(stay)->color = ui::Style::text;
     ui::TextButton(c, "Leave", "Leave", {190, -120}, {320, 110}, [cover, game] {
         cover->SetActive(false);
         game->menu();
     }, ui::Style::danger);
+    cover->SetActive(false);
+    return cover;
+}
+
+// Holds a match on this device until the player goes on or chooses to leave.
+Object* BuildPausePanel(Object* canvas, Object* leaveChoice) {
+    Object* cover = Cover(canvas, "PausePanel");
+    cover->AddComponent<MatchPauseHolder>();
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {720, 560});
+    Object* c = card->gameObject();
+    ui::Label(c, "Title", "Paused", {0, 170}, {640, 80}, 56)->bold = true;
+    ui::Label(c, "Text", "The match waits for you.", {0, 85}, {640, 60}, 34, ui::Style::muted);
+    ui::TextButton(c, "Resume", "Resume", {0, -45}, {480, 110}, [cover] { cover->SetActive(false); });
+    Button* leave = ui::TextButton(c, "Leave", "Leave", {0, -180}, {480, 110}, [cover, leaveChoice] {
+        cover->SetActive(false);
+        leaveChoice->SetActive(true);
+    }, ui::Style::panelLight);
+    ui::ButtonLabel(leave)->color = ui::Style::text;
     cover->SetActive(false);
     return cover;
 }
@@ -170,8 +274,12 @@ Image* BuildDiceTemplate(Object* canvas) {
 Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     Overlays out;
     out.leaveChoice = BuildLeaveChoice(canvas, game);
+    out.pausePanel = BuildPausePanel(canvas, out.leaveChoice);
+    // The rules hold a match on this device while they are read.
+    out.help = BuildHelpScreen(canvas).cover;
+    out.help->AddComponent<MatchPauseHolder>();
     BuildTopBar(canvas, out, terminate);
-    ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves", {0, -900},
+    ui::Label(canvas, "Hint", "Space or Enter rolls \xC2\xB7 1-4 picks a pawn \xC2\xB7 Esc leaves \xC2\xB7 H help", {0, -900},
               {1000, 50}, 28, ui::Style::muted);
     out.homebox = HintBox(canvas, "HomeBox", "Home! Roll again", "star");
     out.skipbox = HintBox(canvas, "SkipBox", "Third six: turn skipped", "reset");
@@ -179,8 +287,8 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     banner->gameObject()->AddComponent<WinPanelController>()->playerWonText =
         ui::Label(banner->gameObject(), "Text", "", {0, 0}, {640, 220}, 52);
     banner->gameObject()->SetActive(false);
-    out.won = BuildRanking(canvas, game);
-    out.error = BuildErrorPanel(canvas);
+    out.won = BuildRanking(canvas, game, out.wonMenu);
+    out.error = BuildErrorPanel(canvas, out.errorClose);
     out.waiting = BuildWaiting(canvas);
     out.loader = BuildLoader(canvas);
     out.diceTemplate = BuildDiceTemplate(canvas);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "hud/MyTurnArrowIndicator.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Animator.h"
@@ -71,8 +72,8 @@ Object* BuildStatistics(Object* panel) {
     return info;
 }
 
-Object* BuildSkipBox(Object* panel) {
-    Image* box = ui::Panel(panel, "SkipBox", {0, 150}, {300, 64}, ui::Style::background, 32);
+Object* BuildSkipBox(Object* panel, float y) {
+    Image* box = ui::Panel(panel, "SkipBox", {0, y}, {300, 64}, ui::Style::background, 32);
     Object* o = box->gameObject();
     ui::Label(o, "Caption", "Missed", {-70, 0}, {130, 50}, 28, ui::Style::text);
     auto marker = art::SkipMarker();
@@ -86,6 +87,16 @@ Object* BuildSkipBox(Object* panel) {
 }
 
 }  // namespace
+
+PanelNotice* BuildNotice(Object* parent, Vec2 pos, Vec2 size, float fontSize) {
+    Image* pill = ui::Panel(parent, "Notice", pos, size, Color(0.08f, 0.13f, 0.24f, 0.92f), size.y / 2);
+    pill->raycastTarget = false;
+    auto* notice = pill->gameObject()->AddComponent<PanelNotice>();
+    notice->text = ui::Label(pill->gameObject(), "Text", "", {0, 0}, {size.x - 30, size.y}, fontSize, ui::Style::accent);
+    notice->text->bold = true;
+    pill->gameObject()->SetActive(false);
+    return notice;
+}
 
 PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots) {
     bool left = position == 0 || position == 1;
@@ -139,7 +150,10 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     panel->myTurnArrowIndicator = arrow->gameObject()->AddComponent<MyTurnArrowIndicator>();
     arrow->gameObject()->SetActive(false);
 
-    panel->skip_box = BuildSkipBox(root);
+    // Messages stand on the panel's edge towards the board, the missed-turn
+    // markers on the outer one, so that both can show at once.
+    bool bottom = position == 0 || position == 3;
+    panel->skip_box = BuildSkipBox(root, bottom ? -150.0f : 150.0f);
     panel->player_information = BuildStatistics(root);
 
     panel->movesText = ui::Label(root, "Moves", "", {110 * s, -140}, {230, 30}, 22, ui::Style::muted);
@@ -158,6 +172,9 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     chat->SetActive(false);
 
     ui::Panel(root, "SeatColour", {0, -146}, {440, 8}, seatColour, 4)->raycastTarget = false;
+    panel->timerColour = ui::Style::accent;
+    panel->timerWarningColour = ui::Style::danger;
+    panel->notice = BuildNotice(root, {0, bottom ? 150.0f : -150.0f});
     return panel;
 }
 

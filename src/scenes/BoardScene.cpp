@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "board/CellManager.h"
 #include "board/PawnController.h"
+#include "board/PawnFigure.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchKeyboard.h"
 #include "hud/PlayerInfoUIController.h"
@@ -15,10 +17,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
 #include "scenes/BoardGeometry.h"
 #include "scenes/Art.h"
 #include "scenes/BoardSceneParts.h"
 #include "scenes/Catalogues.h"
+#include "scenes/OrientationLayout.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
@@ -99,6 +103,30 @@ MovesPopUpManager* BuildMovesPopUp(Object* pawnObject, PawnController* pawn) {
     return manager;
 }
 
+// What is seen of a pawn: its figure, the ring that pulses while it may be
+// picked and the key that picks it.
+Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
+    Image* figure = ui::Picture(pawnObject, "Figure", sprite, {0, 0}, kPawnSize);
+    figure->color = sprite ? Color::White() : art::SeatColour(seat);
+    figure->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
+    // Dark, so that it shows on the cream track and on every colour alike.
+    Image* ring = ui::Picture(figure->gameObject(), "Ring", art::TimerRing(), {0, -12}, {124, 124});
+    ring->color = ui::Style::background;
+    if (!ring->sprite) ring->color.a = 0.5f, ring->cornerRadius = 62;
+    ring->gameObject()->SetActive(false);
+    Image* badge = ui::Panel(figure->gameObject(), "Key", {44, 52}, {52, 52}, ui::Style::background, 26);
+    badge->raycastTarget = false;
+    Text* key = ui::Label(badge->gameObject(), "Text", "", {0, 0}, {52, 52}, 38, ui::Style::text);
+    key->bold = true;
+    badge->gameObject()->SetActive(false);
+    auto* look = pawnObject->AddComponent<PawnFigure>();
+    look->figure = figure->gameObject();
+    look->ring = ring->gameObject();
+    look->keyBadge = badge->gameObject();
+    look->keyText = key;
+    return figure;
+}
+
 std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, const Cells& cells) {
     std::array<std::vector<PawnController*>, geo::kSeats> pawns;
     for (int seat = 0; seat < geo::kSeats; ++seat) {
@@ -106,17 +134,16 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
         auto sprite = art::Pawn(seat);
         for (int i = 0; i < 4; ++i) {
             Object* o = ui::Node(board, "Pawn " + std::to_string(seat) + "." + std::to_string(i), spots[i], kPawnSize);
+            // The pawn's own picture takes the clicks; its figure shows it.
             auto* image = o->AddComponent<Image>();
-            image->sprite = sprite;
-            image->preserveAspect = true;
-            image->color = sprite ? Color::White() : art::SeatColour(seat);
-            image->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
+            image->color = Color(1, 1, 1, 0);
             auto* button = o->AddComponent<Button>();
             button->interactable = false;
-            // A pawn that cannot be picked is the usual sight: it keeps its colours.
-            button->disabledColor = Color::White();
             auto* pawn = o->AddComponent<PawnController>();
             pawn->path = cells.PathOf(seat);
+            // Hover and press tint the figure; a pawn that cannot be picked keeps its colours.
+            button->targetGraphic = BuildFigure(o, seat, sprite);
+            button->disabledColor = Color::White();
             pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
             pawns[seat].push_back(pawn);
         }
@@ -132,6 +159,8 @@ void SetClips(OfflineGameplay* game) {
     game->reachedHomeClip = Sound(SoundId::ReachedHome);
     game->myTurnClip = Sound(SoundId::MyTurn);
     game->opponentTurnClip = Sound(SoundId::OpponentTurn);
+    game->timerTickClip = Sound(SoundId::TimerTick);
+    game->celebrationClip = Sound(SoundId::Celebration);
 }
 
 // A board scene opened with no seat list (straight from the command line, or
@@ -149,6 +178,27 @@ void EnsureSeatList(TempGameManager* temp) {
         std::string id = "_Bot" + std::to_string(k);
         temp->playersInfo.emplace_back(k, true, id, id);
     }
+}
+
+// On a wide screen the board stands on the left, a little smaller so that it
+// keeps a margin, and the bar, the panels and the keys' hint on the right;
+// the panels keep the board's corners: top-left, top-right, bottom-left,
+// bottom-right. What shows over the board stays over it.
+void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays& overlays) {
+    auto* layout = canvas->AddComponent<OrientationLayout>();
+    const Vec2 board{-430, 0};
+    layout->Add(boardObject, board, 1000.0f / geo::kBoardSize);
+    for (Object* overBoard : {overlays.homebox, overlays.skipbox, canvas->Find("WinPanel"), canvas->Find("Toasts")})
+        if (overBoard) layout->Add(overBoard, board);
+    if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
+    if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
+    // The rules keep their card whole on the lower canvas.
+    if (Object* help = overlays.help ? overlays.help->Find("Card") : nullptr)
+        layout->Add(help, {0, 0}, std::min(1.0f, 1040 / help->rect().sizeDelta.y));
+    const Vec2 panels[geo::kSeats] = {{293, -190}, {293, 230}, {737, 230}, {737, -190}};
+    for (int position = 0; position < geo::kSeats; ++position)
+        if (Object* panel = canvas->Find("Panel " + std::to_string(position)))
+            layout->Add(panel, panels[position], 0.82f);
 }
 
 void BuildBoardScene(Engine& engine, bool terminate) {
@@ -185,6 +235,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->skipbox = overlays.skipbox;
     game->wonUI = overlays.won;
     game->errorPanelController = overlays.error;
+    game->pauseButton = overlays.pauseButton;
 
     for (int position = 0; position < geo::kSeats; ++position) {
         PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
@@ -199,14 +250,23 @@ void BuildBoardScene(Engine& engine, bool terminate) {
         game->OfflinePlayerControllers.push_back(seat);
     }
 
+    Object* toasts = ui::Node(canvas, "Toasts", {0, 0}, {geo::kBoardSize, geo::kBoardSize});
+    game->toast = boardscene::BuildNotice(toasts, {0, 0}, {820, 120}, 44);
+
     // The screens that cover the board come last, so they draw on top.
     for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
-                        overlays.leaveChoice, overlays.error ? overlays.error->gameObject() : nullptr,
+                        overlays.pausePanel, overlays.help, overlays.leaveChoice,
+                        overlays.error ? overlays.error->gameObject() : nullptr,
                         overlays.waiting, overlays.loader})
         if (top) top->SetAsLastSibling();
 
     auto* keys = gameObject->AddComponent<MatchKeyboard>();
     keys->leaveChoice = overlays.leaveChoice;
+    keys->pausePanel = overlays.pausePanel;
+    keys->helpPanel = overlays.help;
+    keys->endButtons = {overlays.errorClose, overlays.wonMenu};
+
+    LayOutWide(canvas, boardObject, overlays);
 }
 
 }  // namespace

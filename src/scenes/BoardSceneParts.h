@@ -7,6 +7,7 @@
 #include "platform/ui/Sprite.h"
 
 namespace engine {
+class Button;
 class Image;
 class Object;
 }  // namespace engine
@@ -15,6 +16,7 @@ namespace crossrace {
 class CurrentRoomInfoController;
 class ErrorPanelController;
 class OfflineGameplay;
+class PanelNotice;
 class PlayerInfoUIController;
 class WonUIController;
 class botdetails;
@@ -29,6 +31,10 @@ engine::Vec2 PanelPosition(int position);
 const std::vector<engine::SpriteRef>& DieFaces();
 engine::SpriteRef IdleDie();
 
+// A message that shows for a moment (hidden until then).
+PanelNotice* BuildNotice(engine::Object* parent, engine::Vec2 pos = {0, -20}, engine::Vec2 size = {380, 90},
+                         float fontSize = 40);
+
 // The panel of one seat; its die button, collected faces and timer included.
 PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots);
 
@@ -38,14 +44,19 @@ struct Overlays {
     engine::Object* homebox = nullptr;
     engine::Object* skipbox = nullptr;
     engine::Object* leaveChoice = nullptr;
+    engine::Object* pausePanel = nullptr;
+    engine::Object* pauseButton = nullptr;
+    engine::Object* help = nullptr;
     WonUIController* won = nullptr;
+    engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;
+    engine::Button* errorClose = nullptr;
     CurrentRoomInfoController* prizes = nullptr;
     engine::Image* diceTemplate = nullptr;
 };
 
 // Top bar, hint boxes, waiting and ranking screens, error panel, the choice
-// to leave, and the template of a collected die face.
+// to leave, the pause panel, and the template of a collected die face.
 Overlays BuildOverlays(engine::Object* canvas, OfflineGameplay* game, bool terminate);
 
 }  // namespace crossrace::scenes::boardscene

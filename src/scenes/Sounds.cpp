@@ -193,24 +193,21 @@ void Knock(Mix& mix, Noise& noise, double start, float amp, double tone, double 
 
 // Scales the mix so its loudest sample sits at `peak` of full scale. A clip
 // that is not looped fades out over its last 10 ms, so it never stops with a click.
-engine::AudioClipRef Finish(const std::string& name, const Mix& mix, float peak) {
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->name = name;
-    clip->sampleRate = kRate;
+std::vector<std::int16_t> Finish(const Mix& mix, float peak) {
+    std::vector<std::int16_t> samples(mix.Size());
     float top = 0;
     for (float s : mix.Samples()) top = std::max(top, std::abs(s));
     float gain = top > 0 ? peak * 32767.0f / top : 0.0f;
-    clip->samples.resize(mix.Size());
     std::size_t n = mix.Size(), fade = mix.Looped() ? 0 : std::min(n, At(0.01));
     for (std::size_t i = 0; i < n; ++i) {
         float v = mix[i] * gain;
         if (i + fade >= n) v *= float(n - i) / float(fade + 1);
-        clip->samples[i] = static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
+        samples[i] = static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
     }
-    return clip;
+    return samples;
 }
 
-engine::AudioClipRef DiceRoll() {
+std::vector<std::int16_t> DiceRoll() {
     // The die tumbles: clicks that come further apart and softer, then it settles.
     Mix mix(0.6, false);
     Noise noise(0x5eed1u);
@@ -222,18 +219,18 @@ engine::AudioClipRef DiceRoll() {
         amp *= 0.88f;
     }
     Knock(mix, noise, t + 0.015, 0.8f, 900, 0.006, 0.03);
-    return Finish("dice roll", mix, 0.7f);
+    return Finish(mix, 0.7f);
 }
 
-engine::AudioClipRef PawnStep() {
+std::vector<std::int16_t> PawnStep() {
     Mix mix(0.12, false);
     Noise noise(0x57e9u);
     Knock(mix, noise, 0, 0.5f, 520, 0.003, 0.03);
     Note(mix, 0, 260, 0.02, 0.5f, {{1, 1.0f, 0.025}, {2.7, 0.25f, 0.01}}, 0.002, 0.05);
-    return Finish("pawn step", mix, 0.5f);
+    return Finish(mix, 0.5f);
 }
 
-engine::AudioClipRef PawnClick() {
+std::vector<std::int16_t> PawnClick() {
     // A bright pop that bends upwards as the pawn is picked.
     Mix mix(0.15, false);
     std::vector<float> out(mix.Size());
@@ -244,10 +241,10 @@ engine::AudioClipRef PawnClick() {
         v = level.Next() * (Sine(phase) + 0.2f * Sine(2 * phase));
     }
     Place(mix, 0, out, 0.002, 0.1);
-    return Finish("pawn click", mix, 0.6f);
+    return Finish(mix, 0.6f);
 }
 
-engine::AudioClipRef PawnKicked() {
+std::vector<std::int16_t> PawnKicked() {
     // A slide from high to low, with a little wobble, as the pawn goes back home.
     Mix mix(0.65, false);
     std::vector<float> out(mix.Size());
@@ -261,37 +258,55 @@ engine::AudioClipRef PawnKicked() {
     }
     Place(mix, 0, out, 0.01, 0.55);
     // A steady tone sounds louder than the short ones at the same peak.
-    return Finish("pawn kicked", mix, 0.4f);
+    return Finish(mix, 0.4f);
 }
 
-engine::AudioClipRef ReachedHome() {
+std::vector<std::int16_t> ReachedHome() {
     // A rising major arpeggio with a sparkle on top.
     Mix mix(1.4, false);
     const int notes[] = {72, 76, 79, 84};
     for (int k = 0; k < 4; ++k) Bell(mix, 0.085 * k, Midi(notes[k]), 1.0f);
     Bell(mix, 0.34, Midi(88), 0.5f, 0.5);
     Bell(mix, 0.34, Midi(91), 0.35f, 0.5);
-    return Finish("reached home", mix, 0.7f);
+    return Finish(mix, 0.7f);
 }
 
-engine::AudioClipRef MyTurn() {
+std::vector<std::int16_t> MyTurn() {
     Mix mix(1.0, false);
     Bell(mix, 0, Midi(79), 1.0f, 0.35);
     Bell(mix, 0.13, Midi(84), 1.0f, 0.4);
-    return Finish("my turn", mix, 0.6f);
+    return Finish(mix, 0.6f);
 }
 
-engine::AudioClipRef OpponentTurn() {
+std::vector<std::int16_t> OpponentTurn() {
     Mix mix(0.5, false);
     Note(mix, 0, Midi(76), 0.3, 1.0f, {{1, 1.0f, 0.25}, {2, 0.12f, 0.1}}, 0.012, 0.15);
-    return Finish("opponent turn", mix, 0.35f);
+    return Finish(mix, 0.35f);
 }
 
-engine::AudioClipRef ButtonClick() {
+std::vector<std::int16_t> ButtonClick() {
     Mix mix(0.05, false);
     Noise noise(0xb077u);
     Knock(mix, noise, 0, 1.0f, 1500, 0.0015, 0.006);
-    return Finish("button click", mix, 0.45f);
+    return Finish(mix, 0.45f);
+}
+
+std::vector<std::int16_t> TimerTick() {
+    // A dry clock tick, higher than the steps so it is heard over them.
+    Mix mix(0.08, false);
+    Noise noise(0x71c4u);
+    Knock(mix, noise, 0, 1.0f, 2400, 0.002, 0.012);
+    return Finish(mix, 0.5f);
+}
+
+std::vector<std::int16_t> Celebration() {
+    // A short fanfare: a rising call, then the major chord ringing with a sparkle.
+    Mix mix(1.45, false);
+    const int call[] = {67, 72, 76};
+    for (int k = 0; k < 3; ++k) Bell(mix, 0.12 * k, Midi(call[k]), 1.0f, 0.3);
+    for (int note : {72, 76, 79, 84}) Bell(mix, 0.42, Midi(note), 0.8f, 0.45);
+    for (int k = 0; k < 5; ++k) Bell(mix, 0.55 + 0.07 * k, Midi(88 + 2 * (k % 3)), 0.3f, 0.35);
+    return Finish(mix, 0.7f);
 }
 
 // A soft low thump: a sine that falls from 110 to 50 Hz.
@@ -319,7 +334,7 @@ void Shaker(Mix& mix, Noise& noise, double start, float amp) {
 
 // The background loop: eight bars at 90 beats a minute (21.3 s) of chords on a
 // soft pad, a plucked bass, a mallet tune with an echo and light percussion.
-engine::AudioClipRef Music() {
+std::vector<std::int16_t> Music() {
     // A beat of whole samples puts every bar on the same sample in each pass.
     constexpr std::size_t kBeat = kRate * 60 / 90;
     constexpr int kBars = 8;
@@ -388,42 +403,33 @@ engine::AudioClipRef Music() {
         Shaker(mix, noise, t, 0.02f);
         Shaker(mix, noise, t + beat / 2, 0.035f);
     }
-    return Finish("music", mix, 0.55f);
+    return Finish(mix, 0.55f);
 }
+
+struct Recipe {
+    const char* name;
+    std::vector<std::int16_t> (*make)();
+};
+
+// In the order of SoundId.
+constexpr Recipe kRecipes[] = {
+    {"dice roll", DiceRoll},         {"pawn step", PawnStep},       {"pawn click", PawnClick},
+    {"pawn kicked", PawnKicked},     {"reached home", ReachedHome}, {"my turn", MyTurn},
+    {"opponent turn", OpponentTurn}, {"button click", ButtonClick}, {"music", Music},
+    {"timer tick", TimerTick},       {"celebration", Celebration},
+};
 }  // namespace
 
 engine::AudioClipRef Sound(SoundId id) {
-    static std::array<engine::AudioClipRef, 9> cache;
+    static std::array<engine::AudioClipRef, std::size(kRecipes)> cache;
     auto& slot = cache[static_cast<std::size_t>(id)];
-    if (slot) return slot;
-    switch (id) {
-        case SoundId::DiceRoll:
-            slot = DiceRoll();
-            break;
-        case SoundId::PawnStep:
-            slot = PawnStep();
-            break;
-        case SoundId::PawnClick:
-            slot = PawnClick();
-            break;
-        case SoundId::PawnKicked:
-            slot = PawnKicked();
-            break;
-        case SoundId::ReachedHome:
-            slot = ReachedHome();
-            break;
-        case SoundId::MyTurn:
-            slot = MyTurn();
-            break;
-        case SoundId::OpponentTurn:
-            slot = OpponentTurn();
-            break;
-        case SoundId::ButtonClick:
-            slot = ButtonClick();
-            break;
-        case SoundId::Music:
-            slot = Music();
-            break;
+    if (!slot) {
+        const Recipe& recipe = kRecipes[static_cast<std::size_t>(id)];
+        auto clip = std::make_shared<engine::AudioClip>();
+        clip->name = recipe.name;
+        clip->sampleRate = kRate;
+        clip->make = recipe.make;
+        slot = std::move(clip);
     }
     return slot;
 }

@@ -4,8 +4,21 @@
 
 namespace crossrace::scenes {
 
-// The game's sounds, synthesised once on first use.
-enum class SoundId { DiceRoll, PawnStep, PawnClick, PawnKicked, ReachedHome, MyTurn, OpponentTurn, ButtonClick, Music };
+// The game's sounds: each clip is made once, on first use, and its samples
+// are synthesised when something first plays or measures it.
+enum class SoundId {
+    DiceRoll,
+    PawnStep,
+    PawnClick,
+    PawnKicked,
+    ReachedHome,
+    MyTurn,
+    OpponentTurn,
+    ButtonClick,
+    Music,
+    TimerTick,
+    Celebration,
+};
 
 engine::AudioClipRef Sound(SoundId id);
 

@@ -96,8 +96,9 @@ Image* Background(Object* parent, const std::string& name) {
 }
 
 Image* Overlay(Object* parent, const std::string& name) {
-    // The canvas size, so that it also covers everything from a smaller parent.
-    Image* img = Panel(parent, name, {0, 0}, {1080, 1920}, Color(0, 0, 0, 0.6f), 0);
+    // The canvas's longer side both ways, so that it covers everything from a
+    // smaller parent, on a portrait canvas and a wide one alike.
+    Image* img = Panel(parent, name, {0, 0}, {1920, 1920}, Color(0, 0, 0, 0.6f), 0);
     img->raycastTarget = true;
     return img;
 }

@@ -1,6 +1,7 @@
 #include "shell/LoginController.h"
 
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -16,9 +17,19 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 }  // namespace
 
 void LoginController::Awake() {
-    // A name kept from before shows again, ready to confirm.
-    if (nameField) nameField->SetText(Preferences::GetString(AppConstants::PlayerName));
     if (messageText) messageText->text.clear();
+    if (!nameField) return;
+    // A name kept from before shows again, ready to confirm.
+    nameField->SetText(Preferences::GetString(AppConstants::PlayerName));
+    // The field takes no more than a name may have.
+    nameField->characterLimit = static_cast<int>(MaxNameLength);
+    // A message about the name goes once the name is fine.
+    nameField->onValueChanged += [this](const std::string& text) {
+        if (messageText && !messageText->text.empty() && NameProblem(TrimName(text)).empty()) messageText->text.clear();
+    };
+    nameField->onSubmit += [this](const std::string&) { OnClick_Play(); };
+    // Typing goes into the field from the start.
+    gameObject()->engine().input().Focus(nameField);
 }
 
 std::string LoginController::TrimName(const std::string& typed) {
@@ -39,7 +50,10 @@ void LoginController::OnClick_Play() {
     std::string name = TrimName(nameField->text());
     std::string problem = NameProblem(name);
     if (messageText) messageText->text = problem;
-    if (!problem.empty()) return;
+    if (!problem.empty()) {
+        gameObject()->engine().input().Focus(nameField);  // to mend it
+        return;
+    }
 
     Preferences::SetString(AppConstants::PlayerName, name);
     // Made once: later logins keep the id the player already has.

@@ -23,7 +23,10 @@ engine::Object* PanelNavigator::TopOpenPanel() const {
 
 void PanelNavigator::Update() {
     if (!gameObject()->engine().input().GetKeyDown(engine::Key::Escape)) return;
-    if (const Entry* top = TopOpen()) top->back->Click();
+    if (const Entry* top = TopOpen())
+        top->back->Click();
+    else
+        onEscapeWithNothingOpen();
 }
 
 }  // namespace crossrace

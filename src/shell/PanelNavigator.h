@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -18,6 +19,8 @@ public:
     void Add(engine::Object* panel, engine::Button* backButton);
     // The panel Esc would close now; nullptr when none is open.
     engine::Object* TopOpenPanel() const;
+    // Esc with no panel open (the menu asks whether to quit).
+    engine::Callback<> onEscapeWithNothingOpen;
 
 protected:
     void Update() override;

@@ -5,7 +5,8 @@
 
 namespace crossrace {
 
-// The game's logging class: writes lines to the engine log as given.
+// The game's logging class: writes lines to the engine log as given, as the
+// game's record of the match (the file has them; the terminal only when verbose).
 class CustomLogger {
 public:
     static void ShowLog(std::string_view text);

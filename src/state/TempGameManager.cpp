@@ -1,6 +1,8 @@
 #include "state/TempGameManager.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -31,8 +33,18 @@ void TempGameManager::SeatThisDevice(int seats, bool bots, const std::string& lo
         std::string name;
         do name = prefix + std::to_string(engine::Random::Range(1, 1999));
         while (std::any_of(playersInfo.begin(), playersInfo.end(), [&](const auto& s) { return s.userId == name; }));
-        playersInfo.emplace_back(seat, bots, name, name);
+        playersInfo.emplace_back(seat, bots, bots ? name : "Player " + std::to_string(seat + 1), name);
     }
+    if (bots) return;
+    // Friends sit round the board in their numbers' order, "Player 2" next to this
+    // device's player: the board seats by id from the local player's on (first the
+    // ids after it, then, wrapping round, those before), so the ids drawn are
+    // handed out in that order.
+    std::vector<std::string> ids;
+    for (std::size_t k = 1; k < playersInfo.size(); ++k) ids.push_back(playersInfo[k].userId);
+    std::sort(ids.begin(), ids.end());
+    std::stable_partition(ids.begin(), ids.end(), [&](const std::string& id) { return id > localId; });
+    for (std::size_t k = 1; k < playersInfo.size(); ++k) playersInfo[k].userId = ids[k - 1];
 }
 
 void TempGameManager::LoadSceneBasedOnAddedIndex(const std::string& scenename) {

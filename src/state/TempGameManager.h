@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "state/AppConstants.h"
 #include "state/BotStrength.h"
 #include "state/Enumerations.h"
 #include "state/NumberOfPlayersAndIsBot.h"
@@ -26,9 +27,18 @@ public:
     std::string RoomNumber;
     // Strength of the computer players in a match on this device.
     BotStrength botStrength = BotStrength::Normal;
+    // Seconds of a turn's countdown in a match on this device; 0: no countdown.
+    // Online it is always AppConstants::TimeForMoveTimer.
+    std::int32_t turnTimerSeconds = AppConstants::TimeForMoveTimer;
+    // The offline set-up's last choices, offered again when it opens: the mode
+    // against the computer (Offline is its Classic) and the friends' names.
+    SelectedGameMode versusComputerMode = SelectedGameMode::Offline;
+    std::vector<std::string> friendNames;
 
     // The seat list of a match played on this device alone: the local player
-    // first, then "_Bot" or "_Player" seats with distinct numbers.
+    // first, then seats with the ids "_Bot" or "_Player" and distinct numbers;
+    // a computer seat's name is its id, a friend's is "Player 2", "Player 3", ...
+    // in the order the board seats them after the local player.
     void SeatThisDevice(int seats, bool bots, const std::string& localName, const std::string& localId);
 
     // Loads the scene of that name in place of the current one.

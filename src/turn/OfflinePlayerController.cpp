@@ -5,6 +5,7 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "hud/ErrorPanelController.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -167,7 +168,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     // a sender's echo always arrives before its next roll.
     _expectingEchoOfAutoMove = false;
     _rollInFlight = true;
-    co_await engine::WaitForSeconds(0.3);
+    co_await MatchPause::Wait(0.3);
     _rollInFlight = false;
 
     panel->OnValueReceived(value);
@@ -205,7 +206,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     }
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
-        co_await engine::WaitForSeconds(0.1);
+        co_await MatchPause::Wait(0.1);
         if (!_moveablePawn.empty()) {
             int best = -1;
             std::vector<PawnController*> candidates;
@@ -245,8 +246,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     }
 
     if (!_canMoveAtleastOnePawn) {
+        playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
-        Invoke("OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
+        MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
     }
 }
 
@@ -332,7 +334,7 @@ void OfflinePlayerController::ClearAllAndSwitchTurn() {
     _turnEnding = true;
     ClearTurnState();
     CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
-    Invoke("SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
+    MatchPause::Invoke(this, "SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
 }
 
 void OfflinePlayerController::SendFinishTurnWithDelay() {
@@ -351,13 +353,21 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     auto* panel = playerInfoUIController;
     if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
     CustomLogger::ShowLog("Remaining Turns for the Player is" + std::to_string(_maxTurns));
+    if (_maxTurns > 0) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
     if (_maxTurns <= 0) {
+        // The panel goes with the seat; the board says why.
+        if (auto* game = OfflineGameplay::instance; game && game->toast)
+            game->toast->Show(myPlayer + ": third missed turn, out of the match", 2.5);
         CustomLogger::ShowLog("You can't play Anymore!!!!!");
         canPlayTheGame = false;
         stopTheGamePlay = true;
         auto* game = OfflineGameplay::instance;
-        if (myPlayer == GameManager::Instance().MyName && game && game->errorPanelController)
-            game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        // The local player's seat by its id: a friend or a computer player may bear the same name.
+        if (_userId == GameManager::Instance().MyPlayFabId && game) {
+            game->RecordLocalLoss();
+            if (game->errorPanelController)
+                game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+        }
         DisableAll();
     }
     MoveCompleted();
@@ -379,7 +389,7 @@ void OfflinePlayerController::ThisPawnKickedOut() {
 engine::Routine OfflinePlayerController::I_EnableBotMove() {
     playerInfoUIController->SetPlayerDice(true);
     playerInfoUIController->SetBtnInteractable(false);
-    co_await engine::WaitForSeconds(engine::Random::Range(0.5f, 2.0f));
+    co_await MatchPause::Wait(engine::Random::Range(0.5f, 2.0f));
     DoBotDiceRoll();
 }
 

@@ -3,6 +3,12 @@
 #include "common/RunProgram.h"
 #include "common/TempDir.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 
 using testing_support::RunProgram;
@@ -57,4 +63,36 @@ TEST_F(CommandLine, EveryModeAndSeatCountFinishes) {
             EXPECT_EQ(r.status, 0) << mode << " " << seats << ": " << r.err;
             EXPECT_NE(r.out.find("match over"), std::string::npos) << mode << " " << seats;
         }
+}
+
+TEST_F(CommandLine, ARealtimeMatchIntoAPipeShowsEachLineAsItHappens) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        for (auto& e : Env()) ::putenv(const_cast<char*>(e.c_str()));
+        const char* argv[] = {CROSSRACE_BINARY, "--headless", "--mode", "Offline", "--seed", "5", "--realtime", nullptr};
+        ::execv(CROSSRACE_BINARY, const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // The first turn is given 3 s into the match; a held-back output shows nothing by then.
+    std::string seen;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (seen.find("turn ") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd fd{out[0], POLLIN, 0};
+        if (::poll(&fd, 1, 200) <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(out[0]);
+    EXPECT_EQ(seen.rfind("crossrace Offline match", 0), 0u) << seen;
+    EXPECT_NE(seen.find("turn    You"), std::string::npos) << seen;
 }

@@ -6,9 +6,10 @@ using crossrace::app::ParseOptions;
 
 TEST(Options, ReadsTheFlags) {
     std::string error;
-    auto o = ParseOptions({"--headless", "--frames", "30", "--seed", "7"}, error);
+    auto o = ParseOptions({"--headless", "--frames", "30", "--seed", "7", "--verbose"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
+    EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->frames, 30);
     EXPECT_EQ(o->seed, 7u);
 }
@@ -46,6 +47,11 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
         {{"--headless", "--scene", "menu"}, "--scene works only with --screenshot"},
         {{"--headless", "--screenshot", "", "--scene", "menu"}, "--screenshot needs a file name"},
+        {{"--headless", "--size", "1920x1080"}, "--size works only with --screenshot"},
+        {{"--headless", "--screenshot", "a.png", "--scene", "menu", "--size", "1920"},
+         "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '1920'"},
+        {{"--headless", "--screenshot", "a.png", "--scene", "menu", "--size", "50x9000"},
+         "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '50x9000'"},
         {{"--headless", "--mode", "Offline", "--frames", "10"},
          "--mode plays a match to its end; it cannot be combined with --screenshot, --scene or --frames"},
     };

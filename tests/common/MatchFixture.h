@@ -40,6 +40,7 @@ protected:
         engine::Preferences::OpenInMemory();
         engine::Random::InitState(1234);
         engine::room::RoomClient::Instance().Reset();
+        engine::room::RoomClient::Instance().RecordSentEvents(true);
         crossrace::scenes::RegisterAllScenes();
         engine.LoadSceneNow(crossrace::scenes::kStart);
     }

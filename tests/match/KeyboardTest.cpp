@@ -1,4 +1,6 @@
 #include "common/MatchFixture.h"
+#include "hud/ErrorPanelController.h"
+#include "hud/WonUIController.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
@@ -51,4 +53,35 @@ TEST_F(Keys, EnterRollsAndEscOpensAndClosesTheChoiceToLeave) {
     EXPECT_FALSE(leave->activeSelf());
     Press(engine::Key::Return);
     EXPECT_EQ(rolled.size(), 1u);
+}
+
+TEST_F(Keys, EnterOrEscOnAnEndPanelDoesWhatItsButtonDoes) {
+    struct Case {
+        const char* name;
+        SelectedGameMode mode;  // Classic: an offline room of its own, where the error panel only closes
+        bool error;             // the error panel over the ranking
+        engine::Key key;
+        bool toMenu;
+    };
+    const Case cases[] = {
+        {"ranking, Enter", SelectedGameMode::Offline, false, engine::Key::Return, true},
+        {"ranking, Esc", SelectedGameMode::Offline, false, engine::Key::Escape, true},
+        {"error panel, Enter", SelectedGameMode::Classic, true, engine::Key::Return, false},
+        {"error panel, Esc", SelectedGameMode::Classic, true, engine::Key::Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadSceneNow(scenes::kStart);
+        Start(c.mode, 2, /*bots=*/true);
+        game->ShowWonUI();
+        if (c.error) game->errorPanelController->ShowErrorPanel("You Quit the Match");
+        Press(c.key);
+        Wait(0.05);
+        EXPECT_EQ(engine.ActiveSceneName(), c.toMenu ? scenes::kMenu : scenes::kOfflinePlay);
+        if (c.error) {
+            EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+            EXPECT_TRUE(game->wonUI->gameObject()->activeSelf()) << "the panel below waits for its own key";
+            EXPECT_FALSE(engine.Find("LeaveChoice")->activeSelf());
+        }
+    }
 }

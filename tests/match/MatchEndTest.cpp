@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "app/Autopilot.h"
 #include "common/MatchFixture.h"
@@ -217,4 +218,82 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     Wait(0.1);
     EXPECT_TRUE(game->gameover);
     EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+}
+
+TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
+    struct Case {
+        const char* name;
+        SelectedGameMode mode;
+        std::function<void(OfflineGameplay*)> end;
+    };
+    const Case cases[] = {
+        {"ranking", SelectedGameMode::Offline, [](OfflineGameplay* g) { g->ShowWonUI(); }},
+        {"quit", SelectedGameMode::Classic, [](OfflineGameplay* g) { g->menu(); }},  // leaves its room: error panel
+        {"clock of Terminate", SelectedGameMode::Terminate, [](OfflineGameplay* g) { g->ShowWonUI(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadSceneNow(scenes::kStart);
+        Start(c.mode, 2, /*bots=*/true);
+        Wait(5);
+        c.end(game);
+        Wait(0.1);
+        ASSERT_TRUE(game->gameover);
+        auto* clock = engine.Find("Clock")->GetComponent<engine::Text>();
+        std::string shown = clock->text;
+        double played = game->_timerIncrementValue;
+        EXPECT_GE(played, 5);
+        Wait(30);
+        EXPECT_EQ(game->_timerIncrementValue, played);
+        EXPECT_EQ(clock->text, shown);
+    }
+}
+
+TEST_F(MatchEnd, BeingPutOutIsALossAtOnceAndTheRankingAddsNone) {
+    Start(SelectedGameMode::Offline, 4);  // four friends, nobody plays
+    auto* me = Seat(0);
+    RunUntil([&] { return me->stopTheGamePlay; }, 300);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1) << "counted when it happens: the player may leave now";
+    EXPECT_EQ(engine::Preferences::GetString("firsttime"), "yes");
+    RunUntil([&] { return game->gameover; }, 300);
+    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 0");
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+    EXPECT_EQ(engine::Preferences::GetInt("win"), 0);
+}
+
+TEST_F(MatchEnd, LeavingARunningMatchIsALossLeavingTheRankingIsNot) {
+    Start(SelectedGameMode::Offline, 2, /*bots=*/true);
+    engine.Find("LeaveChoice")->SetActive(true);
+    engine.Find("LeaveChoice/Card/Leave")->GetComponent<engine::Button>()->Click();
+    Wait(0.05);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Offline, 2, /*bots=*/true);
+    SetScores({90, 5});
+    game->ShowWonUI();
+    game->menu();  // the ranking's Menu button
+    Wait(0.05);
+    EXPECT_EQ(engine::Preferences::GetInt("win"), 1);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+}
+
+TEST_F(MatchEnd, PlayAgainStartsTheMatchClockAfresh) {
+    for (auto mode : {SelectedGameMode::Offline, SelectedGameMode::Terminate}) {
+        SCOPED_TRACE(ToString(mode));
+        engine.LoadSceneNow(scenes::kStart);
+        Start(mode, 2, /*bots=*/true);
+        Wait(100);
+        game->ShowWonUI();
+        game->OnClick_PlayAgain();
+        Wait(0.05);
+        game = OfflineGameplay::instance;
+        RunUntil([&] { return game->GetCurrentPlayer() != nullptr; }, 10);
+        Wait(1);
+        EXPECT_LT(game->_timerIncrementValue, 10);
+        if (mode == SelectedGameMode::Terminate) {
+            EXPECT_GT(game->_timerDecrementValue, game->timer - 10);
+        }
+    }
 }

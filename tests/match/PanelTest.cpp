@@ -1,4 +1,5 @@
 #include <cmath>
+#include <set>
 
 #include "common/MatchFixture.h"
 #include "hud/MatchClockLabel.h"
@@ -154,4 +155,24 @@ TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
             c.countsDown ? static_cast<int>(game->timer) - 65 : static_cast<int>(std::floor(playedAtStart + 65.5));
         EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
     }
+}
+
+TEST_F(MatchFixture, ComputerPlayersOfAMatchNeverShareAPicture) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        engine.LoadSceneNow(scenes::kStart);
+        engine::Random::InitState(seed);
+        Start(SelectedGameMode::Offline, 4, /*bots=*/true);
+        Wait(3.2);  // the panels take the catalogue's names and pictures after 3 s
+        std::set<const void*> pictures;
+        for (auto* seat : game->OfflinePlayerControllers)
+            if (seat->isBot) pictures.insert(seat->GetPlayerUiInfo()->playerImage->sprite.get());
+        EXPECT_EQ(pictures.size(), 3u);
+    }
+}
+
+TEST(MatchClockLabel, ShowsMinutesAndTwoDigitSeconds) {
+    const std::pair<int, const char*> cases[] = {{0, "0:00"},    {9, "0:09"},     {59, "0:59"},      {60, "1:00"},
+                                                 {605, "10:05"}, {7199, "119:59"}, {-3, "0:00"}, {2147483647, "35791394:07"}};
+    for (auto& [seconds, text] : cases) EXPECT_EQ(MatchClockLabel::Format(seconds), text) << seconds;
 }

@@ -146,3 +146,61 @@ TEST_F(OnlineTimer, TurnCompletionWaitsForTheSharedClock) {
     EXPECT_TRUE(game->_startTimer);
     EXPECT_EQ(game->_startTime, 2.0);
 }
+
+// The turn timer chosen for a match on this device; online it stays 15 s.
+namespace {
+struct ChosenTimer : MatchFixture {
+    // Seconds until this device's first turn runs out, or -1 within `limit`.
+    double FirstTimeout(double limit) {
+        double start = engine.time();
+        while (engine.time() - start < limit) {
+            Wait(0.1);
+            if (log.Count("TIME 0") > 0) return engine.time() - start;
+        }
+        return -1;
+    }
+};
+}  // namespace
+
+TEST_F(ChosenTimer, AMatchOnThisDeviceTakesTheChosenLengthOnlineStaysFifteen) {
+    struct Case {
+        int chosen;
+        bool online;
+        double runsOutAfter;  // -1: never
+    };
+    for (const Case& c : {Case{30, false, 30}, Case{0, false, -1}, Case{30, true, 15}}) {
+        SCOPED_TRACE(std::to_string(c.chosen) + (c.online ? " online" : " here"));
+        engine.LoadSceneNow(scenes::kStart);
+        log.Clear();
+        TempGameManager::instance->turnTimerSeconds = c.chosen;
+        if (c.online) {
+            JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                               {{"StartTime", 0.0}});
+            Wait(3.1);
+            engine::room::RoomClient::Instance().Receive({22, engine::room::Table{{"turn", std::string("M")}}, 1});
+            Wait(0.05);
+        } else {
+            Start(SelectedGameMode::Offline, 2);
+        }
+        auto* me = Current();
+        ASSERT_NE(me, nullptr);
+        double after = FirstTimeout(100);
+        if (c.runsOutAfter < 0) {
+            EXPECT_EQ(after, -1);
+            EXPECT_FALSE(Panel(me)->timerFillImage->gameObject()->activeSelf()) << "no ring without a timer";
+            EXPECT_EQ(me->_maxTurns, 3);
+        } else {
+            EXPECT_NEAR(after, c.runsOutAfter, 0.15);
+        }
+    }
+}
+
+TEST_F(ChosenTimer, ALongerTimerTurnsRedOnlyInItsLastSeconds) {
+    TempGameManager::instance->turnTimerSeconds = 30;
+    Start(SelectedGameMode::Offline, 2);
+    auto* panel = Panel(Current());
+    Wait(20);  // ten seconds left
+    EXPECT_NE(panel->timerFillImage->color, panel->timerWarningColour);
+    Wait(6);
+    EXPECT_EQ(panel->timerFillImage->color, panel->timerWarningColour);
+}

@@ -263,3 +263,34 @@ TEST(RealClock, AFrameAfterAStallCountsAtMostAQuarterSecond) {
     EXPECT_FLOAT_EQ(Time::deltaTime, 0.25f);
     EXPECT_DOUBLE_EQ(engine.time(), 30);
 }
+
+// Pumps change one another during the pump step: a removed one runs no more,
+// one replaced or added there runs in its new form from the next frame on.
+TEST(Pumps, ChangesMadeWhilePumpingTakeEffectInTheirOrder) {
+    Engine engine;
+    Journal journal;
+    engine.SetPump("a", [&] {
+        journal.push_back("a");
+        engine.RemovePump("b");
+        engine.SetPump("a", [&] {
+            journal.push_back("a2");
+            return false;
+        });
+        engine.SetPump("c", [&] {
+            journal.push_back("c");
+            return false;
+        });
+        return false;
+    });
+    engine.SetPump("b", [&] {
+        journal.push_back("b");
+        return false;
+    });
+    engine.Step(0.01);
+    engine.Step(0.01);
+    EXPECT_EQ(journal, (Journal{"a", "a2", "c"}));
+    // A pump that delivered something makes the next frame due at once.
+    engine.SetPump("a", [] { return true; });
+    engine.Step(0.01);
+    EXPECT_EQ(engine.NextDue(), engine.time());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -115,4 +116,29 @@ TEST_F(Tweens, KillWithCompleteJumpsToTheEnd) {
     engine.Advance(2);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 0}));
+}
+
+TEST_F(Tweens, APausedSequenceHoldsWhereItStandsAndGoesOnFromThere) {
+    int steps = 0;
+    bool done = false;
+    auto seq = tween::NewSequence();
+    seq.Append(tween::AnchorPos(pawn, {100, 0}, 1.0).SetEase(Ease::Linear));
+    seq.AppendCallback([&] { ++steps; });
+    seq.Append(tween::AnchorPos(pawn, {100, 100}, 1.0).SetEase(Ease::Linear));
+    seq.SetEase(Ease::Linear).OnComplete([&] { done = true; });
+    engine.Step(0.5);
+    tween::Pause(pawn);
+    EXPECT_TRUE(seq.IsPaused());
+    engine.Step(10);
+    EXPECT_FLOAT_EQ(pawn->rect().anchoredPosition.x, 50);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(engine.NextDue(), std::numeric_limits<double>::infinity()) << "nothing to wake for while held";
+    tween::Play(pawn);
+    engine.Step(0.5);
+    EXPECT_FLOAT_EQ(pawn->rect().anchoredPosition.x, 100);
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(done);
+    engine.Step(1.0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 100}));
 }

@@ -17,7 +17,7 @@ namespace {
 using crossrace::scenes::art::SeatColour;
 using engine::Resources;
 
-const std::vector<std::string> kIcons = {"music", "sound",   "stats",  "back", "home",  "menu", "info",
+const std::vector<std::string> kIcons = {"music", "sound",   "stats",  "back", "home",  "menu", "info", "help", "quit",
                                          "cpu",   "friends", "online", "lock", "reset", "chat"};
 
 // An SVG rasterised as SDL_image does it for the game, as RGBA bytes.

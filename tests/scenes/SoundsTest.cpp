@@ -16,7 +16,8 @@ using crossrace::scenes::SoundId;
 
 const std::vector<SoundId> kAll = {SoundId::DiceRoll,     SoundId::PawnStep,    SoundId::PawnClick,
                                    SoundId::PawnKicked,   SoundId::ReachedHome, SoundId::MyTurn,
-                                   SoundId::OpponentTurn, SoundId::ButtonClick, SoundId::Music};
+                                   SoundId::OpponentTurn, SoundId::ButtonClick, SoundId::Music,
+                                   SoundId::TimerTick,    SoundId::Celebration};
 
 // The longest run of samples held at full scale: what clipping leaves behind.
 std::size_t LongestRunAtTheLimits(const std::vector<std::int16_t>& s) {
@@ -34,15 +35,15 @@ TEST(Sounds, EveryClipIsAudibleUnclippedAndEndsQuietly) {
         ASSERT_TRUE(clip);
         SCOPED_TRACE(clip->name);
         EXPECT_EQ(clip->sampleRate, 44100);
-        ASSERT_FALSE(clip->samples.empty());
+        ASSERT_FALSE(clip->Samples().empty());
         int peak = 0;
-        for (std::int16_t v : clip->samples) peak = std::max(peak, std::abs(int(v)));
+        for (std::int16_t v : clip->Samples()) peak = std::max(peak, std::abs(int(v)));
         EXPECT_GT(peak, 32767 / 5);
-        EXPECT_LE(LongestRunAtTheLimits(clip->samples), 2u);
+        EXPECT_LE(LongestRunAtTheLimits(clip->Samples()), 2u);
         if (id == SoundId::Music) continue;  // a loop has no end; see below
         EXPECT_LT(clip->Length(), 1.5);
-        EXPECT_LT(std::abs(int(clip->samples.front())), 200);
-        EXPECT_LT(std::abs(int(clip->samples.back())), 200);
+        EXPECT_LT(std::abs(int(clip->Samples().front())), 200);
+        EXPECT_LT(std::abs(int(clip->Samples().back())), 200);
     }
 }
 
@@ -63,7 +64,7 @@ TEST(Sounds, MusicLoopJoinsItsEndToItsStart) {
     ASSERT_TRUE(music);
     EXPECT_GE(music->Length(), 16.0);
     EXPECT_LE(music->Length(), 30.0);
-    const auto& s = music->samples;
+    const auto& s = music->Samples();
     std::vector<int> steps;
     for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
     std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());

@@ -11,16 +11,19 @@
 #include "app/Autopilot.h"
 #include "board/PawnController.h"
 #include "common/LogCapture.h"
+#include "common/StepUntil.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/http/HttpClient.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/ui/Button.h"
 #include "scenes/SceneNames.h"
+#include "state/GameManager.h"
 #include "turn/MovesPopUpManager.h"
 #include "turn/OfflinePlayerController.h"
 
@@ -56,20 +59,40 @@ struct Screens : ::testing::Test {
         Frames(2);
     }
     // Writes the picture and checks that it shows something.
-    void Picture(const std::string& name) {
-        engine::sdl::Offscreen picture(1080, 1920);
+    void Picture(const std::string& name, int width = 1080, int height = 1920) {
+        engine::sdl::Offscreen picture(width, height);
         ASSERT_TRUE(picture.ok()) << picture.error();
         picture.Draw(engine);
         std::filesystem::create_directories(CROSSRACE_SCREENS_DIR);
         std::string path = std::string(CROSSRACE_SCREENS_DIR) + "/" + name + ".png";
         ASSERT_TRUE(picture.SavePng(path)) << picture.error();
         std::set<std::uint32_t> colours;
-        for (int y = 0; y < 1920; y += 40)
-            for (int x = 0; x < 1080; x += 40) {
+        for (int y = 0; y < height; y += 40)
+            for (int x = 0; x < width; x += 40) {
                 SDL_Color c = picture.Pixel(x, y);
                 colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
             }
         EXPECT_GE(colours.size(), 8u) << name << " looks blank";
+    }
+    // A window of this shape: the scene lays itself out for it.
+    void Screen(int width, int height) {
+        engine.SetScreenSize({float(width), float(height)});
+        Frames(1);
+    }
+    // Plays on with the autopilot until this player has a choice of two or more pawns.
+    OfflinePlayerController* PlayToAChoice(OfflineGameplay* game) {
+        auto* pilot = engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
+        OfflinePlayerController* me = game->OfflinePlayerControllers[0];
+        double end = engine.time() + 3600;
+        while (engine.time() < end) {
+            engine.StepFastForward();
+            int lit = 0;
+            for (auto* p : me->_moveablePawn) lit += p->_selectionButton->IsInteractable();
+            if (game->GetCurrentPlayer() == me && lit >= 2 && me->pawns[0]->GetCurrentCell()) break;
+        }
+        engine.Destroy(pilot->gameObject());
+        Frames(1);
+        return me;
     }
     OfflineGameplay* StartVersusComputer() {
         ClickButton("PlayVsComputerButton");
@@ -88,23 +111,21 @@ TEST_F(Screens, MenuAndOfflineSetUp) {
     ClickButton("PlayVsComputerButton");
     ClickButton("CpuPage/Seats4");
     Picture("offline-setup");
+
+    ClickButton("OfflineGamePlaySelection/BackButton");
+    ClickButton("PlayWithFriendsButton");
+    ClickButton("FriendsPage/Seats4");
+    ClickButton("FriendsPage/Player2/Name");
+    engine.input().TextTyped("Bea");
+    ClickButton("FriendsPage/Player3/Colour");
+    Picture("friends-setup");
 }
 
 TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     OfflineGameplay* game = StartVersusComputer();
     ASSERT_NE(game, nullptr);
-    auto* pilot = engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
-    // Play on until this player has a choice of pawns to make.
-    OfflinePlayerController* me = game->OfflinePlayerControllers[0];
+    OfflinePlayerController* me = PlayToAChoice(game);
     double end = engine.time() + 3600;
-    while (engine.time() < end) {
-        engine.StepFastForward();
-        int lit = 0;
-        for (auto* p : me->_moveablePawn) lit += p->_selectionButton->IsInteractable();
-        if (game->GetCurrentPlayer() == me && lit >= 2 && me->pawns[0]->GetCurrentCell()) break;
-    }
-    engine.Destroy(pilot->gameObject());
-    Frames(1);
     // Open the move pop-up of the first lit pawn, as a pawn holding two values shows it.
     for (auto* pawn : me->_moveablePawn) {
         if (!pawn->_selectionButton->IsInteractable()) continue;
@@ -119,7 +140,10 @@ TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     engine.CreateObject("Pilot")->AddComponent<app::Autopilot>();
     while (!game->gameover && engine.time() < end + 7200) engine.StepFastForward();
     ASSERT_TRUE(game->gameover);
-    Frames(30);
+    // The winner's crown on its way down, then the card at rest.
+    Frames(24);
+    Picture("celebration");
+    Frames(120);
     Picture("ranking");
 
     // The ranking's button takes the player back to the menu.
@@ -127,3 +151,58 @@ TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     for (int i = 0; i < 600 && engine.ActiveSceneName() != scenes::kMenu; ++i) engine.StepFastForward();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 }
+
+TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
+    // Nothing listens on port 1: the login says so and offers offline play.
+    GameManager::Instance().adminurl = "http://127.0.0.1:1";
+    engine.LoadScene(scenes::kLogin);
+    Frames(2);
+    ClickButton("GuestButton");
+    ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return engine::http::Client::Instance().InFlight() == 0; }));
+    Frames(2);
+    Picture("login");
+
+    engine.LoadScene(scenes::kMenu);
+    Frames(2);
+    ClickButton("ProfileImage");
+    Picture("avatars");
+}
+
+TEST_F(Screens, APausedMatch) {
+    ASSERT_NE(StartVersusComputer(), nullptr);
+    while (!OfflineGameplay::instance->GetCurrentPlayer()) engine.StepFastForward();
+    Frames(2);
+    ClickButton("TopBar/Pause");
+    Picture("pause");
+}
+
+TEST_F(Screens, HelpFromTheMenu) {
+    ClickButton("HelpButton");
+    Picture("help");
+}
+
+TEST_F(Screens, AMatchInAWideWindowAndItsHelp) {
+    OfflineGameplay* game = StartVersusComputer();
+    ASSERT_NE(game, nullptr);
+    Screen(1920, 1080);
+    PlayToAChoice(game);
+    Frames(2);
+    Picture("match-wide", 1920, 1080);
+    ClickButton("TopBar/Help");
+    Picture("help-wide", 1920, 1080);
+}
+
+TEST_F(Screens, ARollThatNoPawnCanUse) {
+    OfflineGameplay* game = StartVersusComputer();
+    ASSERT_NE(game, nullptr);
+    OfflinePlayerController* me = game->OfflinePlayerControllers[0];
+    for (int i = 0; i < 600 && !(game->GetCurrentPlayer() == me && me->GetPlayerUiInfo()->GetDice()->IsInteractable());
+         ++i)
+        engine.StepFastForward();
+    ASSERT_EQ(game->GetCurrentPlayer(), me);
+    // Every pawn is still in its base: a 4 has no move.
+    game->onDiceRotateCallback(4, me);
+    Frames(30);
+    Picture("no-move");
+}
+

@@ -54,10 +54,11 @@ TEST_F(Login, ChecksTheNameBeforeItKeepsIt) {
     const Case cases[] = {
         {"", LoginController::EmptyNameMessage, ""},
         {"     ", LoginController::EmptyNameMessage, ""},
-        {sixteen + "q", LoginController::LongNameMessage, ""},
-        {sixteenWide + "x", LoginController::LongNameMessage, ""},
+        // The field takes no seventeenth character.
+        {sixteen + "q", "", sixteen},
+        {sixteenWide + "x", "", sixteenWide},
         {"  Ana  ", "", "Ana"},
-        {"  " + sixteen + "  ", "", sixteen},
+        {" abcdefghijklmno  ", "", "abcdefghijklmno"},
         {sixteenWide, "", sixteenWide},
         {"Ana Lu", "", "Ana Lu"},
     };
@@ -113,4 +114,38 @@ TEST_F(Login, MakesTheLocalIdOnceAndKeepsItAcrossRestarts) {
     LogIn("Bea");
     EXPECT_EQ(Preferences::GetString("PlayerName"), "Bea");
     EXPECT_EQ(Preferences::GetString("localplayerid"), id);
+}
+
+TEST_F(Login, TheFieldTakesTypingAtOnceEnterPlaysAndAMendedNameClearsTheMessage) {
+    Start();
+    auto* field = driver.Get<engine::InputField>("NameField");
+    engine.input().TextTyped("Al");  // no click into the field first
+    driver.Frame();
+    EXPECT_EQ(field->text(), "Al");
+    for (int i = 0; i < 2; ++i) driver.Press(engine::Key::Backspace);
+    driver.Press(engine::Key::Return);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+    EXPECT_EQ(driver.TextOf("Message"), LoginController::EmptyNameMessage);
+    engine.input().TextTyped(" ");
+    driver.Frame();
+    EXPECT_EQ(driver.TextOf("Message"), LoginController::EmptyNameMessage) << "still no name";
+    engine.input().TextTyped("Bo");
+    driver.Frame();
+    EXPECT_EQ(driver.TextOf("Message"), "");
+    driver.Press(engine::Key::Return);
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(Preferences::GetString("PlayerName"), "Bo");
+}
+
+TEST_F(Login, AKeptNameTooLongForTheFieldIsRefusedUntilMended) {
+    Preferences::SetString("PlayerName", "abcdefghijklmnopqrst");  // from an older version
+    Start();
+    driver.Click("PlayButton");
+    EXPECT_EQ(driver.TextOf("Message"), LoginController::LongNameMessage);
+    for (int i = 0; i < 4; ++i) driver.Press(engine::Key::Backspace);
+    EXPECT_EQ(driver.TextOf("Message"), "");
+    driver.Press(engine::Key::Return);
+    driver.Frame();
+    EXPECT_EQ(Preferences::GetString("PlayerName"), "abcdefghijklmnop");
 }

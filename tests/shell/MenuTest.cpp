@@ -7,6 +7,7 @@
 #include "common/LogCapture.h"
 #include "common/SceneDriver.h"
 #include "platform/backend/AudioDriver.h"
+#include "platform/backend/Backend.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Button.h"
@@ -84,7 +85,8 @@ TEST_F(Menu, EscClosesTheOpenPanelLikeItsBackButton) {
     for (auto c : {Case{"PlayVsComputerButton", "OfflineGamePlaySelection"},
                    Case{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
                    Case{"PublicMatchButton", "OnlineNotice"}, Case{"PrivateRoomButton", "OnlineNotice"},
-                   Case{"SettingsButton", "SoundSettings"}}) {
+                   Case{"SettingsButton", "SoundSettings"}, Case{"HelpButton", "Help"},
+                   Case{"QuitMenuButton", "QuitConfirm"}}) {
         SCOPED_TRACE(c.opener);
         driver.Click(c.opener);
         EXPECT_TRUE(driver.IsShown(c.panel));
@@ -103,9 +105,35 @@ TEST_F(Menu, EscClosesTheOpenPanelLikeItsBackButton) {
     EXPECT_TRUE(driver.IsShown("SoundSettings"));
     driver.Press(Key::Escape);
     EXPECT_FALSE(driver.IsShown("SoundSettings"));
-    driver.Press(Key::Escape);  // nothing open: nothing happens
+    // Nothing open: Esc asks whether to quit, and Esc again stays.
+    driver.Press(Key::Escape);
+    EXPECT_TRUE(driver.IsShown("QuitConfirm"));
+    driver.Press(Key::Escape);
+    EXPECT_FALSE(driver.IsShown("QuitConfirm"));
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_FALSE(engine::Application::quitRequested);
     EXPECT_EQ(driver.Get<PanelNavigator>("PanelNavigator")->TopOpenPanel(), nullptr);
+}
+
+TEST_F(Menu, QuitAsksFirstAndThenAsksTheProgramToClose) {
+    driver.Click("QuitMenuButton");
+    EXPECT_TRUE(driver.IsShown("QuitConfirm"));
+    EXPECT_FALSE(engine::Application::quitRequested);
+    driver.Click("QuitConfirm/Panel/QuitButton");
+    EXPECT_TRUE(engine::Application::quitRequested);
+    engine::Application::quitRequested = false;
+}
+
+TEST_F(Menu, HelpGivesTheRulesAndTheKeys) {
+    driver.Click("HelpButton");
+    ASSERT_TRUE(driver.IsShown("Help"));
+    for (const char* line : {"LeaveTheBase", "SixRule", "Captures", "Protected", "HomeColumn", "Endings", "Timer"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(driver.TextOf(std::string("Help/Card/") + line + "/Text").empty());
+    }
+    EXPECT_TRUE(driver.IsShown("Help/Card/Keys"));
+    driver.Click("CloseHelp");
+    EXPECT_FALSE(driver.IsShown("Help"));
 }
 
 TEST_F(Menu, OnlineEntriesSayThatOnlinePlayIsNotAvailable) {
@@ -182,7 +210,8 @@ TEST_F(Menu, ShownWidgetsLieOnTheCanvasAndDoNotOverlap) {
     for (auto [opener, screen] : {std::pair{"PlayVsComputerButton", "OfflineGamePlaySelection"},
                                   std::pair{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
                                   std::pair{"PublicMatchButton", "OnlineNotice"},
-                                  std::pair{"SettingsButton", "SoundSettings"}}) {
+                                  std::pair{"SettingsButton", "SoundSettings"},
+                                  std::pair{"HelpButton", "Help"}, std::pair{"QuitMenuButton", "QuitConfirm"}}) {
         driver.Click(opener);
         check(screen);
         if (std::string(screen) == "SoundSettings") {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/LogCapture.h"
 #include "common/SceneDriver.h"
@@ -11,7 +13,11 @@
 #include "platform/ui/Toggle.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Sounds.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 #include "shell/soundmanager.h"
+#include "state/GameManager.h"
 
 using namespace crossrace;
 using engine::Preferences;
@@ -32,6 +38,15 @@ struct SoundSettings : ::testing::Test {
         engine.LoadSceneNow(scenes::kStart);
         driver.Frame();
         ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    }
+    std::vector<const engine::Text*> AllTexts() {
+        std::vector<const engine::Text*> out;
+        std::function<void(const engine::Object&)> walk = [&](const engine::Object& o) {
+            if (auto* t = o.GetComponent<engine::Text>()) out.push_back(t);
+            for (int i = 0; i < o.ChildCount(); ++i) walk(*o.GetChild(i));
+        };
+        for (auto& root : engine.roots()) walk(*root);
+        return out;
     }
     soundmanager* Manager() { return driver.Get<soundmanager>("soundmanager"); }
     bool MusicPlaying() { return driver.Audio().IsPlaying(Manager()->BG_source); }
@@ -134,6 +149,7 @@ TEST_F(SoundSettings, TheResetAsksFirstThenDeletesEverything) {
     Preferences::SetString("date", "12/24/2026 8:15 PM");
     Preferences::SetString("firsttime", "yes");
     Preferences::SetString("PlayerName", "Ana");
+    Preferences::SetString("localplayerid", "00000000000000aa");
     Preferences::SetString("sound", "off");
     Preferences::SetString("music", "off");
     OpenMenu();
@@ -149,16 +165,16 @@ TEST_F(SoundSettings, TheResetAsksFirstThenDeletesEverything) {
 
     driver.Click("ResetButton");
     driver.Click("ConfirmButton");
-    EXPECT_FALSE(driver.IsShown("ResetConfirm"));
-    EXPECT_TRUE(driver.IsShown("SoundSettings"));
-    EXPECT_EQ(Stats(), "0 0 0 []");
-    for (const char* key : {"login", "PlayerName", "win", "loss", "date", "firsttime", "sound"})
+    for (const char* key : {"login", "PlayerName", "localplayerid", "win", "loss", "date", "firsttime", "sound", "music"})
         EXPECT_FALSE(Preferences::HasKey(key)) << key;
-    // As on a fresh install: both switches on and the music playing.
-    EXPECT_TRUE(SwitchOn("Music"));
-    EXPECT_TRUE(SwitchOn("Sound"));
-    EXPECT_TRUE(MarkShown("Sound"));
-    EXPECT_TRUE(MusicPlaying());
+    // As on a fresh install: the login, at once, with nothing of the old player.
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+    EXPECT_EQ(driver.Get<engine::InputField>("NameField")->text(), "");
+    for (const engine::Text* text : AllTexts()) EXPECT_EQ(text->text.find("Ana"), std::string::npos) << text->text;
+    EXPECT_NE(GameManager::Instance().MyName, "Ana");
+    EXPECT_NE(GameManager::Instance().MyPlayFabId, "00000000000000aa");
+    EXPECT_NE(engine::room::RoomClient::Instance().NickName, "Ana");
 
     // The next start asks for the login again.
     engine.LoadSceneNow(scenes::kStart);

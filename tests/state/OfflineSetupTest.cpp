@@ -15,6 +15,12 @@
 #include "state/ModeSelectionManager.h"
 #include "state/OfflineGamePlaySelectionUI.h"
 #include "state/TempGameManager.h"
+#include "board/PawnController.h"
+#include "hud/PlayerInfoUIController.h"
+#include "match/OfflineGameplay.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "turn/OfflinePlayerController.h"
 
 using namespace crossrace;
 using engine::room::RoomClient;
@@ -105,10 +111,12 @@ TEST_F(OfflineSetup, PlayWritesTheSeatListOfAnOfflineMatchAndOpensTheBoard) {
         for (int k = 1; k < c.count; ++k) {
             EXPECT_EQ(seats[k].playerIndex, k);
             EXPECT_EQ(seats[k].isBot, c.bots);
-            int n = NumberAfter(seats[k].playerName, c.prefix);
-            EXPECT_GE(n, 1) << seats[k].playerName;
-            EXPECT_LE(n, 1998) << seats[k].playerName;
-            EXPECT_EQ(seats[k].userId, seats[k].playerName);
+            int n = NumberAfter(seats[k].userId, c.prefix);
+            EXPECT_GE(n, 1) << seats[k].userId;
+            EXPECT_LE(n, 1998) << seats[k].userId;
+            // A computer player is named by its id (its panel gives it a name of the catalogue);
+            // a friend is "Player 2", "Player 3", ... unless they type a name.
+            EXPECT_EQ(seats[k].playerName, c.bots ? seats[k].userId : "Player " + std::to_string(k + 1));
         }
         for (const auto& s : seats) ids.insert(s.userId);
         EXPECT_EQ(ids.size(), seats.size());
@@ -239,4 +247,105 @@ TEST_F(OfflineSetup, TheMenuModeButtonsChooseTheMode) {
         driver.Click(button);
         EXPECT_EQ(Temp().selectedGameMode, mode) << button;
     }
+}
+
+TEST_F(OfflineSetup, FriendsPlayUnderTheirNamesInTheColoursTheyChose) {
+    scenes::RegisterAllScenes();  // the real board this time
+    struct Case {
+        const char* seats;
+        std::vector<std::pair<int, std::string>> typed;  // player (from 1), name
+        std::vector<int> colourClicks;                   // players who take the next colour
+        std::vector<std::string> byPosition;             // names at screen positions 0-3, "" for none
+    };
+    const Case cases[] = {
+        {"FriendsPage/Seats2", {}, {}, {"Ana", "", "Player 2", ""}},
+        {"FriendsPage/Seats3", {{2, "  Cy "}}, {2}, {"Ana", "Cy", "Player 2", ""}},
+        {"FriendsPage/Seats4", {{1, "Bea"}, {3, "Dee"}}, {1}, {"Ana", "Player 3", "Bea", "Dee"}},
+        {"FriendsPage/Seats4", {}, {1, 1}, {"Ana", "Player 3", "Player 4", "Player 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seats);
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
+        driver.Click("PlayWithFriendsButton");
+        driver.Click(c.seats);
+        // The names of the last match are offered again; each case starts without.
+        for (int player = 1; player < 4; ++player)
+            driver.Get<engine::InputField>("FriendsPage/Player" + std::to_string(player + 1) + "/Name")->SetText("");
+        for (auto& [player, name] : c.typed) driver.Type("FriendsPage/Player" + std::to_string(player + 1) + "/Name", name);
+        for (int player : c.colourClicks) driver.Click("FriendsPage/Player" + std::to_string(player + 1) + "/Colour");
+        driver.Click("OfflineGamePlaySelection/PlayButton");
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+        driver.Frame();
+        std::vector<std::string> byPosition(4);
+        for (auto* seat : OfflineGameplay::instance->OfflinePlayerControllers) {
+            // Pawns are named by the board position they belong to: "Pawn 2.0".
+            int position = seat->pawns[0]->gameObject()->name()[5] - '0';
+            byPosition[static_cast<std::size_t>(position)] = seat->myPlayer;
+            EXPECT_EQ(seat->GetPlayerUiInfo()->playerName->text, seat->myPlayer);
+            if (position != 0) {
+                EXPECT_GE(NumberAfter(seat->GetUserId(), "_Player"), 1) << "ids stay as they are";
+            }
+        }
+        EXPECT_EQ(byPosition, c.byPosition);
+    }
+}
+
+TEST_F(OfflineSetup, FriendsNeedNamesOfTheirOwn) {
+    driver.Click("PlayWithFriendsButton");
+    driver.Click("FriendsPage/Seats3");
+    for (auto [player, name] : {std::pair{2, "ANA"}, std::pair{3, "Player 2"}}) {
+        SCOPED_TRACE(name);
+        driver.Type("FriendsPage/Player" + std::to_string(player) + "/Name", name);
+        driver.Click("OfflineGamePlaySelection/PlayButton");
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+        EXPECT_EQ(driver.TextOf("FriendsPage/Message"), OfflineGamePlaySelectionUI::SameNameMessage);
+        driver.Get<engine::InputField>("FriendsPage/Player" + std::to_string(player) + "/Name")->SetText("");
+        EXPECT_EQ(driver.TextOf("FriendsPage/Message"), "");
+    }
+    driver.Click("OfflineGamePlaySelection/PlayButton");
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+}
+
+TEST_F(OfflineSetup, AgainstTheComputerThePlayerPicksModeStrengthAndTimer) {
+    scenes::RegisterAllScenes();
+    struct Case {
+        const char* mode;  // buttons of the page
+        const char* strength;
+        const char* timer;
+        SelectedGameMode chosen;
+        BotStrength strengthChosen;
+        int seconds;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"", "", "", SelectedGameMode::Offline, BotStrength::Normal, 15, scenes::kOfflinePlay},
+        {"CpuPage/Mode1", "CpuPage/Strength0", "CpuPage/Timer1", SelectedGameMode::Terminate, BotStrength::Easy, 30,
+         scenes::kTerminateMode},
+        {"CpuPage/Mode2", "CpuPage/Strength2", "CpuPage/Timer2", SelectedGameMode::Raid, BotStrength::Hard, 0,
+         scenes::kOfflinePlay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
+        RoomClient::Instance().SetOfflineMode(false);
+        driver.Click("PlayVsComputerButton");
+        for (const char* button : {c.mode, c.strength, c.timer})
+            if (*button) driver.Click(button);
+        driver.Click("OfflineGamePlaySelection/PlayButton");
+        EXPECT_EQ(engine.ActiveSceneName(), c.scene);
+        EXPECT_EQ(Temp().selectedGameMode, c.chosen);
+        EXPECT_EQ(Temp().botStrength, c.strengthChosen);
+        EXPECT_EQ(Temp().turnTimerSeconds, c.seconds);
+        EXPECT_TRUE(RoomClient::Instance().OfflineMode());
+        // Quick and Raid keep their room on this device, as the board expects of those modes.
+        EXPECT_EQ(RoomClient::Instance().InRoom(), c.chosen != SelectedGameMode::Offline);
+    }
+    // The next visit offers the last choices again.
+    engine.LoadScene(scenes::kMenu);
+    driver.Frame();
+    driver.Click("PlayVsComputerButton");
+    EXPECT_FALSE(driver.Get<engine::Button>("CpuPage/Mode2")->interactable) << "Raid is the chosen mode";
+    EXPECT_FALSE(driver.Get<engine::Button>("CpuPage/Timer2")->interactable);
 }

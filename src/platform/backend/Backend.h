@@ -10,6 +10,12 @@ struct Screen {
     static inline int sleepTimeout = 0;  // 0: the system's setting
 };
 
+// What the game asks of the program it runs in.
+struct Application {
+    // The player chose to quit; the window closes after this frame.
+    static inline bool quitRequested = false;
+};
+
 // What draws the scene and brings in input. The headless one does neither.
 class Backend {
 public:

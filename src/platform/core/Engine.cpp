@@ -15,6 +15,11 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 
+// Active and enabled, without the calls: the frame asks it of every updater.
+inline bool Live(const Component* c) {
+    return c->enabled() && !c->IsDestroyed() && c->gameObject() && c->gameObject()->activeInHierarchy();
+}
+
 std::map<std::string, SceneBuilder>& Builders() {
     static std::map<std::string, SceneBuilder> builders;
     return builders;
@@ -85,6 +90,7 @@ void Engine::PerformSceneLoad() {
     DestroyAllButPersistent();
     FlushDestroyed();
     activeScene_ = name;
+    canvasSize_ = kCanvasSize;
     ++scenesLoaded_;
     ++building_;
     Builders()[name](*this);
@@ -335,16 +341,36 @@ void Engine::TickReal() {
 void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
 void Engine::SetPump(const std::string& name, std::function<bool()> pump) {
-    for (auto& [n, p] : pumps_)
-        if (n == name) {
-            p = std::move(pump);
-            return;
-        }
-    pumps_.emplace_back(name, std::move(pump));
+    if (pumping_) {
+        pumpChanges_.emplace_back(name, std::move(pump));
+        return;
+    }
+    ApplyPump(name, std::move(pump));
 }
 
 void Engine::RemovePump(const std::string& name) {
-    std::erase_if(pumps_, [&](auto& p) { return p.first == name; });
+    if (pumping_) {
+        // One removed by an earlier pump of this frame runs no more.
+        for (auto& p : pumps_)
+            if (p.name == name) p.removed = true;
+        pumpChanges_.emplace_back(name, nullptr);
+        return;
+    }
+    ApplyPump(name, nullptr);
+}
+
+void Engine::ApplyPump(const std::string& name, std::function<bool()> pump) {
+    for (auto it = pumps_.begin(); it != pumps_.end(); ++it) {
+        if (it->name != name) continue;
+        if (pump) {
+            it->fn = std::move(pump);
+            it->removed = false;
+        } else {
+            pumps_.erase(it);
+        }
+        return;
+    }
+    if (pump) pumps_.push_back(Pump{name, std::move(pump)});
 }
 
 void Engine::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
@@ -368,30 +394,39 @@ void Engine::RunFrame(double newTime, double maxDelta) {
 
     // Service pumps.
     if (!pumps_.empty()) {
-        auto pumps = pumps_;  // a pump may remove or replace itself
-        for (auto& [name, pump] : pumps) {
-            // One removed by an earlier pump of this frame runs no more.
-            if (std::none_of(pumps_.begin(), pumps_.end(), [&](auto& p) { return p.first == name; })) continue;
-            activity_ = pump() || activity_;
-        }
+        pumping_ = true;
+        for (std::size_t i = 0; i < pumps_.size(); ++i)
+            if (!pumps_[i].removed) activity_ = pumps_[i].fn() || activity_;
+        pumping_ = false;
+        for (auto& [name, pump] : pumpChanges_) ApplyPump(name, std::move(pump));
+        pumpChanges_.clear();
     }
 
     // Start, then Update.
-    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
-        Component* c = pendingStart_[i];
-        if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
-        c->started_ = true;
-        c->Start();
+    if (!pendingStart_.empty()) {
+        bool startedAny = false;
+        for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+            Component* c = pendingStart_[i];
+            if (c->started_ || !Live(c)) continue;
+            c->started_ = true;
+            startedAny = true;
+            c->Start();
+        }
+        if (startedAny) std::erase_if(pendingStart_, [](Component* c) { return c->started_; });
     }
-    std::erase_if(pendingStart_, [](Component* c) { return c->started_; });
 
     std::size_t count = updaters_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updaters_[i];
-        if (!c->started_ || c->destroyed_ || !c->wantsUpdate_ || !c->isActiveAndEnabled()) continue;
+        if (!c->started_ || !c->wantsUpdate_ || !Live(c)) continue;
         c->Update();
+        // The default Update says the component has no per-frame work.
+        if (!c->wantsUpdate_) updatersDropped_ = true;
     }
-    std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
+    if (updatersDropped_) {
+        std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
+        updatersDropped_ = false;
+    }
 
     int happened = scheduler_.RunDue();
     happened += tweens_->Update(Time::deltaTime, now_);

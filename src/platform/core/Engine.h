@@ -108,6 +108,15 @@ public:
     void SetAudio(std::unique_ptr<AudioDriver> audio);
     Clock& clock() { return *clock_; }
 
+    // The canvas the scenes lay out in: portrait (kCanvasSize) after every
+    // scene load; a scene that also has a wide layout may turn it.
+    Vec2 canvasSize() const { return canvasSize_; }
+    void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
+    // The pixel size of what the frames are shown on, as the backend last saw
+    // it; the canvas size while nobody has said.
+    Vec2 screenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+
 private:
     friend class Object;
     friend class Component;
@@ -135,6 +144,7 @@ private:
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updaters_;
+    bool updatersDropped_ = false;
     std::vector<Object*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     int building_ = 0;
@@ -143,7 +153,17 @@ private:
     std::string pendingScene_;
     std::uint64_t scenesLoaded_ = 0;
 
-    std::vector<std::pair<std::string, std::function<bool()>>> pumps_;
+    struct Pump {
+        std::string name;
+        std::function<bool()> fn;
+        bool removed = false;
+    };
+    std::vector<Pump> pumps_;
+    // Pumps set or removed while the pumps run take effect after them: the
+    // running one stays alive, and one set in the pump step waits a frame.
+    std::vector<std::pair<std::string, std::function<bool()>>> pumpChanges_;
+    bool pumping_ = false;
+    void ApplyPump(const std::string& name, std::function<bool()> pump);
 
     Scheduler scheduler_;
     std::unique_ptr<TweenManager> tweens_;
@@ -151,6 +171,8 @@ private:
     std::unique_ptr<AudioDriver> audio_;
     std::unique_ptr<Backend> backend_;
     Engine* previous_ = nullptr;
+    Vec2 canvasSize_ = kCanvasSize;
+    Vec2 screenSize_ = kCanvasSize;
 };
 
 }  // namespace engine

@@ -31,11 +31,19 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     // Children change before a deactivated parent's own components hear of it,
     // and after an activated parent's.
     // The children as they were: a child's OnEnable may reorder or add siblings.
-    std::vector<Object*> children;
-    children.reserve(children_.size());
-    for (auto& child : children_) children.push_back(child.get());
-    for (Object* child : children)
-        if (child->parent_ == this) child->UpdateActiveInHierarchy(now);
+    // Most objects have a few; those are listed without an allocation.
+    constexpr std::size_t kInline = 16;
+    std::size_t n = children_.size();
+    Object* inlineList[kInline];
+    std::vector<Object*> longList;
+    Object** children = inlineList;
+    if (n > kInline) {
+        longList.resize(n);
+        children = longList.data();
+    }
+    for (std::size_t i = 0; i < n; ++i) children[i] = children_[i].get();
+    for (std::size_t i = 0; i < n; ++i)
+        if (children[i]->parent_ == this) children[i]->UpdateActiveInHierarchy(now);
     if (!now) engine_->Deactivated(*this);
 }
 
@@ -99,7 +107,7 @@ Object* Object::Find(std::string_view path) const {
 }
 
 Vec2 Object::Size() const {
-    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    Vec2 parentSize = parent_ ? parent_->Size() : engine_->canvasSize();
     return rect_.Size(parentSize);
 }
 
@@ -113,7 +121,7 @@ Vec2 Object::CanvasScale() const {
 }
 
 Vec2 Object::LocalPosition() const {
-    Vec2 parentSize = parent_ ? parent_->Size() : kCanvasSize;
+    Vec2 parentSize = parent_ ? parent_->Size() : engine_->canvasSize();
     Vec2 parentPivot = parent_ ? parent_->rect_.pivot : Vec2{0.5f, 0.5f};
     return rect_.LocalPosition(parentSize, parentPivot);
 }
@@ -129,8 +137,9 @@ CanvasRect Object::GetCanvasRect() const {
     Vec2 pivotPos;
     Vec2 scale{1, 1};
     if (!parent_) {
-        Vec2 local = rect_.LocalPosition(kCanvasSize, {0.5f, 0.5f});
-        pivotPos = Vec2{kCanvasSize.x / 2, kCanvasSize.y / 2} + local;
+        Vec2 canvas = engine_->canvasSize();
+        Vec2 local = rect_.LocalPosition(canvas, {0.5f, 0.5f});
+        pivotPos = Vec2{canvas.x / 2, canvas.y / 2} + local;
     } else {
         CanvasRect pr = parent_->GetCanvasRect();
         Vec2 parentSize = parent_->Size();

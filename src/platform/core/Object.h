@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +12,30 @@
 #include "platform/core/RectTransform.h"
 
 namespace engine {
+
+namespace detail {
+// The component as a T, or null. Lookups by type run on every click and
+// roll; most ask for the exact type, and a dynamic type once found not to be
+// a T is remembered, so the dynamic_cast runs once per pair of types.
+template <class T>
+T* As(Component* c) {
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(T)) return static_cast<T*>(c);
+    static thread_local std::array<const std::type_info*, 32> notA{};
+    for (const std::type_info* known : notA) {
+        if (!known) break;
+        if (known == &type) return nullptr;
+    }
+    T* t = dynamic_cast<T*>(c);
+    if (!t)
+        for (const std::type_info*& slot : notA)
+            if (!slot) {
+                slot = &type;
+                break;
+            }
+    return t;
+}
+}  // namespace detail
 
 // A scene object: a name, an active flag, a rectangle, components, and
 // children in draw order (the last child draws on top). Objects are made and
@@ -59,7 +85,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+            if (!c->IsDestroyed())
+                if (auto* t = detail::As<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -80,7 +107,8 @@ public:
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            if (!c->IsDestroyed())
+                if (auto* t = detail::As<T>(c.get())) out.push_back(t);
         for (auto& child : children_)
             if (includeInactive || child->activeSelf_) child->GetComponentsInChildren(out, includeInactive);
     }

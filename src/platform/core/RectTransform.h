@@ -5,6 +5,7 @@
 namespace engine {
 
 // The canvas is the root rectangle every scene lays out in: portrait, y up.
+// A scene with a wide layout may turn it (Engine::SetCanvasSize).
 inline constexpr Vec2 kCanvasSize{1080, 1920};
 
 // The rectangle of a scene object, laid out inside its parent's rectangle the

@@ -149,10 +149,14 @@ int Scheduler::RunDue() {
 }
 
 int Scheduler::RunEndOfFrame() {
-    auto ids = std::move(endOfFrame_);
-    endOfFrame_.clear();
-    for (auto id : ids) Resume(id);
-    return static_cast<int>(ids.size());
+    if (endOfFrame_.empty()) return 0;
+    // Those that wait again wait for the next frame's end. The two lists swap
+    // so that neither gives its room back.
+    endOfFrameRunning_.swap(endOfFrame_);
+    for (auto id : endOfFrameRunning_) Resume(id);
+    auto ran = static_cast<int>(endOfFrameRunning_.size());
+    endOfFrameRunning_.clear();
+    return ran;
 }
 
 double Scheduler::NextDue() const {

@@ -98,6 +98,7 @@ private:
     mutable std::vector<Entry> timed_;
     std::vector<Entry> notYet_;
     std::vector<std::uint64_t> endOfFrame_;
+    std::vector<std::uint64_t> endOfFrameRunning_;
     std::vector<Poll> polls_;
     std::unordered_map<std::uint64_t, std::unique_ptr<RoutineState>> routines_;
     std::map<std::uint64_t, InvokeRecord> invokes_;

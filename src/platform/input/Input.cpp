@@ -116,8 +116,10 @@ void Input::Dispatch(Engine& engine) {
             case Event::Kind::KeyDown:
                 if (focused_ && !focused_->isActiveAndEnabled()) focused_ = nullptr;
                 if (focused_) {
-                    if (e.key == Key::Backspace) focused_->Backspace();
+                    InputField* field = focused_;
+                    if (e.key == Key::Backspace) field->Backspace();
                     if (e.key == Key::Return || e.key == Key::Escape || e.key == Key::Tab) Focus(nullptr);
+                    if (e.key == Key::Return) field->Submit();
                     break;
                 }
                 down_.insert(e.key);

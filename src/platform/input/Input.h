@@ -15,7 +15,7 @@ class Button;
 class Toggle;
 class InputField;
 
-enum class Key { Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down, Num1, Num2, Num3, Num4, Num5, Num6 };
+enum class Key { Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down, Num1, Num2, Num3, Num4, Num5, Num6, H, F1 };
 
 // Pointer, touch and keyboard input. Backends (or tests) queue raw events in
 // canvas units (1080 x 1920, y up); Dispatch turns them into clicks on the
@@ -41,6 +41,8 @@ public:
     bool GetKey(Key key) const { return held_.count(key) != 0; }
     Vec2 pointerPosition() const { return pointer_; }
     InputField* focused() const { return focused_; }
+    // Gives the keyboard to a field (a scene that opens on one), or to none.
+    void Focus(InputField* field);
 
     // The object a pointer at this spot would hit: the topmost active object
     // with a picture that takes pointer input.
@@ -61,7 +63,6 @@ private:
         std::string text;
     };
     void SetHover(Object* target);
-    void Focus(InputField* field);
 
     std::vector<Event> queue_;
     std::set<Key> down_;

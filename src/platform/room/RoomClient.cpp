@@ -417,6 +417,7 @@ void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& conte
         return;
     }
     // Offline, or online without a transport: nobody receives it.
+    if (!recordSent_) return;
     sent_.push_back(EventData{code, content, localActor_});
 }
 

@@ -155,8 +155,11 @@ public:
     void EnterRoom(const Table& properties, std::vector<Player> players);
     void PlayerLeft(int actorNumber);
     void Receive(const EventData& event);
-    // Events raised without a transport since the last call, for tests.
+    // Events raised without a transport since the last call, kept only while
+    // somebody records them (tests): kept always, a long offline session
+    // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
+    void RecordSentEvents(bool value) { recordSent_ = value; }
     // Real seconds for the round trips; a steady clock unless a test sets one.
     std::function<double()> realClock;
 
@@ -185,6 +188,7 @@ private:
     std::vector<Player> players_;
     std::vector<RoomInfo> roomList_;
     std::vector<EventData> sent_;
+    bool recordSent_ = false;
     std::vector<std::function<void()>> pending_;
     std::unique_ptr<RoomConnection> connection_;
     std::string token_;

@@ -27,31 +27,32 @@ inline constexpr Vec2 kNowhere{-1.0e6f, -1.0e6f};
 // aspect kept, centred, with bars on the sides that are too long.
 struct Letterbox {
     int outputWidth = 0, outputHeight = 0;
+    float canvasWidth = kCanvasWidth, canvasHeight = kCanvasHeight;
     float scale = 1;                 // output pixels per canvas unit
     float offsetX = 0, offsetY = 0;  // output pixel of the canvas's top left corner
 
-    static Letterbox Fit(int width, int height) {
+    static Letterbox Fit(int width, int height, Vec2 canvas = kCanvasSize) {
         Letterbox box;
         box.outputWidth = width;
         box.outputHeight = height;
+        box.canvasWidth = canvas.x;
+        box.canvasHeight = canvas.y;
         if (width <= 0 || height <= 0) return box;
-        box.scale = std::fmin(width / kCanvasWidth, height / kCanvasHeight);
+        box.scale = std::fmin(width / canvas.x, height / canvas.y);
         // Whole pixels, so that edges on the canvas border stay sharp.
-        box.offsetX = std::floor((width - kCanvasWidth * box.scale) / 2);
-        box.offsetY = std::floor((height - kCanvasHeight * box.scale) / 2);
+        box.offsetX = std::floor((width - canvas.x * box.scale) / 2);
+        box.offsetY = std::floor((height - canvas.y * box.scale) / 2);
         return box;
     }
 
     // Output pixel (y down) to canvas point (y up), and back.
     Vec2 ToCanvas(float px, float py) const {
-        return {(px - offsetX) / scale, kCanvasHeight - (py - offsetY) / scale};
+        return {(px - offsetX) / scale, canvasHeight - (py - offsetY) / scale};
     }
     Vec2 ToOutput(Vec2 canvas) const {
-        return {offsetX + canvas.x * scale, offsetY + (kCanvasHeight - canvas.y) * scale};
+        return {offsetX + canvas.x * scale, offsetY + (canvasHeight - canvas.y) * scale};
     }
-    static bool OnCanvas(Vec2 p) {
-        return p.x >= 0 && p.x <= kCanvasWidth && p.y >= 0 && p.y <= kCanvasHeight;
-    }
+    bool OnCanvas(Vec2 p) const { return p.x >= 0 && p.x <= canvasWidth && p.y >= 0 && p.y <= canvasHeight; }
 };
 
 // An affine map from canvas points to output pixels: the letterbox, with the
@@ -61,7 +62,7 @@ struct Transform {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Transform Of(const Letterbox& box) {
-        return {box.scale, 0, 0, -box.scale, box.offsetX, box.offsetY + kCanvasHeight * box.scale};
+        return {box.scale, 0, 0, -box.scale, box.offsetX, box.offsetY + box.canvasHeight * box.scale};
     }
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // No rotation: rectangles stay rectangles along the pixel grid.

@@ -4,17 +4,17 @@
 
 namespace engine::sdl {
 
-void EventInput::SetSizes(int windowWidth, int windowHeight, int outputWidth, int outputHeight) {
+void EventInput::SetSizes(int windowWidth, int windowHeight, int outputWidth, int outputHeight, Vec2 canvas) {
     windowWidth_ = std::max(1, windowWidth);
     windowHeight_ = std::max(1, windowHeight);
     pixelsX_ = static_cast<float>(std::max(1, outputWidth)) / windowWidth_;
     pixelsY_ = static_cast<float>(std::max(1, outputHeight)) / windowHeight_;
-    box_ = Letterbox::Fit(std::max(1, outputWidth), std::max(1, outputHeight));
+    box_ = Letterbox::Fit(std::max(1, outputWidth), std::max(1, outputHeight), canvas);
 }
 
 Vec2 EventInput::WindowToCanvas(float x, float y) const {
     Vec2 p = box_.ToCanvas(x * pixelsX_, y * pixelsY_);
-    return Letterbox::OnCanvas(p) ? p : kNowhere;
+    return box_.OnCanvas(p) ? p : kNowhere;
 }
 
 std::optional<Key> EventInput::KeyOf(SDL_Keycode code) {
@@ -50,6 +50,10 @@ std::optional<Key> EventInput::KeyOf(SDL_Keycode code) {
             return Key::Num5;
         case SDLK_6:
             return Key::Num6;
+        case SDLK_h:
+            return Key::H;
+        case SDLK_F1:
+            return Key::F1;
         default:
             return std::nullopt;
     }

@@ -16,8 +16,9 @@ namespace engine::sdl {
 class EventInput {
 public:
     // The window's size in its own coordinates (what mouse events use) and
-    // the renderer's output in pixels (larger on high-DPI screens).
-    void SetSizes(int windowWidth, int windowHeight, int outputWidth, int outputHeight);
+    // the renderer's output in pixels (larger on high-DPI screens), and the
+    // canvas the scene lays out in.
+    void SetSizes(int windowWidth, int windowHeight, int outputWidth, int outputHeight, Vec2 canvas = kCanvasSize);
 
     // Hands one event to the input. Returns true when it asks to quit.
     bool Handle(const SDL_Event& event, Input& input);

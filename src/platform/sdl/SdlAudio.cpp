@@ -67,11 +67,11 @@ void SdlAudio::Sweep() {
 }
 
 Mix_Chunk* SdlAudio::ChunkFor(const AudioClipRef& clip) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return nullptr;
+    if (!clip || clip->Samples().empty() || clip->sampleRate <= 0) return nullptr;
     if (auto it = converted_.find(clip.get()); it != converted_.end()) return it->second.chunk;
     Sweep();
 
-    std::size_t len = clip->samples.size() * sizeof(std::int16_t);
+    std::size_t len = clip->Samples().size() * sizeof(std::int16_t);
     SDL_AudioCVT cvt;
     int rc = SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate, format_, deviceChannels_, frequency_);
     if (rc < 0 || len > static_cast<std::size_t>(INT_MAX / std::max(1, cvt.len_mult))) {
@@ -81,7 +81,7 @@ Mix_Chunk* SdlAudio::ChunkFor(const AudioClipRef& clip) {
     Converted c;
     c.clip = clip;
     c.bytes.resize(len * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-    std::memcpy(c.bytes.data(), clip->samples.data(), len);
+    std::memcpy(c.bytes.data(), clip->Samples().data(), len);
     std::size_t outLen = len;
     if (rc > 0) {
         cvt.buf = c.bytes.data();

@@ -30,16 +30,17 @@ void TreeRenderer::Draw(Engine& engine) {
     SDL_Renderer* r = painter_.renderer();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
-    box_ = Letterbox::Fit(w, h);
+    Vec2 canvasSize = engine.canvasSize();
+    box_ = Letterbox::Fit(w, h, canvasSize);
     painter_.BeginFrame(w);
 
     nodes_.clear();
     tints_.clear();
     hidden_.clear();
     fields_.clear();
-    Frame root{{kCanvasWidth, kCanvasHeight},
+    Frame root{canvasSize,
                {0.5f, 0.5f},
-               {kCanvasWidth / 2, kCanvasHeight / 2},
+               {canvasSize.x / 2, canvasSize.y / 2},
                {1, 1},
                Transform::Of(box_)};
     for (auto& o : engine.roots()) Layout(*o, root);
@@ -47,8 +48,8 @@ void TreeRenderer::Draw(Engine& engine) {
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SDL_Rect canvas{static_cast<int>(box_.offsetX), static_cast<int>(box_.offsetY),
-                    static_cast<int>(std::lround(kCanvasWidth * box_.scale)),
-                    static_cast<int>(std::lround(kCanvasHeight * box_.scale))};
+                    static_cast<int>(std::lround(canvasSize.x * box_.scale)),
+                    static_cast<int>(std::lround(canvasSize.y * box_.scale))};
     std::size_t first = FirstVisible();
     if (first == 0) {
         SDL_Color bg = ToSdl(background);
@@ -101,8 +102,8 @@ std::size_t TreeRenderer::FirstVisible() const {
             if (auto it = tints_.find(image); it != tints_.end()) alpha *= it->second.a;
             // Rounded corners must lie outside the canvas.
             float m = image->cornerRadius * std::max(std::fabs(n.scale.x), std::fabs(n.scale.y));
-            if (alpha >= 1 && r.left + m <= 0 && r.bottom + m <= 0 && r.left + r.width - m >= kCanvasWidth &&
-                r.bottom + r.height - m >= kCanvasHeight)
+            if (alpha >= 1 && r.left + m <= 0 && r.bottom + m <= 0 && r.left + r.width - m >= box_.canvasWidth &&
+                r.bottom + r.height - m >= box_.canvasHeight)
                 return i + 1;
         }
     }

@@ -101,20 +101,26 @@ WindowBackend::~WindowBackend() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void WindowBackend::UpdateSizes() {
+void WindowBackend::UpdateSizes(Engine* engine) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    events_.SetSizes(ww, wh, ow, oh);
+    if (!engine) {
+        events_.SetSizes(ww, wh, ow, oh);
+        return;
+    }
+    // The scene sees the screen's shape and may turn its canvas to it.
+    if (ow > 0 && oh > 0) engine->SetScreenSize({float(ow), float(oh)});
+    events_.SetSizes(ww, wh, ow, oh, engine->canvasSize());
 }
 
 void WindowBackend::PollEvents(Engine& engine) {
     // Sizes can change without a resize (a move to a screen of another density).
-    UpdateSizes();
+    UpdateSizes(&engine);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            UpdateSizes();
+            UpdateSizes(&engine);
             Uint32 flags = SDL_GetWindowFlags(window_);
             bool chosen =
                 !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));

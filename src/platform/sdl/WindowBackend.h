@@ -40,7 +40,7 @@ public:
 
     void PollEvents(Engine& engine) override;
     void Draw(Engine& engine) override;
-    bool QuitRequested() const override { return quit_; }
+    bool QuitRequested() const override { return quit_ || Application::quitRequested; }
 
     // The user made the window this size (window units); not called while it
     // is maximised or full screen.
@@ -51,7 +51,7 @@ public:
 
 private:
     WindowBackend(SDL_Window* window, SDL_Renderer* renderer, bool vsync);
-    void UpdateSizes();
+    void UpdateSizes(Engine* engine = nullptr);
     void FollowFocus(Engine& engine);
     void FollowScreenSleep();
 

@@ -44,6 +44,20 @@ void Tween::Kill(bool complete) {
     data_->killed = true;
 }
 
+void Tween::Pause() {
+    if (!data_ || data_->paused || data_->inSequence) return;
+    data_->paused = true;
+    data_->pausedAt = Engine::Current().time();
+}
+
+void Tween::Play() {
+    if (!data_ || !data_->paused) return;
+    data_->paused = false;
+    data_->startTime += Engine::Current().time() - data_->pausedAt;
+}
+
+bool Tween::IsPaused() const { return data_ && data_->paused; }
+
 bool Tween::IsActive() const { return data_ && !data_->killed && !data_->complete; }
 
 bool Tween::IsComplete() const { return data_ && data_->complete; }
@@ -53,10 +67,8 @@ double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
 Sequence& Sequence::Append(Tween tween) {
     if (!data_ || !tween.data()) return *this;
     auto child = tween.data();
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
     if (!data_->target) data_->target = child->target;
+    data_->Append(std::move(child));
     return *this;
 }
 
@@ -65,9 +77,7 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     auto child = std::make_shared<TweenData>();
     child->kind = TweenData::Kind::Callback;
     child->callback = std::move(fn);
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
+    data_->Append(std::move(child));
     return *this;
 }
 
@@ -76,9 +86,7 @@ Sequence& Sequence::AppendInterval(double seconds) {
     auto child = std::make_shared<TweenData>();
     child->kind = TweenData::Kind::Interval;
     child->duration = seconds;
-    child->inSequence = true;
-    data_->offsets.push_back(data_->CycleDuration());
-    data_->children.push_back(child);
+    data_->Append(std::move(child));
     return *this;
 }
 
@@ -119,6 +127,10 @@ Sequence NewSequence() {
 }
 
 void Kill(Object* target, bool complete) { Engine::Current().tweens().KillTarget(target, complete); }
+
+void Pause(Object* target) { Engine::Current().tweens().PauseTarget(target, true); }
+
+void Play(Object* target) { Engine::Current().tweens().PauseTarget(target, false); }
 }  // namespace tween
 
 }  // namespace engine

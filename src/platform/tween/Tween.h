@@ -43,6 +43,10 @@ public:
     // Stops it where it is; with complete, jumps to the end and runs the
     // completion callback.
     void Kill(bool complete = false);
+    // Holds it where it stands; Play goes on from there, as if no time had passed.
+    void Pause();
+    void Play();
+    bool IsPaused() const;
     bool IsActive() const;
     bool IsComplete() const;
     double Duration() const;
@@ -87,6 +91,9 @@ Tween Scale(Object* target, Vec3 to, double duration);
 Sequence NewSequence();
 // Kills every tween of that object.
 void Kill(Object* target, bool complete = false);
+// Holds, or lets go on, every tween of that object.
+void Pause(Object* target);
+void Play(Object* target);
 }  // namespace tween
 
 }  // namespace engine

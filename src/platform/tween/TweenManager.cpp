@@ -32,10 +32,25 @@ namespace detail {
 
 double TweenData::CycleDuration() const {
     if (kind != Kind::Sequence) return duration;
+    if (!holdsSequences) return length;
     double total = 0;
     for (std::size_t i = 0; i < children.size(); ++i)
         total = std::max(total, offsets[i] + children[i]->CycleDuration());
     return total;
+}
+
+void TweenData::Append(std::shared_ptr<TweenData> child) {
+    double offset = CycleDuration();
+    child->inSequence = true;
+    if (child->kind == Kind::Sequence) holdsSequences = true;
+    length = std::max(length, offset + child->CycleDuration());
+    // A pawn's walk is four members a step: room for a few steps at once.
+    if (children.empty()) {
+        children.reserve(8);
+        offsets.reserve(8);
+    }
+    offsets.push_back(offset);
+    children.push_back(std::move(child));
 }
 
 bool TweenData::Targets(const Object* o) const {
@@ -130,9 +145,19 @@ int TweenManager::Update(float, double now) {
     now_ = now;
     if (active_.empty()) return 0;
     int completed = 0;
-    auto snapshot = active_;
-    for (auto& t : snapshot) {
-        if (t->killed || t->complete || t->inSequence) continue;
+    bool ended = false;
+    // Tweens made during the step start in the next one; they are appended, so
+    // the step runs those that were there when it began.
+    std::size_t count = active_.size();
+    auto cleared = cleared_;
+    for (std::size_t i = 0; i < count && cleared == cleared_; ++i) {
+        // A reference that stays valid while callbacks add tweens.
+        std::shared_ptr<TweenData> t = active_[i];
+        if (t->killed || t->complete || t->inSequence) {
+            ended = true;
+            continue;
+        }
+        if (t->paused) continue;
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
@@ -157,12 +182,13 @@ int TweenManager::Update(float, double now) {
             }
             GoTo(*t, cycle);
         }
+        ended = true;
         if (t->killed) continue;
         t->complete = true;
         ++completed;
         if (t->onComplete) t->onComplete();
     }
-    std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
+    if (ended) std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
     return completed;
 }
 
@@ -178,16 +204,26 @@ void TweenManager::Finish(TweenData& t) {
 double TweenManager::NextDue() const {
     double next = std::numeric_limits<double>::infinity();
     for (auto& t : active_) {
-        if (t->killed || t->complete || t->inSequence || t->loops < 0) continue;
+        if (t->killed || t->complete || t->inSequence || t->paused || t->loops < 0) continue;
         next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
     }
     return next;
 }
 
 void TweenManager::KillTarget(const Object* target, bool complete) {
-    for (auto& t : std::vector(active_)) {
-        if (t->killed || !t->Targets(target)) continue;
-        Tween(t).Kill(complete);
+    // Those there now: what completing one starts is not killed with it.
+    std::size_t count = active_.size();
+    for (std::size_t i = 0; i < count && i < active_.size(); ++i) {
+        if (active_[i]->killed || !active_[i]->Targets(target)) continue;
+        Tween(active_[i]).Kill(complete);
+    }
+}
+
+void TweenManager::PauseTarget(const Object* target, bool pause) {
+    for (auto& t : active_) {
+        if (t->killed || t->inSequence || !t->Targets(target)) continue;
+        Tween handle(t);
+        pause ? handle.Pause() : handle.Play();
     }
 }
 
@@ -199,6 +235,7 @@ void TweenManager::KillLinked(const Component* link) {
 void TweenManager::KillAll() {
     for (auto& t : active_) t->killed = true;
     active_.clear();
+    ++cleared_;
 }
 
 }  // namespace engine

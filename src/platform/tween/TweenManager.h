@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,15 +25,23 @@ struct TweenData {
 
     std::vector<std::shared_ptr<TweenData>> children;  // Kind::Sequence
     std::vector<double> offsets;
+    // A sequence of plain tweens and callbacks keeps its length as it grows;
+    // one holding sequences (which may grow after) works it out each time.
+    double length = 0;
+    bool holdsSequences = false;
     std::size_t nextChild = 0;  // children before this one have finished
 
     double startTime = 0;
     bool inSequence = false;
     bool killed = false;
     bool complete = false;
+    bool paused = false;
+    double pausedAt = 0;
 
     double CycleDuration() const;
     bool Targets(const Object* o) const;
+    // Adds a member after what is there.
+    void Append(std::shared_ptr<TweenData> child);
 };
 }  // namespace detail
 
@@ -45,6 +54,7 @@ public:
     // When the next tween ends (endless loops never do); +inf when none.
     double NextDue() const;
     void KillTarget(const Object* target, bool complete = false);
+    void PauseTarget(const Object* target, bool pause);
     void KillLinked(const Component* link);
     void KillAll();
     // Jumps a tween to its end and runs what completing it runs.
@@ -54,6 +64,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<detail::TweenData>> active_;
+    std::uint64_t cleared_ = 0;  // counts KillAll calls
     double now_ = 0;
 };
 

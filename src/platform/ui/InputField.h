@@ -10,7 +10,8 @@ namespace engine {
 class Text;
 
 // A one-line text entry. A click focuses it; typing edits it; Enter or a click
-// elsewhere ends the editing and tells onEndEdit the text.
+// elsewhere ends the editing and tells onEndEdit the text; Enter then also
+// tells onSubmit.
 // Characters (code points) of UTF-8 text.
 std::size_t Utf8Length(const std::string& utf8);
 
@@ -18,6 +19,7 @@ class InputField : public Cloneable<InputField> {
 public:
     Callback<const std::string&> onValueChanged;
     Callback<const std::string&> onEndEdit;
+    Callback<const std::string&> onSubmit;
     Text* textComponent = nullptr;   // shows the text
     Text* placeholder = nullptr;     // shown while the text is empty
     int characterLimit = 0;          // 0: no limit; counts characters, not bytes
@@ -33,6 +35,7 @@ public:
     void TypeText(const std::string& utf8);
     void Backspace();
     void EndEdit();
+    void Submit() { onSubmit(text_); }
     std::size_t caret() const { return caret_; }
 
 private:

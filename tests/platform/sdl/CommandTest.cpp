@@ -32,6 +32,18 @@ TEST_F(Command, AScreenshotIsAPngOfTheWholeCanvasMadeWithoutADisplay) {
     SDL_FreeSurface(png);
 }
 
+TEST_F(Command, AScreenshotTakesTheSizeItIsGiven) {
+    std::string file = home.File("wide.png");
+    auto r = RunProgram(CROSSRACE_BINARY,
+                        {"--headless", "--screenshot", file, "--scene", "offlineplay", "--size", "1920x1080"}, Env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    SDL_Surface* png = IMG_Load(file.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    EXPECT_EQ(png->w, 1920);
+    EXPECT_EQ(png->h, 1080);
+    SDL_FreeSurface(png);
+}
+
 TEST_F(Command, ADisplayThatDoesNotAnswerIsNoDisplay) {
     std::vector<std::string> env = Env();
     env.push_back("DISPLAY=:87");  // nobody serves this one

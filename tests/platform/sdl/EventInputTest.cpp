@@ -83,6 +83,7 @@ TEST(Letterbox, MapsAWindowPixelToTheCanvasPointItShows) {
         Vec2 window;
         bool onCanvas;
         Vec2 canvas;
+        Vec2 canvasSize = engine::kCanvasSize;
     };
     const Case cases[] = {
         {"exact fit, top left", 540, 960, 540, 960, {0, 0}, true, {0, 1920}},
@@ -93,11 +94,15 @@ TEST(Letterbox, MapsAWindowPixelToTheCanvasPointItShows) {
         {"wide window, in the bar", 1920, 1080, 1920, 1080, {100, 540}, false, {}},
         {"tall window, in the bar", 1000, 3000, 1000, 3000, {500, 100}, false, {}},
         {"tall window, bottom of the canvas", 1000, 3000, 1000, 3000, {500, 2388}, true, {540, 0}},
+        // A scene laid out wide fills a wide window; its canvas is 1920 x 1080.
+        {"wide canvas, top left", 1920, 1080, 1920, 1080, {0, 0}, true, {0, 1080}, {1920, 1080}},
+        {"wide canvas, right part", 960, 540, 1920, 1080, {720, 135}, true, {1440, 810}, {1920, 1080}},
+        {"wide canvas in a tall window, in the bar", 1080, 1920, 1080, 1920, {540, 100}, false, {}, {1920, 1080}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EventInput input;
-        input.SetSizes(c.windowW, c.windowH, c.outW, c.outH);
+        input.SetSizes(c.windowW, c.windowH, c.outW, c.outH, c.canvasSize);
         Vec2 p = input.WindowToCanvas(c.window.x, c.window.y);
         if (!c.onCanvas) {
             EXPECT_EQ(p, sdl::kNowhere);

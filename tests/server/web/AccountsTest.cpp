@@ -2,6 +2,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <regex>
@@ -13,7 +14,9 @@ using namespace web_testing;
 
 namespace {
 
-bool IsPlayerId(const std::string& id) { return std::regex_match(id, std::regex("[a-z0-9]{8,32}")); }
+bool IsPlayerId(const std::string& id) {
+    return std::regex_match(id, std::regex("[a-z0-9]{8,32}"));
+}
 
 // An address of this machine that is not loopback, or empty text.
 std::string OutsideAddress() {
@@ -78,13 +81,13 @@ TEST_F(WebTest, NamesAndPasswordsOutsideTheLimitsAreRefused) {
         std::string name, password;
         int status;
     } cases[] = {
-        {"Al", "secret12", 400},                                  // 2 characters
-        {"Seventeen chars!!", "secret12", 400},                   // 17
-        {"\xC3\xA9\xC3\xA9\xC3\xA9", "secret12", 200},            // 3 characters in 6 bytes
-        {std::string(16, 'y'), "secret12", 200},                  // exactly 16
-        {"tab\there", "secret12", 400},                           // control character
-        {"bad\xFFutf8", "secret12", 400},                         // not UTF-8
-        {"Shorty", "12345", 400},                                 // password too short
+        {"Al", "secret12", 400},                        // 2 characters
+        {"Seventeen chars!!", "secret12", 400},         // 17
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "secret12", 200},  // 3 characters in 6 bytes
+        {std::string(16, 'y'), "secret12", 200},        // exactly 16
+        {"tab\there", "secret12", 400},                 // control character
+        {"bad\xFFutf8", "secret12", 400},               // not UTF-8
+        {"Shorty", "12345", 400},                       // password too short
         {"Longpass", std::string(129, 'p'), 400},
     };
     for (const Case& c : cases) {
@@ -153,10 +156,8 @@ TEST(WebProgram, HelpAndBadArguments) {
     auto help = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--listen"), std::string::npos);
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nowhere"},
-                                         {"--starting-balance", "-1"},
-                                         {"--frobnicate"},
-                                         {"--db"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--listen", "nowhere"}, {"--starting-balance", "-1"}, {"--frobnicate"}, {"--db"}}) {
         auto r = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, bad);
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_FALSE(r.err.empty());
@@ -176,4 +177,29 @@ TEST(WebProgram, DatabaseDefaultsToTheUserDataFolder) {
     // A second start on the same file takes it as it is.
     testing_support::ServerProcess again(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0", "--db", db});
     EXPECT_TRUE(again.ready());
+}
+
+TEST(WebProgram, LeavesADatabaseOfANewerSchemaAlone) {
+    testing_support::TempDir dir;
+    std::string db = dir.File("web.db");
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    sqlite3_exec(handle, "CREATE TABLE later (x); PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+
+    auto r = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, {"--listen", "127.0.0.1:0", "--db", db});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("schema version 99"), std::string::npos) << r.err;
+
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    int version = 0;
+    sqlite3_exec(
+        handle, "PRAGMA user_version",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &version, nullptr);
+    sqlite3_close(handle);
+    EXPECT_EQ(version, 99);
 }

@@ -28,10 +28,12 @@ TEST_F(WebTest, KilledDuringABurstLosesNoAnsweredDebitAndAddsNone) {
             client.set_read_timeout(10, 0);
             for (int n = 0;; ++n) {
                 std::string id = "burst-" + std::to_string(t) + "-" + std::to_string(n);
-                auto r = client.Post("/api/tournament/registration",
-                                     {{"Authorization", "Bearer " + a.token}},
-                                     EncodeForm({{"player_id", a.playerId}, {"play_amount", "1"},
-                                                 {"use_of", "register"}, {"notes", "burst"}, {"request_id", id}}),
+                auto r = client.Post("/api/tournament/registration", {{"Authorization", "Bearer " + a.token}},
+                                     EncodeForm({{"player_id", a.playerId},
+                                                 {"play_amount", "1"},
+                                                 {"use_of", "register"},
+                                                 {"notes", "burst"},
+                                                 {"request_id", id}}),
                                      "application/x-www-form-urlencoded");
                 if (!r) {
                     std::lock_guard lock(mutex);

@@ -90,8 +90,11 @@ TEST_F(WebTest, BadRegistrationsAreRefusedAndDebitNothing) {
     };
     for (const Case& c : cases) {
         Reply r = Post("/api/tournament/registration",
-                       {{"player_id", c.playerId}, {"play_amount", c.amount}, {"use_of", "register"},
-                        {"notes", "n"}, {"request_id", std::string("bad-") + c.what}},
+                       {{"player_id", c.playerId},
+                        {"play_amount", c.amount},
+                        {"use_of", "register"},
+                        {"notes", "n"},
+                        {"request_id", std::string("bad-") + c.what}},
                        c.token);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
         EXPECT_TRUE(r.json.contains("error")) << c.what << ": " << r.body;
@@ -104,8 +107,12 @@ TEST_F(WebTest, FieldsOfSqlSyntaxAndUnknownFieldsAreHarmless) {
     Account a = Guest();
     const std::string notes = "1'); UPDATE players SET balance = 999999; --";
     Reply r = Post("/api/tournament/registration",
-                   {{"player_id", a.playerId}, {"play_amount", "10"}, {"use_of", "register' OR '1'='1"},
-                    {"notes", notes}, {"request_id", "';DROP/**/TABLE/**/debits;--"}, {"colour", "blue"}},
+                   {{"player_id", a.playerId},
+                    {"play_amount", "10"},
+                    {"use_of", "register' OR '1'='1"},
+                    {"notes", notes},
+                    {"request_id", "';DROP/**/TABLE/**/debits;--"},
+                    {"colour", "blue"}},
                    a.token);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.data()["notes"], notes);
@@ -117,12 +124,14 @@ TEST_F(WebTest, FieldsOfSqlSyntaxAndUnknownFieldsAreHarmless) {
 
 TEST_F(WebTest, BodyOver64KiBIsRefused) {
     Account a = Guest();
-    std::string big = EncodeForm({{"player_id", a.playerId}, {"play_amount", "10"}, {"notes", std::string(70 * 1024, 'n')}});
+    std::string big =
+        EncodeForm({{"player_id", a.playerId}, {"play_amount", "10"}, {"notes", std::string(70 * 1024, 'n')}});
     Reply r = PostBody("/api/tournament/registration", big, "application/x-www-form-urlencoded", a.token);
     EXPECT_EQ(r.status, 413);
     EXPECT_TRUE(r.json.contains("error")) << r.body;
     EXPECT_EQ(Balance(a), 1000);
     // 20 KiB is within the bound (the notes field itself is then too long).
-    std::string mid = EncodeForm({{"player_id", a.playerId}, {"play_amount", "10"}, {"notes", std::string(20 * 1024, 'n')}});
+    std::string mid =
+        EncodeForm({{"player_id", a.playerId}, {"play_amount", "10"}, {"notes", std::string(20 * 1024, 'n')}});
     EXPECT_EQ(PostBody("/api/tournament/registration", mid, "application/x-www-form-urlencoded", a.token).status, 400);
 }

@@ -86,11 +86,12 @@ long long WebTest::Balance(const Account& who) const {
 }
 
 Reply WebTest::Register(const Account& who, const std::string& amount, const std::string& requestId) const {
-    return Post("/api/tournament/registration", {{"player_id", who.playerId},
-                                                 {"play_amount", amount},
-                                                 {"use_of", "register"},
-                                                 {"notes", "debited for 4 player match registration"},
-                                                 {"request_id", requestId}},
+    return Post("/api/tournament/registration",
+                {{"player_id", who.playerId},
+                 {"play_amount", amount},
+                 {"use_of", "register"},
+                 {"notes", "debited for 4 player match registration"},
+                 {"request_id", requestId}},
                 who.token);
 }
 

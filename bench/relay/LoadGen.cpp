@@ -1,0 +1,342 @@
+// Load generator for crossrace-relay and the bare ENet forwarder: N clients
+// in rooms of four, each raising one small event per second; prints the
+// clients in play, events delivered per second, delivery latency and the
+// server's CPU and memory.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/room/wire/Codec.h"
+#include "platform/room/wire/Limits.h"
+
+namespace wire = engine::room::wire;
+
+namespace {
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Settings {
+    std::uint16_t port = 0;
+    int ports = 1;
+    int clients = 20000;
+    double seconds = 10;
+    double rate = 1;  // events per client per second
+    double warmup = 2;
+    double connectTimeout = 60;
+    bool bare = false;  // the bare forwarder: no protocol, just connect and send
+    int serverPid = 0;
+    std::string figures;  // file for key=value figures
+    std::string label = "relay";
+};
+
+enum class Phase { Connecting, Warming, Measuring, Done };
+std::atomic<Phase> phase{Phase::Connecting};
+
+enum class SimState { Connecting, SignedIn, Joining, Ready };
+
+struct Sim {
+    int index = 0;  // within its worker
+    ENetPeer* peer = nullptr;
+    SimState state = SimState::Connecting;
+    double nextSend = 0;
+    std::int32_t sequence = 0;
+};
+
+// One ENet host with its share of the clients, on a thread of its own.
+struct Worker {
+    int id = 0;
+    ENetHost* host = nullptr;
+    std::vector<Sim> sims;
+    std::vector<float> latencies;
+    std::uint64_t delivered = 0;
+    std::uint64_t sent = 0;
+    std::atomic<int> ready{0};
+    std::vector<char> leaderIn;  // per room: its creator is in it
+    ENetAddress address{};
+    std::size_t connecting = 0;
+    double connectStart = -1;
+
+    std::string RoomName(int room) const { return std::string(1, 'w').append(std::to_string(id)).append("r").append(std::to_string(room)); }
+
+    void Send(Sim& s, const wire::ClientMessage& m) {
+        auto bytes = wire::Encode(m);
+        enet_peer_send(s.peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+
+    void OnReady(Sim& s) {
+        s.state = SimState::Ready;
+        ++ready;
+    }
+
+    void Receive(Sim& s, const ENetPacket& p, bool bare, double now) {
+        std::optional<engine::room::Table> content;
+        if (bare) {
+            auto m = wire::DecodeClientFrame({p.data, p.dataLength});
+            if (m && std::holds_alternative<wire::RaiseEvent>(*m)) content = std::get<wire::RaiseEvent>(*m).content;
+        } else {
+            auto m = wire::DecodeRelayFrame({p.data, p.dataLength});
+            if (!m) return;
+            if (auto* e = std::get_if<wire::Event>(&*m)) {
+                content = e->content;
+            } else if (std::holds_alternative<wire::Welcome>(*m)) {
+                s.state = SimState::SignedIn;
+            } else if (std::holds_alternative<wire::JoinedRoom>(*m)) {
+                if (s.index % 4 == 0) leaderIn[s.index / 4] = 1;
+                OnReady(s);
+            } else if (auto* f = std::get_if<wire::JoinFailed>(&*m)) {
+                s.state = SimState::SignedIn;  // try again
+                (void)f;
+            }
+        }
+        if (!content) return;
+        auto t = engine::room::GetFloat(*content, "t");
+        if (!t) return;
+        if (phase.load(std::memory_order_relaxed) == Phase::Measuring) {
+            ++delivered;
+            latencies.push_back(static_cast<float>((now - *t) * 1000));
+        }
+    }
+
+    // Connects a few at a time: a burst of thousands of handshakes would
+    // only fill the socket buffers.
+    void ConnectSome(double now) {
+        constexpr double kConnectsPerSecond = 4000;
+        if (connectStart < 0) connectStart = now;
+        auto due = std::min(sims.size(), static_cast<size_t>((now - connectStart) * kConnectsPerSecond) + 1);
+        for (; connecting < due; ++connecting) {
+            Sim& s = sims[connecting];
+            s.peer = enet_host_connect(host, &address, wire::kChannelCount, 0);
+            if (!s.peer) continue;
+            s.peer->data = &s;
+            // A loaded loopback must not look like a dead peer.
+            enet_peer_timeout(s.peer, 0, 10000, 30000);
+        }
+    }
+
+    void Run(const Settings& st) {
+        int n = static_cast<int>(sims.size());
+        leaderIn.assign((n + 3) / 4, 0);
+        int cursor = 0;
+        bool scheduled = false;
+        while (phase.load() != Phase::Done) {
+            double now = Now();
+            if (connecting < sims.size()) ConnectSome(now);
+            ENetEvent e;
+            while (enet_host_service(host, &e, 0) > 0) {
+                // A connect or disconnect cuts ENet's reading short: service again.
+                bool cutShort = e.type == ENET_EVENT_TYPE_CONNECT || e.type == ENET_EVENT_TYPE_DISCONNECT;
+                do {
+                    Sim* s = static_cast<Sim*>(e.peer->data);
+                    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                        if (st.bare) OnReady(*s);
+                        else Send(*s, wire::Hello{wire::kProtocolVersion, PlayerToken(*s)});
+                    } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                        Receive(*s, *e.packet, st.bare, now);
+                        enet_packet_destroy(e.packet);
+                    } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                        if (s->state == SimState::Ready) --ready;
+                        s->state = SimState::Connecting;
+                    }
+                } while (enet_host_check_events(host, &e) > 0);
+                if (!cutShort) break;
+            }
+            // Rooms: the first of each four creates it, the others join it.
+            if (!st.bare)
+                for (auto& s : sims) {
+                    if (s.state != SimState::SignedIn) continue;
+                    int room = s.index / 4;
+                    if (s.index % 4 == 0) {
+                        Send(s, wire::CreateRoom{RoomName(room), wire::RoomOptions{4, {}, {}, false, true, true}});
+                        s.state = SimState::Joining;
+                    } else if (leaderIn[room]) {
+                        Send(s, wire::JoinRoom{RoomName(room)});
+                        s.state = SimState::Joining;
+                    }
+                }
+            Phase ph = phase.load();
+            if (ph == Phase::Warming || ph == Phase::Measuring) {
+                if (!scheduled) {
+                    // Spread the clients' sends evenly over each second.
+                    for (auto& s : sims) s.nextSend = now + double(s.index) / n / st.rate;
+                    scheduled = true;
+                }
+                int budget = n;
+                while (budget-- > 0 && sims[cursor].nextSend <= now) {
+                    Sim& s = sims[cursor];
+                    s.nextSend += 1 / st.rate;
+                    if (s.state == SimState::Ready) {
+                        engine::room::Table content{{"t", Now()}, {"n", s.sequence++}};
+                        Send(s, wire::RaiseEvent{24, std::move(content)});
+                        if (ph == Phase::Measuring) ++sent;
+                    }
+                    cursor = (cursor + 1) % n;
+                }
+            }
+            enet_host_flush(host);
+            // Until the next send is due or traffic comes in, at most 1 ms.
+            ENetSocketSet set;
+            ENET_SOCKETSET_EMPTY(set);
+            ENET_SOCKETSET_ADD(set, host->socket);
+            double wait = scheduled ? std::max(0.0, sims[cursor].nextSend - Now()) : 0.001;
+            enet_socketset_select(host->socket, &set, nullptr, static_cast<enet_uint32>(std::min(1.0, wait * 1000)));
+        }
+    }
+
+    std::string PlayerToken(const Sim& s) const {
+        char id[16];
+        std::snprintf(id, sizeof id, "b%02d%07d", id_, s.index);
+        return id;
+    }
+    int id_ = 0;
+};
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double RssMiB(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+bool Parse(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--port") s.port = static_cast<std::uint16_t>(std::stoi(next()));
+        else if (a == "--ports") s.ports = std::stoi(next());
+        else if (a == "--clients") s.clients = std::stoi(next());
+        else if (a == "--seconds") s.seconds = std::stod(next());
+        else if (a == "--rate") s.rate = std::stod(next());
+        else if (a == "--bare") s.bare = true;
+        else if (a == "--server-pid") s.serverPid = std::stoi(next());
+        else if (a == "--figures") s.figures = next();
+        else if (a == "--label") s.label = next();
+        else {
+            std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
+            return false;
+        }
+    }
+    return s.port != 0 && s.clients > 0 && s.ports > 0 && s.rate > 0 && s.rate <= 20;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings st;
+    if (!Parse(argc, argv, st)) {
+        std::fprintf(stderr,
+                     "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare] "
+                     "[--rate R] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
+        return 2;
+    }
+    enet_initialize();
+    // One worker per server port, the clients spread evenly, rooms of four
+    // kept within a worker.
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int w = 0; w < st.ports; ++w) {
+        auto wk = std::make_unique<Worker>();
+        wk->id = wk->id_ = w;
+        int count = st.clients / st.ports + (w < st.clients % st.ports ? 1 : 0);
+        wk->host = enet_host_create(nullptr, static_cast<size_t>(count), wire::kChannelCount, 0, 0);
+        if (!wk->host) {
+            std::fprintf(stderr, "relay_loadgen: no ENet host for %d clients\n", count);
+            return 1;
+        }
+        wk->sims.resize(static_cast<size_t>(count));
+        wk->latencies.reserve(static_cast<size_t>(count * 3 * st.rate * (st.seconds + 1)));
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = static_cast<std::uint16_t>(st.port + w);
+        wk->address = a;
+        for (int i = 0; i < count; ++i) wk->sims[static_cast<size_t>(i)].index = i;
+        workers.push_back(std::move(wk));
+    }
+    std::vector<std::thread> threads;
+    for (auto& w : workers) threads.emplace_back([&w, &st] { w->Run(st); });
+
+    auto readyCount = [&] {
+        int n = 0;
+        for (auto& w : workers) n += w->ready.load();
+        return n;
+    };
+    double start = Now();
+    while (readyCount() < st.clients && Now() - start < st.connectTimeout)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double setup = Now() - start;
+    int readyAtStart = readyCount();
+    if (readyAtStart < st.clients) {
+        int states[4] = {0, 0, 0, 0};
+        for (auto& w : workers)
+            for (auto& s : w->sims) ++states[static_cast<int>(s.state)];
+        std::fprintf(stderr, "relay_loadgen: not in play after %.0f s: %d connecting, %d signed in, %d joining\n",
+                     setup, states[0], states[1], states[2]);
+    }
+
+    phase = Phase::Warming;
+    std::this_thread::sleep_for(std::chrono::duration<double>(st.warmup));
+    double cpu0 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
+    double t0 = Now();
+    phase = Phase::Measuring;
+    std::this_thread::sleep_for(std::chrono::duration<double>(st.seconds));
+    phase = Phase::Done;
+    double t1 = Now();
+    double cpu1 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
+    double rss = st.serverPid ? RssMiB(st.serverPid) : 0;
+    for (auto& t : threads) t.join();
+
+    std::vector<float> all;
+    std::uint64_t delivered = 0, sent = 0;
+    for (auto& w : workers) {
+        all.insert(all.end(), w->latencies.begin(), w->latencies.end());
+        delivered += w->delivered;
+        sent += w->sent;
+    }
+    std::sort(all.begin(), all.end());
+    auto pct = [&](double p) { return all.empty() ? 0.0 : double(all[std::min(all.size() - 1, size_t(p * all.size()))]); };
+    double span = t1 - t0;
+    double perSecond = delivered / span;
+    double cpuShare = (cpu1 - cpu0) / span * 100;
+    std::printf("%-20s clients %d/%d in play (set up in %.1f s), events sent %.0f/s, delivered %.0f/s "
+                "(of %.0f expected), latency p50 %.2f ms, p99 %.2f ms, max %.2f ms, server CPU %.0f%% of one core, "
+                "RSS %.0f MiB\n",
+                st.label.c_str(), readyAtStart, st.clients, setup, sent / span, perSecond, 3.0 * sent / span, pct(0.5),
+                pct(0.99), all.empty() ? 0.0 : double(all.back()), cpuShare, rss);
+    if (!st.figures.empty()) {
+        std::ofstream f(st.figures);
+        f << "clients=" << readyAtStart << "\nevents_per_s=" << perSecond << "\np50_ms=" << pct(0.5)
+          << "\np99_ms=" << pct(0.99) << "\nmax_ms=" << (all.empty() ? 0.0 : double(all.back())) << "\ncpu_pct=" << cpuShare
+          << "\nrss_mib=" << rss << "\n";
+    }
+    for (auto& w : workers) enet_host_destroy(w->host);
+    return readyAtStart == st.clients ? 0 : 1;
+}

@@ -1,0 +1,264 @@
+// Drives a crossrace-web process, pinned to its own cores, with many
+// kept-alive connections: first its cheapest path (a banner, served from
+// memory), then the balance (one token lookup, one read), then stake
+// registrations, each answered only once its debit is committed. Prints both rates side by side, with the latencies and
+// the server's memory under the load.
+#include <httplib.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::string server;
+    std::string serverCpus = "0,1";
+    std::string clientCpus;  ///< empty: wherever the system puts them
+    int connections = 64;
+    double seconds = 3.0;
+};
+
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+};
+
+// Starts the server under taskset so that it runs on serverCpus only.
+Server StartServer(const Settings& s, const std::string& db) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0", "--db",
+               db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    std::size_t colon = line.rfind(':');
+    if (pid < 0 || line.find("listening on") == std::string::npos || colon == std::string::npos) return {pid, 0};
+    return {pid, std::atoi(line.c_str() + colon + 1)};
+}
+
+// Resident memory of a process in KiB, from /proc: now and at its peak.
+std::pair<long, long> Rss(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    long now = 0, peak = 0;
+    std::string key;
+    while (f >> key) {
+        if (key == "VmRSS:") f >> now;
+        if (key == "VmHWM:") f >> peak;
+    }
+    return {now, peak};
+}
+
+struct Account {
+    std::string playerId, token;
+};
+
+struct Result {
+    long ok = 0, failed = 0;
+    double seconds = 0;
+    std::vector<double> latencies;  ///< ms
+    long rssPeakKiB = 0;
+
+    double rate() const { return ok / seconds; }
+    double Percentile(double p) {
+        if (latencies.empty()) return 0;
+        std::sort(latencies.begin(), latencies.end());
+        return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
+    }
+};
+
+// One thread a connection, each sending requests back to back for the time given.
+template <typename Send>
+Result Load(const Settings& s, const Server& server, const std::vector<Account>& accounts, Send send) {
+    std::atomic<bool> stop{false};
+    std::vector<Result> parts(s.connections);
+    std::vector<std::thread> threads;
+    auto begin = Clock::now();
+    for (int i = 0; i < s.connections; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            client.set_read_timeout(30, 0);
+            for (long n = 0; !stop; ++n) {
+                auto t0 = Clock::now();
+                bool ok = send(client, accounts[i], i, n);
+                parts[i].latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                (ok ? parts[i].ok : parts[i].failed)++;
+            }
+        });
+    }
+    Result total;
+    while (Clock::now() - begin < std::chrono::duration<double>(s.seconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        total.rssPeakKiB = std::max(total.rssPeakKiB, Rss(server.pid).first);
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    for (auto& p : parts) {
+        total.ok += p.ok;
+        total.failed += p.failed;
+        total.latencies.insert(total.latencies.end(), p.latencies.begin(), p.latencies.end());
+    }
+    return total;
+}
+
+void Report(const char* what, Result& r) {
+    std::printf("  %-34s %9.0f /s   p50 %6.2f ms   p99 %6.2f ms   failed %ld   server RSS %5.1f MiB\n", what, r.rate(),
+                r.Percentile(0.5), r.Percentile(0.99), r.failed, r.rssPeakKiB / 1024.0);
+}
+
+// The floor that grouping lifts: one durable SQLite commit per debit, on the
+// same disk, from one thread (the service's writer is one thread too).
+double BareCommitsPerSecond(const std::string& path, double seconds) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 0;
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                 "CREATE TABLE wallet (id INTEGER PRIMARY KEY, balance INTEGER); INSERT INTO wallet VALUES (1, 0);",
+                 nullptr, nullptr, nullptr);
+    long commits = 0;
+    auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::duration<double>(seconds)) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE wallet SET balance = balance + 1 WHERE id = 1; COMMIT;", nullptr,
+                     nullptr, nullptr);
+        ++commits;
+    }
+    double rate = commits / std::chrono::duration<double>(Clock::now() - begin).count();
+    sqlite3_close(db);
+    return rate;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: web_load --server PATH [--server-cpus LIST] [--client-cpus LIST] [--connections N] "
+                 "[--seconds S]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return Usage();
+        std::string v = argv[++i];
+        if (a == "--server")
+            s.server = v;
+        else if (a == "--server-cpus")
+            s.serverCpus = v;
+        else if (a == "--client-cpus")
+            s.clientCpus = v;
+        else if (a == "--connections")
+            s.connections = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--seconds")
+            s.seconds = std::max(0.2, std::atof(v.c_str()));
+        else
+            return Usage();
+    }
+    if (s.server.empty()) return Usage();
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string dir = (std::filesystem::temp_directory_path() / "crossrace-web-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return 1;
+    Server server = StartServer(s, dir + "/web.db");
+    if (server.port == 0) {
+        std::fprintf(stderr, "web_load: %s did not start\n", s.server.c_str());
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+    long idleKiB = Rss(server.pid).first;
+
+    std::vector<Account> accounts;
+    {
+        httplib::Client client("127.0.0.1", server.port);
+        for (int i = 0; i < s.connections; ++i) {
+            auto r = client.Post("/api/accounts/guest", "", "application/x-www-form-urlencoded");
+            if (!r || r->status != 200) {
+                std::fprintf(stderr, "web_load: no guest account\n");
+                kill(server.pid, SIGKILL);
+                return 1;
+            }
+            auto data = nlohmann::json::parse(r->body)["data"];
+            accounts.push_back({data["player_id"], data["token"]});
+        }
+    }
+
+    std::printf("crossrace-web on cpus %s, %d kept-alive connections, %.1f s each:\n", s.serverCpus.c_str(),
+                s.connections, s.seconds);
+    Result banners = Load(s, server, accounts, [](httplib::Client& c, const Account&, int, long) {
+        auto r = c.Get("/banners/1.png");
+        return r && r->status == 200;
+    });
+    Result reads = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int, long) {
+        auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
+        return r && r->status == 200;
+    });
+    Result debits = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int i, long n) {
+        std::string body = "player_id=" + a.playerId +
+                           "&play_amount=1&use_of=register&notes=debited+for+4+player+match+registration&request_id=b" +
+                           std::to_string(i) + "-" + std::to_string(n);
+        auto r = c.Post("/api/tournament/registration", {{"Authorization", "Bearer " + a.token}}, body,
+                        "application/x-www-form-urlencoded");
+        return r && r->status == 200;
+    });
+    auto [rssNow, rssPeak] = Rss(server.pid);
+
+    // The debits must all be there: the sum of the balances tells.
+    long long missing = 0;
+    {
+        httplib::Client client("127.0.0.1", server.port);
+        long long spent = 0;
+        for (auto& a : accounts) {
+            auto r = client.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
+            if (r && r->status == 200)
+                spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
+        }
+        missing = debits.ok - spent;
+    }
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+    double bare = BareCommitsPerSecond(dir + "/bare.db", 1.0);
+    std::filesystem::remove_all(dir);
+
+    Report("banner (cheapest: from memory)", banners);
+    Report("balance read (token and one read)", reads);
+    Report("durable stake registration", debits);
+    std::printf("  registrations run at %.2f of the cheapest path, %.2f of the balance read; goal >= 5000/s: %s\n",
+                debits.rate() / std::max(1.0, banners.rate()), debits.rate() / std::max(1.0, reads.rate()),
+                debits.rate() >= 5000 ? "met" : "NOT met");
+    std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.1f times that)\n", bare,
+                debits.rate() / std::max(1.0, bare));
+    std::printf("  server memory: %.1f MiB idle, %.1f MiB under load, %.1f MiB at its peak\n", idleKiB / 1024.0,
+                rssNow / 1024.0, rssPeak / 1024.0);
+    if (missing != 0) std::printf("  %lld answered debits are not in the balances\n", missing);
+    return missing == 0 ? 0 : 1;
+}

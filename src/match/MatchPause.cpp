@@ -1,0 +1,123 @@
+#include "match/MatchPause.h"
+
+#include "match/OfflineGameplay.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+
+namespace crossrace {
+
+namespace {
+double Now() {
+    auto* engine = engine::Engine::CurrentOrNull();
+    return engine ? engine->time() : 0;
+}
+
+// Times closer than this are the same (a due time reckoned in two ways).
+constexpr double kEpsilon = 1e-9;
+}  // namespace
+
+MatchPause* MatchPause::Current() {
+    auto* game = OfflineGameplay::instance;
+    return game && !game->IsDestroyed() ? &game->pause : nullptr;
+}
+
+void MatchPause::Take() {
+    bool was = IsHeld();
+    ++_holders;
+    Changed(was);
+}
+
+void MatchPause::Release() {
+    if (_holders == 0) return;
+    bool was = IsHeld();
+    --_holders;
+    Changed(was);
+}
+
+void MatchPause::SetApplies(bool value) {
+    bool was = IsHeld();
+    _applies = value;
+    Changed(was);
+}
+
+double MatchPause::HeldSeconds() const { return _heldBefore + (IsHeld() ? Now() - _heldSince : 0); }
+
+void MatchPause::Changed(bool wasHeld) {
+    if (wasHeld == IsHeld()) return;
+    if (IsHeld()) {
+        _heldSince = Now();
+        onHold();
+        return;
+    }
+    _heldBefore += Now() - _heldSince;
+    onResume();
+    // Calls that came due while held go on with the time they had left.
+    auto parked = std::move(_parked);
+    _parked.clear();
+    for (auto& call : parked) Fire(std::move(call));
+}
+
+engine::Routine MatchPause::Wait(double seconds) {
+    MatchPause* pause = Current();
+    double due = Now() + seconds;
+    double held = pause ? pause->HeldSeconds() : 0;
+    // The plain wait first: a match that is never held waits exactly as long.
+    co_await engine::WaitForSeconds(seconds);
+    for (;;) {
+        pause = Current();
+        if (!pause) co_return;
+        if (pause->IsHeld()) {
+            co_await engine::WaitUntil([] {
+                auto* p = Current();
+                return !p || !p->IsHeld();
+            });
+            continue;
+        }
+        double now = pause->HeldSeconds();
+        if (now == held) co_return;
+        due += now - held;
+        held = now;
+        double left = due - Now();
+        if (left <= kEpsilon) co_return;
+        co_await engine::WaitForSeconds(left);
+    }
+}
+
+void MatchPause::Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn) {
+    MatchPause* pause = Current();
+    if (!pause) {
+        owner->Invoke(name, delay, std::move(fn));
+        return;
+    }
+    Call call{owner, name, Now() + delay, pause->HeldSeconds(), std::move(fn)};
+    owner->Invoke(name, delay, [call]() mutable { Fire(std::move(call)); });
+}
+
+void MatchPause::Fire(Call call) {
+    MatchPause* pause = Current();
+    if (!pause) {
+        call.fn();
+        return;
+    }
+    if (pause->IsHeld()) {
+        pause->_parked.push_back(std::move(call));
+        return;
+    }
+    double held = pause->HeldSeconds();
+    if (held == call.held) {
+        call.fn();
+        return;
+    }
+    call.due += held - call.held;
+    call.held = held;
+    double left = call.due - Now();
+    if (left <= kEpsilon) {
+        call.fn();
+        return;
+    }
+    engine::Component* owner = call.owner;
+    std::string name = call.name;
+    owner->Invoke(name, left, [call]() mutable { Fire(std::move(call)); });
+}
+
+}  // namespace crossrace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Routine.h"
+
+namespace engine {
+class Component;
+}
+
+namespace crossrace {
+
+// Holds a match on this device while panels cover the board (leave, pause,
+// help, settings): the turn timers, the computer's waits, the walks of the
+// pawns and the match clock stop and go on where they were. Each panel takes
+// the pause while it is open and releases it when it closes; the match is
+// held while anyone holds it.
+//
+// Only a match whose every seat is played on this device is held. Online the
+// other devices play on, so there taking the pause stops nothing.
+class MatchPause {
+public:
+    // The pause of the match being played, nullptr outside a match.
+    static MatchPause* Current();
+
+    void Take();
+    void Release();
+    int Holders() const { return _holders; }
+    // Whether holding stops anything (a match on this device alone).
+    void SetApplies(bool value);
+    bool Applies() const { return _applies; }
+    bool IsHeld() const { return _applies && _holders > 0; }
+    // Seconds the match has been held so far, the running hold included.
+    double HeldSeconds() const;
+
+    // When the match stops and when it goes on.
+    engine::Callback<> onHold;
+    engine::Callback<> onResume;
+
+    // The waits of the match. Like WaitForSeconds and Component::Invoke, but
+    // time the match is held does not count; without a match they are plain.
+    static engine::Routine Wait(double seconds);
+    static void Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn);
+
+private:
+    // A delayed call that came due while the match was held, or is on its way.
+    struct Call {
+        engine::Component* owner;
+        std::string name;
+        double due;   // engine time it is due at, counting the holds up to `held`
+        double held;  // HeldSeconds() when `due` was reckoned
+        std::function<void()> fn;
+    };
+    static void Fire(Call call);
+    void Changed(bool wasHeld);
+
+    int _holders = 0;
+    bool _applies = false;
+    double _heldBefore = 0;  // seconds of holds that have ended
+    double _heldSince = 0;
+    std::vector<Call> _parked;
+};
+
+}  // namespace crossrace
