@@ -54,8 +54,7 @@ void RoomClient::ClearRoom() {
 
 void RoomClient::Queue(std::function<void()> notification) { pending_.push_back(std::move(notification)); }
 
-double RoomClient::RealNow() const {
-    if (realClock) return realClock();
+double RoomClient::RealNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
