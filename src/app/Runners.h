@@ -10,5 +10,7 @@ int RunHeadlessMatch(const Options& options);
 int RunHeadlessOnlineMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
+int RunReplay(const Options& options);        // headless here, the window through the module
+int RunReplayWindow(const Options& options);  // in the window module
 
 }  // namespace crossrace::app
