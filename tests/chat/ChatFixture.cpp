@@ -1,36 +1,21 @@
 #include "chat/ChatFixture.h"
 
-#include <arpa/inet.h>
+#include "common/FreePort.h"
+
 #include <httplib.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <thread>
 
 namespace chat_testing {
 
-namespace {
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-}  // namespace
 
 void ChatServices::SetUp() {
     web_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_WEB_PROGRAM, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db")});
     ASSERT_TRUE(web_->ready()) << web_->Output();
-    chatPort_ = FreePort();
+    chatPort_ = testing_support::FreeTcpPort();
     StartChat();
     setenv("CROSSRACE_CHAT", ChatAddress().c_str(), 1);
 }
