@@ -35,7 +35,7 @@ s2s_require_encryption = false
 allow_registration = false
 modules_enabled = {
   "roster"; "saslauth"; "disco"; "ping"; "presence"; "message"; "iq";
-  "crossrace_ready";
+  "limits"; "crossrace_ready";
 }
 modules_disabled = { "s2s"; "offline"; "register"; "admin_telnet"; "admin_shell"; "bosh"; "websocket"; "http" }
 
