@@ -38,10 +38,11 @@ void ChatManager::Update() {
     const bool signedIn = !token.empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
     if (!signedIn) {
         // Signed out: the connection was the previous player's.
-        if (_chatClient || _retryAt) {
-            if (_chatClient) _chatClient->Disconnect();
+        if (_chatClient) {
+            _chatClient->Disconnect();
             DropClient();
         }
+        _retryAt.reset();
         _signedInId.clear();
         _signedInToken.clear();
         _refused = false;
