@@ -42,8 +42,11 @@ modules_disabled = { "s2s"; "offline"; "register"; "admin_telnet"; "admin_shell"
 storage = "internal"
 
 -- Every outside input has a limit: stanza size and read rate per client.
+-- Prosody's epoll loop reads a client again only after the last read's size
+-- over the rate (no burst): at 64 KB/s a client's messages a moment apart
+-- waited 2 ms each; at 512 KB/s the wait is a quarter of a millisecond.
 c2s_stanza_size_limit = 64 * 1024
-limits = { c2s = { rate = "64kb/s"; burst = "4s" } }
+limits = { c2s = { rate = "512kb/s" } }
 
 crossrace_web_url = ENV_CROSSRACE_CHAT_WEB or "http://127.0.0.1:7650"
 crossrace_chat_port = port
