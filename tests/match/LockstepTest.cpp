@@ -60,7 +60,9 @@ TEST_F(Lockstep, TerminateEndsByTheTimeTheRollWasSentNotWhenItIsApplied) {
         Room().Receive({24, roll, 1});
         Wait(2.5);  // no pawn can move a 3: the turn changes
         EXPECT_EQ(game->gameover, c.ends);
-        if (!c.ends) EXPECT_EQ(Current()->GetUserId(), "M");
+        if (!c.ends) {
+            EXPECT_EQ(Current()->GetUserId(), "M");
+        }
         EXPECT_EQ(log.Has("An action came without the time it was sent; the match clock reads this device's"),
                   !c.sentAfterDeadline);
         game->pause.Release();
