@@ -24,6 +24,10 @@ void MatchObserver::Attach() {
     game->onDiceRotateCallback += [this](int value, OfflinePlayerController* seat) {
         Line("roll", seat->myPlayer + " " + std::to_string(value));
     };
+    if (printDigests)
+        game->onBoardDigest += [this](int move, const std::string& digest) {
+            Line("digest", std::to_string(move) + " " + digest);
+        };
     for (auto* seat : game->OfflinePlayerControllers) {
         seen_.push_back({seat, seat->myPlayer, seat->_maxTurns, seat->canPlayTheGame});
         for (PawnController* pawn : seat->pawns) {

@@ -103,11 +103,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = value("a scene name");
             if (!v) return std::nullopt;
             o.scene = *v;
+        } else if (int online = ParseOnlineArgument(args, i, o.online, error); online != 0) {
+            if (online < 0) return std::nullopt;
         } else {
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
     }
+    if (!CheckOnlineOptions(o, error)) return std::nullopt;
 
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
     if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
@@ -151,7 +154,8 @@ std::string Usage() {
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--autopilot] [--realtime]\n"
-           "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n"
+           "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
+           OnlineUsage() +
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
            "  --headless        run without a window\n"
@@ -166,6 +170,13 @@ std::string Usage() {
            "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
            "                    match in its wide layout\n"
            "  --verbose         show every log line on the terminal (by default only the program's errors)\n"
+           "  --online          play the match through the room service with the players of a room\n"
+           "  --stake S         the stake of the room to look for (default 0)\n"
+           "  --name NAME       sign in as a new guest of that name (default: a name the service picks)\n"
+           "  --token T         sign in with this token of crossrace-web instead\n"
+           "  --private-create  make a private room, print its six-digit code and wait for the players\n"
+           "  --private-join C  join the private room with code C\n"
+           "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
            "  --version         print the version\n"
            "  --help            print this text\n";
 }

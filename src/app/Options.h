@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/OnlineOptions.h"
+
 namespace crossrace::app {
 
 // What the command line asks for.
@@ -23,6 +25,9 @@ struct Options {
     bool autopilot = false;
     bool realtime = false;
 
+    // A match online, through the room service.
+    OnlineOptions online;
+
     // A picture of a scene.
     std::optional<std::string> screenshot;  // PNG file to write
     std::optional<std::string> scene;
@@ -30,6 +35,7 @@ struct Options {
     std::optional<int> width, height;
 
     bool IsMatch() const { return mode.has_value(); }
+    bool IsOnlineMatch() const { return online.enabled; }
 };
 
 // Parses the arguments (without the program name). On a bad argument returns
