@@ -1,9 +1,11 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/Runners.h"
 #include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/sdl/Canvas.h"
@@ -48,6 +50,12 @@ int RunScreenshot(const Options& options) {
     if (scene != scenes::kStart) engine.LoadSceneNow(scene);
     long frames = options.frames.value_or(30);
     for (long i = 0; i < frames; ++i) engine.Step(1.0 / 60.0);
+    // Pictures on their way from the web service (the menu's banners) get a
+    // few seconds to arrive, and a frame to show.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (engine::http::Client::Instance().InFlight() > 0 && std::chrono::steady_clock::now() < giveUp)
+        engine.Step(1.0 / 60.0);
+    engine.Step(1.0 / 60.0);
 
     engine::sdl::Offscreen picture(width, height);
     if (!picture.ok()) {

@@ -1,10 +1,25 @@
 // The window module's entry points, by plain names that the program can look up.
+#include <memory>
+
 #include "app/Runners.h"
+#include "platform/http/HttpClient.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+
+namespace {
+// With SDL at hand, downloaded pictures decode as the window's own art does,
+// in every format SDL_image reads; without it the engine's headless decoder
+// reads PNG and JPEG.
+void DecodePicturesWithSdl() {
+    engine::http::Client::Instance().SetDecoder(std::make_unique<engine::sdl::SdlPictureDecoder>());
+}
+}  // namespace
 
 extern "C" int crossrace_window_run(const crossrace::app::Options* options) {
+    DecodePicturesWithSdl();
     return crossrace::app::RunWindow(*options);
 }
 
 extern "C" int crossrace_window_screenshot(const crossrace::app::Options* options) {
+    DecodePicturesWithSdl();
     return crossrace::app::RunScreenshot(*options);
 }

@@ -20,13 +20,16 @@
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
+#include "shell/AvatarController.h"
 #include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
+#include "shell/MenuAccountController.h"
 #include "shell/PanelNavigator.h"
 #include "shell/soundmanager.h"
 #include "state/GameManager.h"
 #include "state/ModeSelectionManager.h"
 #include "state/TempGameManager.h"
+#include "web/loadbanner.h"
 
 namespace crossrace::scenes {
 
@@ -83,17 +86,79 @@ soundmanager* BuildSoundManager(engine::Engine& engine) {
     return sm;
 }
 
-void BuildProfile(const Menu& m, Object* parent) {
+// The choice of the player's picture: the built-in avatars, or a file to
+// upload. Opened by a click on the picture in the menu.
+AvatarController* BuildAvatarPicker(const Menu& m) {
+    Object* panel = PopUp(m, "AvatarPicker", {920, 1240});
+    Object* picker = panel->parent();
+    // On an object of its own: it applies the kept choice when the menu opens,
+    // while the pop-up is still hidden.
+    auto* avatars = m.engine.CreateObject("AvatarController")->AddComponent<AvatarController>();
+    avatars->picker = picker;
+    avatars->pictures = AvatarPictures();
+    avatars->defaultPicture = DefaultAvatar();
+
+    ui::Label(panel, "Title", "Your picture", {0, 530}, {600, 90}, 56)->bold = true;
+    Button* back = ui::IconButton(panel, "BackButton", "ui/icon_back", "<", {-370, 530}, 110,
+                                  m.Click([picker] { picker->SetActive(false); }));
+    const auto& pictures = avatars->pictures;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        Vec2 pos{-300.0f + 200.0f * static_cast<float>(i % 4), 350.0f - 200.0f * static_cast<float>(i / 4)};
+        ui::Panel(panel, "AvatarFrame" + std::to_string(i), pos, {180, 180}, Style::panelLight, 90);
+        engine::Image* face = ui::Picture(panel, "Avatar" + std::to_string(i), pictures[i], pos, {160, 160});
+        face->raycastTarget = true;
+        auto* pick = face->gameObject()->AddComponent<Button>();
+        int index = static_cast<int>(i);
+        pick->onClick += m.Click([avatars, index] { avatars->OnClick_Pick(index); });
+    }
+    ui::Panel(panel, "Divider", {0, 40}, {820, 4}, Style::panelLight, 2);
+    ui::Label(panel, "UploadCaption", "Or upload a PNG or JPEG file of at most 256 KiB:", {0, -40}, {820, 60}, 34,
+              Style::muted);
+    avatars->fileField = ui::TextField(panel, "PictureFileField", "Path of the picture file", {0, -160}, {820, 120}, 40);
+    avatars->messageText = ui::Label(panel, "UploadMessage", "", {0, -270}, {820, 70}, 34, Style::danger);
+    ui::MenuButton(panel, "UploadButton", "Upload", {0, -410}, {500, 130},
+                   m.Click([avatars] { avatars->OnClick_Upload(); }), "", Style::accent, 48);
+    m.navigator->Add(picker, back);
+    return avatars;
+}
+
+void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     Object* card = ui::ArtPanel(parent, "Profile", {0, 420}, {900, 200})->gameObject();
     ui::Panel(card, "AvatarFrame", {-340, 0}, {164, 164}, Style::panelLight, 82);
     engine::Image* picture = ui::Picture(card, "ProfileImage", DefaultAvatar(), {-340, 0}, {150, 150});
-    engine::Text* name = ui::Label(card, "PlayerName", GameManager::Instance().MyName, {90, 0}, {560, 80}, 52,
+    picture->raycastTarget = true;
+    picture->gameObject()->AddComponent<Button>()->onClick += m.Click([avatars] { avatars->OnClick_Open(); });
+    avatars->profileImage = picture;
+    engine::Text* name = ui::Label(card, "PlayerName", GameManager::Instance().MyName, {0, 30}, {380, 80}, 52,
                                    Style::text, Align::Left);
     name->bold = true;
     name->wrap = false;
+    engine::Text* balance = ui::Label(card, "Balance", "", {0, -45}, {380, 56}, 34, Style::muted, Align::Left);
+
+    auto* account = m.engine.CreateObject("MenuAccountController")->AddComponent<MenuAccountController>();
+    Button* accountButton = SecondaryButton(card, "AccountButton", "", {320, 0}, {220, 96},
+                                            m.Click([account] { account->OnClick_Account(); }));
+    ui::ButtonLabel(accountButton)->fontSize = 34;
+    account->balanceText = balance;
+    account->accountLabel = ui::ButtonLabel(accountButton);
 
     auto* menu = m.engine.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
     menu->profileImage = picture;
+}
+
+// The banners the web service serves, in a strip between offline and online
+// play. Until one arrives its place stays empty, and without the service it
+// stays so.
+void BuildBanners(Object* parent) {
+    for (int i = 1; i <= 2; ++i) {
+        engine::Image* image = ui::Picture(parent, "Banner" + std::to_string(i), nullptr,
+                                           {i == 1 ? -222.0f : 222.0f, -122}, {416, 130});
+        image->color = engine::Color::Clear();
+        image->preserveAspect = true;
+        image->raycastTarget = false;
+        auto* banner = image->gameObject()->AddComponent<loadbanner>();
+        banner->imageUri = GameManager::Instance().adminurl + "/banners/" + std::to_string(i) + ".png";
+    }
 }
 
 // Online play needs a server; until there is one, its entries say so.
@@ -109,7 +174,7 @@ Object* BuildOnlineNotice(const Menu& m) {
 }
 
 void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
-    Object* section = ui::ArtPanel(parent, "Online", {0, -480}, {940, 640})->gameObject();
+    Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
     ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
     ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
@@ -247,8 +312,9 @@ void BuildHelpAndQuit(const Menu& m, Object* screen) {
 
 }  // namespace
 
-// The menu: the player's picture and name, offline play against the computer
-// or friends, the online section, and the sound settings with the statistics.
+// The menu: the player's picture, name and account, offline play against the
+// computer or friends, the online section, the sound settings with the
+// statistics, and the banners.
 void BuildMenuScene(engine::Engine& engine) {
     // The room client reports the disconnection the set-up screen waits for
     // through the engine's pump.
@@ -270,16 +336,18 @@ void BuildMenuScene(engine::Engine& engine) {
         });
     Object* notice = BuildOnlineNotice(m);
     Object* settings = BuildSettings(m);
+    AvatarController* avatars = BuildAvatarPicker(m);
 
     ui::IconButton(screen, "SettingsButton", "ui/icon_menu", "=", {450, 860}, 120,
                    m.Click([settings] { settings->SetActive(true); }));
     ui::Logo(screen, {0, 690}, {760, 260});
-    BuildProfile(m, screen);
-    ui::MenuButton(screen, "PlayVsComputerButton", "Play vs Computer", {0, 180}, {860, 150},
+    BuildProfile(m, screen, avatars);
+    ui::MenuButton(screen, "PlayVsComputerButton", "Play vs Computer", {0, 205}, {860, 150},
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
-    ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 0}, {860, 150},
+    ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
     BuildOnlineSection(m, screen, notice);
+    BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
 }
 

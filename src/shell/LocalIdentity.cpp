@@ -19,8 +19,13 @@ void ApplyStoredIdentity() {
     if (!name.empty()) gm.MyName = name;
     client.NickName = gm.MyName;
 
-    std::string id = engine::Preferences::GetString(kLocalPlayerIdKey);
+    // Signed in, the web service's id is the player's everywhere; offline,
+    // the one made on this device.
+    std::string id = engine::Preferences::GetString("playerid");
+    std::string token = engine::Preferences::GetString("token");
+    if (id.empty() || token.empty()) id = engine::Preferences::GetString(kLocalPlayerIdKey);
     if (!id.empty()) gm.MyPlayFabId = id;
+    if (!token.empty()) gm.NetworkAuthenticationToken = token;
     client.UserId = gm.MyPlayFabId;
 }
 
@@ -31,6 +36,7 @@ void ForgetIdentity() {
     gm.MyPlayFabId = "1";
     gm.MyProfileImage = nullptr;
     gm.MyProfilePicUrl.reset();
+    gm.NetworkAuthenticationToken.reset();
     client.NickName = gm.MyName;
     client.UserId = gm.MyPlayFabId;
 }

@@ -7,7 +7,8 @@ namespace crossrace {
 // Preference key of the local player's id, made once by the login.
 inline const std::string kLocalPlayerIdKey = "localplayerid";
 
-// Puts the stored display name and player id into GameManager and the room
+// Puts the stored display name and player id (the web service's when signed
+// in, else the local one) and the token into GameManager and the room
 // client. Without a stored value the record keeps what it has ("PLayer", "1").
 void ApplyStoredIdentity();
 

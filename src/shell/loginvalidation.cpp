@@ -4,12 +4,14 @@
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
 #include "shell/LocalIdentity.h"
+#include "web/WebApi.h"
 
 namespace crossrace {
 
 void loginvalidation::Awake() {
     engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
     ApplyStoredIdentity();
+    WebApi::ApplyConfiguredUrl();
     bool loggedIn = engine::Preferences::GetString("login") == "yes";
     gameObject()->engine().LoadScene(loggedIn ? "menu" : "login");
 }

@@ -5,6 +5,8 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "web/Backoff.h"
+#include "web/WebApi.h"
 
 namespace crossrace {
 
@@ -27,8 +29,30 @@ void CurrentRoomInfoController::Awake() {
         if (i < priceText.size() && priceText[i]) priceText[i]->text = "";
         if (i < winningTextParents.size() && winningTextParents[i]) winningTextParents[i]->SetActive(false);
     }
-    // Registering the stake with the web service comes with the web client.
-    if (temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots) I_GetTournamentInfo();
+    if (temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots) {
+        I_GetTournamentInfo();
+        StartCoroutine(register_tournament());
+    }
+}
+
+engine::Routine CurrentRoomInfoController::register_tournament() {
+    auto* temp = TempGameManager::instance;
+    if (!temp) co_return;
+    const int stake = static_cast<int>(temp->betAmount);  // truncated toward zero
+    const int seats = temp->numberOfPlayers;
+    const std::string requestId = WebApi::NewRequestId();
+    Backoff backoff;
+    for (;;) {
+        engine::http::Request request = WebApi::RegisterForMatch(stake, seats, requestId);
+        const engine::http::Response& reply = co_await request;
+        if (reply.ok) {
+            CustomLogger::ShowLog("success");
+            co_return;
+        }
+        CustomLogger::ShowErrorLog(WebApi::ErrorText(reply));
+        if (!Backoff::ShouldRetry(reply)) co_return;
+        co_await engine::WaitForSeconds(backoff.Next());
+    }
 }
 
 void CurrentRoomInfoController::I_GetTournamentInfo() {

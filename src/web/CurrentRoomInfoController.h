@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 namespace engine {
 class Object;
@@ -21,6 +22,10 @@ public:
     engine::Text* prize = nullptr;
 
     void I_GetTournamentInfo();
+    // Registers the stake with the web service, which debits it. Failures to
+    // reach it are retried with a back-off under one request id, until it
+    // answers or this component is gone; a refusal is logged and not retried.
+    engine::Routine register_tournament();
     // The label of a finishing place (from 0); null outside the table.
     const engine::Text* PlaceLabel(int place) const;
 

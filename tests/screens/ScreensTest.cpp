@@ -11,16 +11,19 @@
 #include "app/Autopilot.h"
 #include "board/PawnController.h"
 #include "common/LogCapture.h"
+#include "common/StepUntil.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/http/HttpClient.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/ui/Button.h"
 #include "scenes/SceneNames.h"
+#include "state/GameManager.h"
 #include "turn/MovesPopUpManager.h"
 #include "turn/OfflinePlayerController.h"
 
@@ -147,6 +150,22 @@ TEST_F(Screens, AMatchInProgressItsRankingAndBackToTheMenu) {
     ClickButton("Ranking/Content/Menu");
     for (int i = 0; i < 600 && engine.ActiveSceneName() != scenes::kMenu; ++i) engine.StepFastForward();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+}
+
+TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
+    // Nothing listens on port 1: the login says so and offers offline play.
+    GameManager::Instance().adminurl = "http://127.0.0.1:1";
+    engine.LoadScene(scenes::kLogin);
+    Frames(2);
+    ClickButton("GuestButton");
+    ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return engine::http::Client::Instance().InFlight() == 0; }));
+    Frames(2);
+    Picture("login");
+
+    engine.LoadScene(scenes::kMenu);
+    Frames(2);
+    ClickButton("ProfileImage");
+    Picture("avatars");
 }
 
 TEST_F(Screens, APausedMatch) {

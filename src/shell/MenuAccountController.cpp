@@ -1,0 +1,44 @@
+#include "shell/MenuAccountController.h"
+
+#include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/Text.h"
+#include "shell/WebAccount.h"
+#include "state/CustomLogger.h"
+#include "web/WebApi.h"
+
+namespace crossrace {
+
+namespace http = engine::http;
+
+void MenuAccountController::Awake() {
+    bool signedIn = IsSignedIn();
+    if (accountLabel) accountLabel->text = signedIn ? SignOutLabel : SignInLabel;
+    if (balanceText) balanceText->text = signedIn ? "" : OfflineText;
+    if (signedIn) StartCoroutine(I_GetBalance());
+}
+
+engine::Routine MenuAccountController::I_GetBalance() {
+    http::Request request = http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
+    const http::Response& reply = co_await request;
+    std::string text = UnreachableText;
+    if (reply.ok) {
+        auto json = reply.Json();
+        if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
+            (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer())
+            text = std::to_string((*json)["data"]["balance"].get<long long>()) + " coins";
+        else
+            CustomLogger::ShowErrorLog("balance reply has no data.balance");
+    } else {
+        CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
+        if (reply.status == 401) text = TokenRefusedText;
+    }
+    if (balanceText) balanceText->text = text;
+}
+
+void MenuAccountController::OnClick_Account() {
+    if (IsSignedIn()) SignOut();
+    gameObject()->engine().LoadScene("login");
+}
+
+}  // namespace crossrace

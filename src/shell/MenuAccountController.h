@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+
+namespace engine {
+class Text;
+}
+
+namespace crossrace {
+
+// The menu's account line: the balance of a signed-in player (asked of the
+// web service each time the menu opens) or that the player plays offline,
+// and the button that signs out, or leads to the login to sign in.
+class MenuAccountController : public engine::Component {
+public:
+    static constexpr const char* SignOutLabel = "Sign out";
+    static constexpr const char* SignInLabel = "Sign in";
+    static constexpr const char* OfflineText = "Playing offline";
+    static constexpr const char* UnreachableText = "Server not reachable";
+    static constexpr const char* TokenRefusedText = "Sign in again to play online";
+
+    engine::Text* balanceText = nullptr;
+    engine::Text* accountLabel = nullptr;
+
+    void OnClick_Account();
+
+protected:
+    void Awake() override;
+
+private:
+    engine::Routine I_GetBalance();
+};
+
+}  // namespace crossrace

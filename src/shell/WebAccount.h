@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/http/HttpRequest.h"
+
+namespace crossrace {
+
+// The player's account on the web service, as the preferences keep it:
+// "token" (the bearer token), "playerid" (the service's player id) and
+// "login" = "yes" (start-up goes straight to the menu).
+struct WebAccount {
+    std::string playerId;
+    std::string token;
+    std::string name;
+
+    // The account in a reply {"data": {"player_id", "token", "name"}}, when
+    // every value has the form the service gives it: the id 8 to 32
+    // lowercase letters and digits, the token printable ASCII without
+    // blanks (it goes into a header), the name 1 to 16 characters.
+    static std::optional<WebAccount> FromReply(const engine::http::Response& reply);
+
+    // Keeps it, and makes it the local player's identity.
+    void Store() const;
+};
+
+// Signed in: a token and a player id are kept.
+bool IsSignedIn();
+// Forgets the token and the player id and goes back to the offline
+// identity; the offline name stays.
+void SignOut();
+
+}  // namespace crossrace

@@ -1,0 +1,111 @@
+#include "web/WebApi.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "platform/core/Routine.h"
+#include "platform/prefs/Preferences.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+#include "web/Backoff.h"
+
+namespace crossrace {
+
+namespace http = engine::http;
+
+std::string WebApi::ConfiguredUrl() {
+    std::string url;
+    if (const char* env = std::getenv(kUrlEnvironment); env && *env)
+        url = env;
+    else
+        url = engine::Preferences::GetString(kUrlSetting, kDefaultUrl);
+    if (url.empty()) url = kDefaultUrl;
+    while (url.size() > 1 && url.back() == '/') url.pop_back();
+    return url;
+}
+
+void WebApi::ApplyConfiguredUrl() { GameManager::Instance().adminurl = ConfiguredUrl(); }
+
+std::string WebApi::Url(const std::string& path) { return GameManager::Instance().adminurl + path; }
+
+http::Fields WebApi::AuthHeaders() {
+    return {{"Authorization", "Bearer " + engine::Preferences::GetString("token")}};
+}
+
+std::string WebApi::ErrorText(const http::Response& reply) {
+    std::string text = reply.error;
+    if (auto json = reply.Json(); json && json->is_object() && json->contains("error") && (*json)["error"].is_string())
+        text += ": " + (*json)["error"].get<std::string>();
+    return text;
+}
+
+http::Fields WebApi::RegistrationForm(int stake, int numberOfPlayers, const std::string& requestId) {
+    return {
+        {"player_id", engine::Preferences::GetString("playerid")},
+        {"play_amount", std::to_string(stake)},
+        {"use_of", "register"},
+        {"notes", "debited for " + std::to_string(numberOfPlayers) + " player match registration"},
+        {"request_id", requestId},
+    };
+}
+
+http::Request WebApi::RegisterForMatch(int stake, int numberOfPlayers, const std::string& requestId) {
+    return http::Client::Instance().PostForm(Url(kRegistrationPath), RegistrationForm(stake, numberOfPlayers, requestId),
+                                             AuthHeaders());
+}
+
+std::string WebApi::NewRequestId() {
+    std::random_device device;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        id += part;
+    }
+    return id;
+}
+
+engine::Routine WebApi::getphoto(std::string userIdToGet, Place place, engine::SpriteRef defaultPicture) {
+    Backoff backoff;
+    for (;;) {
+        http::Request request =
+            http::Client::Instance().PostForm(Url(kProfileImagePath), {{"player_id", userIdToGet}}, AuthHeaders());
+        const http::Response& reply = co_await request;
+        if (!reply.ok) {
+            CustomLogger::ShowErrorLog(ErrorText(reply));
+            if (!Backoff::ShouldRetry(reply)) break;
+            co_await engine::WaitForSeconds(backoff.Next());
+            continue;
+        }
+        auto json = reply.Json();
+        const nlohmann::json* image = nullptr;
+        if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
+            (*json)["data"].contains("image") && (*json)["data"]["image"].is_string())
+            image = &(*json)["data"]["image"];
+        if (!image) {
+            CustomLogger::ShowErrorLog("profile picture reply for " + userIdToGet + " has no data.image");
+            break;
+        }
+        co_await LoadImage(image->get<std::string>(), place, defaultPicture);
+        co_return;
+    }
+    if (place) place(defaultPicture);
+}
+
+engine::Routine WebApi::LoadImage(std::string imageUri, Place place, engine::SpriteRef defaultPicture,
+                                  float pixelsPerUnit) {
+    http::Request request = http::Client::Instance().GetTexture(imageUri);
+    const http::Response& reply = co_await request;
+    if (!reply.ok) {
+        CustomLogger::ShowErrorLog(reply.error);
+        if (place) place(defaultPicture);
+        co_return;
+    }
+    auto& t = reply.texture;
+    auto sprite = engine::Sprite::FromTexture(t, 0, 0, static_cast<float>(t->width), static_cast<float>(t->height),
+                                              {0.5f, 0.5f}, pixelsPerUnit);
+    if (place) place(sprite);
+}
+
+}  // namespace crossrace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "common/LocalServer.h"
+#include "common/LogCapture.h"
+#include "common/SceneDriver.h"
+#include "common/ServerProcess.h"
+#include "common/StepUntil.h"
+#include "common/TempDir.h"
+#include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/Image.h"
+#include "scenes/SceneNames.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+#include "web/CurrentRoomInfoController.h"
+#include "web/WebApi.h"
+#include "web/loadbanner.h"
+
+using namespace crossrace;
+using engine::Preferences;
+using testing_support::StepUntil;
+
+namespace {
+
+// The game against the real crossrace-web on a free loopback port with a
+// database of its own.
+struct RealService : ::testing::Test {
+    testing_support::LogCapture log;
+    testing_support::TempDir dir;
+    std::unique_ptr<testing_support::ServerProcess> service;
+    engine::Engine engine;
+    testing_support::SceneDriver driver{engine};
+
+    void SetUp() override {
+        service = std::make_unique<testing_support::ServerProcess>(
+            CROSSRACE_WEB_PROGRAM, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir.File("web.db")});
+        ASSERT_TRUE(service->ready()) << "crossrace-web did not start";
+        ASSERT_TRUE(Preferences::Open(dir.File("preferences.json")));
+        setenv(WebApi::kUrlEnvironment, service->address().c_str(), 1);
+        scenes::RegisterAllScenes();
+    }
+    void TearDown() override {
+        unsetenv(WebApi::kUrlEnvironment);
+        // A polite stop waits out the keep-alive of the game's idle
+        // connection (5 s); nothing here needs the service's clean exit.
+        service->Stop(SIGKILL);
+    }
+
+    long long Balance() {
+        httplib::Client c("127.0.0.1", service->port());
+        auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + Preferences::GetString("token")}});
+        if (!r || r->status != 200) return -1;
+        return nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
+    }
+    void GuestLogin(const std::string& name) {
+        engine.LoadSceneNow(scenes::kStart);
+        driver.Frame();
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+        driver.Type("NameField", name);
+        driver.Click("GuestButton");
+        ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kMenu; }));
+        driver.Frame();
+    }
+};
+
+}  // namespace
+
+TEST_F(RealService, AGuestLoginKeepsTheAccountAndTheMenuShowsItWithTheBanners) {
+    GuestLogin("Ana");
+    std::string id = Preferences::GetString("playerid");
+    std::string token = Preferences::GetString("token");
+    EXPECT_TRUE(std::regex_match(id, std::regex("[a-z0-9]{8,32}"))) << id;
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(Preferences::GetString("login"), "yes");
+    EXPECT_EQ(GameManager::Instance().MyPlayFabId, id);
+    EXPECT_EQ(driver.TextOf("PlayerName"), "Ana");
+
+    // The token is the service's: its own check names the same player.
+    httplib::Client c("127.0.0.1", service->port());
+    auto check = c.Get("/api/auth/check", {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(check->body)["data"]["player_id"], id);
+
+    ASSERT_TRUE(StepUntil(engine, [&] { return driver.TextOf("Balance") == "1000 coins"; }));
+    for (const char* name : {"Banner1", "Banner2"}) {
+        SCOPED_TRACE(name);
+        auto* banner = driver.Get<loadbanner>(name);
+        ASSERT_TRUE(StepUntil(engine, [&] { return banner->player_image != nullptr; }));
+        EXPECT_GT(banner->sprites->width, 0);
+        EXPECT_EQ(driver.Get<engine::Image>(name)->sprite, banner->player_image);
+    }
+    // The player's own picture is the service's default one until uploaded.
+    engine::SpriteRef placed;
+    engine.CreateObject("Lobby")->AddComponent<engine::Component>()->StartCoroutine(
+        WebApi::getphoto(id, [&](engine::SpriteRef s) { placed = s; }, nullptr));
+    ASSERT_TRUE(StepUntil(engine, [&] { return placed != nullptr; }));
+    EXPECT_GT(placed->texture->width, 0);
+}
+
+TEST_F(RealService, ARegistrationWhoseReplyIsLostDebitsOnce) {
+    GuestLogin("Bea");
+    ASSERT_EQ(Balance(), 1000);
+
+    // Between the game and the service: passes every request on, but holds
+    // the first reply back past the game's time-out, as a dropped line would.
+    testing_support::LocalServer relay;
+    std::atomic<int> forwarded{0};
+    std::string lastReply;
+    relay.server().Post(WebApi::kRegistrationPath, [&](const httplib::Request& req, httplib::Response& res) {
+        httplib::Client c("127.0.0.1", service->port());
+        auto r = c.Post(WebApi::kRegistrationPath, {{"Authorization", req.get_header_value("Authorization")}},
+                        req.body, "application/x-www-form-urlencoded");
+        if (r) lastReply = r->body;
+        if (++forwarded == 1) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        res.status = r ? r->status : 502;
+        res.set_content(r ? r->body : "", "application/json");
+    });
+    relay.Start();
+    GameManager::Instance().adminurl = relay.Url();
+    engine::http::Client::Instance().SetTimeout(0.3);
+
+    auto* temp = TempGameManager::instance;
+    ASSERT_NE(temp, nullptr);
+    temp->numberOfPlayers = 4;
+    temp->betAmount = 50;
+    GameManager::Instance().isPlayWithBots = false;
+    engine.CreateObject("PrizeTable")->AddComponent<CurrentRoomInfoController>();
+    // Only the first transfer has the short time-out, so that a slow machine
+    // cannot lose the second reply too.
+    engine::http::Client::Instance().SetTimeout(engine::http::Client::kDefaultTimeout);
+    ASSERT_TRUE(StepUntil(engine, [&] { return log.Has("success"); }, 10));
+
+    EXPECT_EQ(forwarded, 2);
+    EXPECT_EQ(log.CountPrefix("Operation timed out"), 1);
+    EXPECT_EQ(Balance(), 950);
+    // The service read the form as the game meant it.
+    auto data = nlohmann::json::parse(lastReply, nullptr, false)["data"];
+    EXPECT_EQ(data["play_amount"], 50);
+    EXPECT_EQ(data["use_of"], "register");
+    EXPECT_EQ(data["notes"], "debited for 4 player match registration");
+}
+
+TEST_F(RealService, WithoutATokenTheServiceRefusesOnceAndNothingIsDebited) {
+    GuestLogin("Cai");
+    std::string token = Preferences::GetString("token");
+    Preferences::DeleteKey("token");
+    auto* temp = TempGameManager::instance;
+    ASSERT_NE(temp, nullptr);
+    temp->numberOfPlayers = 2;
+    temp->betAmount = 10;
+    engine.CreateObject("PrizeTable")->AddComponent<CurrentRoomInfoController>();
+    ASSERT_TRUE(StepUntil(engine, [&] { return log.CountPrefix("HTTP status 401") == 1; }));
+    engine.Advance(60);
+    EXPECT_EQ(log.CountPrefix("HTTP status 401"), 1);
+    EXPECT_FALSE(log.Has("success"));
+    Preferences::SetString("token", token);
+    EXPECT_EQ(Balance(), 1000);
+}
