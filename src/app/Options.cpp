@@ -177,6 +177,8 @@ std::string Usage() {
            "  --private-create  make a private room, print its six-digit code and wait for the players\n"
            "  --private-join C  join the private room with code C\n"
            "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
+           "  --lobby           go through the menu and the lobby's screens by clicking, as a person would\n"
+           "  --no-bots         switch off the lobby's computer players for a room that stays short\n"
            "  --version         print the version\n"
            "  --help            print this text\n";
 }
