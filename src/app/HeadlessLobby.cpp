@@ -167,6 +167,8 @@ void HeadlessLobby::OnRoomList(const std::vector<engine::room::RoomInfo>& rooms)
         return;
     }
     CustomLogger::ShowLog(std::to_string(*stake));
+    // The friends play for the room's stake.
+    settings.stake = static_cast<float>(*stake);
     Room().JoinRoom(it->name);
 }
 

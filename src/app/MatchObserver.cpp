@@ -21,6 +21,8 @@ void MatchObserver::Attach() {
     auto* game = OfflineGameplay::instance;
     if (!game) return;
     game->onTurnGiven += [this](OfflinePlayerController* seat) { Line("turn", seat->myPlayer); };
+    // A match that starts at once (a private room) has given its first turn already.
+    if (auto* seat = game->GetCurrentPlayer()) Line("turn", seat->myPlayer);
     game->onDiceRotateCallback += [this](int value, OfflinePlayerController* seat) {
         Line("roll", seat->myPlayer + " " + std::to_string(value));
     };

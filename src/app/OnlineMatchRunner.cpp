@@ -85,8 +85,11 @@ int RunHeadlessOnlineMatch(const Options& options) {
     lobby->settings.token = token;
     lobby->settings.speed = speed;
 
-    std::printf("crossrace %s match online, %d seats, stake %s, seed %llu%s\n", options.mode->c_str(),
-                *options.seats, StakeText(lobby->settings.stake).c_str(),
+    std::string what = online.privateJoin ? "the private room " + *online.privateJoin
+                                          : std::to_string(*options.seats) + " seats, stake " +
+                                                StakeText(lobby->settings.stake) +
+                                                (online.privateCreate ? ", a private room" : "");
+    std::printf("crossrace %s match online, %s, seed %llu%s\n", options.mode->c_str(), what.c_str(),
                 static_cast<unsigned long long>(engine::Random::Seed()), options.autopilot ? ", autopilot" : "");
 
     MatchObserver* observer = nullptr;

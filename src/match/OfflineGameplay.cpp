@@ -128,6 +128,7 @@ void OfflineGameplay::Start() {
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
 
+    _seated = true;
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
     else
@@ -330,6 +331,9 @@ bool OfflineGameplay::BoardIsBusy() const {
 // turn being handed on. Each action waits until this board stands where the
 // sender's stood, which is a point every device reaches the same way.
 bool OfflineGameplay::ReadyFor(const Received& r) const {
+    // What comes before the seats are set (a first turn given at once by a
+    // master that loaded the board sooner) waits for them.
+    if (!_seated) return false;
     if (gameover) return true;
     if (r.departure) {
         for (auto* seat : OfflinePlayerControllers)

@@ -158,6 +158,7 @@ private:
     double _heldAtClockStart = 0;
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
+    bool _seated = false;
     int _movesCompleted = 0;
 };
 

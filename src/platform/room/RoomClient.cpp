@@ -134,7 +134,7 @@ struct RoomClient::Handler {
         c.onConnectedToMaster();
     }
     void operator()(const wire::Refused& m) {
-        c.disconnectReason_ = std::string(wire::ReasonText(m.reason)) + (m.message.empty() ? "" : ": " + m.message);
+        c.disconnectReason_ = m.message.empty() ? wire::ReasonText(m.reason) : m.message;
     }
     void operator()(const wire::LobbyJoined&) {
         c.inLobby_ = true;

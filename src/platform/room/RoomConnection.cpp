@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
+
 #include "platform/log/Log.h"
 #include "platform/room/wire/Codec.h"
 #include "platform/room/wire/Limits.h"
@@ -13,9 +15,12 @@ bool EnetReady() {
     static const bool ready = enet_initialize() == 0;
     return ready;
 }
-// Seconds without an acknowledgement before the link counts as lost.
+// Milliseconds without an acknowledgement before the link counts as lost.
 constexpr std::uint32_t kTimeoutMinMs = 5000;
 constexpr std::uint32_t kTimeoutMaxMs = 10000;
+// A relay that has not answered the connection by then is not there (ENet
+// itself would keep trying for some 15 s).
+constexpr std::chrono::seconds kConnectTimeout{5};
 }  // namespace
 
 RoomConnection::~RoomConnection() { Release(); }
@@ -46,6 +51,7 @@ bool RoomConnection::Open(const std::string& host, std::uint16_t port, std::stri
         return false;
     }
     enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
+    connectBy_ = std::chrono::steady_clock::now() + kConnectTimeout;
     return true;
 }
 
@@ -74,6 +80,13 @@ void RoomConnection::Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs) {
     if (!host_) return;
     ENetEvent event;
     int got = enet_host_service(host_, &event, timeoutMs);
+    if (got == 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) got = -1;
+    if (got < 0) {
+        // The socket failed, or nobody answered the connection in time.
+        out.push_back({Incoming::Kind::Disconnected, {}, 0});
+        Release();
+        return;
+    }
     while (got > 0) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
