@@ -86,6 +86,9 @@ int RunHeadlessLobbyMatch(const Options& options) {
     OfflineGameplay* game = nullptr;
     while (true) {
         engine.TickReal();
+        // With a token, who this is comes from the relay; the registration names the player.
+        if (engine::Preferences::GetString("playerid").empty() && room.IsConnected() && !room.UserId.empty())
+            engine::Preferences::SetString("playerid", room.UserId);
         if (!game && OfflineGameplay::instance && !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
             game = OfflineGameplay::instance;
             auto& gm = GameManager::Instance();

@@ -74,6 +74,27 @@ engine::Routine PlayerInfoUIController::player_details() {
             return false;
         };
         std::string name;
+        auto& room = engine::room::RoomClient::Instance();
+        auto* game = OfflineGameplay::instance;
+        if (game && !room.OfflineMode() && room.InRoom()) {
+            // Online every device names the room's computer players alike: by
+            // their place among the computer seats of the shared order, from a
+            // start the room's name gives.
+            std::size_t k = 0;
+            for (auto* other : game->orderedOfflinePlayerControllers) {
+                if (other == seat) break;
+                if (other->isBot) ++k;
+            }
+            std::uint32_t base = 2166136261u;
+            for (unsigned char c : room.CurrentRoom().name) base = (base ^ c) * 16777619u;
+            name = botss->name[(base + k) % botss->name.size()];
+            auto pic = botss->profilepic[(base + k) % botss->profilepic.size()];
+            if (playerName) playerName->text = name;
+            if (playerImage) playerImage->sprite = pic;
+            seat->myPlayer = name;
+            if (playerName) playerName->gameObject()->SetActive(true);
+            co_return;
+        }
         for (int tries = 0; tries < 16; ++tries) {
             name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
             if (!taken(name)) break;
