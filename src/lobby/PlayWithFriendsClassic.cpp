@@ -32,7 +32,11 @@ void PlayWithFriendsClassic::OnDisable() {
 void PlayWithFriendsClassic::ClearSlots() {
     for (auto& slot : playersJoinedInfo) {
         if (slot.playName) slot.playName->text = "";
-        if (slot.playerImage) slot.playerImage->sprite = nullptr;
+        if (slot.playerImage) {
+            // A free place shows its empty ring only.
+            slot.playerImage->sprite = nullptr;
+            slot.playerImage->color = engine::Color::Clear();
+        }
     }
 }
 
@@ -89,7 +93,10 @@ void PlayWithFriendsClassic::OnPlayerLeft(const engine::room::Player& leftPlayer
     for (auto& slot : playersJoinedInfo)
         if (slot.playName && slot.playName->text == leftPlayer.nickName) {
             slot.playName->text = "";
-            if (slot.playerImage) slot.playerImage->sprite = nullptr;
+            if (slot.playerImage) {
+                slot.playerImage->sprite = nullptr;
+                slot.playerImage->color = engine::Color::Clear();
+            }
         }
     UpdateUserInfo();
 }
@@ -97,7 +104,10 @@ void PlayWithFriendsClassic::OnPlayerLeft(const engine::room::Player& leftPlayer
 void PlayWithFriendsClassic::getphoto(const std::string& userIdToGet, int indexToFill) {
     auto* pics = StaticProfilePicManager::instance;
     engine::SpriteRef fallback = pics ? pics->defaultProfileSprite : nullptr;
-    if (auto* image = playersJoinedInfo[static_cast<std::size_t>(indexToFill)].playerImage) image->sprite = fallback;
+    if (auto* image = playersJoinedInfo[static_cast<std::size_t>(indexToFill)].playerImage) {
+        image->sprite = fallback;
+        image->color = engine::Color::White();
+    }
     StartCoroutine(WebApi::getphoto(
         userIdToGet,
         [this, indexToFill](engine::SpriteRef sprite) {

@@ -22,7 +22,10 @@ void test::Update() {
     std::string why;
     auto* lobby = gameObject()->engine().FindObjectOfType<RoomSetupManager>(true);
     bool affordable = !lobby || lobby->CanAfford(bet_, &why);
-    if (winamt) winamt->text = "$ " + DecimalText(static_cast<double>(static_cast<float>(seats) * bet_ * 0.8f));
+    // A free match has no pool to win.
+    if (winamt)
+        winamt->text = bet_ == 0 ? "For fun"
+                                 : "$ " + DecimalText(static_cast<double>(static_cast<float>(seats) * bet_ * 0.8f));
     if (winamt) winamt->gameObject()->SetActive(affordable);
     if (reason) {
         reason->text = affordable ? "" : why;

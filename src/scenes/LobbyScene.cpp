@@ -106,6 +106,7 @@ test* StakeTile(const Lobby& l, Object* parent, const std::string& name, float s
     tile->betamt->rect().anchoredPosition = {0, 35};
     tile->betamt->fontSize = 64;
     tile->betamt->bold = true;
+    tile->betamt->color = Style::text;
     tile->winamt = ui::Label(b->gameObject(), "Win", "", {0, -50}, {260, 50}, 32, Style::accent);
     tile->reason = ui::Label(b->gameObject(), "Reason", "", {0, -50}, {260, 50}, 28, Style::danger);
     return tile;
