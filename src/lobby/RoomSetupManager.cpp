@@ -233,7 +233,8 @@ void RoomSetupManager::OnClick_TypedStake() {
 }
 
 void RoomSetupManager::OnClick_BetAmount(float betAmount) {
-    if (!Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
+    // On the master server (back from a room, the lobby not joined again yet) a room can be had too.
+    if (!Room().IsConnected() || Room().InRoom()) return;
     std::string why;
     if (!CanAfford(betAmount, &why)) {
         ShowMessage("Your balance does not cover a stake of " + DecimalText(betAmount) + " (" + why + ").");

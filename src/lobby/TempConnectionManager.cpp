@@ -15,18 +15,21 @@ using engine::room::RoomClient;
 
 void TempConnectionManager::Start() {
     auto& room = RoomClient::Instance();
+    // Leaving a room brings the client back to the master server, out of the lobby.
     subscriptions_ = {room.onConnectedToMaster += [this] { OnConnectedToMaster(); },
                       room.onJoinedLobby += [this] { OnJoinedLobby(); },
-                      room.onDisconnected += [this] { OnDisconnected(); }};
+                      room.onDisconnected += [this] { OnDisconnected(); },
+                      room.onLeftRoom += [this] { OnConnectedToMaster(); }};
     ConnectToServer();
 }
 
 void TempConnectionManager::OnDestroy() {
     auto& room = RoomClient::Instance();
-    if (subscriptions_.size() != 3) return;
+    if (subscriptions_.size() != 4) return;
     room.onConnectedToMaster -= subscriptions_[0];
     room.onJoinedLobby -= subscriptions_[1];
     room.onDisconnected -= subscriptions_[2];
+    room.onLeftRoom -= subscriptions_[3];
 }
 
 void TempConnectionManager::ConnectToServer() {
@@ -56,6 +59,7 @@ void TempConnectionManager::OnConnectedToMaster() {
     auto& room = RoomClient::Instance();
     auto& gm = GameManager::Instance();
     CustomLogger::ShowErrorLog("Connected to Master");
+    if (!room.IsConnected()) return;
     if (!room.InLobby()) {
         room.keepAliveInBackground = kBackgroundKeepAlive;
         // The nickname is the relay's, taken from the token: the account's name.

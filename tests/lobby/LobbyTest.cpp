@@ -235,9 +235,13 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
             EXPECT_NE(Message().find("Nobody was found for this match."), std::string::npos);
             EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
             EXPECT_TRUE(driver.IsShown("PublicPage"));
-            // No second search behind the player's back.
+            // No second search behind the player's back; one when asked.
             Settle(1.5);
             EXPECT_FALSE(room.InRoom());
+            EXPECT_TRUE(room.InLobby());
+            driver.Click("RetryButton");
+            ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+            EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
         }
         room.Reset();
         log.Clear();
