@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The relay under load beside a bare ENet forwarder, each pinned to one core:
-# N clients in rooms of four, one small event per client per second.
-# Then the same clients at RELAY_BENCH_STRESS_RATE (4) events a second, where
-# the servers are the bottleneck, for the ratio of what each delivers.
+# N clients in rooms of four, one small event per client per second; then the
+# same clients step up their rate (RELAY_BENCH_RATES) until the server no
+# longer delivers every event within 50 ms, which tells what each carries.
 # bench/relay.sh BUILD_DIR; RELAY_BENCH_CLIENTS (20000) and RELAY_BENCH_SECONDS
-# (10) change the load and the measured time.
+# (10, the first step) change the load and the measured time.
 set -euo pipefail
 build="${1:-build/release}"
 clients="${RELAY_BENCH_CLIENTS:-20000}"
 seconds="${RELAY_BENCH_SECONDS:-10}"
-stress="${RELAY_BENCH_STRESS_RATE:-4}"
+rates="${RELAY_BENCH_RATES:-1,3,4,5,6,7,8,10,12}"
 ports=$(( (clients + 3999) / 4000 ))
 core=$(( $(nproc) - 1 ))
+[ "$core" -ge 1 ] || { echo "relay.sh: needs two cores, one for the server and one for the load" >&2; exit 1; }
+# The load runs on every other core, so it never takes the server's.
+load_cores="0-$(( core - 1 ))"
 relay="$build/server/relay/crossrace-relay"
 bare="$build/bench/relay/relay_bare_forwarder"
 loadgen="$build/bench/relay/relay_loadgen"
@@ -41,31 +44,29 @@ start() {
 }
 stop() { kill "$server"; wait "$server" 2>/dev/null || true; server=""; }
 
-# run NAME RATE: the relay, then the bare forwarder, each under the same load.
+# run NAME: the server NAME under the stepped load.
 run() {
-  local name=$1 rate=$2
-  start relay "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
-  "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" \
-    --server-pid "$server" --figures "$work/$name-relay" --label "crossrace-relay" || status=1
-  stop
-  start bare "$bare" --listen 127.0.0.1:0 --ports "$ports"
-  "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rate "$rate" --bare \
-    --server-pid "$server" --figures "$work/$name-bare" --label "bare ENet forwarder" || status=1
+  local name=$1 extra=()
+  shift
+  start "$name" "$@"
+  [ "$name" = bare ] && extra=(--bare)
+  taskset -c "$load_cores" "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" \
+    --rates "$rates" "${extra[@]}" --server-pid "$server" --figures "$work/$name" \
+    --label "$( [ "$name" = bare ] && echo "bare ENet forwarder" || echo crossrace-relay )" || status=1
   stop
 }
 get() { sed -n "s/^$2=//p" "$work/$1"; }
 
 status=0
-echo "== $clients clients in rooms of four on $ports ports, 1 event per client per second, servers on core $core, $seconds s measured"
-run steady 1
-echo "== the same clients at $stress events per client per second: what each delivers when it is the bottleneck"
-run stress "$stress"
+echo "== $clients clients in rooms of four on $ports ports, servers on core $core; events per client per second: $rates"
+run relay "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
+run bare "$bare" --listen 127.0.0.1:0 --ports "$ports"
 
-awk -v re="$(get stress-relay events_per_s)" -v be="$(get stress-bare events_per_s)" \
-    -v rp="$(get steady-relay p99_ms)" -v n="$(get steady-relay clients)" -v want="$clients" 'BEGIN {
-  ratio = (be > 0 ? re / be : 0)
-  printf "relay / bare forwarder, events delivered per second under stress: %.2f\n", ratio
-  printf "goals: %d clients on one core: %s; p99 %.2f ms < 5 ms: %s; relay >= 0.70 of the forwarder: %s\n", want,
-         (n == want ? "met" : "NOT met"), rp, (rp < 5 ? "met" : "NOT met"), (ratio >= 0.7 ? "met" : "NOT met")
+awk -v rc="$(get relay capacity_events_per_s)" -v bc="$(get bare capacity_events_per_s)" \
+    -v rp="$(get relay p99_ms)" -v n="$(get relay clients)" -v want="$clients" 'BEGIN {
+  ratio = (bc > 0 ? rc / bc : 0)
+  printf "relay / bare forwarder, events delivered per second at the most each carries: %.2f\n", ratio
+  printf "goals: %d clients on one core: %s; p99 %.2f ms < 5 ms at one event a second: %s; relay >= 0.70 of the forwarder: %s\n",
+         want, (n == want ? "met" : "NOT met"), rp, (rp < 5 ? "met" : "NOT met"), (ratio >= 0.7 ? "met" : "NOT met")
 }'
 exit $status

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         hosts[i].host->duplicatePeers = 4000;
+        // The relay's socket buffers, so both lose the same to bursts.
+        enet_socket_set_option(hosts[i].host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+        enet_socket_set_option(hosts[i].host->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
         if (i == 0) base = hosts[i].host->address.port;
     }
     std::signal(SIGTERM, Stop);

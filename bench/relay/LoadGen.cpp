@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,8 +34,9 @@ struct Settings {
     std::uint16_t port = 0;
     int ports = 1;
     int clients = 20000;
-    double seconds = 10;
-    double rate = 1;  // events per client per second
+    double seconds = 10;      // the first step
+    double stepSeconds = 3;   // each later step
+    std::vector<double> rates{1};  // events per client per second, step by step
     double warmup = 2;
     double connectTimeout = 60;
     bool bare = false;  // the bare forwarder: no protocol, just connect and send
@@ -45,6 +47,11 @@ struct Settings {
 
 enum class Phase { Connecting, Warming, Measuring, Done };
 std::atomic<Phase> phase{Phase::Connecting};
+// The load steps up: each step has its rate, and what is measured during it
+// is kept under its number.
+constexpr int kMaxSteps = 16;
+std::atomic<int> step{0};
+std::atomic<double> rate{1};
 
 enum class SimState { Connecting, SignedIn, Joining, Ready };
 
@@ -61,9 +68,9 @@ struct Worker {
     int id = 0;
     ENetHost* host = nullptr;
     std::vector<Sim> sims;
-    std::vector<float> latencies;
-    std::uint64_t delivered = 0;
-    std::uint64_t sent = 0;
+    std::array<std::vector<float>, kMaxSteps> latencies;  // read after the run only
+    std::array<std::atomic<std::uint64_t>, kMaxSteps> delivered{};
+    std::array<std::atomic<std::uint64_t>, kMaxSteps> sent{};
     std::atomic<int> ready{0};
     std::vector<char> leaderIn;  // per room: its creator is in it
     ENetAddress address{};
@@ -106,8 +113,9 @@ struct Worker {
         auto t = engine::room::GetFloat(*content, "t");
         if (!t) return;
         if (phase.load(std::memory_order_relaxed) == Phase::Measuring) {
-            ++delivered;
-            latencies.push_back(static_cast<float>((now - *t) * 1000));
+            int k = step.load(std::memory_order_relaxed);
+            delivered[k].fetch_add(1, std::memory_order_relaxed);
+            latencies[k].push_back(static_cast<float>((now - *t) * 1000));
         }
     }
 
@@ -132,6 +140,7 @@ struct Worker {
         leaderIn.assign((n + 3) / 4, 0);
         int cursor = 0;
         bool scheduled = false;
+        int scheduledStep = -1;
         while (phase.load() != Phase::Done) {
             double now = Now();
             if (connecting < sims.size()) ConnectSome(now);
@@ -169,19 +178,22 @@ struct Worker {
                 }
             Phase ph = phase.load();
             if (ph == Phase::Warming || ph == Phase::Measuring) {
-                if (!scheduled) {
-                    // Spread the clients' sends evenly over each second.
-                    for (auto& s : sims) s.nextSend = now + double(s.index) / n / st.rate;
+                double r = rate.load();
+                if (scheduledStep != step.load()) {
+                    // Spread the clients' sends evenly over each period.
+                    scheduledStep = step.load();
+                    for (auto& s : sims) s.nextSend = now + double(s.index) / n / r;
+                    cursor = 0;
                     scheduled = true;
                 }
                 int budget = n;
                 while (budget-- > 0 && sims[cursor].nextSend <= now) {
                     Sim& s = sims[cursor];
-                    s.nextSend += 1 / st.rate;
+                    s.nextSend += 1 / r;
                     if (s.state == SimState::Ready) {
                         engine::room::Table content{{"t", Now()}, {"n", s.sequence++}};
                         Send(s, wire::RaiseEvent{24, std::move(content)});
-                        if (ph == Phase::Measuring) ++sent;
+                        if (ph == Phase::Measuring) sent[scheduledStep].fetch_add(1, std::memory_order_relaxed);
                     }
                     cursor = (cursor + 1) % n;
                 }
@@ -236,7 +248,11 @@ bool Parse(int argc, char** argv, Settings& s) {
         else if (a == "--ports") s.ports = std::stoi(next());
         else if (a == "--clients") s.clients = std::stoi(next());
         else if (a == "--seconds") s.seconds = std::stod(next());
-        else if (a == "--rate") s.rate = std::stod(next());
+        else if (a == "--rates") {
+            s.rates.clear();
+            std::stringstream list(next());
+            for (std::string r; std::getline(list, r, ',');) s.rates.push_back(std::stod(r));
+        } else if (a == "--step-seconds") s.stepSeconds = std::stod(next());
         else if (a == "--bare") s.bare = true;
         else if (a == "--server-pid") s.serverPid = std::stoi(next());
         else if (a == "--figures") s.figures = next();
@@ -246,7 +262,9 @@ bool Parse(int argc, char** argv, Settings& s) {
             return false;
         }
     }
-    return s.port != 0 && s.clients > 0 && s.ports > 0 && s.rate > 0 && s.rate <= 20;
+    bool ratesOk = !s.rates.empty() && s.rates.size() <= kMaxSteps;
+    for (double r : s.rates) ratesOk = ratesOk && r > 0 && r <= 25;  // the relay's limit is 30 a second
+    return s.port != 0 && s.clients > 0 && s.ports > 0 && ratesOk;
 }
 
 }  // namespace
@@ -256,7 +274,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare] "
-                     "[--rate R] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
+                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
         return 2;
     }
     enet_initialize();
@@ -272,8 +290,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "relay_loadgen: no ENet host for %d clients\n", count);
             return 1;
         }
+        enet_socket_set_option(wk->host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+        enet_socket_set_option(wk->host->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
         wk->sims.resize(static_cast<size_t>(count));
-        wk->latencies.reserve(static_cast<size_t>(count * 3 * st.rate * (st.seconds + 1)));
+        wk->latencies[0].reserve(static_cast<size_t>(count * 3 * st.rates[0] * (st.seconds + 1)));
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = static_cast<std::uint16_t>(st.port + w);
@@ -302,41 +322,68 @@ int main(int argc, char** argv) {
                      setup, states[0], states[1], states[2]);
     }
 
-    phase = Phase::Warming;
-    std::this_thread::sleep_for(std::chrono::duration<double>(st.warmup));
-    double cpu0 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
-    double t0 = Now();
-    phase = Phase::Measuring;
-    std::this_thread::sleep_for(std::chrono::duration<double>(st.seconds));
+    // Step by step: warm up at the step's rate, then measure. A step that
+    // delivers less than it was sent (a server past what it carries) is the
+    // last one: its backlog would spoil the next.
+    struct StepFigures {
+        double rate = 0, span = 0, cpu = 0, rss = 0;
+    };
+    std::vector<StepFigures> steps;
+    for (std::size_t k = 0; k < st.rates.size(); ++k) {
+        rate = st.rates[k];
+        step = static_cast<int>(k);
+        phase = Phase::Warming;
+        std::this_thread::sleep_for(std::chrono::duration<double>(k == 0 ? st.warmup : 1.0));
+        double cpu0 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
+        double t0 = Now();
+        phase = Phase::Measuring;
+        std::this_thread::sleep_for(std::chrono::duration<double>(k == 0 ? st.seconds : st.stepSeconds));
+        phase = Phase::Warming;
+        double span = Now() - t0;
+        double cpu1 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
+        steps.push_back({st.rates[k], span, (cpu1 - cpu0) / span * 100, st.serverPid ? RssMiB(st.serverPid) : 0});
+        std::uint64_t delivered = 0, sent = 0;
+        for (auto& w : workers) {
+            delivered += w->delivered[k].load();
+            sent += w->sent[k].load();
+        }
+        if (delivered < 0.97 * 3 * sent) break;
+    }
     phase = Phase::Done;
-    double t1 = Now();
-    double cpu1 = st.serverPid ? CpuSeconds(st.serverPid) : 0;
-    double rss = st.serverPid ? RssMiB(st.serverPid) : 0;
     for (auto& t : threads) t.join();
 
-    std::vector<float> all;
-    std::uint64_t delivered = 0, sent = 0;
-    for (auto& w : workers) {
-        all.insert(all.end(), w->latencies.begin(), w->latencies.end());
-        delivered += w->delivered;
-        sent += w->sent;
+    std::ofstream figures;
+    if (!st.figures.empty()) figures.open(st.figures);
+    double capacity = 0, capacityRate = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        std::vector<float> all;
+        std::uint64_t delivered = 0, sent = 0;
+        for (auto& w : workers) {
+            all.insert(all.end(), w->latencies[k].begin(), w->latencies[k].end());
+            delivered += w->delivered[k].load();
+            sent += w->sent[k].load();
+        }
+        std::sort(all.begin(), all.end());
+        auto pct = [&](double p) { return all.empty() ? 0.0 : double(all[std::min(all.size() - 1, size_t(p * all.size()))]); };
+        const auto& f = steps[k];
+        double perSecond = delivered / f.span;
+        double maxMs = all.empty() ? 0.0 : double(all.back());
+        std::printf("%-20s %4.0f/s each: clients %d/%d in play, events sent %.0f/s, delivered %.0f/s (of %.0f), "
+                    "latency p50 %.2f ms, p99 %.2f ms, max %.2f ms, server CPU %.0f%% of one core, RSS %.0f MiB\n",
+                    st.label.c_str(), f.rate, readyAtStart, st.clients, sent / f.span, perSecond, 3.0 * sent / f.span,
+                    pct(0.5), pct(0.99), maxMs, f.cpu, f.rss);
+        // What it carries: every event delivered, and promptly.
+        bool carried = delivered >= 0.97 * 3 * sent && pct(0.99) < 50;
+        if (carried && perSecond > capacity) capacity = perSecond, capacityRate = f.rate;
+        if (k == 0 && figures)
+            figures << "clients=" << readyAtStart << "\nevents_per_s=" << perSecond << "\np50_ms=" << pct(0.5)
+                    << "\np99_ms=" << pct(0.99) << "\nmax_ms=" << maxMs << "\ncpu_pct=" << f.cpu << "\nrss_mib=" << f.rss
+                    << "\n";
     }
-    std::sort(all.begin(), all.end());
-    auto pct = [&](double p) { return all.empty() ? 0.0 : double(all[std::min(all.size() - 1, size_t(p * all.size()))]); };
-    double span = t1 - t0;
-    double perSecond = delivered / span;
-    double cpuShare = (cpu1 - cpu0) / span * 100;
-    std::printf("%-20s clients %d/%d in play (set up in %.1f s), events sent %.0f/s, delivered %.0f/s "
-                "(of %.0f expected), latency p50 %.2f ms, p99 %.2f ms, max %.2f ms, server CPU %.0f%% of one core, "
-                "RSS %.0f MiB\n",
-                st.label.c_str(), readyAtStart, st.clients, setup, sent / span, perSecond, 3.0 * sent / span, pct(0.5),
-                pct(0.99), all.empty() ? 0.0 : double(all.back()), cpuShare, rss);
-    if (!st.figures.empty()) {
-        std::ofstream f(st.figures);
-        f << "clients=" << readyAtStart << "\nevents_per_s=" << perSecond << "\np50_ms=" << pct(0.5)
-          << "\np99_ms=" << pct(0.99) << "\nmax_ms=" << (all.empty() ? 0.0 : double(all.back())) << "\ncpu_pct=" << cpuShare
-          << "\nrss_mib=" << rss << "\n";
-    }
+    std::printf("%-20s carries %.0f events delivered/s (%g events per client per second, p99 under 50 ms); set up "
+                "%d clients in %.1f s\n",
+                st.label.c_str(), capacity, capacityRate, readyAtStart, setup);
+    if (figures) figures << "capacity_events_per_s=" << capacity << "\ncapacity_rate=" << capacityRate << "\n";
     for (auto& w : workers) enet_host_destroy(w->host);
     return readyAtStart == st.clients ? 0 : 1;
 }

@@ -12,6 +12,11 @@ using wire::Reason;
 
 namespace {
 
+// ENet asks the kernel for 256 KiB socket buffers; a host with thousands of
+// peers gets bursts bigger than that, and every datagram lost to a full
+// buffer comes back as a resend hundreds of milliseconds later.
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+
 bool IsLoopback(const std::string& host) { return host.rfind("127.", 0) == 0 || host == "localhost"; }
 
 // What each state may send (docs/relay-protocol.md); room requests in a room
@@ -90,10 +95,14 @@ bool Relay::Start(double now, std::string* error) {
                 break;
             }
             // ENet's defaults take 32 MiB packets and any number of peers
-            // from one address: ours are the protocol's.
-            h->maximumPacketSize = wire::kMaxClientFrameBytes * 2;
+            // from one address: ours are the protocol's. The packet size caps
+            // what the relay sends too, so it is the relay's frame size; a
+            // client's bigger than its own limit is refused in HandleFrame.
+            h->maximumPacketSize = wire::kMaxRelayFrameBytes;
             h->maximumWaitingData = wire::kMaxWaitingBytesPerPeer;
             h->duplicatePeers = perAddress;
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
             if (i == 0) base = h->address.port;
             hosts_.push_back(h);
             ports_.push_back(h->address.port);
@@ -101,7 +110,7 @@ bool Relay::Start(double now, std::string* error) {
     }
     if (hosts_.empty()) return fail("no free run of ports");
     if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
-    startedAt_ = now;
+    startedAt_ = now_ = now;
     return true;
 }
 
@@ -121,6 +130,7 @@ double Relay::NextDeadline(double now) const {
 }
 
 void Relay::Update(double now) {
+    now_ = now;
     // 1. Hosts. A service call does the host's I/O (ENet reads up to 256
     // datagrams and walks every peer twice); the events it queued are then
     // taken without further I/O. A connect or a disconnect stops ENet's
@@ -351,15 +361,25 @@ void Relay::Close(Client& c, Reason reason) {
 
 void Relay::Send(Client& c, const wire::RelayMessage& m) {
     ENetPacket* p = MakePacket(m);
-    if (enet_peer_send(c.peer, wire::ChannelOf(wire::CodeOf(m)), p) != 0) enet_packet_destroy(p);
+    if (enet_peer_send(c.peer, wire::ChannelOf(wire::CodeOf(m)), p) != 0) {
+        enet_packet_destroy(p);
+        NotSent(c, wire::CodeOf(m));
+    }
+}
+
+void Relay::NotSent(const Client& c, wire::Code code) {
+    log.Limited("not-sent", now_, "ENet would not take message " + std::to_string(int(code)) + " for " + Who(c));
 }
 
 void Relay::SendToRoom(Room& r, const wire::RelayMessage& m, const Client* except) {
     // One packet for all: ENet counts its references and frees it when sent.
     ENetPacket* p = MakePacket(m);
     bool sent = false;
-    for (Client* member : r.members)
-        if (member != except && enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
+    for (Client* member : r.members) {
+        if (member == except) continue;
+        if (enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
+        else NotSent(*member, wire::CodeOf(m));
+    }
     if (!sent) enet_packet_destroy(p);
 }
 

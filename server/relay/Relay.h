@@ -96,6 +96,7 @@ private:
     void Send(Client& c, const wire::RelayMessage& m);
     void SendToRoom(Room& r, const wire::RelayMessage& m, const Client* except);
     void Reject(Client& c, wire::Code request, wire::Reason reason, const std::string& message);
+    void NotSent(const Client& c, wire::Code code);  // logs it: a message ENet refused is a fault
 
     // Lobby and rooms (RelayRooms.cpp).
     void JoinLobby(Client& c);
@@ -120,6 +121,7 @@ private:
     std::vector<std::uint16_t> ports_;
     std::unique_ptr<TokenCheck> tokenCheck_;
     double startedAt_ = 0;
+    double now_ = 0;  // of the current Update, for log lines
 
     std::uint64_t nextSerial_ = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Client>> clients_;

@@ -180,18 +180,20 @@ void Relay::SendList(const std::vector<wire::RoomEntry>& entries, const std::vec
     while (i < entries.size()) {
         wire::RoomListUpdate chunk;
         std::size_t bytes = 16;
-        while (i < entries.size() && chunk.entries.size() < wire::kMaxRoomListChunk &&
-               bytes + EntryBytes(entries[i]) < wire::kMaxRelayFrameBytes * 3 / 4) {
+        // At least one entry a chunk (the limits keep any entry far under a
+        // frame), then as many as fit.
+        do {
             bytes += EntryBytes(entries[i]);
             chunk.entries.push_back(entries[i++]);
-        }
-        ENetPacket* p = enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_RELIABLE);
+        } while (i < entries.size() && chunk.entries.size() < wire::kMaxRoomListChunk &&
+                 bytes + EntryBytes(entries[i]) < wire::kMaxRelayFrameBytes * 3 / 4);
         auto encoded = wire::Encode(wire::RelayMessage{std::move(chunk)});
-        enet_packet_resize(p, encoded.size());
-        std::copy(encoded.begin(), encoded.end(), p->data);
+        ENetPacket* p = enet_packet_create(encoded.data(), encoded.size(), ENET_PACKET_FLAG_RELIABLE);
         bool sent = false;
-        for (Client* c : to)
+        for (Client* c : to) {
             if (enet_peer_send(c->peer, wire::kReliableChannel, p) == 0) sent = true;
+            else NotSent(*c, Code::RoomListUpdate);
+        }
         if (!sent) enet_packet_destroy(p);
     }
 }

@@ -36,6 +36,13 @@ std::vector<TokenCheck::Result> TokenCheck::TakeResults() {
 }
 
 void TokenCheck::Work() {
+    // One kept-alive connection per worker: a burst of sign-ins costs no
+    // handshake each.
+    httplib::Client client(webUrl_);
+    client.set_keep_alive(true);
+    client.set_connection_timeout(2);
+    client.set_read_timeout(3);
+    client.set_write_timeout(3);
     for (;;) {
         Job job;
         {
@@ -46,19 +53,15 @@ void TokenCheck::Work() {
             jobs_.pop_front();
             ++inFlight_;
         }
-        Result r = Check(job);
+        Result r = Check(client, job);
         std::lock_guard lock(mutex_);
         --inFlight_;
         results_.push_back(std::move(r));
     }
 }
 
-TokenCheck::Result TokenCheck::Check(const Job& job) const {
+TokenCheck::Result TokenCheck::Check(httplib::Client& client, const Job& job) const {
     Result r{job.ticket, Outcome::Unavailable, {}};
-    httplib::Client client(webUrl_);
-    client.set_connection_timeout(2);
-    client.set_read_timeout(3);
-    client.set_write_timeout(3);
     auto reply = client.Get("/api/auth/check", {{"Authorization", "Bearer " + job.token}});
     if (!reply) return r;
     if (reply->status == 401) {

@@ -10,6 +10,10 @@
 
 #include "Identity.h"
 
+namespace httplib {
+class Client;
+}
+
 namespace crossrace::relay {
 
 // Asks crossrace-web's token check (GET /api/auth/check with the bearer
@@ -39,7 +43,7 @@ private:
         std::string token;
     };
     void Work();
-    Result Check(const Job& job) const;
+    Result Check(httplib::Client& client, const Job& job) const;
 
     std::string webUrl_;
     std::mutex mutex_;

@@ -34,7 +34,7 @@ constexpr double kMaxGameFrame = 0.2;
 constexpr double kGiveUpAfter = 6 * 3600;
 
 int Failed(const std::string& why) {
-    std::printf("crossrace: %s\n", why.c_str());
+    std::fflush(stdout);
     std::fprintf(stderr, "crossrace: %s\n", why.c_str());
     return 1;
 }

@@ -111,8 +111,12 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
         error = "--online needs a mode played online: Classic, Terminate, Raid or TeamBattle";
         return false;
     }
-    if (o.opponents && *o.opponents != "bots") {
-        error = "--online plays against the players of the room; --opponents does not go with it";
+    if ((o.opponents && *o.opponents != "bots") || o.bots) {
+        error = "--online plays against the players of the room; --opponents and --bots do not go with it";
+        return false;
+    }
+    if (o.record) {
+        error = "--record records a match played on this device alone, not with --online";
         return false;
     }
     if (on.privateCreate && on.privateJoin) {

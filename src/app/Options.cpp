@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace crossrace::app {
@@ -79,6 +80,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.opponents = *v;
+        } else if (a == "--bots") {
+            auto* v = value("easy, normal or hard");
+            if (!v) return std::nullopt;
+            if (!BotStrengthFromString(*v)) {
+                error = "--bots must be easy, normal or hard, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.bots = *v;
+        } else if (a == "--record" || a == "--replay") {
+            auto* v = value("a file name");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = a + " needs a file name";
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.replay) = *v;
         } else if (a == "--screenshot") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
@@ -112,6 +129,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (!CheckOnlineOptions(o, error)) return std::nullopt;
 
+    if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
+        error = "--replay plays a recorded match; it takes only --headless";
+        return std::nullopt;
+    }
+    if (o.record && (!o.headless || !o.mode)) {
+        error = "--record works only with --headless --mode";
+        return std::nullopt;
+    }
+    if (o.bots && (!o.headless || !o.mode)) {
+        error = "--bots works only with --headless --mode";
+        return std::nullopt;
+    }
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
     if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
         error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
@@ -125,6 +154,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.mode) {
         if (!o.seats) o.seats = 4;
         if (!o.opponents) o.opponents = "bots";
+        if (o.bots && *o.opponents != "bots") {
+            error = "--bots sets how the computer plays; it needs --opponents bots";
+            return std::nullopt;
+        }
         if (*o.mode != "Offline" && *o.opponents != "bots") {
             error = "--mode " + *o.mode + " is played only against bots (--opponents bots)";
             return std::nullopt;
@@ -153,7 +186,8 @@ std::string Usage() {
     return "usage: crossrace [--seed N] [--verbose]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
-           "                 [--autopilot] [--realtime]\n"
+           "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
+           "       crossrace --replay FILE [--headless]\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
            OnlineUsage() +
            "\n"
@@ -163,13 +197,16 @@ std::string Usage() {
            "  --mode M          play a whole match: Classic, Terminate, Raid, TeamBattle or Offline\n"
            "  --seats N         2, 3 or 4 seats (default 4)\n"
            "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
+           "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
            "  --autopilot       play the local seats by clicking as a person would\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
+           "  --record FILE     write the match's record (what decided it) to FILE\n"
+           "  --replay FILE     play a recorded match again: in the window (Space pauses, Right steps,\n"
+           "                    Up and Down or 1, 2, 3 set the speed 1x, 4x, 16x) or with --headless\n"
+           "                    printing what a live headless run prints; matches played in the window\n"
+           "                    are recorded in $XDG_STATE_HOME/crossrace/matches (the last 50)\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
-           "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
-           "                    match in its wide layout\n"
-           "  --verbose         show every log line on the terminal (by default only the program's errors)\n"
            "  --online          play the match through the room service with the players of a room\n"
            "  --stake S         the stake of the room to look for (default 0)\n"
            "  --name NAME       sign in as a new guest of that name (default: a name the service picks)\n"
@@ -179,6 +216,9 @@ std::string Usage() {
            "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
            "  --lobby           go through the menu and the lobby's screens by clicking, as a person would\n"
            "  --no-bots         switch off the lobby's computer players for a room that stays short\n"
+           "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
+           "                    match in its wide layout\n"
+           "  --verbose         show every log line on the terminal (by default only the program's errors)\n"
            "  --version         print the version\n"
            "  --help            print this text\n";
 }

@@ -12,5 +12,7 @@ int RunHeadlessOnlineMatch(const Options& options);
 int RunHeadlessLobbyMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
+int RunReplay(const Options& options);        // headless here, the window through the module
+int RunReplayWindow(const Options& options);  // in the window module
 
 }  // namespace crossrace::app

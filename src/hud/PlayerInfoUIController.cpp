@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hud/ChatBubble.h"
+#include "hud/ChatText.h"
 #include "hud/MyTurnArrowIndicator.h"
 #include "hud/PanelNotice.h"
 #include "match/MatchPause.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -95,7 +98,10 @@ engine::Routine PlayerInfoUIController::player_details() {
             if (playerName) playerName->gameObject()->SetActive(true);
             co_return;
         }
-        for (int tries = 0; tries < 16; ++tries) {
+        // A replay shows the names the match was played with.
+        auto* replay = MatchReplay::instance;
+        bool recorded = replay && replay->RecordedName(seat->GetUserId(), name);
+        for (int tries = 0; tries < 16 && !recorded; ++tries) {
             name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
             if (!taken(name)) break;
         }
@@ -238,9 +244,21 @@ void PlayerInfoUIController::DisableAll() {
 // ---- Chat -------------------------------------------------------------------------
 
 void PlayerInfoUIController::OnEndEditInput(const std::string& text) {
-    if (text.empty() || !_offlinePlayerController) return;
+    if (!_offlinePlayerController || chat::Clean(text).empty()) return;
+    std::string message = text;
+    if (messageBox && messageBox->characterLimit > 0)
+        message = chat::FirstCharacters(text, static_cast<std::size_t>(messageBox->characterLimit));
     engine::room::RoomClient::Instance().RaiseEvent(
-        ToInt(MessageEvents::TextMessage), engine::room::Table{{"MESSAGE", text}, {"PLAYERID", _offlinePlayerController->myPlayer}});
+        ToInt(MessageEvents::TextMessage),
+        engine::room::Table{{"MESSAGE", message}, {"PLAYERID", _offlinePlayerController->myPlayer}});
+    // The others see it beside this panel; so does the sender. An emptied
+    // field cannot send the same text again when it next loses the focus.
+    ShowReceivedMessage(message);
+    if (messageBox) messageBox->SetText("");
+}
+
+void PlayerInfoUIController::ShowReceivedMessage(const std::string& message) {
+    if (chatBubble && gameObject()->activeInHierarchy()) chatBubble->Show(message);
 }
 
 // ---- The turn countdown -----------------------------------------------------------
@@ -315,9 +333,10 @@ void PlayerInfoUIController::SendFinishTurn() {
         CustomLogger::ShowLog("Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it");
         return;
     }
-    engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch),
-                                                    engine::room::Table{{"PlayerTurn", position}});
-    seat->ResetAllAndCompleteTheMove();
+    // Raised, then applied here through the path received events take.
+    engine::room::Table content{{"PlayerTurn", position}};
+    engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
+    game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }
 
 engine::Routine PlayerInfoUIController::skip(int i) {

@@ -19,6 +19,7 @@ class Text;
 
 namespace crossrace {
 
+class ChatBubble;
 class MyTurnArrowIndicator;
 class PanelNotice;
 class OfflinePlayerController;
@@ -43,8 +44,13 @@ public:
     engine::Object* diceMovesParentTransform = nullptr;
     std::vector<engine::Image*> availableMoves;
     OfflinePlayerController* _offlinePlayerController = nullptr;
+    // The chat field: only the panel of the seat played on this device has
+    // one, and only in a match in a room.
     engine::InputField* messageBox = nullptr;
+    // No emoji pictures are sent: chat shows as text, in chatBubble.
     engine::Image* chatEmoji = nullptr;
+    // The bubble that shows the seat's chat text; may be absent.
+    ChatBubble* chatBubble = nullptr;
     engine::Image* timerFillImage = nullptr;
     bool _isStarted = false;
     bool _isPaused = true;
@@ -84,8 +90,12 @@ public:
     void UpdateScoreInfo();
     void ResetPlayerScoreIfThePlayerLeftTheGame() { PlayerScore = 0; }
 
-    // Chat.
+    // Chat: sends the text to the others, shows it in this panel's bubble and
+    // empties the field. Blank text sends nothing; a text beyond the field's
+    // limit is cut to it.
     void OnEndEditInput(const std::string& text);
+    // Shows chat text from this seat in its bubble, the sender's own too.
+    void ShowReceivedMessage(const std::string& message);
 
     void DisableAll();
 

@@ -8,6 +8,7 @@
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
+#include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -119,6 +120,7 @@ void OfflineGameplay::Start() {
             auto& r = records[k];
             OfflinePlayerControllers[i]->SetPlayer(r.playerIndex, r.playerName, r.userId);
             OfflinePlayerControllers[i]->isBot = r.isBot;
+            OfflinePlayerControllers[i]->botStrength = temp.botStrength;
             k = (k + 1) % records.size();
             if (k == static_cast<std::size_t>(_myIndex)) break;
         }
@@ -127,6 +129,7 @@ void OfflineGameplay::Start() {
     orderedOfflinePlayerControllers = OfflinePlayerControllers;
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+    MatchRecorder::Begin(*this);
 
     _seated = true;
     if (GameManager::Instance().PrivateRoomSelected)
@@ -246,7 +249,10 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
     };
     switch (code) {
         case ToInt(GameplayValues::SetTurn): {
-            if (auto turn = GetText(*content, "turn")) EnablePlayerBasedOnIndex(*turn);
+            if (auto turn = GetText(*content, "turn")) {
+                MatchRecorder::Applied(*this, code, *content);
+                EnablePlayerBasedOnIndex(*turn);
+            }
             break;
         }
         case ToInt(GameplayValues::PawnClick): {
@@ -264,6 +270,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                 CustomLogger::ShowLog("The master's choice of the move already made was dropped");
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
             break;
         }
@@ -283,6 +290,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                                            " holds the turn");
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->StartCoroutine(seat->I_OnDiceClicked(*value));
             break;
         }
@@ -291,6 +299,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             if (!index) return;
             auto* seat = seatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
+                MatchRecorder::Applied(*this, code, *content);
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -475,6 +484,7 @@ void OfflineGameplay::ShowWonUI() {
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    MatchRecorder::End(*this);
 }
 
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {

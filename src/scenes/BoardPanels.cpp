@@ -1,5 +1,6 @@
 #include <string>
 
+#include "hud/ChatBubble.h"
 #include "hud/MyTurnArrowIndicator.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
 #include "scenes/Art.h"
@@ -86,6 +86,26 @@ Object* BuildSkipBox(Object* panel, float y) {
     return o;
 }
 
+// Chat text stands in a bubble just off the panel's edge towards the board,
+// growing from the avatar's side inwards, its tail towards the avatar; it
+// leaves the name and the score in sight.
+ChatBubble* BuildChatBubble(Object* panel, bool left, bool bottom) {
+    const Color paper = ui::Style::text;
+    Image* bg =
+        ui::Panel(panel, "ChatBubble", {left ? -240.0f : 240.0f, bottom ? 160.0f : -160.0f}, {300, 90}, paper, 26);
+    bg->raycastTarget = false;
+    Object* o = bg->gameObject();
+    o->rect().pivot = {left ? 0.0f : 1.0f, bottom ? 0.0f : 1.0f};
+    Image* tail = ui::Panel(o, "Tail", {left ? 60.0f : -60.0f, 0}, {26, 26}, paper, 4);
+    tail->raycastTarget = false;
+    tail->gameObject()->rect().anchorMin = tail->gameObject()->rect().anchorMax = o->rect().pivot;
+    tail->gameObject()->rect().rotation = 45;
+    auto* bubble = o->AddComponent<ChatBubble>();
+    bubble->text = ui::Label(o, "Text", "", {0, 0}, {256, 90}, 26, ui::Style::background);
+    o->SetActive(false);
+    return bubble;
+}
+
 }  // namespace
 
 PanelNotice* BuildNotice(Object* parent, Vec2 pos, Vec2 size, float fontSize) {
@@ -153,23 +173,11 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     // Messages stand on the panel's edge towards the board, the missed-turn
     // markers on the outer one, so that both can show at once.
     bool bottom = position == 0 || position == 3;
+    panel->chatBubble = BuildChatBubble(root, left, bottom);
     panel->skip_box = BuildSkipBox(root, bottom ? -150.0f : 150.0f);
     panel->player_information = BuildStatistics(root);
 
     panel->movesText = ui::Label(root, "Moves", "", {110 * s, -140}, {230, 30}, 22, ui::Style::muted);
-
-    // Chat is for matches in a room; the field waits here for them.
-    Object* chat = ui::Node(root, "Chat", {0, -190}, {480, 60});
-    Image* field = ui::Panel(chat, "Message", {0, 0}, {480, 60}, ui::Style::panelLight, 30);
-    panel->messageBox = field->gameObject()->AddComponent<InputField>();
-    panel->messageBox->textComponent = ui::Label(field->gameObject(), "Text", "", {0, 0}, {440, 50}, 26,
-                                                 ui::Style::text, Text::Align::Left);
-    panel->messageBox->characterLimit = 60;
-    panel->messageBox->onEndEdit += [panel](const std::string& text) { panel->OnEndEditInput(text); };
-    Image* bubble = ui::Panel(chat, "Bubble", {0, 80}, {120, 120}, ui::Style::text, 60);
-    panel->chatEmoji = ui::Picture(bubble->gameObject(), "Emoji", nullptr, {0, 0}, {90, 90});
-    bubble->gameObject()->SetActive(false);
-    chat->SetActive(false);
 
     ui::Panel(root, "SeatColour", {0, -146}, {440, 8}, seatColour, 4)->raycastTarget = false;
     panel->timerColour = ui::Style::accent;

@@ -192,6 +192,7 @@ void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays&
         if (overBoard) layout->Add(overBoard, board);
     if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
     if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
+    if (Object* chat = canvas->Find("ChatRow")) layout->Add(chat, {515, -420}, 0.82f);
     // The rules keep their card whole on the lower canvas.
     if (Object* help = overlays.help ? overlays.help->Find("Card") : nullptr)
         layout->Add(help, {0, 0}, std::min(1.0f, 1040 / help->rect().sizeDelta.y));
@@ -249,6 +250,8 @@ void BuildBoardScene(Engine& engine, bool terminate) {
         seat->diceMoveTemplate = overlays.diceTemplate;
         game->OfflinePlayerControllers.push_back(seat);
     }
+
+    boardscene::BuildChat(canvas, canvas->Find("Hint"));
 
     Object* toasts = ui::Node(canvas, "Toasts", {0, 0}, {geo::kBoardSize, geo::kBoardSize});
     game->toast = boardscene::BuildNotice(toasts, {0, 0}, {820, 120}, 44);

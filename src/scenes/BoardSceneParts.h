@@ -15,6 +15,7 @@ class Object;
 namespace crossrace {
 class CurrentRoomInfoController;
 class ErrorPanelController;
+class MatchChat;
 class OfflineGameplay;
 class PanelNotice;
 class PlayerInfoUIController;
@@ -37,6 +38,10 @@ PanelNotice* BuildNotice(engine::Object* parent, engine::Vec2 pos = {0, -20}, en
 
 // The panel of one seat; its die button, collected faces and timer included.
 PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots);
+
+// The chat of a match in a room: the field, the quick phrases and the button
+// that opens them, in place of `hint` while they show (hidden until then).
+MatchChat* BuildChat(engine::Object* canvas, engine::Object* hint);
 
 struct Overlays {
     engine::Object* waiting = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/core/Routine.h"
 #include "platform/ui/AudioClip.h"
 #include "platform/ui/Sprite.h"
+#include "state/BotStrength.h"
 
 namespace engine {
 class AudioSource;
@@ -39,6 +40,9 @@ public:
     std::vector<PawnController*> _moveablePawn;
     bool _hasExtraKillMove = false;
     bool isBot = false;
+    // How the computer plays this seat when isBot is set; the match's
+    // setting, copied at seating.
+    BotStrength botStrength = BotStrength::Normal;
     bool canPlayTheGame = true;
     bool stopTheGamePlay = false;
     std::string myPlayer;
@@ -57,6 +61,8 @@ public:
     // A roll is settling (the 0.3 s before its value is offered): a pawn
     // choice or a departure that came with it waits until it has been applied.
     bool _rollInFlight = false;
+    // The seat holds the turn and has not rolled yet (a replay waits for it).
+    bool _awaitingRoll = false;
 
     // Set-up.
     void SetPlayer(int index, const std::string& playerName, const std::string& userId);
@@ -114,6 +120,8 @@ protected:
 
 private:
     void PlayClip(const engine::AudioClipRef& clip);
+    // An Easy or Hard computer's pawn choice among the movable pawns.
+    void ChooseBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;

@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
+#include "state/TempGameManager.h"
 #include "turn/MovesPopUpManager.h"
 #include "turn/OfflinePlayerController.h"
 
@@ -206,3 +207,42 @@ TEST_F(Screens, ARollThatNoPawnCanUse) {
     Picture("no-move");
 }
 
+
+TEST_F(Screens, ChatInAMatchInARoom) {
+    // Four players in a room of the service; this one is "Ana" (actor 2).
+    auto& room = engine::room::RoomClient::Instance();
+    room.SetOfflineMode(false);
+    room.EnterRoom({{"StartTime", 0.0}}, {{1, "R", "Rae", false, false},
+                                          {2, "M", "Ana", true, false},
+                                          {3, "S", "Sol", false, false},
+                                          {4, "T", "Tia", false, false}});
+    auto& gm = GameManager::Instance();
+    gm.MyPlayFabId = room.UserId = "M";
+    gm.MyName = room.NickName = "Ana";
+    auto& temp = *TempGameManager::instance;
+    temp.selectedGameMode = SelectedGameMode::Classic;
+    temp.numberOfPlayers = 4;
+    temp.numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
+    temp.playersInfo = {{0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, false, "Sol", "S"}, {3, false, "Tia", "T"}};
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kOfflinePlay);
+    Frames(200);  // the waiting panel goes
+    room.Receive({22, engine::room::Table{{"turn", std::string("R")}}, 1});
+    auto say = [&](int actor, const std::string& text) {
+        room.Receive({20, engine::room::Table{{"MESSAGE", text}}, actor});
+    };
+    say(1, "Good luck everyone, may the best player win this one and the others next time!");
+    say(3, "gg");
+    say(4, "Nice move!");
+    Frames(2);
+    engine::Object* field = engine.Find("ChatRow/Message");
+    ASSERT_NE(field, nullptr);
+    engine.input().ClickAt(field->GetCanvasRect().Center());
+    engine.input().TextTyped("Thanks, you too");
+    engine.input().KeyDown(engine::Key::Return);
+    Frames(2);
+    ClickButton("ChatRow/PhrasesButton");
+    Picture("match-chat");
+    Screen(1920, 1080);
+    Picture("match-chat-wide", 1920, 1080);
+}

@@ -54,8 +54,7 @@ void RoomClient::ClearRoom() {
 
 void RoomClient::Queue(std::function<void()> notification) { pending_.push_back(std::move(notification)); }
 
-double RoomClient::RealNow() const {
-    if (realClock) return realClock();
+double RoomClient::RealNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -68,7 +67,7 @@ bool RoomClient::ConnectUsingSettings(const std::string& token) {
 }
 
 bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std::string& token) {
-    if (connection_ && connection_->IsOpen()) return connected_;
+    if (connection_ && connection_->IsOpen()) return true;  // already on its way
     offline_ = false;
     disconnectReason_.clear();
     if (token.empty() || token.size() > wire::kMaxTokenBytes) {
@@ -99,7 +98,8 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::Lost(const std::string& reason) {
-    connection_.reset();
+    // The link closed itself; a new one opened since then stays.
+    if (connection_ && !connection_->IsOpen()) connection_.reset();
     connected_ = inLobby_ = false;
     ClearRoom();
     if (disconnectReason_.empty()) disconnectReason_ = reason;

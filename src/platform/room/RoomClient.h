@@ -156,12 +156,10 @@ public:
     void PlayerLeft(int actorNumber);
     void Receive(const EventData& event);
     // Events raised without a transport since the last call, kept only while
-    // somebody records them (tests): kept always, a long offline session would
-    // hold a copy of every event it ever raised.
+    // somebody records them (tests): kept always, a long offline session
+    // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
-    // Real seconds for the round trips; a steady clock unless a test sets one.
-    std::function<double()> realClock;
 
 private:
     RoomClient();
@@ -171,7 +169,8 @@ private:
     void ReadConnection(std::uint32_t timeoutMs);
     struct Handler;
     void Lost(const std::string& reason);
-    double RealNow() const;
+    // Real seconds of a steady clock: round trips are real time.
+    static double RealNow();
 
     bool connected_ = false;
     bool offline_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 
 namespace relay_test {
 
@@ -16,6 +17,12 @@ FakeTokenCheck::FakeTokenCheck() {
         ++calls_;
         std::string auth = req.get_header_value("Authorization");
         std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
+        double delay = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto d = delays_.find(token); d != delays_.end()) delay = d->second;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         std::lock_guard lock(mutex_);
         auto it = bodies_.find(token);
         if (it == bodies_.end()) {
@@ -37,6 +44,11 @@ FakeTokenCheck::~FakeTokenCheck() {
 
 void FakeTokenCheck::Add(const std::string& token, const std::string& playerId, const std::string& name) {
     AddRaw(token, R"({"data": {"player_id": ")" + playerId + R"(", "name": ")" + name + R"("}})");
+}
+
+void FakeTokenCheck::Slow(const std::string& token, double seconds) {
+    std::lock_guard lock(mutex_);
+    delays_[token] = seconds;
 }
 
 void FakeTokenCheck::AddRaw(const std::string& token, const std::string& body) {
@@ -83,6 +95,19 @@ void TestClient::Service() {
             enet_packet_destroy(e.packet);
         }
     }
+}
+
+namespace {
+double lossShare = 0;
+std::mt19937 lossRandom(11);
+int LoseSome(ENetHost*, ENetEvent*) {
+    return std::uniform_real_distribution<double>(0, 1)(lossRandom) < lossShare ? 1 : 0;
+}
+}  // namespace
+
+void TestClient::LoseIncoming(double share) {
+    lossShare = share;
+    host_->intercept = LoseSome;
 }
 
 void TestClient::Drop() {

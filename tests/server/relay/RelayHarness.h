@@ -33,6 +33,8 @@ public:
     void Add(const std::string& token, const std::string& playerId, const std::string& name);
     // A token whose answer is 200 with this raw body.
     void AddRaw(const std::string& token, const std::string& body);
+    // Answers for this token wait so many seconds.
+    void Slow(const std::string& token, double seconds);
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int Calls() const { return calls_; }
 
@@ -42,6 +44,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    std::map<std::string, double> delays_;
     std::atomic<int> calls_{0};
 };
 
@@ -59,6 +62,9 @@ public:
     void Service();
     // Vanishes without a goodbye, as a killed process does.
     void Drop();
+    // Loses this share of the datagrams it receives (acknowledgements too,
+    // so its own sends are resent as well).
+    void LoseIncoming(double share);
 
     template <class T>
     std::optional<T> Take() {

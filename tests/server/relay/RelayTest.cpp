@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RelayHarness.h"
 
 using namespace relay_test;
@@ -20,6 +22,15 @@ Table PublicProperties(Value bet) {
 
 wire::RoomOptions PublicRoom(Value bet = std::string("10"), int seats = 4) {
     return {seats, PublicProperties(bet), kPublicKeys, true, true, true};
+}
+
+// Players of these names in one public room named `code`; the first made it.
+std::vector<TestClient*> Seated(RelayHarness& h, const std::string& code, std::initializer_list<const char*> names) {
+    std::vector<TestClient*> out;
+    for (const char* n : names) out.push_back(&h.Player(n));
+    h.Create(*out[0], code, PublicRoom());
+    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(h.JoinByName(*out[i], code)) << "player " << i;
+    return out;
 }
 
 }  // namespace
@@ -78,6 +89,24 @@ TEST(RelayAuth, AnUnreachableTokenCheckRefusesInsteadOfAdmitting) {
     auto refused = h.Expect<wire::Refused>(c);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->reason, Reason::TokenCheckUnavailable);
+}
+
+// The token check runs beside the loop: a slow answer for one newcomer holds
+// up nobody already playing.
+TEST(RelayAuth, ASlowTokenCheckHoldsUpNobodyElse) {
+    RelayHarness h;
+    auto seated = Seated(h, "121212", {"Ann", "Bob"});
+    h.web.Add("slow", "p999999999", "Sam");
+    h.web.Slow("slow", 1.5);
+    TestClient& newcomer = h.Raw();
+    newcomer.Send(wire::Hello{wire::kProtocolVersion, "slow"});
+    h.Pump(0.1);  // the check is under way
+    double sent = Now();
+    seated[0]->Send(wire::RaiseEvent{24, Table{{"DiceValue", 3}}});
+    ASSERT_TRUE(h.PumpUntil([&] { return seated[1]->Count<wire::Event>() == 1; }));
+    EXPECT_LT(Now() - sent, 0.5);
+    EXPECT_EQ(newcomer.Count<wire::Welcome>(), 0);
+    EXPECT_TRUE(h.Expect<wire::Welcome>(newcomer, 3));
 }
 
 TEST(RelayAuth, MessagesBeforeTheWelcomeAreRejected) {
@@ -268,14 +297,10 @@ TEST(RelayRooms, UserIdsStayHiddenUnlessTheRoomPublishesThem) {
 
 TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    TestClient& c = h.Player("Cid");
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
-    h.Create(a, "111111", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "111111"));
-    ASSERT_TRUE(h.JoinByName(c, "111111"));
+    auto seated = Seated(h, "111111", {"Ann", "Bob", "Cid"});
+    TestClient &a = *seated[0], &b = *seated[1], &c = *seated[2];
 
     a.Send(wire::LeaveRoom{false});
     EXPECT_TRUE(h.Expect<wire::LeftRoom>(a));
@@ -310,10 +335,8 @@ TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
 
 TEST(RelayRooms, ADroppedPlayerLeavesItsRoomAndTheOthersAreTold) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    h.Create(a, "222222", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "222222"));
+    auto seated = Seated(h, "222222", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
     a.Drop();
     auto left = h.Expect<wire::PlayerLeft>(b, 5);
     ASSERT_TRUE(left);
@@ -326,10 +349,8 @@ TEST(RelayRooms, ADroppedPlayerLeavesItsRoomAndTheOthersAreTold) {
 
 TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    h.Create(a, "333333", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "333333"));
+    auto seated = Seated(h, "333333", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
     b.Send(wire::SetProperties{{{"StartTime", 12.0}}});
     for (TestClient* p : {&a, &b}) {
         auto changed = h.Expect<wire::PropertiesChanged>(*p);
@@ -352,6 +373,39 @@ TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     EXPECT_EQ(rejected->reason, Reason::LimitExceeded);
     h.Pump(0.05);
     EXPECT_EQ(c.Count<wire::PropertiesChanged>(), 0);
+}
+
+// A room state or a list chunk can be far bigger than any client frame: the
+// relay must still send it whole.
+TEST(RelayRooms, RoomsFullOfPropertiesStillReachJoinersAndTheLobby) {
+    RelayHarness h;
+    wire::RoomOptions options{4, {}, {}, true, true, true};
+    for (int i = 0; i < 7; ++i) {
+        std::string key = "k" + std::to_string(i);
+        options.properties[key] = std::string(wire::kMaxTextBytes, 'x');
+        options.lobbyKeys.push_back(key);
+    }
+    for (const char* code : {"131313", "141414", "151515"}) h.Create(h.Player("Owner"), code, options);
+    // Properties set later take the first room up to its limit.
+    TestClient& owner = h.Player("Ann");
+    h.Create(owner, "161616", options);
+    for (int i = 7; i < 15; ++i)
+        owner.Send(wire::SetProperties{{{"m" + std::to_string(i), std::string(wire::kMaxTextBytes, 'y')}}});
+    h.Pump(0.05);
+    std::vector<TestClient*> joiners;
+    for (int i = 0; i < 3; ++i) {
+        joiners.push_back(&h.Player("Joiner"));
+        auto joined = h.JoinByName(*joiners.back(), "161616");
+        ASSERT_TRUE(joined) << i;
+        EXPECT_EQ(joined->properties.size(), 15u);
+        EXPECT_EQ(joined->players.size(), std::size_t(2 + i));
+    }
+    TestClient& watcher = h.Player("Watcher");
+    watcher.Send(wire::JoinLobby{});
+    ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
+    std::size_t listed = 0;
+    while (auto list = watcher.Take<wire::RoomListUpdate>()) listed += list->entries.size();
+    EXPECT_EQ(listed, 4u);
 }
 
 TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
@@ -388,16 +442,30 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
     EXPECT_EQ(update->entries[0].playerCount, 2);
 }
 
+// More rooms than one list frame holds come in several, none lost.
+TEST(RelayLobby, AListLongerThanAFrameComesWhole) {
+    RelayHarness h;
+    const int rooms = int(wire::kMaxRoomListChunk) + 6;
+    for (int i = 0; i < rooms; ++i) h.Create(h.Player("Owner"), std::to_string(200000 + i), PublicRoom());
+    TestClient& watcher = h.Player("Watcher");
+    watcher.Send(wire::JoinLobby{});
+    ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
+    std::set<std::string> names;
+    int frames = 0;
+    while (auto list = watcher.Take<wire::RoomListUpdate>()) {
+        ++frames;
+        for (auto& e : list->entries) names.insert(e.name);
+    }
+    EXPECT_EQ(names.size(), std::size_t(rooms));
+    EXPECT_GE(frames, 2);
+}
+
 // ---- Events --------------------------------------------------------------------
 
 TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
     RelayHarness h;
-    TestClient& a = h.Player("Ann");
-    TestClient& b = h.Player("Bob");
-    TestClient& c = h.Player("Cid");
-    h.Create(a, "666666", PublicRoom());
-    ASSERT_TRUE(h.JoinByName(b, "666666"));
-    ASSERT_TRUE(h.JoinByName(c, "666666"));
+    auto seated = Seated(h, "666666", {"Ann", "Bob", "Cid"});
+    TestClient &a = *seated[0], &b = *seated[1], &c = *seated[2];
 
     for (int i = 0; i < 20; ++i) b.Send(wire::RaiseEvent{24, Table{{"DiceValue", i}, {"sender", 1}}});
     b.Send(wire::RaiseEvent{19, std::nullopt});
@@ -427,6 +495,22 @@ TEST(RelayEvents, ReachEveryOtherPlayerInOrderStampedWithTheRealSender) {
     EXPECT_EQ(d.Count<wire::Event>(), 0);
 }
 
+// Reliable and in order is the relay's promise even when a quarter of the
+// datagrams are lost: the game applies each seat's moves in the order raised.
+TEST(RelayEvents, ArriveCompleteAndInOrderOverALossyLink) {
+    RelayHarness h;
+    auto seated = Seated(h, "888888", {"Ann", "Bob"});
+    TestClient &a = *seated[0], &b = *seated[1];
+    b.LoseIncoming(0.25);
+    constexpr int kEvents = 25;
+    for (int i = 0; i < kEvents; ++i) {
+        a.Send(wire::RaiseEvent{23, Table{{"MoveValue", i}}});
+        h.Pump(0.01);
+    }
+    ASSERT_TRUE(h.PumpUntil([&] { return b.Count<wire::Event>() == kEvents; }, 10)) << b.Count<wire::Event>();
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(engine::room::GetInt(*b.Take<wire::Event>()->content, "MoveValue"), i);
+}
+
 // A bad client costs only itself: the others keep playing.
 TEST(RelayAbuse, GarbageOversizeAndFloodsLeaveTheRelayServingTheOthers) {
     struct Case {
@@ -451,12 +535,8 @@ TEST(RelayAbuse, GarbageOversizeAndFloodsLeaveTheRelayServingTheOthers) {
     };
     for (auto& k : cases) {
         RelayHarness h;
-        TestClient& a = h.Player("Ann");
-        TestClient& b = h.Player("Bob");
-        TestClient& mallory = h.Player("Mallory");
-        h.Create(a, "777777", PublicRoom());
-        ASSERT_TRUE(h.JoinByName(b, "777777"));
-        ASSERT_TRUE(h.JoinByName(mallory, "777777"));
+        auto seated = Seated(h, "777777", {"Ann", "Bob", "Mallory"});
+        TestClient &a = *seated[0], &b = *seated[1], &mallory = *seated[2];
         k.attack(mallory);
         h.Pump(0.3);
         if (k.closedFor) {

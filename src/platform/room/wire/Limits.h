@@ -39,7 +39,7 @@ constexpr std::size_t kMaxMessageBytes = 256;
 constexpr std::size_t kMaxIdBytes = 64;
 /// Lobby-listed property keys of one room: the public rooms list five.
 constexpr std::size_t kMaxLobbyKeys = 8;
-/// Players of one room: matches have four seats; room for spectators.
+/// Players of one room: matches have four seats; the rest is headroom.
 constexpr std::int32_t kMaxPlayersPerRoom = 16;
 /// Room entries in one room list frame (also kept under kMaxRelayFrameBytes).
 constexpr std::size_t kMaxRoomListChunk = 64;
