@@ -128,7 +128,10 @@ engine::Routine PlayerInfoUIController::player_details() {
         win = std::to_string(w);
         loss = std::to_string(l);
         total = std::to_string(static_cast<long long>(w) + l);
-        if (playerImage) playerImage->sprite = GameManager::Instance().MyProfileImage;
+        // Online another player's seat keeps the picture the lobby fetched for it.
+        auto& room = engine::room::RoomClient::Instance();
+        bool remote = seat && !room.OfflineMode() && room.InRoom() && seat->GetUserId() != room.UserId;
+        if (playerImage && !remote) playerImage->sprite = GameManager::Instance().MyProfileImage;
     }
     if (playerName) playerName->gameObject()->SetActive(true);
 }

@@ -134,6 +134,12 @@ void PlayWithFriendsClassic::OnClick_CopyCode() {
     if (copiedText) copiedText->text = copied ? "Copied" : "Could not copy";
 }
 
+engine::SpriteRef PlayWithFriendsClassic::PictureOf(const std::string& nickName) const {
+    for (const auto& slot : playersJoinedInfo)
+        if (slot.playName && slot.playName->text == nickName && slot.playerImage) return slot.playerImage->sprite;
+    return nullptr;
+}
+
 void PlayWithFriendsClassic::ShowStarting() {
     if (plyBtn) plyBtn->SetActive(false);
     if (statusText) statusText->text = "The match starts in a moment.";

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/ui/Sprite.h"
 
 namespace engine {
 class Image;
@@ -43,6 +44,8 @@ public:
     void SetRoomId();
     void OnClick_PlayBtn();
     void OnClick_CopyCode();
+    // The picture shown for a friend of that nickname, if any.
+    engine::SpriteRef PictureOf(const std::string& nickName) const;
     // The match is on its way (after Play, or the master's word).
     void ShowStarting();
 

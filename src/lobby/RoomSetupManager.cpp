@@ -690,7 +690,10 @@ void RoomSetupManager::LoadPrivateRoomScene() {
     auto& room = Room();
     temp.playersInfo.clear();
     int k = 0;
-    for (const auto& p : room.PlayerList()) temp.playersInfo.emplace_back(k++, false, p.nickName, p.userId);
+    for (const auto& p : room.PlayerList()) {
+        temp.playersInfo.emplace_back(k++, false, p.nickName, p.userId);
+        if (auto* panel = Panel(); panel && !p.isLocal) temp.playersInfo.back().playerImage = panel->PictureOf(p.nickName);
+    }
     std::stable_sort(temp.playersInfo.begin(), temp.playersInfo.end(),
                      [](auto& a, auto& b) { return a.playerName < b.playerName; });
     temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
