@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lobby/FriendList.h"
+#include "match/OfflineGameplay.h"
 #include "platform/chat/ChatSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
@@ -22,11 +23,20 @@ void ChatManager::Awake() {
     }
     Instance = this;
     gameObject()->engine().DontDestroyOnLoad(gameObject());
+    _matchSubscription = OfflineGameplay::OnlineMatchFinished += [this](const auto& players) {
+        std::vector<std::string> ids;
+        for (const auto& [id, name] : players) {
+            FriendList::SetName(id, name);
+            ids.push_back(id);
+        }
+        AddFriends(ids);
+    };
 }
 
 void ChatManager::OnDestroy() {
     if (Instance != this) return;
     Instance = nullptr;
+    OfflineGameplay::OnlineMatchFinished -= _matchSubscription;
     DropClient();
     _retired.clear();
 }

@@ -91,6 +91,7 @@ private:
     double _disconnectedAt = 0;
     std::optional<double> _retryAt;
     std::optional<Invitation> _pending;
+    std::uint64_t _matchSubscription = 0;
 };
 
 }  // namespace crossrace

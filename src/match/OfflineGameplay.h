@@ -37,6 +37,9 @@ public:
     WonUIController* wonUI = nullptr;
     std::vector<OfflinePlayerController*> OfflinePlayerControllers;
     static inline OfflineGameplay* instance = nullptr;
+    // At the ranking of an online match: the players still in it (user id and
+    // name), this one among them. The chat makes them friends.
+    static inline engine::Callback<const std::vector<std::pair<std::string, std::string>>&> OnlineMatchFinished;
     engine::Vec3 highlightScaleValue{1.2f, 1.2f, 1.2f};
     engine::Vec3 highlightInsideBoardScale{0.7f, 0.7f, 0.7f};
     engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
@@ -127,6 +130,10 @@ public:
     void OnPlayerLeftReceived(const std::string& userId);
     std::size_t HeldBack() const { return _received.size(); }
 
+    // The key of a roll's and a time-out's content that holds the sender's
+    // network time: online, the match clock is read there (Terminate's end).
+    static constexpr const char* kSentAt = "SentAt";
+
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
 
@@ -140,6 +147,7 @@ private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
+    void NoteSentAt(const engine::room::Table& content);
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;
     void HoldPawns(bool hold);
@@ -157,6 +165,7 @@ private:
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
+    double _lastActionSentAt = 0;  // network time the last roll or time-out applied was sent
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
     bool _seated = false;

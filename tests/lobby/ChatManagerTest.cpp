@@ -4,6 +4,7 @@
 #include "common/LogCapture.h"
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
+#include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
@@ -214,6 +215,13 @@ TEST_F(Chat, MatchPartnersBecomeFriendsKeptInThePreferencesAndSubscribed) {
     ASSERT_EQ(friends.size(), 2u);
     EXPECT_EQ(friends[0], (std::pair<std::string, int>{kFriend, 2}));
     EXPECT_EQ(friends[1], (std::pair<std::string, int>{"p300000000000003", 0}));
+}
+
+TEST_F(Chat, TheOtherPlayersOfAFinishedOnlineMatchBecomeFriendsUnderTheirNames) {
+    Online();
+    OfflineGameplay::OnlineMatchFinished({{kFriend, "Ann"}, {kMe, "Me"}, {"_Bot3", ""}});
+    EXPECT_EQ(FriendList::Load(), std::vector<std::string>{kFriend});
+    EXPECT_EQ(FriendList::NameOf(kFriend), "Ann");
 }
 
 TEST_F(Chat, AnInvitationNamesTheRoomThePayoutAndTheSender) {
