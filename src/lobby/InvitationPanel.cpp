@@ -27,7 +27,7 @@ void InvitationPanel::OnDestroy() {
 }
 
 void InvitationPanel::Update() {
-    if (_notice || !panel) return;
+    if (!panel) return;
     const auto* chat = ChatManager::Instance;
     const auto& pending = chat ? chat->PendingInvitation() : std::nullopt;
     const std::string key = pending ? pending->senderId + ";" + pending->roomCode : "";
@@ -38,36 +38,31 @@ void InvitationPanel::Update() {
         return;
     }
     _shownKey = key;
-    if (pending)
-        Show(MessageFor(pending->senderName, pending->payout), true);
-    else
+    if (!pending) {
         panel->SetActive(false);
-}
-
-void InvitationPanel::Show(const std::string& message, bool withChoice) {
-    if (messageText) messageText->text = withChoice ? message : "";
-    if (noticeText) noticeText->text = withChoice ? "" : message;
-    if (buttons) buttons->SetActive(withChoice);
-    if (okButton) okButton->SetActive(!withChoice);
+        return;
+    }
+    if (messageText) messageText->text = MessageFor(pending->senderName, pending->payout);
     panel->SetActive(true);
     gameObject()->SetAsLastSibling();
 }
 
 void InvitationPanel::OnClick_Accept() {
     auto* chat = ChatManager::Instance;
-    if (!chat) return;
+    if (!chat || !chat->PendingInvitation()) return;
+    if (acceptBlocked) {
+        const std::string why = acceptBlocked();
+        if (!why.empty()) {
+            const auto& pending = *chat->PendingInvitation();
+            if (messageText) messageText->text = MessageFor(pending.senderName, pending.payout) + "\n\n" + why;
+            return;
+        }
+    }
     auto invitation = chat->AcceptInvitation();
-    if (!invitation) return;
     auto& gm = GameManager::Instance();
     gm.PrivateRoomSelected = true;
     gm.PrivateRoomName = invitation->roomCode;
     CustomLogger::ShowLog("Invitation accepted: room " + invitation->roomCode);
-    if (!chat->InvitationAccepted) {
-        // Nothing on this device joins rooms by code yet.
-        _notice = true;
-        Show("Private rooms open with the online lobby, which this version does not have yet.", false);
-        return;
-    }
     _shownKey.clear();
     panel->SetActive(false);
     chat->InvitationAccepted(*invitation);
@@ -75,12 +70,6 @@ void InvitationPanel::OnClick_Accept() {
 
 void InvitationPanel::OnClick_Decline() {
     if (ChatManager::Instance) ChatManager::Instance->DeclineInvitation();
-}
-
-void InvitationPanel::OnClick_Ok() {
-    _notice = false;
-    _shownKey.clear();
-    panel->SetActive(false);
 }
 
 }  // namespace crossrace

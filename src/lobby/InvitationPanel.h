@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -20,17 +20,15 @@ public:
     static inline InvitationPanel* instance = nullptr;
 
     // Scene references.
-    engine::Object* panel = nullptr;    // the pop-up (shade and card), hidden while nothing is pending
+    engine::Object* panel = nullptr;  // the pop-up (shade and card), hidden while nothing is pending
     engine::Text* messageText = nullptr;
-    engine::Text* noticeText = nullptr;  // why an accepted invitation led nowhere
-    engine::Object* buttons = nullptr;   // Accept and Decline
-    engine::Object* okButton = nullptr;  // closes the notice
+    // Why the invitation cannot be taken up now ("" when it can); set by the scene set-up.
+    std::function<std::string()> acceptBlocked;
 
     static std::string MessageFor(const std::string& name, int payout);
 
     void OnClick_Accept();
     void OnClick_Decline();
-    void OnClick_Ok();
 
 protected:
     void Awake() override;
@@ -38,9 +36,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Show(const std::string& message, bool withChoice);
     std::string _shownKey;  // sender and room of the invitation on show
-    bool _notice = false;
 };
 
 }  // namespace crossrace

@@ -3,6 +3,10 @@
 #include "lobby/ChatManager.h"
 #include "lobby/FriendsPanel.h"
 #include "lobby/InvitationPanel.h"
+#include "lobby/InviteList.h"
+#include "match/OfflineGameplay.h"
+#include "scenes/SceneNames.h"
+#include "state/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Button.h"
@@ -27,7 +31,15 @@ std::function<void()> Clicking(std::function<void()> action) {
 }  // namespace
 
 void BuildChatObjects() {
-    ui::FullScreen(nullptr, "ChatManager")->AddComponent<ChatManager>();
+    auto* chat = ui::FullScreen(nullptr, "ChatManager")->AddComponent<ChatManager>();
+    // An accepted invitation leads to the lobby, which joins the room by its code.
+    chat->InvitationAccepted += [](const ChatManager::Invitation& invitation) {
+        auto& gm = GameManager::Instance();
+        gm.joincode = invitation.roomCode;
+        gm.joinerid = invitation.senderId;
+        auto& engine = engine::Engine::Current();
+        if (engine.ActiveSceneName() != kLobby) engine.LoadScene(kLobby);
+    };
 
     Object* root = ui::Node(nullptr, "InvitationOverlay", {0, 0}, {1080, 1920});
     auto* invitation = root->AddComponent<InvitationPanel>();
@@ -35,20 +47,38 @@ void BuildChatObjects() {
     ui::Overlay(popup, "Shade");
     Object* card = ui::ArtPanel(popup, "InvitationCard", {0, 0}, {900, 620})->gameObject();
     ui::Label(card, "InvitationTitle", "Invitation", {0, 220}, {800, 80}, 50)->bold = true;
-    invitation->messageText = ui::Label(card, "InvitationMessage", "", {0, 60}, {800, 200}, 42);
-    invitation->noticeText = ui::Label(card, "InvitationNotice", "", {0, 40}, {800, 240}, 40, Style::muted);
-    invitation->buttons = ui::Node(card, "InvitationChoice", {0, -190}, {800, 130});
-    ui::MenuButton(invitation->buttons, "InvitationAcceptButton", "Accept", {200, 0}, {340, 120},
+    invitation->messageText = ui::Label(card, "InvitationMessage", "", {0, 40}, {800, 260}, 40);
+    Object* choice = ui::Node(card, "InvitationChoice", {0, -190}, {800, 130});
+    ui::MenuButton(choice, "InvitationAcceptButton", "Accept", {200, 0}, {340, 120},
                    Clicking([invitation] { invitation->OnClick_Accept(); }));
-    Object* decline = ui::MenuButton(invitation->buttons, "InvitationDeclineButton", "Decline", {-200, 0}, {340, 120},
+    Object* decline = ui::MenuButton(choice, "InvitationDeclineButton", "Decline", {-200, 0}, {340, 120},
                                      Clicking([invitation] { invitation->OnClick_Decline(); }), "", Style::panelLight)
                           ->gameObject();
     ui::ButtonLabel(decline->GetComponent<engine::Button>())->color = Style::text;
-    invitation->okButton = ui::MenuButton(card, "InvitationOkButton", "OK", {0, -190}, {340, 120},
-                                          Clicking([invitation] { invitation->OnClick_Ok(); }))
-                               ->gameObject();
     invitation->panel = popup;
+    // A match is not left by accident: the invitation waits until it is over.
+    invitation->acceptBlocked = [] {
+        auto* game = OfflineGameplay::instance;
+        return game && !game->gameover ? std::string("Finish the match first: the invitation waits for you.")
+                                       : std::string();
+    };
     popup->SetActive(false);
+}
+
+void BuildInviteRows(Object* inviteList, const std::function<std::function<void()>(std::function<void()>)>& click) {
+    auto* list = inviteList->AddComponent<InviteList>();
+    for (int i = 0; i < 3; ++i) {
+        const float y = 50.0f - 80.0f * i;
+        Object* row = ui::Node(inviteList, "InviteRow" + std::to_string(i), {0, y}, {860, 72});
+        InviteList::Row r;
+        r.root = row;
+        r.name = ui::Label(row, "FriendName", "", {-140, 0}, {560, 64}, 36, Style::text, Align::Left);
+        r.invite = ui::TextButton(row, "InviteButton", "Invite", {310, 0}, {220, 64},
+                                  click([list, i] { list->OnClick_Invite(i); }), Style::accent, 32);
+        list->rows.push_back(r);
+    }
+    list->emptyText = ui::Label(inviteList, "InviteEmpty", "", {0, 40}, {860, 60}, 32, Style::muted);
+    inviteList->SetActive(true);
 }
 
 Object* BuildFriendsPopUp(Object* canvas) {

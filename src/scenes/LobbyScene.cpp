@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lobby/PlayWithFriendsClassic.h"
+#include "scenes/ChatScreens.h"
 #include "lobby/RoomSetupManager.h"
 #include "lobby/TempConnectionManager.h"
 #include "lobby/WaitingForPlayersManager.h"
@@ -270,8 +271,8 @@ void BuildPrivateRoomPanel(const Lobby& l) {
     // Friends online, each with an "Invite" button, go here.
     Object* invites = ui::Node(panel, "InviteList", {0, -300}, {860, 300});
     ui::Label(invites, "Caption", "Invite friends who are online", {0, 120}, {860, 50}, 32, Style::muted);
-    invites->SetActive(false);
     friends->inviteList = invites;
+    BuildInviteRows(invites, [&l](std::function<void()> action) { return l.Click(std::move(action)); });
 
     Button* play = ui::MenuButton(panel, "PlayButton", "Play", {180, -620}, {380, 130},
                                   l.Click([friends] { friends->OnClick_PlayBtn(); }), "", Style::accent, 52);

@@ -68,24 +68,29 @@ TEST_F(InvitationScreen, ShowsOverAMatchAndDeclineClearsIt) {
     EXPECT_FALSE(ChatManager::Instance->PendingInvitation());
 }
 
-TEST_F(InvitationScreen, AcceptHandsTheRoomCodeToWhoeverJoinsRooms) {
+TEST_F(InvitationScreen, AcceptOpensTheLobbyWithTheRoomToJoin) {
     std::string joined;
     ChatManager::Instance->InvitationAccepted += [&](const ChatManager::Invitation& i) { joined = i.roomCode; };
     Invite();
     driver.Click("InvitationAcceptButton");
+    driver.Frame();
     EXPECT_EQ(joined, "042137");
-    EXPECT_EQ(GameManager::Instance().PrivateRoomName, "042137");
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kLobby);
     EXPECT_TRUE(GameManager::Instance().PrivateRoomSelected);
+    EXPECT_EQ(GameManager::Instance().joincode, "042137") << "the lobby joins it once its room list is in";
     EXPECT_FALSE(driver.IsShown("InvitationPopup"));
+    EXPECT_FALSE(ChatManager::Instance->PendingInvitation());
 }
 
-TEST_F(InvitationScreen, AcceptWithNothingToJoinRoomsSaysSo) {
+TEST_F(InvitationScreen, AcceptDuringAMatchWaitsForItsEnd) {
+    driver.Click("PlayVsComputerButton");
+    driver.Click("OfflineGamePlaySelection/PlayButton");
+    driver.Frame();
     Invite();
     driver.Click("InvitationAcceptButton");
-    ASSERT_TRUE(driver.IsShown("InvitationOkButton"));
-    EXPECT_NE(driver.TextOf("InvitationNotice"), "");
-    driver.Click("InvitationOkButton");
-    EXPECT_FALSE(driver.IsShown("InvitationPopup"));
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    EXPECT_TRUE(ChatManager::Instance->PendingInvitation());
+    EXPECT_NE(driver.TextOf("InvitationMessage").find("Finish the match first"), std::string::npos);
 }
 
 TEST_F(InvitationScreen, TheMenuListsFriendsWithTheirOnlineState) {

@@ -380,6 +380,27 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
     EXPECT_TRUE(log.Has("wrong code"));
 }
 
+TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
+    TestClient& ann = relay.Player("Ann");
+    wire::RoomOptions two;
+    two.maxPlayers = 2;
+    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
+    two.lobbyKeys = {"betAmount", "SelectedMode"};
+    relay.Create(ann, "444444", two);
+    GameManager::Instance().joincode = "444444";
+    EnterLobby(true);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); })) << Message();
+    EXPECT_EQ(room.CurrentRoom().name, "444444");
+    EXPECT_FALSE(GameManager::Instance().joincode);
+    room.Reset();
+
+    GameManager::Instance().joincode = "555555";
+    EnterLobby(true);
+    ASSERT_TRUE(Until([&] { return !Message().empty(); }, 8));
+    EXPECT_NE(Message().find("No room has the code 555555."), std::string::npos) << Message();
+    EXPECT_FALSE(room.InRoom());
+}
+
 TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {
     EnterLobby();
     relay.relay.reset();  // the relay goes away without a word
