@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "RelayHarness.h"
+#include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
 #include "common/LogCapture.h"
 #include "common/SceneDriver.h"
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "lobby/PlayWithFriendsClassic.h"
 #include "lobby/RoomSetupManager.h"
 #include "lobby/TempConnectionManager.h"
@@ -399,6 +402,39 @@ TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
     ASSERT_TRUE(Until([&] { return !Message().empty(); }, 8));
     EXPECT_NE(Message().find("No room has the code 555555."), std::string::npos) << Message();
     EXPECT_FALSE(room.InRoom());
+}
+
+TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    // Signed in anew: the chat connects through the fake.
+    GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
+    engine.Step(1.0 / 60);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    crossrace::ChatManager::Instance->AddFriends({"pannplayer1", "pbobplayer1"});
+    crossrace::FriendList::SetName("pannplayer1", "Ann");
+    script->last()->Status("pannplayer1", 2);
+
+    EnterLobby(true);
+    driver.Click("Seats2");
+    driver.Click("CreateRoomButton");
+    driver.Click("FriendStake1");  // 5
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom"); }));
+    const std::string code = room.CurrentRoom().name;
+    ASSERT_TRUE(driver.IsShown("InviteRow0"));
+    EXPECT_EQ(driver.TextOf("InviteRow0/FriendName"), "Ann");
+    EXPECT_FALSE(driver.IsShown("InviteRow1")) << "Bob is not online";
+    driver.Click("InviteRow0/InviteButton");
+    ASSERT_FALSE(script->sent.empty());
+    EXPECT_EQ(script->sent.back().first, "pannplayer1");
+    EXPECT_EQ(script->sent.back().second.rfind("INVITE_TO_PLAY_PRIVATE;" + code + ";5;", 0), 0u)
+        << script->sent.back().second;
+    EXPECT_EQ(driver.TextOf("InviteRow0/InviteButton"), "Invited");
+    crossrace::ChatManager::MakeClient = nullptr;
 }
 
 TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {
