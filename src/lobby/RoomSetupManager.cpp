@@ -92,6 +92,7 @@ void RoomSetupManager::Awake() {
         room.onJoinedLobby +=
             [this] {
                 _roomInfos = Room().RoomList();
+                _startedAt = engine::Time::time;
                 onChoicesChanged();
             },
     };

@@ -45,7 +45,7 @@ public:
     std::int32_t _joinAttemptCount = 0;
     std::int32_t jointime = 30;
     std::vector<engine::room::RoomInfo> _roomInfos;
-    double _startedAt = 0;  // when the lobby opened (an invitation's room is looked for from then)
+    double _startedAt = 0;  // when the lobby was joined (an invitation's room is looked for from then)
     std::int32_t bet = 1;
     engine::Object* bet_page = nullptr;      // the private room's stake page
     engine::Object* play_friends = nullptr;  // the private room's first page
