@@ -115,6 +115,8 @@ WonPlayerCard* BuildCard(Object* content, int rank) {
     card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {108, 108});
     card->playerNameText = ui::Label(o, "Name", "", {-50, 20}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
     card->playerNameText->bold = true;
+    card->playerNameText->wrap = false;
+    card->playerNameText->shrinkToFit = true;
     card->pointsText = ui::Label(o, "Points", "", {-50, -30}, {280, 44}, 32, ui::Style::muted, Text::Align::Left);
     card->prizeAmount = ui::Label(o, "Prize", "", {300, 0}, {200, 60}, 40, ui::Style::accent, Text::Align::Right);
     o->SetActive(false);

@@ -250,6 +250,30 @@ TEST_F(Render, LongTextWrapsToItsWidthAndLineBreaksStartNewLines) {
     EXPECT_GT(InkIn(lower), 0);
 }
 
+TEST_F(Render, ALineThatShrinksToFitStaysInsideItsRectangleAndAShortOneKeepsItsSize) {
+    Object* o = engine.CreateObject("name");
+    o->rect().sizeDelta = {300, 200};
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 60;
+    text->wrap = false;
+    text->shrinkToFit = true;
+    text->alignment = Text::Align::Left;
+    CanvasRect r = o->GetCanvasRect();
+    CanvasRect beside{r.left + r.width, r.bottom, 1080 - (r.left + r.width), r.height};
+
+    text->text = "Anastasia the Great";
+    Draw();
+    EXPECT_EQ(InkIn(beside), 0);
+    EXPECT_GT(InkIn(r), 0);
+
+    text->text = "Ana";
+    Draw();
+    int fitted = InkIn(r);
+    text->shrinkToFit = false;
+    Draw();
+    EXPECT_EQ(InkIn(r), fitted);
+}
+
 TEST_F(Render, ButtonsShowTheirStateAndTogglesShowTheirCheckmarkOnlyWhileOn) {
     Image* face = Box("button", {0, 300}, {400, 200}, kWhite);
     auto* button = face->gameObject()->AddComponent<Button>();
