@@ -9,6 +9,7 @@
 #include "match/MatchPauseHolder.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -66,7 +67,11 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
         IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
     Object* help = out.help;
     IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
-    ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
+    // Played on this device, Terminate's clock is the set-up screen's "Quick".
+    const char* title = !terminate                                        ? "crossrace"
+                        : engine::room::RoomClient::Instance().OfflineMode() ? "Quick"
+                                                                          : "Terminate";
+    ui::Label(o, "Title", title, {-40, 24}, {420, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;

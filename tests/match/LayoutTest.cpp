@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/MatchFixture.h"
+#include "platform/ui/Text.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
@@ -62,4 +63,15 @@ TEST_F(Layout, EveryOtherSceneStaysPortrait) {
     engine.LoadSceneNow(scenes::kMenu);
     engine.Step(1.0 / 60.0);
     EXPECT_EQ(engine.canvasSize(), engine::kCanvasSize);
+}
+
+TEST_F(Layout, TheTopBarNamesTheModeAsTheSetUpDid) {
+    // Against the computer Terminate's clock is chosen as "Quick".
+    Start(SelectedGameMode::Terminate, 2, /*bots=*/true);
+    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Quick");
+    // Online it keeps the name the menu gives it.
+    engine.LoadSceneNow(scenes::kStart);
+    engine::room::RoomClient::Instance().SetOfflineMode(false);
+    engine.LoadSceneNow(scenes::kTerminateMode);
+    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Terminate");
 }
