@@ -19,6 +19,7 @@
 #include "scenes/BoardSceneParts.h"
 #include "scenes/HelpScreen.h"
 #include "scenes/Ui.h"
+#include "state/TempGameManager.h"
 #include "web/CurrentRoomInfoController.h"
 
 namespace crossrace::scenes::boardscene {
@@ -57,6 +58,19 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
     return prizes;
 }
 
+// The mode as the menu and the set-up screen name it, so a player knows which
+// ending the match has.
+std::string ModeTitle(bool terminate) {
+    // Played on this device, Terminate's clock is the set-up screen's "Quick".
+    if (terminate) return engine::room::RoomClient::Instance().OfflineMode() ? "Quick" : "Terminate";
+    if (!TempGameManager::instance) return "crossrace";
+    switch (TempGameManager::instance->selectedGameMode) {
+        case SelectedGameMode::Raid: return "Raid";
+        case SelectedGameMode::TeamBattle: return "Team Battle";
+        default: return "Classic";
+    }
+}
+
 Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
     Object* o = bar->gameObject();
@@ -67,11 +81,7 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
         IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
     Object* help = out.help;
     IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
-    // Played on this device, Terminate's clock is the set-up screen's "Quick".
-    const char* title = !terminate                                        ? "crossrace"
-                        : engine::room::RoomClient::Instance().OfflineMode() ? "Quick"
-                                                                          : "Terminate";
-    ui::Label(o, "Title", title, {-40, 24}, {420, 50}, 40)->bold = true;
+    ui::Label(o, "Title", ModeTitle(terminate), {-40, 24}, {420, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;

@@ -66,9 +66,23 @@ TEST_F(Layout, EveryOtherSceneStaysPortrait) {
 }
 
 TEST_F(Layout, TheTopBarNamesTheModeAsTheSetUpDid) {
-    // Against the computer Terminate's clock is chosen as "Quick".
-    Start(SelectedGameMode::Terminate, 2, /*bots=*/true);
-    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Quick");
+    struct Case {
+        SelectedGameMode mode;
+        bool bots;
+        const char* title;
+    };
+    const Case cases[] = {
+        {SelectedGameMode::Offline, false, "Classic"},  // friends
+        {SelectedGameMode::Classic, true, "Classic"},
+        {SelectedGameMode::Raid, true, "Raid"},
+        {SelectedGameMode::Terminate, true, "Quick"},  // against the computer Terminate's clock is "Quick"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        engine.LoadSceneNow(scenes::kStart);
+        Start(c.mode, 2, c.bots);
+        EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, c.title);
+    }
     // Online it keeps the name the menu gives it.
     engine.LoadSceneNow(scenes::kStart);
     engine::room::RoomClient::Instance().SetOfflineMode(false);
