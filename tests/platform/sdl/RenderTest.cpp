@@ -371,6 +371,30 @@ TEST_F(Render, SlicedImagesKeepTheirBordersAndPreservedAspectKeepsTheShape) {
     EXPECT_TRUE(Shows({c.x + 190, c.y}, kBlue));
 }
 
+TEST_F(Render, ASlicedImageLeavesNoSeamBetweenItsPieces) {
+    // Canvas units per sprite pixel a little over 4: on this quarter-size
+    // picture a border is a little over its sprite's size in pixels, where each
+    // piece once snapped to the sprite's size on its own, a row short of the next.
+    Image* panel = Box("panel", {0, 0}, {400, 200}, kWhite);
+    panel->type = Image::Type::Sliced;
+    for (float unitsPerPixel : {4.1f, 4.2f, 4.4f})
+        for (float y : {0.0f, 1.0f, 2.0f, 3.0f})
+            for (float height : {130.0f, 131.0f, 133.0f, 142.0f}) {
+                SCOPED_TRACE(testing::Message() << unitsPerPixel << " units a pixel, y " << y << ", height " << height);
+                panel->sprite = Sprite::FromTexture(Solid(30, 30, kRed), 0, 0, 0, 0, {0.5f, 0.5f}, 100 / unitsPerPixel);
+                for (float& b : panel->sprite->border) b = 10;
+                panel->gameObject()->rect().anchoredPosition = {1.5f, y};
+                panel->gameObject()->rect().sizeDelta = {height * 2 + 3, height};
+                CanvasRect r = panel->gameObject()->GetCanvasRect();
+                Draw();
+                int gaps = 0;
+                for (float cy = r.bottom + 8; cy < r.bottom + r.height - 8; cy += 1)
+                    for (float cx : {r.left + 20, r.Center().x, r.left + r.width - 20})
+                        if (!Shows({cx, cy}, kRed)) ++gaps;
+                EXPECT_EQ(gaps, 0);
+            }
+}
+
 TEST_F(Render, RotationTurnsTheDrawingAndItsChildrenAroundThePivot) {
     Image* bar = Box("bar", {0, 0}, {600, 60}, kRed);
     Box("tip", {260, 0}, {40, 40}, kGreen, bar->gameObject());
