@@ -272,6 +272,25 @@ TEST_F(Render, ALineThatShrinksToFitStaysInsideItsRectangleAndAShortOneKeepsItsS
     text->shrinkToFit = false;
     Draw();
     EXPECT_EQ(InkIn(r), fitted);
+
+    // A name field: the typed text and the caret after it stay in the box.
+    Clear();
+    Image* frame = Box("field", {0, 0}, {300, 100}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    field->textComponent->wrap = false;
+    field->textComponent->shrinkToFit = true;
+    field->SetText("WWWWWWWWWWWWWWWW");
+    CanvasRect box = frame->gameObject()->GetCanvasRect();
+    engine.input().ClickAt(box.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    EXPECT_EQ(InkIn({box.left + box.width, box.bottom, 1080 - (box.left + box.width), box.height}), 0);
+    EXPECT_GT(InkIn(box), 0);
 }
 
 TEST_F(Render, ButtonsShowTheirStateAndTogglesShowTheirCheckmarkOnlyWhileOn) {
