@@ -76,7 +76,7 @@ bool OfflinePlayerController::IsPlayedOnThisDevice() const {
     if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
     if (isBot) return room.IsMasterClient();
-    return _userId == room.UserId || Mode() == SelectedGameMode::Offline;
+    return GetIsLocalPlayer() || Mode() == SelectedGameMode::Offline;
 }
 
 // ---- Turn switches --------------------------------------------------------
@@ -445,7 +445,8 @@ void OfflinePlayerController::DoBotDiceRoll() {
 
 // ---- Queries --------------------------------------------------------------
 
-bool OfflinePlayerController::GetIsLocalPlayer() const { return GameManager::Instance().MyName == myPlayer; }
+// By user id, which the service makes unique: two players may share a display name.
+bool OfflinePlayerController::GetIsLocalPlayer() const { return _userId == GameManager::Instance().MyPlayFabId; }
 
 void OfflinePlayerController::UpdatePawnIndex() {
     CustomLogger::ShowErrorLog(std::to_string(_myIndex));
