@@ -390,7 +390,16 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
         // The local player's seat by its id: a friend or a computer player may bear the same name.
         if (_userId == GameManager::Instance().MyPlayFabId && game) {
             game->RecordLocalLoss();
-            if (game->errorPanelController)
+            // Friends on this device whose match goes on carry on; the panel's button would take them to
+            // the menu. When the match ends here, the panel says why as before.
+            int playing = 0;
+            bool friendPlaysHere = false;
+            for (OfflinePlayerController* seat : game->OfflinePlayerControllers) {
+                if (seat == this || !seat->canPlayTheGame) continue;
+                ++playing;
+                if (!seat->isBot && seat->IsPlayedOnThisDevice()) friendPlaysHere = true;
+            }
+            if (game->errorPanelController && !(friendPlaysHere && playing > 1))
                 game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
         }
         DisableAll();
