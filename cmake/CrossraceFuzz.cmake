@@ -20,6 +20,11 @@ function(crossrace_fuzz name)
   crossrace_target(${target})
   if(CROSSRACE_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # The fuzz build makes the targets and what they link, nothing else.
+    if(NOT TARGET fuzz_targets)
+      add_custom_target(fuzz_targets)
+    endif()
+    add_dependencies(fuzz_targets ${target})
     set_property(GLOBAL APPEND PROPERTY CROSSRACE_FUZZ_TARGETS
       "${name} $<TARGET_FILE:${target}> ${corpus} ${ARG_MAX_LEN}")
   else()
