@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "common/MatchFixture.h"
@@ -154,6 +155,29 @@ TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
         int expected =
             c.countsDown ? static_cast<int>(game->timer) - 65 : static_cast<int>(std::floor(playedAtStart + 65.5));
         EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
+    }
+}
+
+TEST_F(MatchClock, AStartTimeFarFromTheSharedClockStopsTheClockAtItsEnds) {
+    struct Case {
+        const char* what;
+        double startTime;
+        int shown;
+    };
+    const Case cases[] = {
+        {"far in the past", -1e300, std::numeric_limits<int>::max()},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                           {{"StartTime", c.startTime}});
+        Wait(3.1);
+        ASSERT_TRUE(game->_startTimer);
+        auto* clock = engine.FindObjectOfType<MatchClockLabel>();
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->label->text, MatchClockLabel::Format(c.shown));
     }
 }
 
