@@ -1,14 +1,16 @@
-// Fuzz target of the events a device receives in an online match: a real
-// board scene on the headless engine, this device a player that is not the
-// master, and a sequence of events from the room's other players delivered
-// through the room client, with time passing between them. Whatever the
-// codes and tables (the three value kinds, any keys), each is applied or
-// refused; the match never crashes and no pawn leaves its path.
+// Fuzz target of what a device receives from the room in an online match: a
+// real board scene on the headless engine, this device a player that is not
+// the master, and a sequence of events from the room's other players (and
+// room property changes, and players leaving) delivered through the room
+// client, with time passing between them. Whatever the codes and tables (the
+// three value kinds, any keys), each is applied or refused; the match never
+// crashes and no pawn leaves its path.
 //
 // Input: one set-up byte (seats, a computer seat, mode, private room), then
-// events: code, sender, entry count (255: no content), entries, a wait.
-// An entry is a key (a known key by index, or a short text) and a value:
-// kind 0 an int32, 1 a text (length byte first), 2 a float64.
+// messages: code, sender, entry count (255: no content), entries, a wait.
+// Code 255 is a change of room properties, 254 the sender leaving, any
+// other an event. An entry is a key (a known key by index, or a short text)
+// and a value: kind 0 an int32, 1 a text (length byte first), 2 a float64.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,7 @@ const char* const kKeys[] = {"PlayerIndex", "ClickedPawn", "MoveValue", "DiceVal
 // The user ids of the seats: this device is "M", the master "A".
 const char* const kUserIds[] = {"A", "M", "_Bot7", "C"};
 constexpr SelectedGameMode kModes[] = {SelectedGameMode::Classic, SelectedGameMode::Raid,
-                                       SelectedGameMode::TeamBattle, SelectedGameMode::Classic};
+                                       SelectedGameMode::TeamBattle, SelectedGameMode::Terminate};
 
 struct Reader {
     const std::uint8_t* data;
@@ -105,7 +107,8 @@ void SetUpMatch(engine::Engine& engine, std::uint8_t setup) {
     temp.numberOfPlayersEnum = NumberOfPlayersFor(seats);
     temp.playersInfo = infos;
     room.AttachTo(engine);
-    engine.LoadSceneNow(scenes::kOfflinePlay);
+    engine.LoadSceneNow(temp.selectedGameMode == SelectedGameMode::Terminate ? scenes::kTerminateMode
+                                                                           : scenes::kOfflinePlay);
     engine.Step(1.0 / 30.0);  // the scene's objects start
 }
 
@@ -148,7 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         event.code = in.Byte();
         event.sender = in.Byte() % 5;
         event.content = ReadContent(in);
-        room.Receive(event);
+        if (event.code == 255)
+            room.SetRoomProperties(event.content.value_or(Table{}));
+        else if (event.code == 254)
+            room.PlayerLeft(event.sender);
+        else
+            room.Receive(event);
         engine.Advance(in.Byte() / 64.0, 1.0 / 30.0);
         CheckPawns();
     }
