@@ -34,6 +34,7 @@ int RunHeadlessMatch(const Options& options) {
     setup.mode = *SelectedGameModeFromString(*options.mode);
     setup.seats = *options.seats;
     setup.bots = *options.opponents == "bots";
+    if (options.bots) setup.strength = *BotStrengthFromString(*options.bots);
 
     engine::Engine engine;
     engine::room::RoomClient::Instance().Reset();
@@ -45,7 +46,7 @@ int RunHeadlessMatch(const Options& options) {
     if (options.autopilot) watch->AddComponent<Autopilot>();
 
     std::printf("crossrace %s match, %d seats against %s, seed %llu%s\n", options.mode->c_str(), setup.seats,
-                setup.bots ? "the computer" : "friends", static_cast<unsigned long long>(engine::Random::Seed()),
+                OpponentsText(setup.bots, setup.strength), static_cast<unsigned long long>(engine::Random::Seed()),
                 options.autopilot ? ", autopilot" : "");
     bool attached = false;
     auto* game = OfflineGameplay::instance;

@@ -20,6 +20,7 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
     auto& temp = *TempGameManager::instance;
     temp.selectedGameMode = setup.mode;
     temp.betAmount = 0;
+    temp.botStrength = setup.strength;
     temp.SeatThisDevice(setup.seats, setup.bots, room.NickName, gm.MyPlayFabId);
     gm.isPlayWithBots = setup.bots;
     gm.PrivateRoomSelected = false;
@@ -29,6 +30,16 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
         room.CreateRoom("", {{"SelectedMode", std::string(ToString(setup.mode))},
                              {"NumberOfPlayers", std::to_string(setup.seats)}}, setup.seats);
     engine.LoadSceneNow(setup.mode == SelectedGameMode::Terminate ? scenes::kTerminateMode : scenes::kOfflinePlay);
+}
+
+const char* OpponentsText(bool bots, BotStrength strength) {
+    if (!bots) return "friends";
+    switch (strength) {
+        case BotStrength::Easy: return "the easy computer";
+        case BotStrength::Hard: return "the hard computer";
+        case BotStrength::Normal: break;
+    }
+    return "the computer";
 }
 
 }  // namespace crossrace::app

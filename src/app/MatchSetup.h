@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ struct MatchSetup {
     SelectedGameMode mode = SelectedGameMode::Offline;
     int seats = 4;
     bool bots = true;             // computer opponents, or friends on this device
+    BotStrength strength = BotStrength::Normal;
     std::string localName = "You";
     std::string localId = "you";
 };
@@ -25,5 +27,9 @@ struct MatchSetup {
 // offline mode (with a room of its own for modes other than Offline), and the
 // board scene loaded at once. The start scene must have been loaded.
 void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup);
+
+// Whom the headless runner says the match is played against: "the computer"
+// (named by its strength when it is not Normal) or "friends".
+const char* OpponentsText(bool bots, BotStrength strength);
 
 }  // namespace crossrace::app

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace crossrace::app {
@@ -79,6 +80,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.opponents = *v;
+        } else if (a == "--bots") {
+            auto* v = value("easy, normal or hard");
+            if (!v) return std::nullopt;
+            if (!BotStrengthFromString(*v)) {
+                error = "--bots must be easy, normal or hard, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.bots = *v;
+        } else if (a == "--record" || a == "--replay") {
+            auto* v = value("a file name");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = a + " needs a file name";
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.replay) = *v;
         } else if (a == "--screenshot") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
@@ -109,6 +126,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
     }
 
+    if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
+        error = "--replay plays a recorded match; it takes only --headless";
+        return std::nullopt;
+    }
+    if (o.record && (!o.headless || !o.mode)) {
+        error = "--record works only with --headless --mode";
+        return std::nullopt;
+    }
+    if (o.bots && (!o.headless || !o.mode)) {
+        error = "--bots works only with --headless --mode";
+        return std::nullopt;
+    }
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
     if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
         error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
@@ -122,6 +151,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.mode) {
         if (!o.seats) o.seats = 4;
         if (!o.opponents) o.opponents = "bots";
+        if (o.bots && *o.opponents != "bots") {
+            error = "--bots sets how the computer plays; it needs --opponents bots";
+            return std::nullopt;
+        }
         if (*o.mode != "Offline" && *o.opponents != "bots") {
             error = "--mode " + *o.mode + " is played only against bots (--opponents bots)";
             return std::nullopt;
@@ -150,7 +183,8 @@ std::string Usage() {
     return "usage: crossrace [--seed N] [--verbose]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
-           "                 [--autopilot] [--realtime]\n"
+           "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
+           "       crossrace --replay FILE [--headless]\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n"
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
@@ -159,8 +193,14 @@ std::string Usage() {
            "  --mode M          play a whole match: Classic, Terminate, Raid, TeamBattle or Offline\n"
            "  --seats N         2, 3 or 4 seats (default 4)\n"
            "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
+           "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
            "  --autopilot       play the local seats by clicking as a person would\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
+           "  --record FILE     write the match's record (what decided it) to FILE\n"
+           "  --replay FILE     play a recorded match again: in the window (Space pauses, Right steps,\n"
+           "                    Up and Down or 1, 2, 3 set the speed 1x, 4x, 16x) or with --headless\n"
+           "                    printing what a live headless run prints; matches played in the window\n"
+           "                    are recorded in $XDG_STATE_HOME/crossrace/matches (the last 50)\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
            "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"

@@ -20,8 +20,13 @@ struct Options {
     std::optional<std::string> mode;  // Classic, Terminate, Raid, TeamBattle, Offline
     std::optional<int> seats;         // 2 to 4
     std::optional<std::string> opponents;  // bots or friends
+    std::optional<std::string> bots;       // easy, normal or hard computer players
     bool autopilot = false;
     bool realtime = false;
+    std::optional<std::string> record;  // write the headless match's record to this file
+
+    // A recorded match played again, in the window or headless.
+    std::optional<std::string> replay;
 
     // A picture of a scene.
     std::optional<std::string> screenshot;  // PNG file to write

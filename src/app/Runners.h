@@ -9,5 +9,7 @@ int RunHeadlessFrames(const Options& options);
 int RunHeadlessMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
+int RunReplay(const Options& options);        // headless here, the window through the module
+int RunReplayWindow(const Options& options);  // in the window module
 
 }  // namespace crossrace::app

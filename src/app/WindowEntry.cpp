@@ -23,3 +23,7 @@ extern "C" int crossrace_window_screenshot(const crossrace::app::Options* option
     DecodePicturesWithSdl();
     return crossrace::app::RunScreenshot(*options);
 }
+
+extern "C" int crossrace_window_replay(const crossrace::app::Options* options) {
+    return crossrace::app::RunReplayWindow(*options);
+}

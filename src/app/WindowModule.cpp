@@ -24,7 +24,9 @@ int RunInWindowModule(WindowEntry entry, const Options& options) {
         std::fprintf(stderr, "crossrace: cannot load the window module: %s\n", dlerror());
         return 1;
     }
-    const char* name = entry == WindowEntry::Window ? "crossrace_window_run" : "crossrace_window_screenshot";
+    const char* name = entry == WindowEntry::Window       ? "crossrace_window_run"
+                       : entry == WindowEntry::Screenshot ? "crossrace_window_screenshot"
+                                                          : "crossrace_window_replay";
     using Run = int (*)(const Options*);
     auto run = reinterpret_cast<Run>(dlsym(module, name));
     if (!run) {

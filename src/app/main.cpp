@@ -9,6 +9,7 @@
 #include "app/Options.h"
 #include "app/Runners.h"
 #include "app/WindowModule.h"
+#include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
     engine::Log::Info("seed " + std::to_string(seed));
     scenes::RegisterAllScenes();
 
+    // The player's matches are recorded; a headless match only when asked to.
+    if (options->record)
+        MatchRecorder::OpenFile(*options->record);
+    else if (!options->headless && !options->replay)
+        MatchRecorder::OpenFolder((std::filesystem::path(LogPath()).parent_path() / "matches").string());
+    MatchRecorder::SetAutopilot(options->autopilot);
+
+    if (options->replay) return app::RunReplay(*options);
     if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);

@@ -4,6 +4,7 @@
 
 #include "board/CellManager.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
@@ -215,7 +216,8 @@ void PawnController::SetHighLight(bool value) {
     auto* seat = _offlinePlayerController;
     auto* game = OfflineGameplay::instance;
     if (_selectionButton) {
-        bool remote = Player != engine::room::RoomClient::Instance().NickName && !OfflineMatch();
+        bool remote = (Player != engine::room::RoomClient::Instance().NickName && !OfflineMatch()) ||
+                      MatchReplay::Playing();
         _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
     }
     if (!game) return;

@@ -60,10 +60,9 @@ bool PawnFigure::StillAsDrawn() {
     CellManager* cell = _pawn->GetCurrentCell();
     bool sentBack = SentBack();
     bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
-    Seen seen{cell,     cell ? cell->_pawnInTheCell.size() : 0,
-              rect.anchoredPosition, rect.localScale.x,
-              rect.sizeDelta.x,    sentBack,
-              _pawn->isPawnMoving, pickable};
+    unsigned flags = (sentBack ? 1u : 0u) | (_pawn->isPawnMoving ? 2u : 0u) | (pickable ? 4u : 0u);
+    Seen seen{cell, cell ? cell->_pawnInTheCell.size() : 0, rect.anchoredPosition, rect.localScale.x, rect.sizeDelta.x,
+              flags};
     bool same = !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen;
     _seen = seen;
     return same;

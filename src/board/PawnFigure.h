@@ -60,13 +60,10 @@ private:
         engine::Vec2 position;
         float scale;
         float width;
-        bool sentBack;
-        bool moving;
-        bool pickable;
+        unsigned flags;  // sent back, walking, may be picked
         bool operator==(const Seen& o) const {
             return cell == o.cell && onCell == o.onCell && position.x == o.position.x &&
-                   position.y == o.position.y && scale == o.scale && width == o.width && sentBack == o.sentBack &&
-                   moving == o.moving && pickable == o.pickable;
+                   position.y == o.position.y && scale == o.scale && width == o.width && flags == o.flags;
         }
     };
     std::optional<Seen> _seen;

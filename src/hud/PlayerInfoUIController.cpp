@@ -8,6 +8,7 @@
 #include "hud/MyTurnArrowIndicator.h"
 #include "hud/PanelNotice.h"
 #include "match/MatchPause.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -76,7 +77,10 @@ engine::Routine PlayerInfoUIController::player_details() {
             return false;
         };
         std::string name;
-        for (int tries = 0; tries < 16; ++tries) {
+        // A replay shows the names the match was played with.
+        auto* replay = MatchReplay::instance;
+        bool recorded = replay && replay->RecordedName(seat->GetUserId(), name);
+        for (int tries = 0; tries < 16 && !recorded; ++tries) {
             name = botss->name[static_cast<std::size_t>(engine::Random::Range(0, int(botss->name.size())))];
             if (!taken(name)) break;
         }
@@ -308,9 +312,10 @@ void PlayerInfoUIController::SendFinishTurn() {
         CustomLogger::ShowLog("Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it");
         return;
     }
-    engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch),
-                                                    engine::room::Table{{"PlayerTurn", position}});
-    seat->ResetAllAndCompleteTheMove();
+    // Raised, then applied here through the path received events take.
+    engine::room::Table content{{"PlayerTurn", position}};
+    engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
+    game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }
 
 engine::Routine PlayerInfoUIController::skip(int i) {

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
+#include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -114,6 +115,7 @@ void OfflineGameplay::Start() {
             auto& r = records[k];
             OfflinePlayerControllers[i]->SetPlayer(r.playerIndex, r.playerName, r.userId);
             OfflinePlayerControllers[i]->isBot = r.isBot;
+            OfflinePlayerControllers[i]->botStrength = temp.botStrength;
             k = (k + 1) % records.size();
             if (k == static_cast<std::size_t>(_myIndex)) break;
         }
@@ -122,6 +124,7 @@ void OfflineGameplay::Start() {
     orderedOfflinePlayerControllers = OfflinePlayerControllers;
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+    MatchRecorder::Begin(*this);
 
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
@@ -239,7 +242,10 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
     };
     switch (code) {
         case ToInt(GameplayValues::SetTurn): {
-            if (auto turn = GetText(*content, "turn")) EnablePlayerBasedOnIndex(*turn);
+            if (auto turn = GetText(*content, "turn")) {
+                MatchRecorder::Applied(*this, code, *content);
+                EnablePlayerBasedOnIndex(*turn);
+            }
             break;
         }
         case ToInt(GameplayValues::PawnClick): {
@@ -257,6 +263,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                 CustomLogger::ShowLog("The master's choice of the move already made was dropped");
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
             break;
         }
@@ -268,6 +275,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                                            SeatDescription(content));
                 return;
             }
+            MatchRecorder::Applied(*this, code, *content);
             seat->StartCoroutine(_currentPlayerTurn->I_OnDiceClicked(*value));
             break;
         }
@@ -276,6 +284,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             if (!index) return;
             auto* seat = seatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
+                MatchRecorder::Applied(*this, code, *content);
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -390,6 +399,7 @@ void OfflineGameplay::ShowWonUI() {
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
     CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    MatchRecorder::End(*this);
 }
 
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {

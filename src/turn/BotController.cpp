@@ -6,6 +6,9 @@
 #include "state/AppConstants.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
+#include "match/OfflineGameplay.h"
+#include "turn/HardBot.h"
+#include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
 
@@ -36,6 +39,14 @@ bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& 
         }
     }
     return true;
+}
+
+PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat) {
+    const auto& movable = seat._moveablePawn;
+    if (movable.empty()) return nullptr;
+    if (seat.botStrength == BotStrength::Hard && OfflineGameplay::instance)
+        return HardBot::Choose(seat, *OfflineGameplay::instance);
+    return movable[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(movable.size())))];
 }
 
 }  // namespace crossrace

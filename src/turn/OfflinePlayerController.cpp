@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -71,6 +72,8 @@ void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
 }
 
 bool OfflinePlayerController::IsPlayedOnThisDevice() const {
+    // A replay plays every seat from its record.
+    if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
     if (isBot) return room.IsMasterClient();
     return _userId == room.UserId || Mode() == SelectedGameMode::Offline;
@@ -84,7 +87,14 @@ void OfflinePlayerController::EnableDice() {
     auto* game = OfflineGameplay::instance;
     panel->RestartTimer();
     panel->StartTimer();
+    _awaitingRoll = true;
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+        if (MatchReplay::Playing()) {
+            // The record rolls for it, at the moment the computer did.
+            panel->SetPlayerDice(true);
+            panel->SetBtnInteractable(false);
+            return;
+        }
         StartCoroutine(I_EnableBotMove());
         return;
     }
@@ -156,6 +166,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
                                    "   Again!!!!   Value already in WE have is   " + std::to_string(_movesInTheList));
         co_return;
     }
+    _awaitingRoll = false;
     auto* panel = playerInfoUIController;
     if (auto* game = OfflineGameplay::instance) PlayClip(game->dicePressedClip);
     panel->RestartTimer();
@@ -205,7 +216,11 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
 
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
         co_await MatchPause::Wait(0.1);
-        if (!_moveablePawn.empty()) {
+        if (MatchReplay::Playing()) {
+            // The record holds the computer's choice.
+        } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
+            ChooseBotPawn();
+        } else if (!_moveablePawn.empty()) {
             int best = -1;
             std::vector<PawnController*> candidates;
             for (PawnController* pawn : _moveablePawn) {
@@ -247,6 +262,14 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
         MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
+    }
+}
+
+void OfflinePlayerController::ChooseBotPawn() {
+    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) {
+        // The move goes by the held value, not by a landing score left from an earlier roll.
+        pawn->_possibleHighestPointMove = -1;
+        pawn->DoBotMove();
     }
 }
 
@@ -315,6 +338,7 @@ void OfflinePlayerController::MoveCompleted() {
 }
 
 void OfflinePlayerController::ClearTurnState() {
+    _awaitingRoll = false;
     _sixCount = 0;
     _movesInTheList = -1;
     _canMoveAtleastOnePawn = false;
@@ -335,6 +359,7 @@ void OfflinePlayerController::SendFinishTurnWithDelay() {
 
 void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     _hasExtraKillMove = false;
+    _awaitingRoll = false;
     --_maxTurns;
     _movesInTheList = -1;
     // A seat without the turn shows no pawn as movable and offers no choice.
@@ -386,6 +411,11 @@ engine::Routine OfflinePlayerController::I_EnableBotMove() {
 }
 
 void OfflinePlayerController::DoBotDiceRoll() {
+    // Only the Normal computer steers its rolls.
+    if (botStrength != BotStrength::Normal) {
+        OnDiceClicked();
+        return;
+    }
     std::vector<int> preferred;
     BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
     if (preferred.empty()) {

@@ -9,6 +9,7 @@
 #include "platform/core/Routine.h"
 #include "platform/ui/AudioClip.h"
 #include "platform/ui/Sprite.h"
+#include "state/BotStrength.h"
 
 namespace engine {
 class AudioSource;
@@ -39,6 +40,9 @@ public:
     std::vector<PawnController*> _moveablePawn;
     bool _hasExtraKillMove = false;
     bool isBot = false;
+    // How the computer plays this seat when isBot is set; the match's
+    // setting, copied at seating.
+    BotStrength botStrength = BotStrength::Normal;
     bool canPlayTheGame = true;
     bool stopTheGamePlay = false;
     std::string myPlayer;
@@ -54,6 +58,8 @@ public:
     // The turn has ended here and passes on in a moment; a late report that
     // it ran out must not count again.
     bool _turnEnding = false;
+    // The seat holds the turn and has not rolled yet (a replay waits for it).
+    bool _awaitingRoll = false;
 
     // Set-up.
     void SetPlayer(int index, const std::string& playerName, const std::string& userId);
@@ -108,6 +114,8 @@ protected:
 
 private:
     void PlayClip(const engine::AudioClipRef& clip);
+    // An Easy or Hard computer's pawn choice among the movable pawns.
+    void ChooseBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;

@@ -96,3 +96,19 @@ TEST_F(CommandLine, ARealtimeMatchIntoAPipeShowsEachLineAsItHappens) {
     EXPECT_EQ(seen.rfind("crossrace Offline match", 0), 0u) << seen;
     EXPECT_NE(seen.find("turn    You"), std::string::npos) << seen;
 }
+
+TEST_F(CommandLine, AReplayOfARecordedMatchPrintsWhatTheMatchPrinted) {
+    const std::string record = home.File("match.jsonl");
+    auto live = RunProgram(CROSSRACE_BINARY,
+                           {"--headless", "--mode", "Classic", "--seats", "4", "--seed", "4", "--record", record}, Env());
+    ASSERT_EQ(live.status, 0) << live.err;
+    auto replay = RunProgram(CROSSRACE_BINARY, {"--replay", record, "--headless"}, Env());
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, live.out);
+    // A headless match writes its record only where it is told to.
+    EXPECT_FALSE(std::filesystem::exists(home.File("state/crossrace/matches")));
+
+    auto missing = RunProgram(CROSSRACE_BINARY, {"--replay", home.File("none.jsonl"), "--headless"}, Env());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}

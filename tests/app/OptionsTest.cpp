@@ -61,3 +61,24 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
         EXPECT_EQ(error, c.reason);
     }
 }
+
+TEST(Options, TheComputersStrengthIsAMatchSettingAgainstBots) {
+    std::string error;
+    auto o = ParseOptions({"--headless", "--mode", "Classic", "--bots", "hard"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->bots, "hard");
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--headless", "--mode", "Classic", "--bots", "expert"}, "--bots must be easy, normal or hard, not 'expert'"},
+        {{"--bots", "easy"}, "--bots works only with --headless --mode"},
+        {{"--headless", "--mode", "Offline", "--opponents", "friends", "--bots", "easy"},
+         "--bots sets how the computer plays; it needs --opponents bots"},
+    };
+    for (auto& c : cases) {
+        EXPECT_FALSE(ParseOptions(c.args, error));
+        EXPECT_EQ(error, c.reason);
+    }
+}

@@ -294,3 +294,36 @@ TEST(Pumps, ChangesMadeWhilePumpingTakeEffectInTheirOrder) {
     engine.Step(0.01);
     EXPECT_EQ(engine.NextDue(), engine.time());
 }
+
+namespace {
+// A component type seen through its base type.
+class FancyText : public Text {};
+}  // namespace
+
+// Lookups by type find a component of that type or of one derived from it, in
+// the object's order, and skip destroyed ones; asking again, after other
+// types were asked for on other objects, finds the same.
+TEST(Objects, GetComponentFindsTheTypeOrADerivedOne) {
+    Engine engine;
+    auto* plain = engine.CreateObject("plain");
+    auto* plainImage = plain->AddComponent<Image>();
+    auto* plainText = plain->AddComponent<Text>();
+    auto* fancy = engine.CreateObject("fancy");
+    auto* fancyImage = fancy->AddComponent<Image>();
+    auto* fancyText = fancy->AddComponent<FancyText>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(plain->GetComponent<Text>(), plainText);
+        EXPECT_EQ(fancy->GetComponent<Text>(), fancyText);
+        EXPECT_EQ(fancy->GetComponent<FancyText>(), fancyText);
+        EXPECT_EQ(plain->GetComponent<FancyText>(), nullptr);
+        EXPECT_EQ(fancy->GetComponent<Image>(), fancyImage);
+        EXPECT_EQ(plain->GetComponent<Component>(), plainImage);
+        std::vector<Text*> texts;
+        engine.CreateObject("none")->GetComponentsInChildren(texts);
+        plain->GetComponentsInChildren(texts);
+        fancy->GetComponentsInChildren(texts);
+        EXPECT_EQ(texts, (std::vector<Text*>{plainText, fancyText}));
+    }
+    engine.Destroy(fancyImage);
+    EXPECT_EQ(fancy->GetComponent<Component>(), fancyText);
+}

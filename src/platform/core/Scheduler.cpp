@@ -7,28 +7,38 @@
 namespace engine {
 
 Scheduler::~Scheduler() {
-    for (auto& [id, state] : routines_) state->root.destroy();
+    for (auto& slot : slots_)
+        if (slot.id) slot.state->root.destroy();
 }
 
 std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
     auto handle = routine.Release();
     if (!handle) return 0;
-    auto state = std::make_unique<RoutineState>();
-    state->id = nextId_++;
+    std::size_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = slots_.size();
+        slots_.push_back(Slot{0, std::make_unique<RoutineState>()});
+    }
+    RoutineState* state = slots_[slot].state.get();
+    *state = RoutineState{};
+    state->id = (nextId_++ << kSlotBits) | slot;
     state->owner = owner;
     state->root = handle;
     state->leaf = handle;
-    handle.promise().root = state.get();
+    handle.promise().root = state;
+    slots_[slot].id = state->id;
+    ++running_;
     auto id = state->id;
-    routines_.emplace(id, std::move(state));
     Resume(id);  // runs at once up to its first wait
     return IsRunning(id) ? id : 0;
 }
 
 void Scheduler::Resume(std::uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState* state = it->second.get();
+    RoutineState* state = Find(id);
+    if (!state) return;
     state->running = true;
     state->leaf.resume();
     state->running = false;
@@ -36,23 +46,27 @@ void Scheduler::Resume(std::uint64_t id) {
 }
 
 void Scheduler::Destroy(std::uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    if (it->second->running) {
-        it->second->stopRequested = true;
+    RoutineState* state = Find(id);
+    if (!state) return;
+    if (state->running) {
+        state->stopRequested = true;
         return;
     }
-    auto state = std::move(it->second);
-    routines_.erase(it);
-    state->root.destroy();  // destroys the routines it awaits with it
+    auto slot = static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
+    slots_[slot].id = 0;
+    freeSlots_.push_back(slot);
+    --running_;
+    auto root = state->root;
+    state->root = {};
+    root.destroy();  // destroys the routines it awaits with it
 }
 
 void Scheduler::Stop(std::uint64_t id) { Destroy(id); }
 
 void Scheduler::StopAll(const Component* owner) {
     std::vector<std::uint64_t> ids;
-    for (auto& [id, state] : routines_)
-        if (state->owner == owner) ids.push_back(id);
+    for (auto& slot : slots_)
+        if (slot.id && slot.state->owner == owner) ids.push_back(slot.id);
     std::sort(ids.begin(), ids.end());
     for (auto id : ids) Destroy(id);
 }
@@ -70,7 +84,7 @@ Scheduler::Entry Scheduler::Pop() const {
 }
 
 bool Scheduler::Stale(const Entry& e) const {
-    return e.isRoutine ? !routines_.count(e.id) : !invokes_.count(e.id);
+    return e.isRoutine ? !Find(e.id) : !invokes_.count(e.id);
 }
 
 void Scheduler::ResumeAt(RoutineState* state, double due) {

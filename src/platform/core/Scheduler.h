@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Routine.h"
@@ -29,8 +28,8 @@ public:
     std::uint64_t Start(Component* owner, Routine routine);
     void Stop(std::uint64_t id);
     void StopAll(const Component* owner);
-    bool IsRunning(std::uint64_t id) const { return routines_.count(id) != 0; }
-    std::size_t RunningCount() const { return routines_.size(); }
+    bool IsRunning(std::uint64_t id) const { return Find(id) != nullptr; }
+    std::size_t RunningCount() const { return running_; }
 
     // Called by the awaitables from inside a suspending routine.
     void ResumeAt(RoutineState* state, double due);
@@ -100,7 +99,23 @@ private:
     std::vector<std::uint64_t> endOfFrame_;
     std::vector<std::uint64_t> endOfFrameRunning_;
     std::vector<Poll> polls_;
-    std::unordered_map<std::uint64_t, std::unique_ptr<RoutineState>> routines_;
+    // Started routines by slot. A routine's id carries its slot in the low
+    // bits and a serial above them, so finding one is an index, ids never
+    // repeat and sort in the order of starting; a freed slot's state is used
+    // again, so starting a routine allocates only its coroutine frame.
+    static constexpr int kSlotBits = 24;
+    struct Slot {
+        std::uint64_t id = 0;  // 0: free
+        std::unique_ptr<RoutineState> state;
+    };
+    RoutineState* Find(std::uint64_t id) const {
+        auto slot = static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
+        if (id == 0 || slot >= slots_.size() || slots_[slot].id != id) return nullptr;
+        return slots_[slot].state.get();
+    }
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> freeSlots_;
+    std::size_t running_ = 0;
     std::map<std::uint64_t, InvokeRecord> invokes_;
 };
 

@@ -151,8 +151,11 @@ int TweenManager::Update(float, double now) {
     std::size_t count = active_.size();
     auto cleared = cleared_;
     for (std::size_t i = 0; i < count && cleared == cleared_; ++i) {
-        // A reference that stays valid while callbacks add tweens.
-        std::shared_ptr<TweenData> t = active_[i];
+        TweenData* t = active_[i].get();
+        // A sequence's members call back, and what they call may add tweens
+        // or kill this one: it is held while it runs.
+        std::shared_ptr<TweenData> hold;
+        if (t->kind == TweenData::Kind::Sequence) hold = active_[i];
         if (t->killed || t->complete || t->inSequence) {
             ended = true;
             continue;
@@ -186,7 +189,10 @@ int TweenManager::Update(float, double now) {
         if (t->killed) continue;
         t->complete = true;
         ++completed;
-        if (t->onComplete) t->onComplete();
+        if (t->onComplete) {
+            if (!hold) hold = active_[i];
+            t->onComplete();
+        }
     }
     if (ended) std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
     return completed;

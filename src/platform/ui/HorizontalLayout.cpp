@@ -6,6 +6,7 @@ namespace engine {
 
 void HorizontalLayout::Update() {
     Object* o = gameObject();
+    if (o->ChildCount() == 0) return;
     const RectTransform& own = o->rect();
     // With point anchors the width is the size itself: no walk up the parents.
     float width = own.anchorMin == own.anchorMax ? own.sizeDelta.x : o->Size().x;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/room/RoomTypes.h"
+
+namespace crossrace {
+
+class OfflineGameplay;
+
+// Writes the record of each match (see MatchRecord) as the match controller
+// applies its actions. Until a folder or a file is opened nothing is written,
+// so tests, pictures and replays leave the player's folder alone.
+class MatchRecorder {
+public:
+    static constexpr int kKept = 50;
+
+    // One new file per match in the folder; the oldest beyond kKept are removed.
+    static void OpenFolder(const std::string& folder);
+    // Every match into this one file (the last match wins).
+    static void OpenFile(const std::string& path);
+    // Records nothing from now on.
+    static void Close();
+    // Noted in the first line of the following records: the headless runner
+    // played the local seats.
+    static void SetAutopilot(bool value);
+    // The file the current or last match went to, empty when none.
+    static const std::string& LastFile();
+
+    // Called by the match controller.
+    static void Begin(const OfflineGameplay& game);
+    static void Applied(const OfflineGameplay& game, int code, const engine::room::Table& content);
+    static void End(const OfflineGameplay& game);
+
+private:
+    static void Write(const std::string& line);
+    static std::string NextFile();
+};
+
+}  // namespace crossrace
