@@ -6,7 +6,8 @@
 # plain runner that feeds it every seed once, and CTest runs that as
 # fuzz.<name>, so the ordinary build keeps every target compiling and every
 # seed passing.
-set(CROSSRACE_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz")
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH CROSSRACE_FUZZ_ROOT)
+set(CROSSRACE_FUZZ_DIR "${CROSSRACE_FUZZ_ROOT}/tests/fuzz")
 
 function(crossrace_fuzz name)
   cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;DEPS" ${ARGN})
