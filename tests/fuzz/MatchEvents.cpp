@@ -35,8 +35,9 @@ using engine::room::Value;
 
 namespace {
 
-const char* const kKeys[] = {"PlayerIndex", "ClickedPawn", "MoveValue", "DiceValue", "PlayerTurn",
-                             "turn",        "MESSAGE",     "PLAYERID",  "StartTime"};
+const char* const kKeys[] = {"PlayerIndex", "ClickedPawn", "MoveValue", "DiceValue",
+                             "PlayerTurn",  "turn",        "MESSAGE",   "PLAYERID",
+                             "StartTime",   OfflineGameplay::kSentAt};
 // The user ids of the seats: this device is "M", the master "A".
 const char* const kUserIds[] = {"A", "M", "_Bot7", "C"};
 constexpr SelectedGameMode kModes[] = {SelectedGameMode::Classic, SelectedGameMode::Raid,
