@@ -45,6 +45,7 @@ void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::stri
     _offlinePlayerController = obj;
     if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
     _currentPlace = nullptr;
+    onLookChanged();
 }
 
 bool PawnController::IsAtBase() const {
@@ -128,6 +129,7 @@ void PawnController::OnPawnClicked(int moveValue) {
         return;
     }
     isPawnMoving = true;
+    onLookChanged();
     CustomLogger::ShowLog("Calling Pawn Clicked" + std::to_string(moveValue));
     onPawnClickCallback(moveValue);
 
@@ -165,6 +167,7 @@ void PawnController::OnInbetweenCallback(int j) {
 void PawnController::OnMoveCompleted() {
     auto* game = OfflineGameplay::instance;
     if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
+    onLookChanged();
     // The steps count before the arrival is handled, so that a move that ends
     // the match is in the ranking's scores.
     _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
@@ -180,6 +183,7 @@ void PawnController::OnPawnAdded(PawnController* pawn) {
         kickedByThisPawn();
     }
     isPawnMoving = false;
+    onLookChanged();
     onPawnMoveCompleted();
 }
 
@@ -204,10 +208,12 @@ void PawnController::ResetToOriginalPos() {
     if (auto* game = OfflineGameplay::instance)
         if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
             mover->GetPlayerUiInfo()->ShowNotice("Captured!");
+    onLookChanged();
     engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
         _currentPlace = nullptr;
+        onLookChanged();
         pawnKickedOut();
     });
 }
@@ -220,13 +226,17 @@ void PawnController::SetHighLight(bool value) {
                       MatchReplay::Playing();
         _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
     }
-    if (!game) return;
+    if (!game) {
+        onLookChanged();
+        return;
+    }
     if (value) {
         _pawnRt->localScale = _currentPlace ? game->highlightInsideBoardScale : game->highlightScaleValue;
         gameObject()->SetAsLastSibling();
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }
+    onLookChanged();
 }
 
 bool PawnController::IsHomeForThisCell(const CellManager* cell) const {
@@ -242,6 +252,7 @@ void PawnController::DisableAll() {
         _currentPlace->RemovePawnFromTheCell(this);
         _currentPlace = nullptr;
     }
+    onLookChanged();
 }
 
 }  // namespace crossrace

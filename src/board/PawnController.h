@@ -36,6 +36,9 @@ public:
     engine::Callback<> kickedByThisPawn;
     engine::Callback<> inBetweenMovementCallBack;
     engine::Callback<PawnController*> onThisPawnClicked;
+    // What the pawn looks like may have changed: its place, scale, walk, or
+    // whether it may be picked. Its figure is drawn again only then.
+    engine::Callback<> onLookChanged;
 
     CellManager* _currentPlace = nullptr;
     std::vector<int> _availableMoveForThisPawn;
