@@ -81,7 +81,7 @@ int PawnController::GetHighestMoveValue() {
             _possibleHighestPointMove = v;
         }
     }
-    CustomLogger::ShowErrorLog("The returned Highest value is   " + std::to_string(best));
+    CustomLogger::ShowErrorLog([&] { return "The returned Highest value is   " + std::to_string(best); });
     return best;
 }
 
@@ -130,7 +130,7 @@ void PawnController::OnPawnClicked(int moveValue) {
     }
     isPawnMoving = true;
     onLookChanged();
-    CustomLogger::ShowLog("Calling Pawn Clicked" + std::to_string(moveValue));
+    CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
     onPawnClickCallback(moveValue);
 
     if (entering) {

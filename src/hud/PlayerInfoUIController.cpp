@@ -309,7 +309,8 @@ void PlayerInfoUIController::SendFinishTurn() {
     // One device decides that the turn ran out, the one that plays the seat;
     // the others hear it from that device, so each device counts it once.
     if (!seat->IsPlayedOnThisDevice()) {
-        CustomLogger::ShowLog("Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it");
+        CustomLogger::ShowLog(
+            [&] { return "Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it"; });
         return;
     }
     // Raised, then applied here through the path received events take.

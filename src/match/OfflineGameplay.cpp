@@ -92,7 +92,7 @@ void OfflineGameplay::Start() {
         }
     if (_myIndex == -1 && !records.empty()) {
         // Nobody to put first: seat the list as it is sorted.
-        CustomLogger::ShowErrorLog("The seat list holds no seat with this player's user id " + me);
+        CustomLogger::ShowErrorLog([&] { return "The seat list holds no seat with this player's user id " + me; });
         _myIndex = 0;
     }
 
@@ -206,7 +206,7 @@ void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
         }
     if (!_currentPlayerTurn) return;
     _currentPlayerTurn->EnableDice();
-    CustomLogger::ShowLog("Now    " + _currentPlayerTurn->myPlayer + "   Turn");
+    CustomLogger::ShowLog([&] { return "Now    " + _currentPlayerTurn->myPlayer + "   Turn"; });
     onTurnGiven(_currentPlayerTurn);
 }
 
@@ -219,7 +219,7 @@ int OfflineGameplay::SharedIndexOf(const OfflinePlayerController* seat) const {
 
 void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController) {
     Table content{{"DiceValue", value}, {"PlayerIndex", SharedIndexOf(offlinePlayerController)}};
-    CustomLogger::ShowLog("Sending Dice Value  " + std::to_string(value));
+    CustomLogger::ShowLog([&] { return "Sending Dice Value  " + std::to_string(value); });
     RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::DiceRotate), content);
     OnEventCallback(ToInt(GameplayValues::DiceRotate), content, 0);
 }
@@ -398,7 +398,7 @@ void OfflineGameplay::ShowWonUI() {
     else if (wonUI)
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
-    CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    CustomLogger::ShowLog([&] { return "My Index is " + std::to_string(position); });
     MatchRecorder::End(*this);
 }
 
