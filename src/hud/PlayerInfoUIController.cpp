@@ -135,7 +135,7 @@ void PlayerInfoUIController::SetPlayerDice(bool value) {
         if (diceBtn && _offlinePlayerController)
             if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>())
                 image->sprite = _offlinePlayerController->starDice;
-        for (engine::Image* img : availableMoves) gameObject()->engine().Destroy(img->gameObject());
+        for (engine::Image* img : availableMoves) PutAwayDiceImage(img);
         availableMoves.clear();
     }
     if (myTurnArrowIndicator) {
@@ -174,9 +174,18 @@ void PlayerInfoUIController::AddNewDiceImageMove(int value) {
     auto* seat = _offlinePlayerController;
     if (!seat || !seat->diceMoveTemplate || !diceMovesParentTransform) return;
     if (value < 1 || value > static_cast<int>(seat->diceSprites.size())) return;
-    engine::Object* copy = gameObject()->engine().Instantiate(*seat->diceMoveTemplate->gameObject(), diceMovesParentTransform);
-    copy->SetActive(true);
-    auto* image = copy->GetComponent<engine::Image>();
+    engine::Image* image = nullptr;
+    if (!_spareDiceImages.empty()) {
+        image = _spareDiceImages.back();
+        _spareDiceImages.pop_back();
+        image->gameObject()->SetAsLastSibling();  // after the images shown, as a new one would be
+        image->gameObject()->SetActive(true);
+    } else {
+        engine::Object* copy =
+            gameObject()->engine().Instantiate(*seat->diceMoveTemplate->gameObject(), diceMovesParentTransform);
+        copy->SetActive(true);
+        image = copy->GetComponent<engine::Image>();
+    }
     image->sprite = seat->diceSprites[static_cast<std::size_t>(value - 1)];
     availableMoves.push_back(image);
 }
@@ -187,8 +196,13 @@ void PlayerInfoUIController::RemoveDiceImageBasedOnPressedValue(int value) {
     const auto& face = seat->diceSprites[static_cast<std::size_t>(value - 1)];
     auto it = std::find_if(availableMoves.begin(), availableMoves.end(), [&](auto* img) { return img->sprite == face; });
     if (it == availableMoves.end()) return;
-    gameObject()->engine().Destroy((*it)->gameObject());
+    PutAwayDiceImage(*it);
     availableMoves.erase(it);
+}
+
+void PlayerInfoUIController::PutAwayDiceImage(engine::Image* image) {
+    image->gameObject()->SetActive(false);
+    _spareDiceImages.push_back(image);
 }
 
 void PlayerInfoUIController::SetAvailableMoves(const std::string& moves) {
