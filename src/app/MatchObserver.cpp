@@ -21,9 +21,15 @@ void MatchObserver::Attach() {
     auto* game = OfflineGameplay::instance;
     if (!game) return;
     game->onTurnGiven += [this](OfflinePlayerController* seat) { Line("turn", seat->myPlayer); };
+    // A match that starts at once (a private room) has given its first turn already.
+    if (auto* seat = game->GetCurrentPlayer()) Line("turn", seat->myPlayer);
     game->onDiceRotateCallback += [this](int value, OfflinePlayerController* seat) {
         Line("roll", seat->myPlayer + " " + std::to_string(value));
     };
+    if (printDigests)
+        game->onBoardDigest += [this](int move, const std::string& digest) {
+            Line("digest", std::to_string(move) + " " + digest);
+        };
     for (auto* seat : game->OfflinePlayerControllers) {
         seen_.push_back({seat, seat->myPlayer, seat->_maxTurns, seat->canPlayTheGame});
         for (PawnController* pawn : seat->pawns) {

@@ -18,6 +18,8 @@ namespace crossrace::app {
 class MatchObserver : public engine::Component {
 public:
     std::FILE* out = stdout;
+    // Also a line with the board's digest after every completed move.
+    bool printDigests = false;
 
     // Hooks into the match controller and the pawns; call once the scene is built.
     void Attach();

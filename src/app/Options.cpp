@@ -120,11 +120,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = value("a scene name");
             if (!v) return std::nullopt;
             o.scene = *v;
+        } else if (int online = ParseOnlineArgument(args, i, o.online, error); online != 0) {
+            if (online < 0) return std::nullopt;
         } else {
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
     }
+    if (!CheckOnlineOptions(o, error)) return std::nullopt;
 
     if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
         error = "--replay plays a recorded match; it takes only --headless";
@@ -185,7 +188,8 @@ std::string Usage() {
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
            "       crossrace --replay FILE [--headless]\n"
-           "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n"
+           "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
+           OnlineUsage() +
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
            "  --headless        run without a window\n"
@@ -203,6 +207,13 @@ std::string Usage() {
            "                    are recorded in $XDG_STATE_HOME/crossrace/matches (the last 50)\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
+           "  --online          play the match through the room service with the players of a room\n"
+           "  --stake S         the stake of the room to look for (default 0)\n"
+           "  --name NAME       sign in as a new guest of that name (default: a name the service picks)\n"
+           "  --token T         sign in with this token of crossrace-web instead\n"
+           "  --private-create  make a private room, print its six-digit code and wait for the players\n"
+           "  --private-join C  join the private room with code C\n"
+           "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
            "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
            "                    match in its wide layout\n"
            "  --verbose         show every log line on the terminal (by default only the program's errors)\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/OnlineOptions.h"
+
 namespace crossrace::app {
 
 // What the command line asks for.
@@ -28,6 +30,9 @@ struct Options {
     // A recorded match played again, in the window or headless.
     std::optional<std::string> replay;
 
+    // A match online, through the room service.
+    OnlineOptions online;
+
     // A picture of a scene.
     std::optional<std::string> screenshot;  // PNG file to write
     std::optional<std::string> scene;
@@ -35,6 +40,7 @@ struct Options {
     std::optional<int> width, height;
 
     bool IsMatch() const { return mode.has_value(); }
+    bool IsOnlineMatch() const { return online.enabled; }
 };
 
 // Parses the arguments (without the program name). On a bad argument returns

@@ -50,7 +50,10 @@ int RunReplayWindow(const Options& options) {
         double real = std::min(0.25, std::chrono::duration<double>(now - last).count());
         last = now;
         engine.Step(ReplayControls::instance ? ReplayControls::instance->GameTime(real) : real);
-        if (!reported && MatchReplay::instance && MatchReplay::instance->state() == MatchReplay::State::DoesNotFit) {
+        // The replay lives on the board scene: once the viewer leaves it (Menu, Play again, leave) the
+        // replay is over, and a match played on in this process would count nowhere, so the window closes.
+        if (!MatchReplay::instance) break;
+        if (!reported && MatchReplay::instance->state() == MatchReplay::State::DoesNotFit) {
             reported = true;
             ReportReplay(*MatchReplay::instance, file);
         }

@@ -7,6 +7,7 @@ namespace crossrace::app {
 // What crossrace does, by the command line. Each returns the exit status.
 int RunHeadlessFrames(const Options& options);
 int RunHeadlessMatch(const Options& options);
+int RunHeadlessOnlineMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
 int RunReplay(const Options& options);        // headless here, the window through the module

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
+#include "match/BoardDigest.h"
 #include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
@@ -30,6 +31,10 @@ TempGameManager& Temp() { return *TempGameManager::instance; }
 std::string SeatDescription(const std::optional<Table>& content) {
     return content ? std::to_string(content->size()) + " keys" : "no content";
 }
+
+// Actions another device sent that this board has not applied yet. A sender
+// stays at most a move or so ahead, so a long queue is a flood.
+constexpr std::size_t kMaxHeldBack = 256;
 }  // namespace
 
 // ---- Creation and scene start -------------------------------------------------
@@ -43,9 +48,9 @@ void OfflineGameplay::Awake() {
     auto& room = RoomClient::Instance();
     room.AttachTo(gameObject()->engine());
     _roomSubscriptions = {
-        room.onEvent += [this](const engine::room::EventData& e) { OnEventCallback(e.code, e.content, e.sender); },
+        room.onEvent += [this](const engine::room::EventData& e) { OnEventReceived(e); },
         room.onRoomPropertiesChanged += [this](const Table& t) { OnRoomPropertiesChanged(t); },
-        room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftRoom(p.userId); },
+        room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftReceived(p.userId); },
         room.onLeftRoom += [this] { OnLeftRoom(); },
     };
 }
@@ -126,6 +131,7 @@ void OfflineGameplay::Start() {
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
     MatchRecorder::Begin(*this);
 
+    _seated = true;
     if (GameManager::Instance().PrivateRoomSelected)
         StartGame();
     else
@@ -175,6 +181,7 @@ void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
 }
 
 void OfflineGameplay::Update() {
+    ApplyReceived();
     // The clock shows how long the match ran, also behind the end screens.
     if (!_startTimer || gameover) return;
     _timerIncrementValue = ClockElapsed();
@@ -275,8 +282,16 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                                            SeatDescription(content));
                 return;
             }
+            // Only the seat holding the turn rolls; a value for another seat
+            // would be played by the wrong one.
+            if (seat != _currentPlayerTurn) {
+                CustomLogger::ShowErrorLog("A dice value for seat " + std::to_string(SharedIndexOf(seat)) +
+                                           " was refused: seat " + std::to_string(_currentPlayerTurnIndex) +
+                                           " holds the turn");
+                return;
+            }
             MatchRecorder::Applied(*this, code, *content);
-            seat->StartCoroutine(_currentPlayerTurn->I_OnDiceClicked(*value));
+            seat->StartCoroutine(seat->I_OnDiceClicked(*value));
             break;
         }
         case ToInt(GameplayValues::TurnSwitch): {
@@ -294,6 +309,76 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
         }
         default: break;
     }
+}
+
+// ---- Actions from other devices ---------------------------------------------------
+
+void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
+    if (_received.size() >= kMaxHeldBack) {
+        CustomLogger::ShowErrorLog("An event from actor " + std::to_string(event.sender) +
+                                   " was dropped: too many are waiting to be applied");
+        return;
+    }
+    _received.push_back({false, event, {}});
+    ApplyReceived();
+}
+
+void OfflineGameplay::OnPlayerLeftReceived(const std::string& userId) {
+    // A departure keeps its place among the events: whatever the player did
+    // before leaving is applied first, on every device alike.
+    _received.push_back({true, {}, userId});
+    ApplyReceived();
+}
+
+bool OfflineGameplay::BoardIsBusy() const {
+    auto* turn = _currentPlayerTurn;
+    return turn && (turn->_turnEnding || turn->IsBusy());
+}
+
+// A sender applies its own action at once, so its next one may reach a device
+// that is still finishing the previous: a roll settling, a pawn walking, a
+// turn being handed on. Each action waits until this board stands where the
+// sender's stood, which is a point every device reaches the same way.
+bool OfflineGameplay::ReadyFor(const Received& r) const {
+    // What comes before the seats are set (a first turn given at once by a
+    // master that loaded the board sooner) waits for them.
+    if (!_seated) return false;
+    if (gameover) return true;
+    if (r.departure) {
+        for (auto* seat : OfflinePlayerControllers)
+            if (seat->GetUserId() == r.userId && seat->IsBusy()) return false;
+        return !BoardIsBusy();
+    }
+    switch (r.event.code) {
+        case ToInt(GameplayValues::PawnClick): {
+            // The choice goes with a roll of that seat, which must be applied first.
+            auto index = r.event.content ? engine::room::GetInt(*r.event.content, "PlayerIndex") : std::nullopt;
+            if (index && *index >= 0 && *index < static_cast<int>(orderedOfflinePlayerControllers.size()))
+                return !orderedOfflinePlayerControllers[static_cast<std::size_t>(*index)]->IsBusy();
+            return true;
+        }
+        case ToInt(GameplayValues::DiceRotate):
+        case ToInt(GameplayValues::TurnSwitch): return !BoardIsBusy();
+        default: return true;
+    }
+}
+
+void OfflineGameplay::ApplyReceived() {
+    while (!_received.empty() && ReadyFor(_received.front())) {
+        Received r = std::move(_received.front());
+        _received.pop_front();
+        if (r.departure)
+            OnPlayerLeftRoom(r.userId);
+        else
+            OnEventCallback(r.event.code, r.event.content, r.event.sender);
+    }
+}
+
+void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
+    ++_movesCompleted;
+    std::string digest = BoardDigest::Hash(*this);
+    CustomLogger::ShowLog("Board digest " + std::to_string(_movesCompleted) + " " + digest);
+    onBoardDigest(_movesCompleted, digest);
 }
 
 void OfflineGameplay::OnTurnCompleted() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ public:
 
     // Who got the turn, for whoever watches the match (the headless runner).
     engine::Callback<OfflinePlayerController*> onTurnGiven;
+    // After every completed move: how many moves have completed, and the
+    // board's digest, which every device of the match must agree on.
+    engine::Callback<int, const std::string&> onBoardDigest;
 
     bool StartOutOfTheBoard() const { return _startOutOfTheBoard; }
     void SetStartOutOfTheBoard(bool value) { _startOutOfTheBoard = value; }
@@ -114,6 +118,15 @@ public:
     // a loss, recorded once per match; the ranking then records nothing more.
     void RecordLocalLoss();
 
+    // A seat's move has completed (walked, none possible, or the turn ran out).
+    void OnSeatMoveCompleted(OfflinePlayerController* seat);
+    // Actions of other devices as the room delivers them: each is applied in
+    // the order it arrived, once this board has caught up with what came
+    // before it (see ReadyFor).
+    void OnEventReceived(const engine::room::EventData& event);
+    void OnPlayerLeftReceived(const std::string& userId);
+    std::size_t HeldBack() const { return _received.size(); }
+
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
 
@@ -131,10 +144,22 @@ private:
     void HoldPawns(bool hold);
     int SeatsStillPlaying() const;
 
+    struct Received {
+        bool departure = false;
+        engine::room::EventData event;
+        std::string userId;  // of the player who left
+    };
+    bool BoardIsBusy() const;
+    bool ReadyFor(const Received& received) const;
+    void ApplyReceived();
+
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
     std::vector<std::uint64_t> _roomSubscriptions;
+    std::deque<Received> _received;
+    bool _seated = false;
+    int _movesCompleted = 0;
 };
 
 }  // namespace crossrace

@@ -180,7 +180,9 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     // An echo that never came (its sender left) must not swallow a later choice;
     // a sender's echo always arrives before its next roll.
     _expectingEchoOfAutoMove = false;
+    _rollInFlight = true;
     co_await MatchPause::Wait(0.3);
+    _rollInFlight = false;
 
     panel->OnValueReceived(value);
     if (value == 6) {
@@ -295,6 +297,11 @@ void OfflinePlayerController::OnMovementCompleted() { MoveCompleted(); }
 
 // ---- Completion -----------------------------------------------------------
 
+bool OfflinePlayerController::IsBusy() const {
+    if (_rollInFlight || IsInvoking("OnMovementCompleted")) return true;
+    return std::any_of(pawns.begin(), pawns.end(), [](const PawnController* p) { return p->isPawnMoving; });
+}
+
 int OfflinePlayerController::PawnsHome() const {
     int home = 0;
     for (PawnController* pawn : pawns)
@@ -309,6 +316,7 @@ void OfflinePlayerController::MoveCompleted() {
     panel->StartTimer();
     for (PawnController* pawn : pawns)
         if (CellManager* cell = pawn->GetCurrentCell()) cell->MoveThePawnsToShowBetter();
+    if (game) game->OnSeatMoveCompleted(this);
 
     bool finished = false;
     switch (Mode()) {

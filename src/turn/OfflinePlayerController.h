@@ -58,6 +58,9 @@ public:
     // The turn has ended here and passes on in a moment; a late report that
     // it ran out must not count again.
     bool _turnEnding = false;
+    // A roll is settling (the 0.3 s before its value is offered): a pawn
+    // choice or a departure that came with it waits until it has been applied.
+    bool _rollInFlight = false;
     // The seat holds the turn and has not rolled yet (a replay waits for it).
     bool _awaitingRoll = false;
 
@@ -107,6 +110,9 @@ public:
     // This device makes the seat's rolls and choices: its own human, every
     // human in Offline mode, and computer seats on the master client.
     bool IsPlayedOnThisDevice() const;
+    // Something of this seat is still under way here: a roll settling, a
+    // pawn walking, or the pause before a roll with no move completes.
+    bool IsBusy() const;
     int PawnsHome() const;
 
 protected:

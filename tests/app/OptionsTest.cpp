@@ -82,3 +82,44 @@ TEST(Options, TheComputersStrengthIsAMatchSettingAgainstBots) {
         EXPECT_EQ(error, c.reason);
     }
 }
+
+TEST(Options, AnOnlineMatchTakesItsSettingsAndRefusesWhatDoesNotFit) {
+    std::string error;
+    auto o = ParseOptions({"--headless", "--online", "--mode", "Classic", "--seats", "2", "--stake", "12.5", "--name",
+                           "Ann", "--speed", "20", "--autopilot"},
+                          error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->IsOnlineMatch());
+    EXPECT_EQ(o->online.stake, 12.5);
+    EXPECT_EQ(o->online.name, "Ann");
+    EXPECT_EQ(o->online.speed, 20);
+    EXPECT_EQ(crossrace::app::StakeText(12.5f), "12.5");
+    EXPECT_EQ(crossrace::app::StakeText(10.0f), "10");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--headless", "--online"}, "--online plays a whole match: it needs --headless and --mode"},
+        {{"--headless", "--online", "--mode", "Offline"},
+         "--online needs a mode played online: Classic, Terminate, Raid or TeamBattle"},
+        {{"--headless", "--mode", "Classic", "--stake", "10"},
+         "--stake, --name, --token, --private-create, --private-join and --speed need --online"},
+        {{"--headless", "--online", "--mode", "Classic", "--stake", "-1"},
+         "--stake needs an amount from 0 to 1000000, not '-1'"},
+        {{"--headless", "--online", "--mode", "Classic", "--speed", "0"},
+         "--speed needs a factor above 0 and up to 100, not '0'"},
+        {{"--headless", "--online", "--mode", "Classic", "--private-join", "12345"},
+         "--private-join needs a code of six digits, not '12345'"},
+        {{"--headless", "--online", "--mode", "Classic", "--private-create", "--private-join", "123456"},
+         "--private-create and --private-join do not go together"},
+        {{"--headless", "--online", "--mode", "Classic", "--name", "Ann", "--token", "t"},
+         "--name signs in as a new guest; a --token already names its player"},
+    };
+    for (auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseOptions(c.args, why));
+        EXPECT_EQ(why, c.reason);
+    }
+}

@@ -23,13 +23,18 @@ TEST_F(Events, APawnChoiceMovesThatPawnOfThatSeat) {
     EXPECT_EQ(pawn->GetCurrentIndex(), 0) << "a six brings it from its base onto its first cell";
 }
 
-TEST_F(Events, ADiceValueGoesToTheSeatWithTheTurnWhateverSeatItNames) {
+TEST_F(Events, ADiceValueNamingASeatWithoutTheTurnIsRefused) {
     ASSERT_EQ(Current(), Shared(0));
     game->OnEventCallback(24, Table{{"DiceValue", 4}, {"PlayerIndex", 2}}, 7);
     Wait(0.35);
-    EXPECT_TRUE(log.Has("Receiving Dice Click Callback and the Value   4"));
-    EXPECT_EQ(Panel(Shared(0))->availableMoves.size(), 1u);
+    EXPECT_TRUE(log.HasError("A dice value for seat 2 was refused: seat 0 holds the turn"));
+    EXPECT_FALSE(log.Has("Receiving Dice Click Callback and the Value   4"));
+    EXPECT_TRUE(Panel(Shared(0))->availableMoves.empty());
     EXPECT_TRUE(Panel(Shared(2))->availableMoves.empty());
+    // The seat holding the turn still takes its own value.
+    game->OnEventCallback(24, Table{{"DiceValue", 4}, {"PlayerIndex", 0}}, 7);
+    Wait(0.35);
+    EXPECT_EQ(Panel(Shared(0))->availableMoves.size(), 1u);
 }
 
 TEST_F(Events, ATurnSwitchForASeatWithoutTheTurnIsOnlyLogged) {

@@ -1,22 +1,44 @@
 #include "platform/room/RoomClient.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/room/RelayAddress.h"
+#include "platform/room/RoomConnection.h"
+#include "platform/room/wire/Codec.h"
+#include "platform/room/wire/Limits.h"
 
 namespace engine::room {
+
+namespace {
+Player FromWire(const wire::PlayerInfo& p, int localActor) {
+    return Player{p.actor, p.userId, p.nickName, p.actor == localActor, false};
+}
+}  // namespace
 
 RoomClient& RoomClient::Instance() {
     static RoomClient* client = new RoomClient();
     return *client;
 }
 
+RoomClient::RoomClient() = default;
+RoomClient::~RoomClient() = default;
+
 void RoomClient::Reset() {
-    connected_ = offline_ = inRoom_ = false;
-    roomProperties_.clear();
+    if (connection_) connection_->Close();
+    connection_.reset();
+    connected_ = offline_ = inRoom_ = inLobby_ = creating_ = false;
+    localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
+    disconnectReason_.clear();
+    room_ = {};
     players_.clear();
+    roomList_.clear();
     sent_.clear();
     pending_.clear();
+    clock_ = {};
 }
 
 void RoomClient::AttachTo(Engine& engine) {
@@ -26,26 +48,63 @@ void RoomClient::AttachTo(Engine& engine) {
 void RoomClient::ClearRoom() {
     inRoom_ = false;
     players_.clear();
-    roomProperties_.clear();
+    room_ = {};
+    localActor_ = masterActor_ = 0;
 }
 
 void RoomClient::Queue(std::function<void()> notification) { pending_.push_back(std::move(notification)); }
 
-bool RoomClient::Service() {
-    if (pending_.empty()) return false;
-    // Messages wait while a scene loads, so the new scene's listeners get them.
-    if (auto* engine = Engine::CurrentOrNull(); engine && engine->IsLoadingScene()) return false;
-    auto due = std::move(pending_);
-    pending_.clear();
-    for (auto& n : due) n();
+double RoomClient::RealNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- Connection -------------------------------------------------------------------
+
+bool RoomClient::ConnectUsingSettings(const std::string& token) {
+    RelayAddress address = RelayAddress::FromSettings();
+    return Connect(address.host, address.port, token);
+}
+
+bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std::string& token) {
+    if (connection_ && connection_->IsOpen()) return true;  // already on its way
+    offline_ = false;
+    disconnectReason_.clear();
+    if (token.empty() || token.size() > wire::kMaxTokenBytes) {
+        disconnectReason_ = "no usable sign-in token";
+        return false;
+    }
+    connection_ = std::make_unique<RoomConnection>();
+    std::string error;
+    if (!connection_->Open(host, port, error)) {
+        connection_.reset();
+        disconnectReason_ = error;
+        Log::Error("Room service: " + error);
+        return false;
+    }
+    token_ = token;
+    Log::Info("Connecting to the room service at " + host + ":" + std::to_string(port));
     return true;
 }
 
 void RoomClient::Disconnect() {
-    if (!connected_) return;
-    connected_ = false;
+    bool hadLink = connection_ && connection_->IsOpen();
+    if (connection_) connection_->Close(200);
+    connection_.reset();
+    if (!connected_ && !hadLink) return;
+    connected_ = inLobby_ = false;
     ClearRoom();
     Queue([this] { onDisconnected(); });
+}
+
+void RoomClient::Lost(const std::string& reason) {
+    // The link closed itself; a new one opened since then stays.
+    if (connection_ && !connection_->IsOpen()) connection_.reset();
+    connected_ = inLobby_ = false;
+    ClearRoom();
+    if (disconnectReason_.empty()) disconnectReason_ = reason;
+    Log::Error("Disconnected from the room service: " + disconnectReason_);
+    onDisconnected();
 }
 
 void RoomClient::SetOfflineMode(bool value) {
@@ -54,24 +113,222 @@ void RoomClient::SetOfflineMode(bool value) {
     // also when the previous match left it on.
     if (value) offlineSince_ = now;
     if (value == offline_) return;
+    if (value && connection_) Disconnect();
     offline_ = value;
     ClearRoom();
+}
+
+// ---- What the relay says ----------------------------------------------------------
+
+// Each message changes the client's view when it is delivered, right before
+// its notification, so a listener always finds the state that goes with it.
+struct RoomClient::Handler {
+    RoomClient& c;
+
+    void operator()(const wire::Welcome& m) {
+        c.connected_ = true;
+        c.UserId = m.userId;
+        c.NickName = m.nickName;
+        c.playersOnline_ = m.playersOnline;
+        Log::Info("Connected to the room service as " + m.userId);
+        c.onConnectedToMaster();
+    }
+    void operator()(const wire::Refused& m) {
+        c.disconnectReason_ = m.message.empty() ? wire::ReasonText(m.reason) : m.message;
+    }
+    void operator()(const wire::LobbyJoined&) {
+        c.inLobby_ = true;
+        c.onJoinedLobby();
+    }
+    void operator()(const wire::LobbyLeft&) { c.inLobby_ = false; }
+    void operator()(const wire::RoomListUpdate& m) {
+        for (const auto& e : m.entries) {
+            auto it = std::find_if(c.roomList_.begin(), c.roomList_.end(), [&](auto& r) { return r.name == e.name; });
+            if (e.removed) {
+                if (it != c.roomList_.end()) c.roomList_.erase(it);
+                continue;
+            }
+            RoomInfo info{e.name, e.playerCount, e.maxPlayers, e.open, true, e.properties};
+            if (it == c.roomList_.end())
+                c.roomList_.push_back(std::move(info));
+            else
+                *it = std::move(info);
+        }
+        c.onRoomListUpdate(c.roomList_);
+    }
+    void operator()(const wire::Counts& m) {
+        c.playersOnline_ = m.playersOnline;
+        c.roomsOnline_ = m.rooms;
+    }
+    void operator()(const wire::JoinFailed& m) {
+        int code = static_cast<int>(m.error);
+        std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
+        c.creating_ = false;
+        if (m.request == wire::Code::JoinRandomRoom)
+            c.onJoinRandomFailed(code, message);
+        else if (m.request == wire::Code::CreateRoom)
+            c.onCreateRoomFailed(code, message);
+        else
+            c.onJoinRoomFailed(code, message);
+    }
+    void operator()(const wire::JoinedRoom& m) {
+        const auto& r = m.room;
+        c.inRoom_ = true;
+        c.inLobby_ = false;
+        c.localActor_ = r.actor;
+        c.masterActor_ = r.master;
+        c.room_ = RoomInfo{r.name, static_cast<std::int32_t>(r.players.size()), r.maxPlayers, r.open, r.visible,
+                           r.properties};
+        c.players_.clear();
+        for (const auto& p : r.players) c.players_.push_back(FromWire(p, r.actor));
+        if (std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
+            c.players_.push_back(Player{r.actor, c.UserId, c.NickName, true, false});
+        bool created = std::exchange(c.creating_, false);
+        if (created) c.onCreatedRoom();
+        c.onJoinedRoom();
+    }
+    void operator()(const wire::PlayerEntered& m) {
+        if (!c.inRoom_) return;
+        Player p = FromWire(m.player, c.localActor_);
+        c.players_.push_back(p);
+        c.room_.playerCount = static_cast<std::int32_t>(c.players_.size());
+        c.onPlayerEnteredRoom(p);
+    }
+    void operator()(const wire::PlayerLeft& m) {
+        if (!c.inRoom_) return;
+        auto it = std::find_if(c.players_.begin(), c.players_.end(), [&](auto& p) { return p.actorNumber == m.actor; });
+        if (it == c.players_.end()) return;
+        Player gone = *it;
+        c.players_.erase(it);
+        c.room_.playerCount = static_cast<std::int32_t>(c.players_.size());
+        c.onPlayerLeftRoom(gone);
+    }
+    void operator()(const wire::MasterChanged& m) {
+        if (!c.inRoom_) return;
+        c.masterActor_ = m.actor;
+        if (const Player* master = c.MasterClient()) c.onMasterClientSwitched(*master);
+    }
+    void operator()(const wire::PropertiesChanged& m) {
+        if (!c.inRoom_) return;
+        for (auto& [k, v] : m.changes) c.room_.customProperties[k] = v;
+        c.onRoomPropertiesChanged(m.changes);
+    }
+    void operator()(const wire::RoomFlagsChanged& m) {
+        c.room_.isOpen = m.open;
+        c.room_.isVisible = m.visible;
+    }
+    void operator()(const wire::Event& m) {
+        if (!c.inRoom_) return;  // sent to a room this device has left
+        c.onEvent(EventData{m.code, m.content, m.sender});
+    }
+    void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
+    void operator()(const wire::TimeReply&) {}  // read as it arrives
+    void operator()(const wire::Rejected& m) {
+        Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
+                   "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
+    }
+};
+
+void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
+    if (!connection_) return;
+    std::vector<RoomConnection::Incoming> arrived;
+    connection_->Poll(arrived, timeoutMs);
+    for (auto& in : arrived) {
+        switch (in.kind) {
+            case RoomConnection::Incoming::Kind::Connected:
+                connection_->Send(wire::Hello{wire::kProtocolVersion, token_});
+                break;
+            case RoomConnection::Incoming::Kind::Disconnected: {
+                auto reason = static_cast<wire::Reason>(in.disconnectData);
+                std::string text = in.disconnectData ? wire::ReasonText(reason)
+                                   : connected_       ? "the room service closed the connection"
+                                                      : "the room service could not be reached";
+                Queue([this, text] { Lost(text); });
+                return;
+            }
+            case RoomConnection::Incoming::Kind::Message:
+                if (auto* reply = std::get_if<wire::TimeReply>(&in.message)) {
+                    // Timed as it arrives: a wait in the queue would spoil the round trip.
+                    clock_.Sample(reply->clientTime, reply->serverTime, RealNow());
+                    break;
+                }
+                if (auto* welcome = std::get_if<wire::Welcome>(&in.message))
+                    clock_.Start(welcome->serverTime, welcome->timeScale, RealNow());
+                Queue([this, message = std::move(in.message)] { std::visit(Handler{*this}, message); });
+                break;
+        }
+    }
+}
+
+bool RoomClient::Service() {
+    ReadConnection(0);
+    if (connection_ && clock_.WantsSample(RealNow())) {
+        double now = RealNow();
+        clock_.MarkRequested(now);
+        connection_->Send(wire::TimeRequest{now});
+    }
+    if (pending_.empty()) return false;
+    // Messages wait while a scene loads, so the new scene's listeners get them;
+    // a listener that starts a load holds back the ones after it.
+    auto* engine = Engine::CurrentOrNull();
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        if (engine && engine->IsLoadingScene()) break;
+        auto notification = std::move(pending_[done++]);
+        notification();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    return done > 0;
+}
+
+void RoomClient::WaitForTraffic(double seconds) {
+    auto ms = static_cast<std::uint32_t>(std::clamp(seconds, 0.0, 1.0) * 1000);
+    if (connection_ && connection_->IsOpen())
+        ReadConnection(ms);
+    else if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Lobby and rooms ----------------------------------------------------------------
+
+void RoomClient::JoinLobby() {
+    if (connection_ && connected_) connection_->Send(wire::JoinLobby{});
 }
 
 bool RoomClient::IsMasterClient() const {
     if (offline_) return true;
     if (!inRoom_) return false;
-    // The master is the active player with the lowest actor number.
+    if (const Player* master = MasterClient()) return master->isLocal;
+    return false;
+}
+
+const Player* RoomClient::MasterClient() const {
+    if (!inRoom_) return nullptr;
     const Player* master = nullptr;
-    for (auto& p : players_)
+    for (auto& p : players_) {
+        if (masterActor_ != 0) {
+            if (p.actorNumber == masterActor_) return &p;
+            continue;
+        }
+        // Without word from the service: the active player with the lowest actor number.
         if (!p.isInactive && (!master || p.actorNumber < master->actorNumber)) master = &p;
-    return master && master->isLocal;
+    }
+    return master;
+}
+
+const Player* RoomClient::LocalPlayer() const {
+    for (auto& p : players_)
+        if (p.isLocal) return &p;
+    return nullptr;
 }
 
 void RoomClient::EnterRoom(const Table& properties, std::vector<Player> players) {
     inRoom_ = true;
-    roomProperties_ = properties;
+    room_.customProperties = properties;
     players_ = std::move(players);
+    room_.playerCount = static_cast<std::int32_t>(players_.size());
+    for (auto& p : players_)
+        if (p.isLocal) localActor_ = p.actorNumber;
 }
 
 void RoomClient::PlayerLeft(int actorNumber) {
@@ -82,38 +339,86 @@ void RoomClient::PlayerLeft(int actorNumber) {
     Queue([this, gone] { onPlayerLeftRoom(gone); });
 }
 
-bool RoomClient::CreateRoom(const std::string&, const Table& customProperties, int) {
-    if (!offline_) return false;
-    inRoom_ = true;
-    roomProperties_ = customProperties;
-    players_ = {Player{1, UserId, NickName, true, false}};
-    return true;
+bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers) {
+    if (offline_ || !connection_ || !connected_) return false;
+    return connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
 }
 
-void RoomClient::LeaveRoom(bool) {
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+    if (offline_) {
+        inRoom_ = true;
+        room_ = RoomInfo{name, 1, options.maxPlayers, options.isOpen, options.isVisible, options.customRoomProperties};
+        players_ = {Player{1, UserId, NickName, true, false}};
+        localActor_ = 1;
+        return true;
+    }
+    if (!connection_ || !connected_) return false;
+    wire::RoomOptions o{options.maxPlayers,    options.customRoomProperties, options.customRoomPropertiesForLobby,
+                        options.publishUserId, options.isOpen,               options.isVisible};
+    creating_ = connection_->Send(wire::CreateRoom{name, o});
+    return creating_;
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const Table& customProperties, int maxPlayers) {
+    RoomOptions options;
+    options.maxPlayers = maxPlayers;
+    options.customRoomProperties = customProperties;
+    return CreateRoom(name, options);
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+    if (offline_ || !connection_ || !connected_) return false;
+    return connection_->Send(wire::JoinRoom{name});
+}
+
+void RoomClient::LeaveRoom(bool becomeInactive) {
     if (!inRoom_) return;
     ClearRoom();
+    // Online the relay answers, and the notification comes with its answer.
+    if (connection_ && connected_ && !offline_) {
+        connection_->Send(wire::LeaveRoom{becomeInactive});
+        return;
+    }
     Queue([this] { onLeftRoom(); });
+}
+
+void RoomClient::SetRoomOpen(bool value) {
+    if (!inRoom_) return;
+    room_.isOpen = value;
+    if (connection_ && connected_) connection_->Send(wire::SetRoomFlags{room_.isOpen, room_.isVisible});
+}
+
+void RoomClient::SetRoomVisible(bool value) {
+    if (!inRoom_) return;
+    room_.isVisible = value;
+    if (connection_ && connected_) connection_->Send(wire::SetRoomFlags{room_.isOpen, room_.isVisible});
 }
 
 void RoomClient::SetRoomProperties(const Table& changes) {
     if (!inRoom_) return;
-    for (auto& [k, v] : changes) roomProperties_[k] = v;
+    for (auto& [k, v] : changes) room_.customProperties[k] = v;
+    // Online every player hears of it from the relay, this one too.
+    if (connection_ && connected_ && !offline_) {
+        connection_->Send(wire::SetProperties{changes});
+        return;
+    }
     Queue([this, changes] { onRoomPropertiesChanged(changes); });
 }
 
 double RoomClient::Time() const {
+    if (!offline_ && clock_.Started()) return clock_.Estimate(RealNow());
     double now = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
     return offline_ ? now - offlineSince_ : now;
 }
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
+    if (connection_ && connected_ && !offline_) {
+        if (inRoom_) connection_->Send(wire::RaiseEvent{code, content});
+        return;
+    }
     // Offline, or online without a transport: nobody receives it.
     if (!recordSent_) return;
-    int me = 0;
-    for (auto& p : players_)
-        if (p.isLocal) me = p.actorNumber;
-    sent_.push_back(EventData{code, content, me});
+    sent_.push_back(EventData{code, content, localActor_});
 }
 
 void RoomClient::Receive(const EventData& event) {

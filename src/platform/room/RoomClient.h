@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Callback.h"
+#include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
 
 namespace engine {
@@ -14,45 +17,99 @@ class Engine;
 
 namespace engine::room {
 
+class RoomConnection;
+
+// What a room is made with.
+struct RoomOptions {
+    std::int32_t maxPlayers = 0;  // 0: as many as the service allows
+    Table customRoomProperties;
+    std::vector<std::string> customRoomPropertiesForLobby;  // keys listed in the lobby
+    bool publishUserId = false;
+    bool isOpen = true;
+    bool isVisible = true;
+};
+
+// A room as the lobby lists it, or the room this device is in.
+struct RoomInfo {
+    std::string name;
+    std::int32_t playerCount = 0;
+    std::int32_t maxPlayers = 0;
+    bool isOpen = true;
+    bool isVisible = true;
+    Table customProperties;  // in the lobby: only the listed ones
+};
+
 // The client of the room-based multiplayer service, one per process.
+//
+// Online it talks to crossrace-relay over ENet: it signs in with the player's
+// token (the relay gives back the user id and nickname that the web service
+// knows), joins the lobby, finds, makes, joins and leaves rooms, raises and
+// receives events and keeps an estimate of the relay's clock.
 //
 // In offline mode it is the service's stand-in on this device: this device is
 // the master client, events reach no one, a room made in offline mode lives on
 // the device alone, and the network time counts from the moment offline mode
-// was switched on. Notifications are delivered during the engine's service
-// pump step, and held back while a scene is loading.
+// was switched on.
+//
+// Either way notifications are delivered during the engine's service pump
+// step, on the main thread, in the order they arrived; while a scene is
+// loading they wait, and the new scene's listeners get them.
 class RoomClient {
 public:
     static RoomClient& Instance();
 
-    // The local player as the service knows it.
+    // The local player as the service knows it. Online the relay sets both
+    // from the token when the connection is accepted.
     std::string NickName;
     std::string UserId;
 
-    // Connection to a server. Offline mode is not a connection.
+    // ---- Connection --------------------------------------------------------
+    // Connects to the relay at the address of the settings (RelayAddress).
+    bool ConnectUsingSettings(const std::string& token);
+    // Connects to the relay at host:port with the player's bearer token.
+    // False (and the reason in LastDisconnectReason) when it cannot start;
+    // otherwise onConnectedToMaster or onDisconnected follows.
+    bool Connect(const std::string& host, std::uint16_t port, const std::string& token);
+    // On the service: connected and accepted (also while in a lobby or room).
     bool IsConnected() const { return connected_; }
-    // Set by the transport when its connection comes up (and by tests).
+    // Set by tests that stand in for a transport.
     void SetConnected(bool value) { connected_ = value; }
     void Disconnect();
+    // Why the last connection ended or could not start, as a player may read it.
+    const std::string& LastDisconnectReason() const { return disconnectReason_; }
     bool OfflineMode() const { return offline_; }
     void SetOfflineMode(bool value);
+    // Players on the service, in rooms or not (the relay's last count).
+    int CountOfPlayers() const { return playersOnline_; }
+    int CountOfRooms() const { return roomsOnline_; }
 
-    // Rooms.
+    // ---- Lobby -------------------------------------------------------------
+    void JoinLobby();
+    bool InLobby() const { return inLobby_; }
+    // The lobby's rooms as last delivered: open or closed, visible ones only.
+    const std::vector<RoomInfo>& RoomList() const { return roomList_; }
+
+    // ---- Rooms -------------------------------------------------------------
     bool InRoom() const { return inRoom_; }
     bool IsMasterClient() const;
+    // A room whose lobby-listed properties equal these exactly (texts as texts),
+    // open, visible and not full; maxPlayers 0 asks nothing of its size.
+    bool JoinRandomRoom(const Table& expectedProperties, int maxPlayers);
+    // Creates a room (and joins it); an empty name lets the service name it.
     // In offline mode: makes a room on this device with the local player in it.
+    bool CreateRoom(const std::string& name, const RoomOptions& options);
     bool CreateRoom(const std::string& name, const Table& customProperties, int maxPlayers);
+    bool JoinRoom(const std::string& name);
     void LeaveRoom(bool becomeInactive);
-    // The transport joined a room with these players (this device's player
-    // among them, marked isLocal) and properties. Tests use it too.
-    void EnterRoom(const Table& properties, std::vector<Player> players);
-    // Another player left the room.
-    void PlayerLeft(int actorNumber);
-    // An event from another player arrived.
-    void Receive(const EventData& event);
-    const Table& RoomProperties() const { return roomProperties_; }
+    // The room this device is in.
+    const RoomInfo& CurrentRoom() const { return room_; }
+    void SetRoomOpen(bool value);
+    void SetRoomVisible(bool value);
+    const Table& RoomProperties() const { return room_.customProperties; }
     void SetRoomProperties(const Table& changes);
     const std::vector<Player>& PlayerList() const { return players_; }
+    const Player* LocalPlayer() const;
+    const Player* MasterClient() const;
 
     // Seconds on the service's shared clock.
     double Time() const;
@@ -62,13 +119,17 @@ public:
     // Raises an event to the other players of the room: reliable, in order,
     // not stored, never back to the sender.
     void RaiseEvent(std::uint8_t code, const std::optional<Table>& content);
-    // Events raised since the last call (what this device sent), kept only
-    // while somebody records them (tests): kept always, a long offline
-    // session would hold a copy of every event it ever raised.
-    std::vector<EventData> TakeSentEvents();
-    void RecordSentEvents(bool value) { recordSent_ = value; }
 
-    // Notifications.
+    // ---- Notifications -----------------------------------------------------
+    Callback<> onConnectedToMaster;
+    Callback<> onJoinedLobby;
+    Callback<const std::vector<RoomInfo>&> onRoomListUpdate;
+    Callback<int, const std::string&> onJoinRandomFailed;  // code, message
+    Callback<int, const std::string&> onJoinRoomFailed;
+    Callback<int, const std::string&> onCreateRoomFailed;
+    Callback<> onCreatedRoom;
+    Callback<> onJoinedRoom;
+    Callback<const Player&> onPlayerEnteredRoom;
     Callback<const EventData&> onEvent;
     Callback<> onDisconnected;
     Callback<> onLeftRoom;
@@ -76,29 +137,61 @@ public:
     Callback<const Table&> onRoomPropertiesChanged;
     Callback<const Player&> onMasterClientSwitched;
 
-    // Runs the notifications that are due and says whether there were any;
-    // the engine's pump calls it.
+    // Runs the transport and the notifications that are due, and says whether
+    // there were any; the engine's pump calls it once per frame.
     bool Service();
+    // Waits up to `seconds` for traffic from the relay (a loop that has nothing
+    // to do until then sleeps here); what arrives is delivered by Service.
+    void WaitForTraffic(double seconds);
     // Hooks the client into an engine's pump step.
     void AttachTo(Engine& engine);
 
     // Back to the start: not connected, not offline, no room.
     void Reset();
 
+    // For tests that stand in for a transport: this device joined a room with
+    // these players (this device's player among them, marked isLocal) and
+    // properties; another player left; an event from another player arrived.
+    void EnterRoom(const Table& properties, std::vector<Player> players);
+    void PlayerLeft(int actorNumber);
+    void Receive(const EventData& event);
+    // Events raised without a transport since the last call, kept only while
+    // somebody records them (tests): kept always, a long offline session
+    // would hold a copy of every event it ever raised.
+    std::vector<EventData> TakeSentEvents();
+    void RecordSentEvents(bool value) { recordSent_ = value; }
+
 private:
-    RoomClient() = default;
+    RoomClient();
+    ~RoomClient();
     void Queue(std::function<void()> notification);
     void ClearRoom();
+    void ReadConnection(std::uint32_t timeoutMs);
+    struct Handler;
+    void Lost(const std::string& reason);
+    // Real seconds of a steady clock: round trips are real time.
+    static double RealNow();
 
     bool connected_ = false;
     bool offline_ = false;
     bool inRoom_ = false;
+    bool inLobby_ = false;
+    bool creating_ = false;
     double offlineSince_ = 0;
-    Table roomProperties_;
+    int localActor_ = 0;
+    int masterActor_ = 0;  // 0: unknown, the lowest active actor counts
+    int playersOnline_ = 0;
+    int roomsOnline_ = 0;
+    std::string disconnectReason_;
+    RoomInfo room_;
     std::vector<Player> players_;
+    std::vector<RoomInfo> roomList_;
     std::vector<EventData> sent_;
     bool recordSent_ = false;
     std::vector<std::function<void()>> pending_;
+    std::unique_ptr<RoomConnection> connection_;
+    std::string token_;
+    NetworkClock clock_;
 };
 
 }  // namespace engine::room

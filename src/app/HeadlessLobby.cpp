@@ -1,0 +1,273 @@
+#include "app/HeadlessLobby.h"
+
+#include <algorithm>
+
+#include "app/OnlineOptions.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/room/RelayAddress.h"
+#include "scenes/SceneNames.h"
+#include "state/CustomLogger.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+
+namespace crossrace::app {
+
+using engine::room::RoomClient;
+using engine::room::Table;
+
+namespace {
+RoomClient& Room() { return RoomClient::Instance(); }
+// Real seconds a joiner waits for the lobby's room list to show the code.
+constexpr double kCodeWaitSeconds = 3;
+// Seconds of waiting for players in a public room (the lobby's 30 ticks),
+// plus up to this much more, so that two players who made rooms at the same
+// moment do not give them up at the same moment too.
+constexpr double kRoomWaitSeconds = 31;
+constexpr float kRoomWaitSpread = 3;
+}  // namespace
+
+void HeadlessLobby::Start() {
+    auto& room = Room();
+    subscriptions_ = {
+        room.onConnectedToMaster += [this] { OnConnectedToMaster(); },
+        room.onJoinedLobby += [this] { OnJoinedLobby(); },
+        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& r) { OnRoomList(r); },
+        room.onJoinRandomFailed +=
+            [this](int, const std::string& message) {
+                CustomLogger::ShowLog("Join Random Failed " + message);
+                CreatePublicRoom();
+            },
+        room.onCreateRoomFailed += [this](int, const std::string& message) { Fail("no room could be made: " + message); },
+        room.onJoinRoomFailed +=
+            [this](int, const std::string& message) {
+                CustomLogger::ShowErrorLog("Joining Private Room Failed Due to   " + message);
+                Fail("the room could not be joined: " + message);
+            },
+        room.onCreatedRoom +=
+            [this] {
+                if (!settings.privateCreate) return;
+                std::fprintf(settings.out, "private room code %s\n", Room().CurrentRoom().name.c_str());
+                std::fflush(settings.out);
+            },
+        room.onJoinedRoom += [this] { OnJoinedRoom(); },
+        room.onPlayerEnteredRoom += [this](const engine::room::Player&) { CheckRoomComplete(); },
+        room.onMasterClientSwitched +=
+            [this](const engine::room::Player& master) {
+                if (loading_) return;
+                // A private room ends with its creator.
+                if (settings.privateCreate || settings.privateJoin) {
+                    if (master.isLocal) {
+                        Room().LeaveRoom(false);
+                        Fail("the private room's creator left before the match");
+                    }
+                    return;
+                }
+                CheckRoomComplete();
+            },
+        room.onEvent +=
+            [this](const engine::room::EventData& e) {
+                if (!loading_ && e.code == ToInt(EnumRoomEvent::LoadScene) && settings.privateJoin) LoadMatch();
+            },
+        room.onLeftRoom += [this] {
+            if (loading_) return;
+            if (!searchingAgain_) {
+                Fail("left the room before the match");
+                return;
+            }
+            searchingAgain_ = false;
+            JoinRandomRoom();
+        },
+        room.onDisconnected += [this] { Fail("disconnected from the room service: " + Room().LastDisconnectReason()); },
+    };
+    auto address = engine::room::RelayAddress::FromSettings();
+    std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
+    if (!room.Connect(address.host, address.port, settings.token))
+        Fail("cannot connect to the room service: " + room.LastDisconnectReason());
+}
+
+void HeadlessLobby::OnDestroy() {
+    auto& room = Room();
+    std::size_t i = 0;
+    auto next = [&] { return subscriptions_.at(i++); };
+    if (subscriptions_.size() != 13) return;
+    room.onConnectedToMaster -= next();
+    room.onJoinedLobby -= next();
+    room.onRoomListUpdate -= next();
+    room.onJoinRandomFailed -= next();
+    room.onCreateRoomFailed -= next();
+    room.onJoinRoomFailed -= next();
+    room.onCreatedRoom -= next();
+    room.onJoinedRoom -= next();
+    room.onPlayerEnteredRoom -= next();
+    room.onMasterClientSwitched -= next();
+    room.onEvent -= next();
+    room.onLeftRoom -= next();
+    room.onDisconnected -= next();
+}
+
+void HeadlessLobby::Fail(const std::string& why) {
+    if (!failure_) failure_ = why;
+}
+
+void HeadlessLobby::Update() {
+    if (lookingForCode_ && engine::Time::time >= codeDeadline_) {
+        lookingForCode_ = false;
+        CustomLogger::ShowLog("wrong code");
+        Fail("no private room has the code " + *settings.privateJoin);
+    }
+    auto& room = Room();
+    if (waitUntil_ >= 0 && engine::Time::time >= waitUntil_ && !loading_ && room.InRoom()) {
+        waitUntil_ = -1;
+        // Several rooms for the same match: the players of all but one move
+        // on; a master with company keeps its room for them to come to.
+        bool alone = room.PlayerList().size() <= 1;
+        if (alone || !room.IsMasterClient()) {
+            CustomLogger::ShowErrorLog("Closing Room");
+            std::fprintf(settings.out, "nobody came; looking for another room\n");
+            searchingAgain_ = true;
+            room.LeaveRoom(false);
+        }
+    }
+    if (waitUntil_ >= 0) gameObject()->engine().RequestWakeAt(waitUntil_);
+}
+
+void HeadlessLobby::OnConnectedToMaster() {
+    auto& room = Room();
+    auto& gm = GameManager::Instance();
+    CustomLogger::ShowErrorLog("Connected to Master");
+    // The service's word on who this is: the token's player, not a claim of ours.
+    gm.MyPlayFabId = room.UserId;
+    gm.MyName = room.NickName;
+    std::fprintf(settings.out, "signed in as %s (%s)\n", room.NickName.c_str(), room.UserId.c_str());
+    room.JoinLobby();
+}
+
+void HeadlessLobby::OnJoinedLobby() {
+    if (settings.privateCreate) {
+        CreatePrivateRoom();
+    } else if (settings.privateJoin) {
+        lookingForCode_ = true;
+        codeDeadline_ = engine::Time::time + kCodeWaitSeconds * settings.speed;
+        OnRoomList(Room().RoomList());
+    } else {
+        JoinRandomRoom();
+    }
+}
+
+void HeadlessLobby::OnRoomList(const std::vector<engine::room::RoomInfo>& rooms) {
+    if (!lookingForCode_) return;
+    auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r.name == *settings.privateJoin; });
+    if (it == rooms.end()) return;
+    lookingForCode_ = false;
+    CustomLogger::ShowLog(it->name);
+    auto stake = engine::room::GetInt(it->customProperties, "betAmount");
+    if (!stake) {
+        Fail("the room " + it->name + " is not a private room");
+        return;
+    }
+    CustomLogger::ShowLog(std::to_string(*stake));
+    // The friends play for the room's stake.
+    settings.stake = static_cast<float>(*stake);
+    Room().JoinRoom(it->name);
+}
+
+Table HeadlessLobby::PublicProperties() const {
+    auto& temp = *TempGameManager::instance;
+    return Table{{"SelectedMode", std::string(ToString(settings.mode))},
+                 {"NumberOfPlayers", std::to_string(settings.seats)},
+                 {"BetAmount", StakeText(settings.stake)},
+                 {"tournament_id", std::to_string(temp.tournamentId)},
+                 {"room_no", temp.RoomNumber}};
+}
+
+void HeadlessLobby::JoinRandomRoom() {
+    CustomLogger::ShowLog(std::string(ToString(settings.mode)));
+    Room().JoinRandomRoom(PublicProperties(), 0);
+}
+
+void HeadlessLobby::CreatePublicRoom() {
+    engine::room::RoomOptions options;
+    options.maxPlayers = settings.seats;
+    options.customRoomProperties = PublicProperties();
+    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+    options.publishUserId = true;
+    Room().CreateRoom("", options);
+}
+
+void HeadlessLobby::CreatePrivateRoom() {
+    CustomLogger::ShowErrorLog("Creating Private Room");
+    std::string code;
+    for (int i = 0; i < 6; ++i) code += std::to_string(engine::Random::Range(0, 10));
+    GameManager::Instance().PrivateRoomName = code;
+    engine::room::RoomOptions options;
+    options.maxPlayers = settings.seats;
+    options.publishUserId = true;
+    options.customRoomPropertiesForLobby = {"betAmount", "SelectedMode"};
+    options.customRoomProperties = {{"betAmount", static_cast<std::int32_t>(settings.stake)},
+                                    {"SelectedMode", std::string(ToString(settings.mode))}};
+    CustomLogger::ShowLog("Private room name: " + code);
+    Room().CreateRoom(code, options);
+}
+
+void HeadlessLobby::OnJoinedRoom() {
+    auto& room = Room();
+    CustomLogger::ShowLog("Joined Room");
+    if (settings.privateJoin) {
+        // The room decides the seats, and the match its stake.
+        settings.seats = room.CurrentRoom().maxPlayers;
+        if (auto mode = engine::room::GetText(room.CurrentRoom().customProperties, "SelectedMode"))
+            if (auto m = SelectedGameModeFromString(*mode)) settings.mode = *m;
+    }
+    std::fprintf(settings.out, "in room %s with %zu of %d players\n", room.CurrentRoom().name.c_str(),
+                 room.PlayerList().size(), settings.seats);
+    if (!settings.privateCreate && !settings.privateJoin)
+        waitUntil_ = engine::Time::time + kRoomWaitSeconds + engine::Random::Range(0.0f, kRoomWaitSpread);
+    CheckRoomComplete();
+}
+
+void HeadlessLobby::CheckRoomComplete() {
+    auto& room = Room();
+    if (loading_ || !room.InRoom()) return;
+    if (static_cast<int>(room.PlayerList().size()) < settings.seats) {
+        CustomLogger::ShowLog("All Players Not Yet Joined!");
+        return;
+    }
+    bool isPrivate = settings.privateCreate || settings.privateJoin;
+    if (room.IsMasterClient()) {
+        CustomLogger::ShowErrorLog("Closing Room");
+        room.SetRoomOpen(false);
+        room.SetRoomVisible(false);
+        // Friends wait for the creator's word; in a public room each sees it full.
+        if (isPrivate) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
+    }
+    if (!isPrivate || room.IsMasterClient()) LoadMatch();
+}
+
+void HeadlessLobby::LoadMatch() {
+    if (loading_) return;
+    loading_ = true;
+    lookingForCode_ = false;
+    auto& room = Room();
+    auto& temp = *TempGameManager::instance;
+    auto& gm = GameManager::Instance();
+    std::vector<engine::room::Player> players = room.PlayerList();
+    std::stable_sort(players.begin(), players.end(), [](auto& a, auto& b) { return a.userId < b.userId; });
+    temp.playersInfo.clear();
+    std::string names;
+    for (std::size_t k = 0; k < players.size(); ++k) {
+        temp.playersInfo.emplace_back(static_cast<int>(k), false, players[k].nickName, players[k].userId);
+        names += (k ? ", " : "") + players[k].nickName + " (" + players[k].userId + ")";
+    }
+    temp.selectedGameMode = settings.mode;
+    temp.numberOfPlayers = static_cast<int>(players.size());
+    temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
+    temp.betAmount = settings.stake;
+    gm.PrivateRoomSelected = settings.privateCreate || settings.privateJoin.has_value();
+    gm.RequiredPlayers = temp.numberOfPlayers;
+    std::fprintf(settings.out, "seats: %s\n", names.c_str());
+    gameObject()->engine().LoadScene(settings.mode == SelectedGameMode::Terminate ? scenes::kTerminateMode
+                                                                                  : scenes::kOfflinePlay);
+}
+
+}  // namespace crossrace::app

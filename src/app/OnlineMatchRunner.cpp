@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/Autopilot.h"
+#include "app/GuestSignIn.h"
+#include "app/HeadlessLobby.h"
+#include "app/MatchObserver.h"
+#include "app/OnlineOptions.h"
+#include "app/Runners.h"
+#include "app/ScaledClock.h"
+#include "match/OfflineGameplay.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
+#include "scenes/SceneNames.h"
+#include "state/AppConstants.h"
+#include "state/GameManager.h"
+
+namespace crossrace::app {
+
+namespace {
+// Real seconds between frames while nothing is due: short enough that the
+// relay's traffic is read at once (the wait ends when it arrives), long enough
+// not to spin.
+constexpr double kMinFrameSeconds = 0.001;
+constexpr double kMaxFrameSeconds = 0.010;
+// A frame counts as at most this much game time (the engine's own cap is
+// 0.25 s); at speed the wait between frames shrinks to keep under it.
+constexpr double kMaxGameFrame = 0.2;
+// Game seconds after which a match that has not ended is stuck.
+constexpr double kGiveUpAfter = 6 * 3600;
+
+int Failed(const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "crossrace: %s\n", why.c_str());
+    return 1;
+}
+}  // namespace
+
+int RunHeadlessOnlineMatch(const Options& options) {
+    // A run of the runner is not the player's: it records nothing of theirs.
+    engine::Preferences::OpenInMemory();
+    engine::Log::SetStderr(false);
+    // Other programs (and the tests) follow the match as it goes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    const OnlineOptions& online = options.online;
+    auto mode = *SelectedGameModeFromString(*options.mode);
+    double speed = online.speed;
+
+    // Signing in is the login screen's work; the runner does what it would.
+    std::string token;
+    if (online.token) {
+        token = *online.token;
+    } else {
+        std::string error;
+        auto who = SignInAsGuest(WebServiceUrl(), online.name, error);
+        if (!who) return Failed(error);
+        token = who->token;
+        auto& gm = GameManager::Instance();
+        gm.MyPlayFabId = who->playerId;
+        gm.MyName = who->name;
+        engine::Preferences::SetString(AppConstants::PlayerName, who->name);
+    }
+    engine::Preferences::SetString("token", token);
+    engine::Preferences::SetString("login", "yes");
+
+    engine::Engine engine(std::make_unique<ScaledClock>(speed));
+    auto& room = engine::room::RoomClient::Instance();
+    room.Reset();
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kStart);
+
+    engine::Object* lobbyObject = engine.CreateObject("HeadlessLobby");
+    engine.DontDestroyOnLoad(lobbyObject);
+    auto* lobby = lobbyObject->AddComponent<HeadlessLobby>();
+    lobby->settings.mode = mode;
+    lobby->settings.seats = *options.seats;
+    lobby->settings.stake = static_cast<float>(online.stake.value_or(0));
+    lobby->settings.privateCreate = online.privateCreate;
+    lobby->settings.privateJoin = online.privateJoin;
+    lobby->settings.token = token;
+    lobby->settings.speed = speed;
+
+    std::string what = online.privateJoin ? "the private room " + *online.privateJoin
+                                          : std::to_string(*options.seats) + " seats, stake " +
+                                                StakeText(lobby->settings.stake) +
+                                                (online.privateCreate ? ", a private room" : "");
+    std::printf("crossrace %s match online, %s, seed %llu%s\n", options.mode->c_str(), what.c_str(),
+                static_cast<unsigned long long>(engine::Random::Seed()), options.autopilot ? ", autopilot" : "");
+
+    MatchObserver* observer = nullptr;
+    OfflineGameplay* game = nullptr;
+    while (true) {
+        engine.TickReal();
+        if (!game && lobby->MatchLoading() && OfflineGameplay::instance &&
+            !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
+            // The board has started (its seats are set in its first frame).
+            game = OfflineGameplay::instance;
+            engine::Object* watch = engine.CreateObject("HeadlessRunner");
+            observer = watch->AddComponent<MatchObserver>();
+            observer->printDigests = true;
+            if (options.autopilot) watch->AddComponent<Autopilot>();
+            observer->Attach();
+        }
+        if (game && game->gameover) break;
+        if (lobby->Failure()) return Failed(*lobby->Failure());
+        if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
+        double due = (engine.NextDue() - engine.time()) / speed;
+        room.WaitForTraffic(std::clamp(due, kMinFrameSeconds, std::min(kMaxFrameSeconds, kMaxGameFrame / speed)));
+    }
+    observer->Poll();
+    std::printf("%8.2f  match over\n", engine.time());
+    observer->PrintRanking();
+    // Goodbye to the room and the service, so the others hear of it at once.
+    room.LeaveRoom(false);
+    room.Disconnect();
+    return 0;
+}
+
+}  // namespace crossrace::app

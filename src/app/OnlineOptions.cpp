@@ -1,0 +1,134 @@
+#include "app/OnlineOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/Options.h"
+
+namespace crossrace::app {
+
+namespace {
+constexpr double kMaxSpeed = 100;
+constexpr double kMaxStake = 1e6;
+
+bool IsCode(const std::string& s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, double& out) {
+    auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+}
+}  // namespace
+
+int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, OnlineOptions& online,
+                        std::string& error) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string* {
+        if (i + 1 >= args.size()) {
+            error = a + " needs " + what;
+            return nullptr;
+        }
+        return &args[++i];
+    };
+    if (a == "--online") {
+        online.enabled = true;
+    } else if (a == "--private-create") {
+        online.privateCreate = true;
+    } else if (a == "--private-join") {
+        auto* v = value("a six-digit code");
+        if (!v) return -1;
+        if (!IsCode(*v)) {
+            error = "--private-join needs a code of six digits, not '" + *v + "'";
+            return -1;
+        }
+        online.privateJoin = *v;
+    } else if (a == "--stake") {
+        auto* v = value("an amount");
+        if (!v) return -1;
+        double stake = 0;
+        if (!ParseDecimal(*v, stake) || stake < 0 || stake > kMaxStake) {
+            error = "--stake needs an amount from 0 to 1000000, not '" + *v + "'";
+            return -1;
+        }
+        online.stake = stake;
+    } else if (a == "--name") {
+        auto* v = value("a display name");
+        if (!v) return -1;
+        online.name = *v;
+    } else if (a == "--token") {
+        auto* v = value("a sign-in token");
+        if (!v) return -1;
+        if (v->empty()) {
+            error = "--token needs a sign-in token";
+            return -1;
+        }
+        online.token = *v;
+    } else if (a == "--speed") {
+        auto* v = value("a factor");
+        if (!v) return -1;
+        double speed = 0;
+        if (!ParseDecimal(*v, speed) || speed <= 0 || speed > kMaxSpeed) {
+            error = "--speed needs a factor above 0 and up to 100, not '" + *v + "'";
+            return -1;
+        }
+        online.speed = speed;
+        online.speedGiven = true;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+bool CheckOnlineOptions(const Options& o, std::string& error) {
+    const OnlineOptions& on = o.online;
+    bool onlineFlag = on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven;
+    if (onlineFlag && !on.enabled) {
+        error = "--stake, --name, --token, --private-create, --private-join and --speed need --online";
+        return false;
+    }
+    if (!on.enabled) return true;
+    if (!o.headless || !o.mode) {
+        error = "--online plays a whole match: it needs --headless and --mode";
+        return false;
+    }
+    if (*o.mode == "Offline") {
+        error = "--online needs a mode played online: Classic, Terminate, Raid or TeamBattle";
+        return false;
+    }
+    if ((o.opponents && *o.opponents != "bots") || o.bots) {
+        error = "--online plays against the players of the room; --opponents and --bots do not go with it";
+        return false;
+    }
+    if (o.record) {
+        error = "--record records a match played on this device alone, not with --online";
+        return false;
+    }
+    if (on.privateCreate && on.privateJoin) {
+        error = "--private-create and --private-join do not go together";
+        return false;
+    }
+    if (on.name && on.token) {
+        error = "--name signs in as a new guest; a --token already names its player";
+        return false;
+    }
+    return true;
+}
+
+std::string OnlineUsage() {
+    return "       crossrace --headless --online --mode M [--seats N] [--stake S] [--name NAME | --token T]\n"
+           "                 [--private-create | --private-join CODE] [--speed K] [--seed N] [--autopilot]\n";
+}
+
+std::string StakeText(float stake) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(stake));
+    return text;
+}
+
+}  // namespace crossrace::app

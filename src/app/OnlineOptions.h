@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crossrace::app {
+
+struct Options;
+
+// What the command line asks of an online match.
+struct OnlineOptions {
+    bool enabled = false;                    // --online
+    std::optional<double> stake;             // --stake S
+    std::optional<std::string> name;         // --name NAME: the guest's display name
+    std::optional<std::string> token;        // --token T: sign in with this token instead
+    bool privateCreate = false;              // --private-create
+    std::optional<std::string> privateJoin;  // --private-join CODE
+    double speed = 1;                        // --speed K: the engine clock runs K times real time
+    bool speedGiven = false;
+};
+
+// Reads one online argument at args[i] (advancing i past its value). Returns
+// 1 when it was one, 0 when it is not an online argument, -1 on an error.
+int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, OnlineOptions& online,
+                        std::string& error);
+// Checks that the online arguments go together with the rest.
+bool CheckOnlineOptions(const Options& options, std::string& error);
+std::string OnlineUsage();
+
+// The stake as the room's "BetAmount" text: up to seven significant digits, no
+// exponent, no trailing zeros (10, 12.5).
+std::string StakeText(float stake);
+
+}  // namespace crossrace::app

@@ -1,0 +1,72 @@
+#include "e2e/OnlineServices.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace e2e {
+
+void OnlineServices::SetUp() {
+    web_ = std::make_unique<testing_support::ServerProcess>(
+        CROSSRACE_WEB_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db")});
+    ASSERT_TRUE(web_->ready()) << "crossrace-web did not start";
+    relay_ = std::make_unique<testing_support::ServerProcess>(
+        CROSSRACE_RELAY_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--web", web_->address(),
+                                                      "--time-scale", std::to_string(kSpeed), "--quiet"});
+    ASSERT_TRUE(relay_->ready()) << "crossrace-relay did not start";
+}
+
+std::unique_ptr<GameProcess> OnlineServices::Game(const std::vector<std::string>& args) {
+    std::string home = dir_.File("game" + std::to_string(++games_));
+    std::filesystem::create_directories(home);
+    std::vector<std::string> all{"--headless", "--online", "--speed", std::to_string(kSpeed), "--autopilot"};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<GameProcess>(
+        CROSSRACE_GAME_BIN, all,
+        std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_STATE_HOME=" + home,
+                                 "CROSSRACE_WEB_URL=" + web_->address(), "CROSSRACE_RELAY=" + relay_->address()});
+}
+
+std::unique_ptr<GameProcess> OnlineServices::Player(const std::string& mode, int seats, const std::string& name,
+                                                    int seed) {
+    return Game({"--mode", mode, "--seats", std::to_string(seats), "--stake", "10", "--name", name, "--seed",
+                 std::to_string(seed)});
+}
+
+std::vector<std::pair<std::string, int>> Ranking(const std::string& output) {
+    std::vector<std::pair<std::string, int>> ranking;
+    std::istringstream in(output.substr(std::min(output.size(), output.rfind("\nranking\n"))));
+    std::string line;
+    static const std::regex card(R"(^\s+\d+\s+(\S+)\s+(\d+) points\s+prize .*$)");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, card)) ranking.emplace_back(m[1], std::stoi(m[2]));
+    }
+    std::stable_sort(ranking.begin(), ranking.end(), [](auto& a, auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return ranking;
+}
+
+std::vector<std::string> Digests(const std::string& output) {
+    std::vector<std::string> digests;
+    std::istringstream in(output);
+    std::string line;
+    static const std::regex digest(R"(^\s*[\d.]+\s+digest\s+(\d+ [0-9a-f]+)$)");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, digest)) digests.push_back(m[1]);
+    }
+    return digests;
+}
+
+std::string LineAfter(const std::string& output, const std::string& prefix) {
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return {};
+}
+
+}  // namespace e2e

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ServerProcess.h"
+#include "common/TempDir.h"
+#include "e2e/GameProcess.h"
+
+namespace e2e {
+
+// The clocks of the relay and the games run this many times real time, so a
+// match takes seconds.
+constexpr double kSpeed = 50;
+
+// crossrace-web and crossrace-relay on free loopback ports with their data in
+// a temporary folder, for one test; headless games started against them.
+class OnlineServices : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // A headless online game; `args` come after the common ones (--headless
+    // --online --speed K --autopilot), each game with a home of its own.
+    std::unique_ptr<GameProcess> Game(const std::vector<std::string>& args);
+    // A player of a public match with this name and seed.
+    std::unique_ptr<GameProcess> Player(const std::string& mode, int seats, const std::string& name, int seed);
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ServerProcess> web_;
+    std::unique_ptr<testing_support::ServerProcess> relay_;
+    int games_ = 0;
+};
+
+// The ranking a game printed at the end: (name, points), ordered by points and
+// then by name, since equal scores rank the local player first on each device.
+std::vector<std::pair<std::string, int>> Ranking(const std::string& output);
+// The board digests it printed after each move, in order.
+std::vector<std::string> Digests(const std::string& output);
+// The value of the first line that starts with `prefix` (the rest of it).
+std::string LineAfter(const std::string& output, const std::string& prefix);
+
+}  // namespace e2e
