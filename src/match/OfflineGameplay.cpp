@@ -376,6 +376,8 @@ void OfflineGameplay::ApplyReceived() {
 
 void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
     ++_movesCompleted;
+    // Worked out only for those who take it: a listener or the log.
+    if (!onBoardDigest && engine::Log::Quiet()) return;
     std::string digest = BoardDigest::Hash(*this);
     CustomLogger::ShowLog("Board digest " + std::to_string(_movesCompleted) + " " + digest);
     onBoardDigest(_movesCompleted, digest);
