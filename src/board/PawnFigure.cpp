@@ -21,7 +21,11 @@ void SetScale(engine::Object* o, float s) {
 
 void PawnFigure::Awake() {
     _pawn = gameObject()->GetComponent<PawnController>();
-    if (_pawn) _pawn->onLookChanged += [this] { _changed = true; };
+    if (_pawn)
+        _pawn->onLookChanged += [this] {
+            _changed = true;
+            SetEnabled(true);
+        };
 }
 
 void PawnFigure::OnEnable() { _changed = true; }
@@ -81,6 +85,8 @@ void PawnFigure::Update() {
     // A walk moves the pawn and a ring pulses on every frame; so does a trip home.
     _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
             (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());
+    // Nothing to follow until the pawn tells of a change: off the frame loop.
+    if (!_busy) SetEnabled(false);
 }
 
 void PawnFigure::Draw() {

@@ -24,7 +24,7 @@ class PawnController;
 // pawn on the frame clock and asks for no frames of its own, so the match
 // plays exactly as it would without it. Between the pawn's changes
 // (onLookChanged) a figure that neither travels, walks nor pulses is left as
-// drawn.
+// drawn, its component disabled.
 class PawnFigure : public engine::Component {
 public:
     engine::Object* figure = nullptr;
