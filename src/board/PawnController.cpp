@@ -53,8 +53,14 @@ bool PawnController::IsAtBase() const {
 }
 
 int PawnController::GetCurrentIndex() const {
+    if (!_currentPlace) return -1;
+    // Asked many times a roll: the last answer stands while its cell is still the pawn's.
+    auto seen = static_cast<std::size_t>(_indexSeen);
+    if (_indexSeen >= 0 && seen < path.size() && path[seen] == _currentPlace) return _indexSeen;
     auto it = std::find(path.begin(), path.end(), _currentPlace);
-    return (_currentPlace && it != path.end()) ? static_cast<int>(it - path.begin()) : -1;
+    if (it == path.end()) return -1;
+    _indexSeen = static_cast<int>(it - path.begin());
+    return _indexSeen;
 }
 
 bool PawnController::PawnCanMove(int diceValue) {

@@ -76,6 +76,7 @@ protected:
 
 private:
     void OnInbetweenCallback(int j);
+    mutable int _indexSeen = -1;  // GetCurrentIndex's last answer
 };
 
 }  // namespace crossrace
