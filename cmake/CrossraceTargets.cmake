@@ -4,6 +4,11 @@
 function(crossrace_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O2 warns about std::string concatenation in its own headers
+  # (a known false -Wrestrict); the warning says nothing about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # crossrace_library(name SOURCES ... DEPS ...)

@@ -38,6 +38,10 @@ int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, On
     };
     if (a == "--online") {
         online.enabled = true;
+    } else if (a == "--lobby") {
+        online.lobby = true;
+    } else if (a == "--no-bots") {
+        online.noBots = true;
     } else if (a == "--private-create") {
         online.privateCreate = true;
     } else if (a == "--private-join") {
@@ -87,9 +91,15 @@ int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, On
 
 bool CheckOnlineOptions(const Options& o, std::string& error) {
     const OnlineOptions& on = o.online;
-    bool onlineFlag = on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven;
+    bool onlineFlag =
+        on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven || on.lobby || on.noBots;
     if (onlineFlag && !on.enabled) {
-        error = "--stake, --name, --token, --private-create, --private-join and --speed need --online";
+        error = "--stake, --name, --token, --private-create, --private-join, --speed, --lobby and --no-bots need "
+                "--online";
+        return false;
+    }
+    if (on.noBots && !on.lobby) {
+        error = "--no-bots is the lobby's setting: it needs --lobby";
         return false;
     }
     if (!on.enabled) return true;
@@ -122,7 +132,8 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
 
 std::string OnlineUsage() {
     return "       crossrace --headless --online --mode M [--seats N] [--stake S] [--name NAME | --token T]\n"
-           "                 [--private-create | --private-join CODE] [--speed K] [--seed N] [--autopilot]\n";
+           "                 [--private-create | --private-join CODE] [--speed K] [--seed N] [--autopilot]\n"
+           "                 [--lobby [--no-bots]]\n";
 }
 
 std::string StakeText(float stake) {

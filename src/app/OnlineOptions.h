@@ -18,6 +18,8 @@ struct OnlineOptions {
     std::optional<std::string> privateJoin;  // --private-join CODE
     double speed = 1;                        // --speed K: the engine clock runs K times real time
     bool speedGiven = false;
+    bool lobby = false;                      // --lobby: through the menu and lobby screens
+    bool noBots = false;                     // --no-bots: the lobby's computer players off
 };
 
 // Reads one online argument at args[i] (advancing i past its value). Returns

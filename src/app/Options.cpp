@@ -214,6 +214,8 @@ std::string Usage() {
            "  --private-create  make a private room, print its six-digit code and wait for the players\n"
            "  --private-join C  join the private room with code C\n"
            "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
+           "  --lobby           go through the menu and the lobby's screens by clicking, as a person would\n"
+           "  --no-bots         switch off the lobby's computer players for a room that stays short\n"
            "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
            "                    match in its wide layout\n"
            "  --verbose         show every log line on the terminal (by default only the program's errors)\n"

@@ -3,6 +3,8 @@
 
 #include "app/Runners.h"
 #include "platform/http/HttpClient.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 
 namespace {
@@ -16,6 +18,8 @@ void DecodePicturesWithSdl() {
 
 extern "C" int crossrace_window_run(const crossrace::app::Options* options) {
     DecodePicturesWithSdl();
+    // The copy button of a private room's code puts it on the desktop's clipboard.
+    engine::Clipboard::Install(std::make_unique<engine::sdl::SdlClipboard>());
     return crossrace::app::RunWindow(*options);
 }
 

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
 
     if (options->replay) return app::RunReplay(*options);
     if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
+    if (options->IsOnlineMatch() && options->online.lobby) return app::RunHeadlessLobbyMatch(*options);
     if (options->IsOnlineMatch()) return app::RunHeadlessOnlineMatch(*options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);
     if (options->headless) return app::RunHeadlessFrames(*options);

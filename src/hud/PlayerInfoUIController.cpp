@@ -77,6 +77,27 @@ engine::Routine PlayerInfoUIController::player_details() {
             return false;
         };
         std::string name;
+        auto& room = engine::room::RoomClient::Instance();
+        auto* game = OfflineGameplay::instance;
+        if (game && !room.OfflineMode() && room.InRoom()) {
+            // Online every device names the room's computer players alike: by
+            // their place among the computer seats of the shared order, from a
+            // start the room's name gives.
+            std::size_t k = 0;
+            for (auto* other : game->orderedOfflinePlayerControllers) {
+                if (other == seat) break;
+                if (other->isBot) ++k;
+            }
+            std::uint32_t base = 2166136261u;
+            for (unsigned char c : room.CurrentRoom().name) base = (base ^ c) * 16777619u;
+            name = botss->name[(base + k) % botss->name.size()];
+            auto pic = botss->profilepic[(base + k) % botss->profilepic.size()];
+            if (playerName) playerName->text = name;
+            if (playerImage) playerImage->sprite = pic;
+            seat->myPlayer = name;
+            if (playerName) playerName->gameObject()->SetActive(true);
+            co_return;
+        }
         // A replay shows the names the match was played with.
         auto* replay = MatchReplay::instance;
         bool recorded = replay && replay->RecordedName(seat->GetUserId(), name);
@@ -107,7 +128,10 @@ engine::Routine PlayerInfoUIController::player_details() {
         win = std::to_string(w);
         loss = std::to_string(l);
         total = std::to_string(static_cast<long long>(w) + l);
-        if (playerImage) playerImage->sprite = GameManager::Instance().MyProfileImage;
+        // Online another player's seat keeps the picture the lobby fetched for it.
+        auto& room = engine::room::RoomClient::Instance();
+        bool remote = seat && !room.OfflineMode() && room.InRoom() && seat->GetUserId() != room.UserId;
+        if (playerImage && !remote) playerImage->sprite = GameManager::Instance().MyProfileImage;
     }
     if (playerName) playerName->gameObject()->SetActive(true);
 }
@@ -328,7 +352,8 @@ void PlayerInfoUIController::SendFinishTurn() {
         return;
     }
     // Raised, then applied here through the path received events take.
-    engine::room::Table content{{"PlayerTurn", position}};
+    engine::room::Table content{{"PlayerTurn", position},
+                                {OfflineGameplay::kSentAt, engine::room::RoomClient::Instance().Time()}};
     engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
     game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }

@@ -18,6 +18,7 @@
 #include "scenes/HelpScreen.h"
 #include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
 #include "shell/AvatarController.h"
@@ -133,6 +134,7 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
                                    Style::text, Align::Left);
     name->bold = true;
     name->wrap = false;
+    name->shrinkToFit = true;
     engine::Text* balance = ui::Label(card, "Balance", "", {0, -45}, {380, 56}, 34, Style::muted, Align::Left);
 
     auto* account = m.engine.CreateObject("MenuAccountController")->AddComponent<MenuAccountController>();
@@ -161,19 +163,7 @@ void BuildBanners(Object* parent) {
     }
 }
 
-// Online play needs a server; until there is one, its entries say so.
-Object* BuildOnlineNotice(const Menu& m) {
-    Object* panel = PopUp(m, "OnlineNotice", {860, 600});
-    Object* notice = panel->parent();
-    ui::ArtImage(panel, "Icon", "ui/icon_info", {0, 190}, {120, 120});
-    ui::Label(panel, "Text", "Online play needs a server and is not available yet.", {0, 30}, {760, 150}, 42);
-    Button* ok = ui::MenuButton(panel, "OkButton", "OK", {0, -190}, {360, 120},
-                                m.Click([notice] { notice->SetActive(false); }));
-    m.navigator->Add(notice, ok);
-    return notice;
-}
-
-void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
+void BuildOnlineSection(const Menu& m, Object* parent) {
     Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
     ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
@@ -209,9 +199,17 @@ void BuildOnlineSection(const Menu& m, Object* parent, Object* notice) {
     }
     showMode();
 
-    auto showNotice = m.Click([notice] { notice->SetActive(true); });
-    SecondaryButton(section, "PublicMatchButton", "Public Match", {0, -70}, {860, 120}, showNotice, "ui/icon_online");
-    SecondaryButton(section, "PrivateRoomButton", "Private Room", {0, -210}, {860, 120}, showNotice, "ui/icon_lock");
+    // Both lead to the lobby, on the page of their kind of room.
+    auto toLobby = [&m](bool privateRoom) {
+        return m.Click([&engine = m.engine, privateRoom] {
+            GameManager::Instance().PrivateRoomSelected = privateRoom;
+            engine.LoadScene(kLobby);
+        });
+    };
+    SecondaryButton(section, "PublicMatchButton", "Public Match", {0, -70}, {860, 120}, toLobby(false),
+                    "ui/icon_online");
+    SecondaryButton(section, "PrivateRoomButton", "Private Room", {0, -210}, {860, 120}, toLobby(true),
+                    "ui/icon_lock");
 }
 
 // One line of the settings: an icon, a caption and, on the right, a switch.
@@ -334,7 +332,6 @@ void BuildMenuScene(engine::Engine& engine) {
                 action();
             });
         });
-    Object* notice = BuildOnlineNotice(m);
     Object* settings = BuildSettings(m);
     AvatarController* avatars = BuildAvatarPicker(m);
 
@@ -346,7 +343,7 @@ void BuildMenuScene(engine::Engine& engine) {
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
-    BuildOnlineSection(m, screen, notice);
+    BuildOnlineSection(m, screen);
     BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
 }

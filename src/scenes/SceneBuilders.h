@@ -12,5 +12,6 @@ void BuildOfflinePlayScene(engine::Engine& engine);
 void BuildTerminateModeScene(engine::Engine& engine);
 void BuildLoginScene(engine::Engine& engine);
 void BuildMenuScene(engine::Engine& engine);
+void BuildLobbyScene(engine::Engine& engine);
 
 }  // namespace crossrace::scenes

@@ -11,6 +11,7 @@ void RegisterAllScenes() {
     engine::Engine::RegisterScene(kTerminateMode, BuildTerminateModeScene);
     engine::Engine::RegisterScene(kLogin, BuildLoginScene);
     engine::Engine::RegisterScene(kMenu, BuildMenuScene);
+    engine::Engine::RegisterScene(kLobby, BuildLobbyScene);
 }
 
 }  // namespace crossrace::scenes

@@ -84,7 +84,6 @@ TEST_F(Menu, EscClosesTheOpenPanelLikeItsBackButton) {
     };
     for (auto c : {Case{"PlayVsComputerButton", "OfflineGamePlaySelection"},
                    Case{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
-                   Case{"PublicMatchButton", "OnlineNotice"}, Case{"PrivateRoomButton", "OnlineNotice"},
                    Case{"SettingsButton", "SoundSettings"}, Case{"HelpButton", "Help"},
                    Case{"QuitMenuButton", "QuitConfirm"}}) {
         SCOPED_TRACE(c.opener);
@@ -136,19 +135,18 @@ TEST_F(Menu, HelpGivesTheRulesAndTheKeys) {
     EXPECT_FALSE(driver.IsShown("Help"));
 }
 
-TEST_F(Menu, OnlineEntriesSayThatOnlinePlayIsNotAvailable) {
-    for (const char* entry : {"PublicMatchButton", "PrivateRoomButton"}) {
+TEST_F(Menu, OnlineEntriesLeadToTheLobbyOnThePageOfTheirRoom) {
+    for (auto [entry, privateRoom] : {std::pair{"PublicMatchButton", false}, std::pair{"PrivateRoomButton", true}}) {
         SCOPED_TRACE(entry);
-        EXPECT_TRUE(driver.IsShown(entry));
+        GameManager::Instance().PrivateRoomSelected = !privateRoom;
         driver.Click(entry);
-        EXPECT_TRUE(driver.IsShown("OnlineNotice"));
-        EXPECT_EQ(driver.TextOf("OnlineNotice/Text"), "Online play needs a server and is not available yet.");
-        // The notice takes the clicks meant for the menu below it.
-        driver.Click("PlayVsComputerButton");
-        EXPECT_FALSE(driver.IsShown("OfflineGamePlaySelection"));
-        driver.Click("OkButton");
-        EXPECT_FALSE(driver.IsShown("OnlineNotice"));
-        EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+        driver.Frame();
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kLobby);
+        EXPECT_EQ(GameManager::Instance().PrivateRoomSelected, privateRoom);
+        EXPECT_EQ(driver.IsShown("PublicPage"), !privateRoom);
+        EXPECT_EQ(driver.IsShown("PlayFriendsPage"), privateRoom);
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
     }
 }
 
@@ -209,7 +207,6 @@ TEST_F(Menu, ShownWidgetsLieOnTheCanvasAndDoNotOverlap) {
     check("menu");
     for (auto [opener, screen] : {std::pair{"PlayVsComputerButton", "OfflineGamePlaySelection"},
                                   std::pair{"PlayWithFriendsButton", "OfflineGamePlaySelection"},
-                                  std::pair{"PublicMatchButton", "OnlineNotice"},
                                   std::pair{"SettingsButton", "SoundSettings"},
                                   std::pair{"HelpButton", "Help"}, std::pair{"QuitMenuButton", "QuitConfirm"}}) {
         driver.Click(opener);

@@ -1,0 +1,747 @@
+#include "lobby/RoomSetupManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lobby/PlayWithFriendsClassic.h"
+#include "lobby/WaitingForPlayersManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/http/HttpClient.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "state/AppConstants.h"
+#include "state/CustomLogger.h"
+#include "state/DecimalText.h"
+#include "state/Enumerations.h"
+#include "state/GameManager.h"
+#include "state/StaticProfilePicManager.h"
+#include "state/TempGameManager.h"
+#include "web/WebApi.h"
+
+namespace crossrace {
+
+using engine::room::RoomClient;
+using engine::room::Table;
+
+namespace {
+RoomClient& Room() { return RoomClient::Instance(); }
+TempGameManager& Temp() { return *TempGameManager::instance; }
+
+// The relay's reasons for a join or a creation that did not happen.
+enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5 };
+
+std::string JoinFailureText(int code, const std::string& message) {
+    switch (code) {
+        case RoomFull: return "That room is full.";
+        case RoomClosed: return "That room is closed: its match has started.";
+        case NoSuchRoom: return "No room has that code.";
+        default: return "The room could not be joined: " + message;
+    }
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > start) parts.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return parts;
+}
+}  // namespace
+
+void RoomSetupManager::Awake() {
+    auto& room = Room();
+    subscriptions_ = {
+        room.onJoinRandomFailed +=
+            [this](int, const std::string& message) {
+                CustomLogger::ShowLog("Join Random Failed " + message);
+                CreateNewRoom();
+            },
+        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& rooms) { _roomInfos = rooms; },
+        room.onCreatedRoom +=
+            [this] {
+                if (!IsPrivate()) return;
+                if (roomIdText) roomIdText->text = GameManager::Instance().PrivateRoomName.value_or("");
+                if (auto* panel = Panel()) panel->SetRoomId();
+            },
+        room.onCreateRoomFailed += [this](int code, const std::string& message) { OnCreateRoomFailed(code, message); },
+        room.onJoinRoomFailed += [this](int code, const std::string& message) { OnJoinRoomFailed(code, message); },
+        room.onJoinedRoom += [this] { OnJoinedRoom(); },
+        room.onPlayerEnteredRoom += [this](const engine::room::Player& p) { OnPlayerEntered(p); },
+        room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeft(p); },
+        room.onMasterClientSwitched += [this](const engine::room::Player& p) { OnMasterClientSwitched(p); },
+        room.onLeftRoom +=
+            [this] {
+                CancelInvoke("LoadTheScene");
+                if (!rejoin_) return;
+                rejoin_ = false;
+                if (searching_) JoinRandomRoom();
+            },
+        room.onEvent += [this](const engine::room::EventData& e) { OnNetworkEvent(e); },
+        room.onDisconnected += [this] { OnDisconnected(); },
+        room.onJoinedLobby +=
+            [this] {
+                _roomInfos = Room().RoomList();
+                onChoicesChanged();
+            },
+    };
+}
+
+void RoomSetupManager::OnDestroy() {
+    auto& room = Room();
+    if (subscriptions_.size() != 13) return;
+    std::size_t k = 0;
+    room.onJoinRandomFailed -= subscriptions_[k++];
+    room.onRoomListUpdate -= subscriptions_[k++];
+    room.onCreatedRoom -= subscriptions_[k++];
+    room.onCreateRoomFailed -= subscriptions_[k++];
+    room.onJoinRoomFailed -= subscriptions_[k++];
+    room.onJoinedRoom -= subscriptions_[k++];
+    room.onPlayerEnteredRoom -= subscriptions_[k++];
+    room.onPlayerLeftRoom -= subscriptions_[k++];
+    room.onMasterClientSwitched -= subscriptions_[k++];
+    room.onLeftRoom -= subscriptions_[k++];
+    room.onEvent -= subscriptions_[k++];
+    room.onDisconnected -= subscriptions_[k++];
+    room.onJoinedLobby -= subscriptions_[k++];
+    if (GameManager::Instance().RoomSetupManager == this) GameManager::Instance().RoomSetupManager = nullptr;
+}
+
+void RoomSetupManager::Start() {
+    bet = 1;
+    if (betvalue) betvalue->text = "1";
+    auto& temp = Temp();
+    temp.betAmount = 0;
+    // Offline is no mode for a room of the service; the menu's choice, else Classic.
+    if (temp.selectedGameMode == SelectedGameMode::Offline) temp.selectedGameMode = SelectedGameMode::Classic;
+    // The menu's choice of room (public or private) and mode stand; the seats start at two.
+    OnClickNumberOfPlayers(2);
+    auto& gm = GameManager::Instance();
+    gm.RoomSetupManager = this;
+    // Computer players fill a public room that stays short: a setting, on unless switched off.
+    gm.IsBotAvailable = engine::Preferences::GetString(kBotsSetting) != "off";
+    _roomInfos = Room().RoomList();
+    if (gm.PrivateRoomSelected)
+        EnablePrivateRoom();
+    else
+        OnClick_PlayOnline();
+    StartCoroutine(I_GetBalance());
+}
+
+void RoomSetupManager::Update() {
+    if (onlineplayer) onlineplayer->text = std::to_string(Room().CountOfPlayers());
+}
+
+engine::Routine RoomSetupManager::I_GetBalance() {
+    auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
+    const auto& reply = co_await request;
+    if (!reply.ok) {
+        CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
+        co_return;
+    }
+    auto json = reply.Json();
+    if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
+        (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer()) {
+        balance = (*json)["data"]["balance"].get<long long>();
+        onChoicesChanged();
+    } else {
+        CustomLogger::ShowErrorLog("balance reply has no data.balance");
+    }
+}
+
+bool RoomSetupManager::CanAfford(float stake, std::string* why) const {
+    if (stake <= 0) return true;
+    if (!balance) {
+        if (why) *why = "Balance unknown";
+        return false;
+    }
+    if (static_cast<double>(*balance) >= static_cast<double>(stake)) return true;
+    if (why) *why = "You have " + std::to_string(*balance);
+    return false;
+}
+
+bool RoomSetupManager::IsPrivate() const { return GameManager::Instance().PrivateRoomSelected; }
+
+PlayWithFriendsClassic* RoomSetupManager::Panel() const {
+    return playWithFriendsWaitingForPlayersInClassicPanel
+               ? playWithFriendsWaitingForPlayersInClassicPanel->GetComponent<PlayWithFriendsClassic>()
+               : nullptr;
+}
+
+WaitingForPlayersManager* RoomSetupManager::WaitingRoom() const {
+    return waitingForPlayersPanel ? waitingForPlayersPanel->GetComponent<WaitingForPlayersManager>() : nullptr;
+}
+
+// ---- Choices ----------------------------------------------------------------
+
+void RoomSetupManager::OnClick_PlayOnline() {
+    GameManager::Instance().PrivateRoomSelected = false;
+    if (publicPage) publicPage->SetActive(true);
+    if (play_friends) play_friends->SetActive(false);
+    if (bet_page) bet_page->SetActive(false);
+    onChoicesChanged();
+}
+
+void RoomSetupManager::OnClick_PlayWithFriends() {
+    GameManager::Instance().PrivateRoomSelected = true;
+    Temp().selectedGameMode = SelectedGameMode::Classic;
+    if (publicPage) publicPage->SetActive(false);
+    if (play_friends) play_friends->SetActive(true);
+    if (bet_page) bet_page->SetActive(false);
+    onChoicesChanged();
+}
+
+void RoomSetupManager::OnClickNumberOfPlayers(int playerIndex) {
+    auto& temp = Temp();
+    GameManager::Instance().RequiredPlayers = playerIndex;
+    if (playerIndex >= 2 && playerIndex <= 4) temp.numberOfPlayersEnum = NumberOfPlayersFor(playerIndex);
+    temp.numberOfPlayers = playerIndex;
+    _numberOfPlayersAndIsBots.assign(static_cast<std::size_t>(std::max(playerIndex, 0)), std::nullopt);
+    CustomLogger::ShowErrorLog(std::to_string(_numberOfPlayersAndIsBots.size()));
+    onChoicesChanged();
+}
+
+void RoomSetupManager::inc_bet() {
+    ++bet;
+    if (betvalue) betvalue->text = std::to_string(bet);
+}
+
+void RoomSetupManager::dec_bet() {
+    bet = std::max(1, bet - 1);
+    if (betvalue) betvalue->text = std::to_string(bet);
+}
+
+void RoomSetupManager::startgame(float betam) { OnClick_BetAmount(betam); }
+
+void RoomSetupManager::OnClick_TypedStake() {
+    if (!stakeInput) return;
+    const std::string& typed = stakeInput->text();
+    char* end = nullptr;
+    double stake = std::strtod(typed.c_str(), &end);
+    bool number = !typed.empty() && end && *end == '\0' && std::isfinite(stake);
+    // Halves at most, as the coins are counted.
+    if (!number || stake < 0 || stake > 1e6 || std::fmod(stake * 2, 1.0) != 0) {
+        ShowMessage("A stake is a number of coins, in halves at most (10 or 10.5).");
+        return;
+    }
+    OnClick_BetAmount(static_cast<float>(stake));
+}
+
+void RoomSetupManager::OnClick_BetAmount(float betAmount) {
+    // On the master server (back from a room, the lobby not joined again yet) a room can be had too.
+    if (!Room().IsConnected() || Room().InRoom()) return;
+    std::string why;
+    if (!CanAfford(betAmount, &why)) {
+        ShowMessage("Your balance does not cover a stake of " + DecimalText(betAmount) + " (" + why + ").");
+        return;
+    }
+    _joinAttemptCount = 0;
+    jointime = 30;
+    if (IsPrivate()) {
+        codeAttempts_ = 0;
+        CreatePrivateRoom(static_cast<int>(betAmount));
+        return;
+    }
+    Temp().betAmount = betAmount;
+    if (remtime) remtime->text = std::to_string(jointime);
+    if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
+    searching_ = true;
+    JoinRandomRoom();
+}
+
+// ---- Public matchmaking -----------------------------------------------------
+
+Table RoomSetupManager::PublicProperties() const {
+    auto& temp = Temp();
+    return Table{{"SelectedMode", std::string(ToString(temp.selectedGameMode))},
+                 {"NumberOfPlayers", std::to_string(temp.numberOfPlayers)},
+                 {"BetAmount", DecimalText(temp.betAmount)},
+                 {"tournament_id", std::to_string(temp.tournamentId)},
+                 {"room_no", temp.RoomNumber}};
+}
+
+void RoomSetupManager::JoinRandomRoom() {
+    OnClickNumberOfPlayers(Temp().numberOfPlayers);
+    CustomLogger::ShowLog(std::string(ToString(Temp().selectedGameMode)));
+    Room().JoinRandomRoom(PublicProperties(), 0);
+}
+
+void RoomSetupManager::CreateNewRoom() {
+    auto& temp = Temp();
+    OnClickNumberOfPlayers(temp.numberOfPlayers);
+    CustomLogger::ShowLog(std::string(ToString(temp.selectedGameMode)));
+    engine::room::RoomOptions options;
+    options.maxPlayers = temp.numberOfPlayers;
+    options.customRoomProperties = PublicProperties();
+    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+    options.publishUserId = true;
+    Room().CreateRoom("", options);
+}
+
+void RoomSetupManager::ResetJoinAttempt() {
+    _joinAttemptCount = 0;
+    jointime = 30;
+}
+
+engine::Routine RoomSetupManager::AttemptToConnectRoom() {
+    co_await engine::WaitForSeconds(1);
+    ++_joinAttemptCount;
+    --jointime;
+    auto& room = Room();
+    auto& gm = GameManager::Instance();
+    if (_joinAttemptCount > AppConstants::MaxNumberOfTimesRoomJoinFail) {
+        CustomLogger::ShowErrorLog("Crossed Limit");
+        waitingRoutine_ = 0;
+        if (gm.IsBotAvailable) {
+            // The room's master decides who plays: it closes the room and names
+            // the humans, so every device seats the same players beside the bots.
+            if (room.InRoom() && room.IsMasterClient()) {
+                room.SetRoomOpen(false);
+                room.SetRoomVisible(false);
+                std::vector<std::string> humans;
+                std::string list;
+                for (auto& seat : _numberOfPlayersAndIsBots)
+                    if (seat && !seat->isBot) {
+                        humans.push_back(seat->userId);
+                        list += (list.empty() ? "" : ",") + seat->userId;
+                    }
+                room.RaiseEvent(ToInt(EnumRoomEvent::AddBot), Table{{"humans", list}});
+                AddBots(humans);
+            }
+            // Not the master: its AddBot comes. Out of a room: nothing.
+        } else if (room.InRoom()) {
+            if (static_cast<int>(room.PlayerList().size()) != Temp().numberOfPlayers) {
+                CustomLogger::ShowErrorLog("Closing Room");
+                searching_ = false;
+                room.LeaveRoom(false);
+                BackToChoices();
+                ShowMessage("Nobody was found for this match. Try another stake or try again later.",
+                            [this, stake = Temp().betAmount] { OnClick_BetAmount(stake); });
+            }
+        } else {
+            CustomLogger::ShowLog("refunding");
+        }
+        co_return;
+    }
+    if (remtime) remtime->text = std::to_string(std::max(jointime, 0));
+    if (room.InRoom()) {
+        CustomLogger::ShowLog("Waiting For Players " + std::to_string(_joinAttemptCount));
+        waitingRoutine_ = StartCoroutine(AttemptToConnectRoom());
+    } else {
+        waitingRoutine_ = 0;
+        CustomLogger::ShowLog("Attempting to Join Room " + std::to_string(_joinAttemptCount));
+        if (searching_ && room.InLobby()) JoinRandomRoom();
+    }
+}
+
+void RoomSetupManager::CancelSearch() {
+    searching_ = false;
+    if (waitingRoutine_) StopCoroutine(waitingRoutine_);
+    waitingRoutine_ = 0;
+    CancelInvoke("LoadTheScene");
+    if (Room().InRoom()) Room().LeaveRoom(false);
+}
+
+void RoomSetupManager::AddBots(const std::vector<std::string>& humans) {
+    CustomLogger::ShowLog("Starting Game With Bots!!!");
+    int seats = Temp().numberOfPlayers;
+    // The master's word on the humans: whoever it did not count is off the list.
+    if (!humans.empty())
+        for (auto& seat : _numberOfPlayersAndIsBots)
+            if (seat && !seat->isBot && std::find(humans.begin(), humans.end(), seat->userId) == humans.end())
+                seat.reset();
+    auto* pics = StaticProfilePicManager::instance;
+    int avatars = pics ? static_cast<int>(pics->staticProfilePics.size()) : 0;
+    for (int s = 0; s < seats && s < static_cast<int>(_numberOfPlayersAndIsBots.size()); ++s) {
+        auto& seat = _numberOfPlayersAndIsBots[static_cast<std::size_t>(s)];
+        if (seat) continue;
+        std::string id = "_Bot" + std::to_string(s);
+        seat = NumberOfPlayersAndIsBot(s, true, id, id);
+        seat->profilePicIndex = avatars > 0 ? engine::Random::Range(0, avatars) : 0;
+    }
+    CustomLogger::ShowErrorLog(std::to_string(_numberOfPlayersAndIsBots.size()));
+    UpdateProfilePics();
+    CheckRoomConditionsAndCloseRoom();
+}
+
+// ---- Roster and launch ------------------------------------------------------
+
+void RoomSetupManager::OnJoinedRoom() {
+    _joinAttemptCount = 0;
+    CustomLogger::ShowLog("Joined Room");
+    if (IsPrivate()) {
+        OnJoinedPrivateRoom();
+        return;
+    }
+    if (waitingRoutine_) StopCoroutine(waitingRoutine_);
+    waitingRoutine_ = StartCoroutine(AttemptToConnectRoom());
+    if (auto* waiting = WaitingRoom()) waiting->Refresh();
+    UpdatePlayersInfo();
+}
+
+void RoomSetupManager::UpdatePlayersInfo() {
+    auto& room = Room();
+    const auto& players = room.PlayerList();
+    CustomLogger::ShowErrorLog("Real Players in the Room " + std::to_string(players.size()));
+    // Seats are matched by user id: a seated player keeps their seat, a
+    // newcomer takes the first free one.
+    for (const auto& p : players) {
+        bool seated = std::any_of(_numberOfPlayersAndIsBots.begin(), _numberOfPlayersAndIsBots.end(),
+                                  [&](auto& seat) { return seat && seat->userId == p.userId; });
+        if (seated || p.userId.empty()) continue;
+        auto free = std::find_if(_numberOfPlayersAndIsBots.begin(), _numberOfPlayersAndIsBots.end(),
+                                 [](auto& seat) { return !seat; });
+        if (free == _numberOfPlayersAndIsBots.end()) break;
+        int s = static_cast<int>(free - _numberOfPlayersAndIsBots.begin());
+        *free = NumberOfPlayersAndIsBot(s, false, p.nickName, p.userId);
+        CustomLogger::ShowLog(p.userId);
+        I_DownloadProfileImage(s);
+    }
+    UpdateProfilePics();
+    CheckRoomConditionsAndCloseRoom();
+}
+
+void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
+    auto& temp = Temp();
+    auto& room = Room();
+    if (loadingScene || IsInvoking("LoadTheScene")) return;
+    if (static_cast<int>(_numberOfPlayersAndIsBots.size()) < temp.numberOfPlayers) return;
+    for (int s = 0; s < temp.numberOfPlayers; ++s)
+        if (!_numberOfPlayersAndIsBots[static_cast<std::size_t>(s)]) {
+            CustomLogger::ShowLog("All Players Not Yet Joined!");
+            return;
+        }
+    temp.playersInfo.clear();
+    for (int s = 0; s < temp.numberOfPlayers; ++s) temp.playersInfo.push_back(*_numberOfPlayersAndIsBots[static_cast<std::size_t>(s)]);
+    if (room.IsMasterClient()) {
+        CustomLogger::ShowErrorLog("Closing Room");
+        room.SetRoomOpen(false);
+        room.SetRoomVisible(false);
+    }
+    if (waitingRoutine_) StopCoroutine(waitingRoutine_);
+    waitingRoutine_ = 0;
+    room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
+    if (remtime) remtime->text = "Starting";
+    Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
+}
+
+void RoomSetupManager::LoadTheScene() {
+    if (loadingScene) return;
+    auto& temp = Temp();
+    if (static_cast<int>(temp.playersInfo.size()) != temp.numberOfPlayers) return;
+    loadingScene = true;
+    temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
+    GameManager::Instance().isPlayWithBots = false;
+    const char* scene = temp.selectedGameMode == SelectedGameMode::Terminate ? "Terminate Mode" : "offlineplay";
+    gameObject()->engine().LoadScene(scene);
+}
+
+void RoomSetupManager::OnNetworkEvent(const engine::room::EventData& event) {
+    if (event.code == ToInt(EnumRoomEvent::LoadScene)) {
+        if (IsPrivate()) {
+            LoadPrivateRoomScene();
+            return;
+        }
+        // The sender saw every seat taken; this device launches once its own
+        // list is complete too (its check schedules the load).
+        UpdatePlayersInfo();
+    } else if (event.code == ToInt(EnumRoomEvent::AddBot)) {
+        if (IsPrivate()) return;
+        if (waitingRoutine_) StopCoroutine(waitingRoutine_);
+        waitingRoutine_ = 0;
+        std::vector<std::string> humans;
+        if (event.content)
+            if (auto list = engine::room::GetText(*event.content, "humans")) humans = Split(*list);
+        const std::string& me = GameManager::Instance().MyPlayFabId;
+        if (!humans.empty() && std::find(humans.begin(), humans.end(), me) == humans.end()) {
+            // The room was filled without this device: look again.
+            rejoin_ = true;
+            Room().LeaveRoom(false);
+            return;
+        }
+        AddBots(humans);
+    }
+}
+
+void RoomSetupManager::OnPlayerEntered(const engine::room::Player& player) {
+    CustomLogger::ShowErrorLog("Entered Room");
+    (void)player;
+    if (IsPrivate()) {
+        if (auto* panel = Panel()) panel->UpdateUserInfo();
+        return;
+    }
+    UpdatePlayersInfo();
+}
+
+void RoomSetupManager::OnPlayerLeft(const engine::room::Player& player) {
+    if (player.isLocal) return;
+    if (IsPrivate()) {
+        if (auto* panel = Panel()) panel->OnPlayerLeft(player);
+        return;
+    }
+    if (loadingScene || IsInvoking("LoadTheScene")) return;
+    // Before the launch the seat opens again for the next player.
+    for (auto& seat : _numberOfPlayersAndIsBots)
+        if (seat && seat->userId == player.userId) seat.reset();
+    UpdateProfilePics();
+}
+
+void RoomSetupManager::OnMasterClientSwitched(const engine::room::Player& master) {
+    if (!IsPrivate()) {
+        UpdatePlayersInfo();
+        return;
+    }
+    if (master.isLocal && !loadingScene) {
+        // A private room ends with its creator.
+        Room().LeaveRoom(false);
+        LeavePrivateRoom();
+        ShowMessage("The room's creator left, so the room is closed.");
+    }
+}
+
+void RoomSetupManager::OnDisconnected() {
+    CancelInvoke("LoadTheScene");
+    if (waitingRoutine_) StopCoroutine(waitingRoutine_);
+    waitingRoutine_ = 0;
+    searching_ = false;
+    if (loadingScene) return;
+    BackToChoices();
+    if (playWithFriendsWaitingForPlayersInClassicPanel) playWithFriendsWaitingForPlayersInClassicPanel->SetActive(false);
+}
+
+void RoomSetupManager::BackToChoices() {
+    if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(false);
+    OnClickNumberOfPlayers(Temp().numberOfPlayers);
+}
+
+void RoomSetupManager::OnCreateRoomFailed(int code, const std::string& message) {
+    CustomLogger::ShowErrorLog("Creating the room failed: " + message);
+    if (IsPrivate() && code == NameTaken && ++codeAttempts_ < kMaxCodeAttempts) {
+        // Another room has this code: draw another.
+        CreatePrivateRoom(privateStake_);
+        return;
+    }
+    searching_ = false;
+    BackToChoices();
+    bool isPrivate = IsPrivate();
+    float stake = isPrivate ? static_cast<float>(privateStake_) : Temp().betAmount;
+    ShowMessage("The room could not be made: " + message, [this, stake, isPrivate] {
+        if (isPrivate) EnablePrivateRoom();
+        OnClick_BetAmount(stake);
+    });
+}
+
+void RoomSetupManager::OnJoinRoomFailed(int code, const std::string& message) {
+    if (!IsPrivate()) return;
+    CustomLogger::ShowErrorLog("Joining Private Room Failed Due to   " + message);
+    ShowMessage(JoinFailureText(code, message));
+}
+
+// ---- Pictures of the seats --------------------------------------------------
+
+void RoomSetupManager::I_DownloadProfileImage(int indexToFill) {
+    auto& seat = _numberOfPlayersAndIsBots[static_cast<std::size_t>(indexToFill)];
+    if (!seat) return;
+    std::string userId = seat->userId;
+    if (userId == GameManager::Instance().MyPlayFabId) {
+        seat->playerImage = GameManager::Instance().MyProfileImage;
+        return;
+    }
+    StartCoroutine(WebApi::getphoto(
+        userId,
+        [this, indexToFill, userId](engine::SpriteRef sprite) {
+            if (indexToFill >= static_cast<int>(_numberOfPlayersAndIsBots.size())) return;
+            auto& target = _numberOfPlayersAndIsBots[static_cast<std::size_t>(indexToFill)];
+            // The seat may have changed hands meanwhile.
+            if (!target || target->userId != userId) return;
+            target->playerImage = sprite;
+            if (static_cast<int>(Temp().playersInfo.size()) > indexToFill &&
+                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].userId == userId)
+                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].playerImage = sprite;
+            UpdateProfilePics();
+        },
+        defaultProfilePic));
+}
+
+int RoomSetupManager::GetEmptyIndex() const {
+    for (std::size_t s = 0; s < _numberOfPlayersAndIsBots.size(); ++s)
+        if (_numberOfPlayersAndIsBots[s] && !_numberOfPlayersAndIsBots[s]->playerImage) return static_cast<int>(s);
+    return -1;
+}
+
+void RoomSetupManager::UpdateProfilePics() {
+    if (auto* waiting = WaitingRoom()) waiting->UpdateProfilePics();
+}
+
+// ---- Private rooms ----------------------------------------------------------
+
+void RoomSetupManager::EnablePrivateRoom() {
+    GameManager::Instance().PrivateRoomSelected = true;
+    Temp().selectedGameMode = SelectedGameMode::Classic;
+    if (publicPage) publicPage->SetActive(false);
+    if (play_friends) play_friends->SetActive(true);
+    if (bet_page) bet_page->SetActive(false);
+    onChoicesChanged();
+}
+
+void RoomSetupManager::DisablePrivateRoom() {
+    GameManager::Instance().PrivateRoomSelected = false;
+    if (Room().InRoom()) Room().LeaveRoom(false);
+}
+
+std::string RoomSetupManager::DrawRoomCode() {
+    std::string code;
+    for (int d = 0; d < 6; ++d) code += std::to_string(engine::Random::Range(0, 10));
+    return code;
+}
+
+void RoomSetupManager::CreatePrivateRoom(int betAmount) {
+    CustomLogger::ShowErrorLog("Creating Private Room");
+    privateStake_ = betAmount;
+    auto& temp = Temp();
+    auto& gm = GameManager::Instance();
+    engine::room::RoomOptions options;
+    options.maxPlayers = temp.numberOfPlayers;
+    options.publishUserId = true;
+    gm.PrivateRoomName = DrawRoomCode();
+    options.customRoomPropertiesForLobby = {"betAmount", "SelectedMode"};
+    options.customRoomProperties = {{"betAmount", static_cast<std::int32_t>(betAmount)},
+                                    {"SelectedMode", std::string(ToString(temp.selectedGameMode))}};
+    CustomLogger::ShowLog("Private room name: " + *gm.PrivateRoomName);
+    Room().CreateRoom(*gm.PrivateRoomName, options);
+}
+
+void RoomSetupManager::JoinPlayerPrivateRoom() {
+    GameManager::Instance().PrivateRoomSelected = true;
+    if (!Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
+    std::string code = roomIdInput ? roomIdInput->text() : "";
+    bool digits = code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        ShowMessage("A room code has six digits.");
+        return;
+    }
+    auto it = std::find_if(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
+    if (it == _roomInfos.end()) {
+        CustomLogger::ShowLog("wrong code");
+        ShowMessage("No room has the code " + code + ".");
+        return;
+    }
+    CustomLogger::ShowLog(it->name);
+    auto stake = engine::room::GetInt(it->customProperties, "betAmount");
+    if (!stake) {
+        ShowMessage("No room has the code " + code + ".");
+        return;
+    }
+    CustomLogger::ShowLog(std::to_string(*stake));
+    if (!it->isOpen) {
+        ShowMessage(JoinFailureText(RoomClosed, ""));
+        return;
+    }
+    if (it->maxPlayers > 0 && it->playerCount >= it->maxPlayers) {
+        ShowMessage(JoinFailureText(RoomFull, ""));
+        return;
+    }
+    std::string why;
+    if (!CanAfford(static_cast<float>(*stake), &why)) {
+        ShowMessage("Your balance does not cover this room's stake of " + std::to_string(*stake) + " (" + why + ").");
+        return;
+    }
+    Room().JoinRoom(it->name);
+}
+
+void RoomSetupManager::OnJoinedPrivateRoom() {
+    auto& room = Room();
+    auto& gm = GameManager::Instance();
+    auto& temp = Temp();
+    if (temp.selectedGameMode == SelectedGameMode::TeamBattle) return;
+    if (bet_page) bet_page->SetActive(false);
+    gm.PrivateRoomName = room.CurrentRoom().name;
+    gm.RequiredPlayers = room.CurrentRoom().maxPlayers;
+    // The room's settings are the match's: its seats, mode and stake.
+    temp.numberOfPlayers = room.CurrentRoom().maxPlayers;
+    if (auto mode = engine::room::GetText(room.RoomProperties(), "SelectedMode"))
+        if (auto m = SelectedGameModeFromString(*mode)) temp.selectedGameMode = *m;
+    if (auto stake = engine::room::GetInt(room.RoomProperties(), "betAmount"))
+        temp.betAmount = static_cast<float>(*stake);
+    if (roomIdText) roomIdText->text = *gm.PrivateRoomName;
+    if (auto* panel = Panel()) {
+        panel->SetRoomId();
+        playWithFriendsWaitingForPlayersInClassicPanel->SetActive(true);
+        panel->UpdateUserInfo();
+    }
+    gm.tournamentID = temp.tournamentId;
+}
+
+void RoomSetupManager::LeavePrivateRoom() {
+    if (Room().InRoom()) Room().LeaveRoom(false);
+    CancelInvoke("LoadTheScene");
+    if (playWithFriendsWaitingForPlayersInClassicPanel) playWithFriendsWaitingForPlayersInClassicPanel->SetActive(false);
+    EnablePrivateRoom();
+}
+
+void RoomSetupManager::LoadPrivateRoomScene() {
+    if (!IsPrivate() || loadingScene || IsInvoking("LoadTheScene")) return;
+    auto& temp = Temp();
+    auto& room = Room();
+    temp.playersInfo.clear();
+    int k = 0;
+    for (const auto& p : room.PlayerList()) {
+        temp.playersInfo.emplace_back(k++, false, p.nickName, p.userId);
+        if (auto* panel = Panel(); panel && !p.isLocal) temp.playersInfo.back().playerImage = panel->PictureOf(p.nickName);
+    }
+    std::stable_sort(temp.playersInfo.begin(), temp.playersInfo.end(),
+                     [](auto& a, auto& b) { return a.playerName < b.playerName; });
+    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
+    if (auto* panel = Panel()) panel->ShowStarting();
+    Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
+    CustomLogger::ShowErrorLog("Calling private ROom!");
+}
+
+void RoomSetupManager::openbet() {
+    if (play_friends) play_friends->SetActive(false);
+    i = Temp().numberOfPlayers == 2 ? 0 : 1;
+    if (bet_page) bet_page->SetActive(true);
+}
+
+void RoomSetupManager::select(int k) { i = k; }
+
+void RoomSetupManager::OnClick_CreatePrivateRoom(int stake) { betamt_ = stake; }
+
+void RoomSetupManager::p_inc_bet() {
+    betamt_ += 50;
+    prizemoney = static_cast<int>(static_cast<float>(betamt_) * (Temp().numberOfPlayers == 2 ? 2 : 4) * 0.8f);
+}
+
+void RoomSetupManager::p_dec_bet() {
+    if (betamt_ != 0) betamt_ -= 50;
+    prizemoney = static_cast<int>(static_cast<float>(betamt_) * (Temp().numberOfPlayers == 2 ? 2 : 4) * 0.8f);
+}
+
+// ---- Messages ---------------------------------------------------------------
+
+void RoomSetupManager::ShowMessage(const std::string& text, std::function<void()> retry) {
+    CustomLogger::ShowLog("lobby message: " + text);
+    retry_ = std::move(retry);
+    if (messageText) messageText->text = text;
+    if (retryButton) retryButton->SetActive(static_cast<bool>(retry_));
+    if (messagePanel) messagePanel->SetActive(true);
+}
+
+void RoomSetupManager::OnClick_Retry() {
+    auto retry = std::move(retry_);
+    retry_ = nullptr;
+    if (messagePanel) messagePanel->SetActive(false);
+    if (retry) retry();
+}
+
+void RoomSetupManager::OnClick_MessageOk() {
+    retry_ = nullptr;
+    if (messagePanel) messagePanel->SetActive(false);
+}
+
+}  // namespace crossrace

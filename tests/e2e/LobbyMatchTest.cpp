@@ -1,0 +1,132 @@
+// Whole online matches reached through the menu and the lobby's screens:
+// headless games that click the lobby's buttons as a person would, against
+// the real web service and relay.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "e2e/OnlineServices.h"
+
+using namespace e2e;
+
+namespace {
+constexpr double kMatchSeconds = 150;
+constexpr int kStartingBalance = 1000;
+
+// A guest account made straight at the web service, so that the test knows
+// its token and can read its balance afterwards.
+struct Account {
+    std::string name;
+    std::string token;
+};
+
+struct LobbyMatch : OnlineServices {
+    Account Guest(const std::string& name) {
+        httplib::Client web(web_->address());
+        auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
+        EXPECT_TRUE(reply && reply->status == 200);
+        if (!reply) return {name, ""};
+        return {name, nlohmann::json::parse(reply->body)["data"]["token"].get<std::string>()};
+    }
+    long long Balance(const Account& a) {
+        httplib::Client web(web_->address());
+        auto reply = web.Get("/api/players/balance", httplib::Headers{{"Authorization", "Bearer " + a.token}});
+        if (!reply || reply->status != 200) return -1;
+        return nlohmann::json::parse(reply->body)["data"]["balance"].get<long long>();
+    }
+    // A player who goes through the lobby to a public match.
+    std::unique_ptr<GameProcess> Lobby(const Account& a, int seats, const std::string& stake, int seed,
+                                       std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"--lobby", "--mode", "Classic", "--seats", std::to_string(seats), "--stake",
+                                      stake, "--token", a.token, "--seed", std::to_string(seed)};
+        args.insert(args.end(), more.begin(), more.end());
+        return Game(args);
+    }
+    // The registration is sent as the match starts; its reply may come late.
+    void ExpectBalance(const Account& a, long long expected) {
+        for (int i = 0; i < 50 && Balance(a) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Balance(a), expected) << a.name;
+    }
+};
+
+void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t seats) {
+    std::vector<std::string> outputs;
+    for (auto& g : games) {
+        EXPECT_EQ(g->Wait(kMatchSeconds), 0) << g->Output();
+        outputs.push_back(g->Output());
+    }
+    auto ranking = Ranking(outputs[0]);
+    auto digests = Digests(outputs[0]);
+    EXPECT_EQ(ranking.size(), seats) << outputs[0];
+    EXPECT_GT(digests.size(), 20u) << outputs[0];
+    for (std::size_t i = 1; i < outputs.size(); ++i) {
+        EXPECT_EQ(Ranking(outputs[i]), ranking) << "game " << i;
+        EXPECT_EQ(Digests(outputs[i]), digests) << "game " << i;
+    }
+}
+
+struct PublicLobby : LobbyMatch, ::testing::WithParamInterface<int> {};
+}  // namespace
+
+TEST_P(PublicLobby, PlayersFindEachOtherThroughTheLobbyAndEachPaysTheStakeOnce) {
+    int seats = GetParam();
+    const char* names[] = {"Ann", "Bob", "Cyd", "Dee"};
+    std::vector<Account> accounts;
+    for (int i = 0; i < seats; ++i) accounts.push_back(Guest(names[i]));
+    std::vector<std::unique_ptr<GameProcess>> games;
+    // The first one makes the room, the others find it.
+    games.push_back(Lobby(accounts[0], seats, "10", 1));
+    ASSERT_TRUE(games[0]->WaitFor("in a room", 20)) << games[0]->Output();
+    for (int i = 1; i < seats; ++i) games.push_back(Lobby(accounts[i], seats, "10", i + 1));
+    ExpectSameEnd(games, static_cast<std::size_t>(seats));
+    for (auto& a : accounts) ExpectBalance(a, kStartingBalance - 10);
+    for (auto& g : games) EXPECT_EQ(g->Output().find("_Bot"), std::string::npos) << g->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, PublicLobby, ::testing::Values(2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Seats"; });
+
+TEST_F(LobbyMatch, StakesOfTenAndTenAndAHalfNeverMeetAndWithoutComputerPlayersEachIsToldSo) {
+    Account ten = Guest("Ten"), half = Guest("Half");
+    auto a = Lobby(ten, 2, "10", 21, {"--no-bots"});
+    ASSERT_TRUE(a->WaitFor("in a room", 20)) << a->Output();
+    // 10.5 is typed, as no tile offers it.
+    auto b = Lobby(half, 2, "10.5", 22, {"--no-bots"});
+    for (auto* g : {a.get(), b.get()}) {
+        EXPECT_EQ(g->Wait(60), 3) << g->Output();
+        EXPECT_NE(g->Output().find("lobby says: Nobody was found for this match."), std::string::npos) << g->Output();
+        EXPECT_EQ(g->Output().find("digest"), std::string::npos) << g->Output();
+    }
+    // Nobody played, so nobody paid.
+    EXPECT_EQ(Balance(ten), kStartingBalance);
+    EXPECT_EQ(Balance(half), kStartingBalance);
+}
+
+TEST_F(LobbyMatch, AFourSeatRoomWithTwoPlayersIsFilledWithComputerPlayersAfterTheWait) {
+    Account ann = Guest("Ann"), bob = Guest("Bob");
+    std::vector<std::unique_ptr<GameProcess>> games;
+    games.push_back(Lobby(ann, 4, "10", 31));
+    ASSERT_TRUE(games[0]->WaitFor("in a room", 20)) << games[0]->Output();
+    games.push_back(Lobby(bob, 4, "10", 32));
+    ExpectSameEnd(games, 4);
+    // The seats of the master's two computer players, and both humans paid once.
+    for (const char* bot : {"_Bot2", "_Bot3"})
+        EXPECT_NE(games[1]->Output().find(bot), std::string::npos) << games[1]->Output();
+    ExpectBalance(ann, kStartingBalance - 10);
+    ExpectBalance(bob, kStartingBalance - 10);
+}
+
+TEST_F(LobbyMatch, FriendsMeetInAPrivateRoomByItsCodeAndPayItsStake) {
+    Account host = Guest("Host"), friend_ = Guest("Friend");
+    std::vector<std::unique_ptr<GameProcess>> games;
+    games.push_back(Game({"--lobby", "--mode", "Classic", "--seats", "2", "--stake", "25", "--token", host.token,
+                          "--seed", "41", "--private-create"}));
+    ASSERT_TRUE(games[0]->WaitFor("private room code ", 20)) << games[0]->Output();
+    ASSERT_TRUE(games[0]->WaitFor("\n", 1));
+    std::string code = LineAfter(games[0]->Output(), "private room code ");
+    ASSERT_EQ(code.size(), 6u) << games[0]->Output();
+    games.push_back(Game({"--lobby", "--mode", "Classic", "--token", friend_.token, "--seed", "42", "--private-join",
+                          code}));
+    ExpectSameEnd(games, 2);
+    ExpectBalance(host, kStartingBalance - 25);
+    ExpectBalance(friend_, kStartingBalance - 25);
+}

@@ -1,0 +1,403 @@
+// The lobby scene as a player uses it, against an in-process relay on
+// loopback (other players are raw clients of it) and a stand-in web service
+// for the balance and pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "RelayHarness.h"
+#include "common/LocalServer.h"
+#include "common/LogCapture.h"
+#include "common/SceneDriver.h"
+#include "lobby/PlayWithFriendsClassic.h"
+#include "lobby/RoomSetupManager.h"
+#include "lobby/TempConnectionManager.h"
+#include "lobby/WaitingForPlayersManager.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/room/RelayAddress.h"
+#include "platform/room/RoomClient.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "scenes/SceneNames.h"
+#include "shell/LocalIdentity.h"
+#include "state/GameManager.h"
+#include "state/TempGameManager.h"
+
+using crossrace::GameManager;
+using crossrace::RoomSetupManager;
+using crossrace::TempGameManager;
+using engine::room::RoomClient;
+using relay_test::RelayHarness;
+using relay_test::TestClient;
+namespace wire = engine::room::wire;
+
+namespace {
+
+struct Lobby : ::testing::Test {
+    testing_support::LogCapture log;
+    RelayHarness relay;
+    testing_support::LocalServer web;
+    long long balance = 1000;
+    engine::Engine engine;
+    testing_support::SceneDriver driver{engine};
+    RoomClient& room = RoomClient::Instance();
+
+    void SetUp() override {
+        unsetenv("CROSSRACE_RELAY");
+        web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
+        });
+        web.Start();
+        engine::Preferences::OpenInMemory();
+        relay.web.Add("token-me", "pmeplayer1", "Meg");
+        engine::Preferences::SetString("token", "token-me");
+        engine::Preferences::SetString("playerid", "pmeplayer1");
+        engine::Preferences::SetString("login", "yes");
+        engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey,
+                                       "127.0.0.1:" + std::to_string(relay.port));
+        room.Reset();
+        crossrace::scenes::RegisterAllScenes();
+        engine.LoadSceneNow(crossrace::scenes::kStart);
+        // The start scene routes a signed-in player to the menu.
+        for (int i = 0; i < 5 && engine.ActiveSceneName() != crossrace::scenes::kMenu; ++i) engine.Step(1.0 / 60);
+        ASSERT_EQ(engine.ActiveSceneName(), crossrace::scenes::kMenu);
+        GameManager::Instance().adminurl = web.Url();
+        GameManager::Instance().PrivateRoomSelected = false;
+    }
+    void TearDown() override {
+        room.Reset();
+        engine::Preferences::OpenInMemory();
+    }
+
+    // Frames of the virtual clock while the relay and its raw clients run.
+    bool Until(const std::function<bool()>& done, double seconds = 5, double frame = 1.0 / 30) {
+        double end = relay_test::Now() + seconds;
+        while (!done()) {
+            if (relay_test::Now() > end) return false;
+            if (relay.relay)
+                relay.Pump(0.001);
+            else
+                room.WaitForTraffic(0.001);
+            engine.Step(frame);
+        }
+        return true;
+    }
+    void Settle(double realSeconds) {
+        Until([] { return false; }, realSeconds);
+    }
+    void EnterLobby(bool privateRoom = false) {
+        GameManager::Instance().PrivateRoomSelected = privateRoom;
+        engine.LoadScene(crossrace::scenes::kLobby);
+        ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kLobby && room.InLobby() &&
+                                       !driver.IsShown("Loading") && Controller()->balance.has_value(); }))
+            << room.LastDisconnectReason();
+    }
+    RoomSetupManager* Controller() { return engine.FindObjectOfType<RoomSetupManager>(true); }
+    TempGameManager& Temp() { return *TempGameManager::instance; }
+    std::string Message() { return driver.IsShown("LobbyMessage") ? driver.TextOf("LobbyMessage/Panel/Text") : ""; }
+
+    // A raw client in the public room that the lobby made for `seats`, stake 10.
+    TestClient& JoinPublic(const std::string& name, int seats) {
+        TestClient& c = relay.Player(name);
+        c.Send(wire::JoinRandomRoom{{{"SelectedMode", std::string("Classic")},
+                                     {"NumberOfPlayers", std::to_string(seats)},
+                                     {"BetAmount", std::string("10")},
+                                     {"tournament_id", std::string("0")},
+                                     {"room_no", std::string("")}},
+                                    0});
+        EXPECT_TRUE(relay.Expect<wire::JoinedRoom>(c).has_value()) << name;
+        return c;
+    }
+    void PickPublic(int seats, const char* tile = "Stake2") {
+        driver.Click("ModeClassic");
+        driver.Click("Seats" + std::to_string(seats));
+        driver.Click(tile);
+        ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    }
+    std::vector<std::string> SeatIds() {
+        std::vector<std::string> ids;
+        for (auto& seat : Controller()->Seats()) ids.push_back(seat ? seat->userId : "");
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCover) {
+    balance = 20;
+    EnterLobby();
+    struct Case {
+        const char* seats;
+        const char* tile;
+        const char* win;
+    };
+    // Tiles 0..5 hold 0, 5, 10, 25, 50, 100.
+    for (auto c : {Case{"Seats4", "Stake3", "$ 80"}, Case{"Seats2", "Stake3", "$ 40"}, Case{"Seats3", "Stake2", "$ 24"}}) {
+        SCOPED_TRACE(c.seats);
+        driver.Click(c.seats);
+        driver.Frame();
+        EXPECT_EQ(driver.TextOf(std::string(c.tile) + "/Win"), c.win);
+    }
+    EXPECT_EQ(driver.TextOf("Stake0"), "Free");
+    // 25 is more than the 20 coins: the tile says why and a click does nothing.
+    EXPECT_FALSE(driver.IsShown("Stake3/Win"));
+    EXPECT_EQ(driver.TextOf("Stake3/Reason"), "You have 20");
+    driver.Click("Stake3");
+    Settle(0.2);
+    EXPECT_FALSE(room.InRoom());
+    EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+    // A typed stake the balance cannot cover is told so.
+    driver.Type("StakeField", "20.5");
+    driver.Click("PlayStakeButton");
+    EXPECT_NE(Message().find("does not cover a stake of 20.5"), std::string::npos) << Message();
+    driver.Click("OkButton");
+    driver.Type("StakeField", "ten");
+    driver.Click("PlayStakeButton");
+    EXPECT_NE(Message().find("A stake is a number of coins"), std::string::npos) << Message();
+}
+
+TEST_F(Lobby, TheAccountIsTheIdentityAndThePlayerCountShowsOnline) {
+    EnterLobby();
+    EXPECT_EQ(GameManager::Instance().MyPlayFabId, "pmeplayer1");
+    EXPECT_EQ(GameManager::Instance().MyName, "Meg");
+    EXPECT_EQ(driver.TextOf("Status/PlayerName"), "Meg");
+    EXPECT_EQ(driver.TextOf("Status/Balance"), "1000 coins");
+    relay.Player("Other");
+    ASSERT_TRUE(Until([&] { return driver.TextOf("OnlinePlayers") == "2"; }, 5));
+    // Back in the lobby later: the connection is kept, no second one is made.
+    engine.LoadScene(crossrace::scenes::kMenu);
+    driver.Frame();
+    EnterLobby();
+    EXPECT_TRUE(room.IsConnected());
+}
+
+TEST_F(Lobby, PlayersAreSeatedByUserIdAndTheFullRoomLaunchesThreeSecondsLater) {
+    EnterLobby();
+    PickPublic(3);
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    TestClient& bob = JoinPublic("Bob", 3);
+    ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
+    EXPECT_TRUE(log.Has("All Players Not Yet Joined!"));
+    // Bob's place in the waiting room shows him; the third is still the placeholder.
+    auto* waiting = engine.FindObjectOfType<crossrace::WaitingForPlayersManager>(true);
+    EXPECT_FALSE(waiting->IsPlaceholder(1));
+    EXPECT_TRUE(waiting->IsPlaceholder(2));
+    EXPECT_EQ(driver.TextOf("WaitingForPlayers/Panel/Seat1/Name"), "Bob");
+
+    // Bob leaves before the room is full: his seat is free for the next one.
+    bob.Send(wire::LeaveRoom{});
+    ASSERT_TRUE(Until([&] { return SeatIds()[1] == ""; }));
+    TestClient& cyd = JoinPublic("Cyd", 3);
+    TestClient& dee = JoinPublic("Dee", 3);
+    ASSERT_TRUE(Until([&] { return room.CurrentRoom().isOpen == false; }));
+    double closedAt = engine.time();
+    // The master closed the room and told the others to load.
+    for (TestClient* c : {&cyd, &dee}) {
+        ASSERT_TRUE(Until([&] { return c->Count<wire::Event>() > 0; }));
+        EXPECT_EQ(c->Take<wire::Event>()->code, 19);
+    }
+    EXPECT_EQ(Temp().playersInfo.size(), 3u);
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    EXPECT_GE(engine.time() - closedAt, 2.9);
+    std::vector<std::string> ids;
+    for (auto& p : Temp().playersInfo) ids.push_back(p.userId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmeplayer1"), 1);
+    EXPECT_EQ(Temp().betAmount, 10.0f);
+}
+
+TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame) {
+    for (bool bots : {true, false}) {
+        SCOPED_TRACE(bots);
+        engine::Preferences::SetString(RoomSetupManager::kBotsSetting, bots ? "on" : "off");
+        EnterLobby();
+        PickPublic(4);
+        TestClient& bob = JoinPublic(bots ? "Bob" : "Ben", 4);
+        ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
+        // Thirty ticks of a second, then the limit.
+        ASSERT_TRUE(Until([&] { return log.Has("Crossed Limit"); }, 10, 0.25));
+        if (bots) {
+            EXPECT_EQ(SeatIds(), (std::vector<std::string>{"pmeplayer1", SeatIds()[1], "_Bot2", "_Bot3"}));
+            ASSERT_TRUE(Until([&] { return bob.Count<wire::Event>() > 0; }));
+            auto addBot = bob.Take<wire::Event>();
+            EXPECT_EQ(addBot->code, 18);
+            ASSERT_TRUE(addBot->content.has_value());
+            EXPECT_EQ(engine::room::GetText(*addBot->content, "humans").value_or(""), "pmeplayer1," + SeatIds()[1]);
+            ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+            EXPECT_EQ(Temp().playersInfo[2].isBot, true);
+        } else {
+            ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+            EXPECT_TRUE(log.Has("Closing Room"));
+            EXPECT_NE(Message().find("Nobody was found for this match."), std::string::npos);
+            EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+            EXPECT_TRUE(driver.IsShown("PublicPage"));
+            // No second search behind the player's back; one when asked.
+            Settle(1.5);
+            EXPECT_FALSE(room.InRoom());
+            EXPECT_TRUE(room.InLobby());
+            driver.Click("RetryButton");
+            ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+            EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+        }
+        room.Reset();
+        log.Clear();
+    }
+}
+
+TEST_F(Lobby, CancelInTheWaitingRoomLeavesTheRoomAndStopsLooking) {
+    EnterLobby();
+    PickPublic(2);
+    driver.Click("WaitingForPlayers/Panel/BackButton");
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+    Settle(1.5);
+    EXPECT_FALSE(room.InRoom());
+    EXPECT_FALSE(log.Has("Attempting to Join Room"));
+}
+
+TEST_F(Lobby, WaitingRoomShowsOneFramePerSeat) {
+    EnterLobby();
+    auto* waiting = engine.FindObjectOfType<crossrace::WaitingForPlayersManager>(true);
+    struct Case {
+        int seats;
+        std::vector<bool> shown;
+    };
+    for (auto c : {Case{2, {true, false, true, false}}, Case{3, {true, true, true, false}},
+                   Case{4, {true, true, true, true}}, Case{0, {false, false, false, false}},
+                   Case{5, {false, false, false, false}}}) {
+        SCOPED_TRACE(c.seats);
+        Temp().numberOfPlayers = c.seats;
+        waiting->Refresh();
+        for (int f = 0; f < 4; ++f) EXPECT_EQ(waiting->playerAvatars[f]->activeSelf(), c.shown[f]) << f;
+    }
+    EXPECT_TRUE(log.Has("Oops Something happened in Number of Players5"));
+}
+
+TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnceFull) {
+    EnterLobby(true);
+    EXPECT_TRUE(driver.IsShown("PlayFriendsPage"));
+    driver.Click("Seats2");
+    driver.Click("CreateRoomButton");
+    ASSERT_TRUE(driver.IsShown("PrivateStakePage"));
+    driver.Click("FriendStake1");  // 5
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom"); }));
+    std::string code = driver.TextOf("RoomCode");
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    EXPECT_EQ(room.CurrentRoom().name, code);
+    driver.Click("CopyButton");
+    EXPECT_EQ(engine::Clipboard::Current().GetText(), code);
+    EXPECT_EQ(driver.TextOf("Copied"), "Copied");
+    EXPECT_FALSE(driver.IsShown("PlayButton"));
+    // A two-seat room shows one friend's place.
+    EXPECT_TRUE(driver.IsShown("PrivateRoom/Panel/Friend0"));
+    EXPECT_FALSE(driver.IsShown("PrivateRoom/Panel/Friend1"));
+
+    TestClient& pat = relay.Player("Pat");
+    ASSERT_TRUE(relay.JoinByName(pat, code).has_value());
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PlayButton"); }));
+    EXPECT_EQ(driver.TextOf("PrivateRoom/Panel/Friend0/Name"), "Pat");
+    EXPECT_FALSE(room.CurrentRoom().isOpen);
+    driver.Click("PlayButton");
+    ASSERT_TRUE(Until([&] { return pat.Count<wire::Event>() > 0; }));
+    EXPECT_EQ(pat.Take<wire::Event>()->code, 19);
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    // Ordered by name, with the room's stake.
+    ASSERT_EQ(Temp().playersInfo.size(), 2u);
+    EXPECT_EQ(Temp().playersInfo[0].playerName, "Meg");
+    EXPECT_EQ(Temp().playersInfo[1].playerName, "Pat");
+    EXPECT_EQ(Temp().betAmount, 5.0f);
+    EXPECT_TRUE(GameManager::Instance().PrivateRoomSelected);
+}
+
+TEST_F(Lobby, ACodeInUseIsDrawnAgainAndACreationThatKeepsFailingCanBeTriedAgain) {
+    for (int taken : {1, RoomSetupManager::kMaxCodeAttempts}) {
+        SCOPED_TRACE(taken);
+        EnterLobby(true);
+        // The codes the lobby will draw, taken by others first.
+        engine::Random::InitState(77 + static_cast<std::uint64_t>(taken));
+        std::vector<std::string> codes;
+        for (int k = 0; k < taken; ++k) codes.push_back(RoomSetupManager::DrawRoomCode());
+        std::string next = RoomSetupManager::DrawRoomCode();
+        for (auto& code : codes) {
+            TestClient& owner = relay.Player("Owner");
+            wire::RoomOptions options;
+            options.maxPlayers = 2;
+            relay.Create(owner, code, options);
+        }
+        engine::Random::InitState(77 + static_cast<std::uint64_t>(taken));
+        driver.Click("CreateRoomButton");
+        driver.Click("FriendStake0");
+        if (taken < RoomSetupManager::kMaxCodeAttempts) {
+            ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+            EXPECT_EQ(room.CurrentRoom().name, next);
+        } else {
+            ASSERT_TRUE(Until([&] { return !Message().empty(); }));
+            EXPECT_NE(Message().find("The room could not be made"), std::string::npos);
+            EXPECT_TRUE(driver.IsShown("RetryButton"));
+            driver.Click("RetryButton");
+            ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+            EXPECT_EQ(room.CurrentRoom().name.size(), 6u);
+        }
+        room.Reset();
+    }
+}
+
+TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
+    // A full room and a closed one, made by others.
+    TestClient& a = relay.Player("Ada");
+    TestClient& b = relay.Player("Bea");
+    wire::RoomOptions two;
+    two.maxPlayers = 2;
+    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
+    two.lobbyKeys = {"betAmount", "SelectedMode"};
+    relay.Create(a, "111111", two);
+    ASSERT_TRUE(relay.JoinByName(b, "111111").has_value());
+    TestClient& c = relay.Player("Cal");
+    relay.Create(c, "222222", two);
+    c.Send(wire::SetRoomFlags{false, true});
+    EnterLobby(true);
+    ASSERT_TRUE(Until([&] { return Controller()->_roomInfos.size() >= 2; }));
+    Settle(0.3);
+    struct Case {
+        const char* code;
+        const char* says;
+    };
+    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a456", "A room code has six digits."},
+                   Case{"111111", "That room is full."}, Case{"222222", "That room is closed"}}) {
+        SCOPED_TRACE(k.code);
+        driver.Get<engine::InputField>("CodeField")->SetText("");
+        driver.Type("CodeField", k.code);
+        driver.Click("JoinButton");
+        Settle(0.2);
+        EXPECT_NE(Message().find(k.says), std::string::npos) << Message();
+        EXPECT_FALSE(room.InRoom());
+        driver.Click("OkButton");
+    }
+    EXPECT_TRUE(log.Has("wrong code"));
+}
+
+TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {
+    EnterLobby();
+    relay.relay.reset();  // the relay goes away without a word
+    ASSERT_TRUE(Until([&] { return driver.IsShown("Loading"); }, 15, 0.1));
+    EXPECT_NE(driver.TextOf("LoadingText").find("Trying again in"), std::string::npos) << driver.TextOf("LoadingText");
+    auto* connection = engine.FindObjectOfType<crossrace::TempConnectionManager>(true);
+    ASSERT_TRUE(Until([&] { return connection->Attempts() >= 2; }, 15, 0.1));
+    driver.Click("Loading/Panel/CancelButton");
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), crossrace::scenes::kMenu);
+}
+
+TEST_F(Lobby, WithoutAnAccountTheLobbySaysToSignIn) {
+    engine::Preferences::SetString("token", "");
+    GameManager::Instance().PrivateRoomSelected = false;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    Settle(0.3);
+    EXPECT_TRUE(driver.IsShown("Loading"));
+    EXPECT_EQ(driver.TextOf("LoadingText"), crossrace::TempConnectionManager::kSignInText);
+    EXPECT_FALSE(room.IsConnected());
+}

@@ -1,0 +1,41 @@
+// The panels of a match in a room: other players' pictures as the lobby
+// fetched them, and computer players named alike on every device.
+#include "common/MatchFixture.h"
+#include "hud/PlayerInfoUIController.h"
+#include "platform/core/Random.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/Catalogues.h"
+
+using namespace crossrace;
+using testing_support::MatchFixture;
+
+namespace {
+struct OnlinePanels : MatchFixture {
+    // This device plays "Me" beside the master's "Rae" and two computer players.
+    std::map<std::string, PlayerInfoUIController*> Join(std::uint64_t seed) {
+        engine::Random::InitState(seed);
+        NumberOfPlayersAndIsBot rae(1, false, "Rae", "R");
+        rae.playerImage = scenes::AvatarPictures().at(3);
+        JoinAsSecondPlayer(SelectedGameMode::Classic,
+                           {{0, false, "Me", "M"}, rae, {2, true, "_Bot2", "_Bot2"}, {3, true, "_Bot3", "_Bot3"}},
+                           {{"StartTime", 0.0}});
+        Wait(3.1);  // the panels name their seats
+        std::map<std::string, PlayerInfoUIController*> panels;
+        for (auto* seat : game->OfflinePlayerControllers) panels[seat->GetUserId()] = seat->GetPlayerUiInfo();
+        return panels;
+    }
+};
+}  // namespace
+
+TEST_F(OnlinePanels, OthersKeepTheirPicturesAndComputerPlayersAreNamedAlikeWhateverTheDevicesChance) {
+    auto first = Join(1);
+    EXPECT_EQ(first["R"]->playerImage->sprite, scenes::AvatarPictures().at(3));
+    EXPECT_EQ(first["M"]->playerImage->sprite, GameManager::Instance().MyProfileImage);
+    std::string bot2 = first["_Bot2"]->playerName->text, bot3 = first["_Bot3"]->playerName->text;
+    EXPECT_NE(bot2, bot3);
+    // Another device of the room draws other numbers, and names them the same.
+    auto second = Join(99);
+    EXPECT_EQ(second["_Bot2"]->playerName->text, bot2);
+    EXPECT_EQ(second["_Bot3"]->playerName->text, bot3);
+}
