@@ -49,7 +49,25 @@ TEST_F(Panels, CollectedFacesFollowTheRollsAndTheMoves) {
     EXPECT_FALSE(panel->diceUI->activeSelf());
     EXPECT_FALSE(panel->myTurnArrowIndicator->gameObject()->activeSelf());
     engine.Step(0.01);
-    EXPECT_EQ(panel->diceMovesParentTransform->ChildCount(), 0) << "the images are destroyed";
+    auto* row = panel->diceMovesParentTransform;
+    auto shown = [&] {
+        int n = 0;
+        for (int i = 0; i < row->ChildCount(); ++i) n += row->GetChild(i)->activeSelf();
+        return n;
+    };
+    EXPECT_EQ(shown(), 0) << "no image is left on the panel";
+
+    // The next turn's rolls show the hidden images again, in the order rolled.
+    int images = row->ChildCount();
+    panel->SetPlayerDice(true);
+    panel->OnValueReceived(2);
+    panel->OnValueReceived(5);
+    EXPECT_EQ(Row(), (std::vector<engine::SpriteRef>{face[1], face[4]}));
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(row->ChildCount(), images);
+    for (int i = 0, k = 0; i < row->ChildCount(); ++i)
+        if (row->GetChild(i)->activeSelf())
+            EXPECT_EQ(row->GetChild(i)->GetComponent<engine::Image>(), panel->availableMoves[k++]);
 }
 
 TEST_F(Panels, TheRollAnimatesUntilTheValueIsKnown) {
