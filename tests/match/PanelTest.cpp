@@ -65,9 +65,11 @@ TEST_F(Panels, CollectedFacesFollowTheRollsAndTheMoves) {
     EXPECT_EQ(Row(), (std::vector<engine::SpriteRef>{face[1], face[4]}));
     EXPECT_EQ(shown(), 2);
     EXPECT_EQ(row->ChildCount(), images);
-    for (int i = 0, k = 0; i < row->ChildCount(); ++i)
-        if (row->GetChild(i)->activeSelf())
+    for (int i = 0, k = 0; i < row->ChildCount(); ++i) {
+        if (row->GetChild(i)->activeSelf()) {
             EXPECT_EQ(row->GetChild(i)->GetComponent<engine::Image>(), panel->availableMoves[k++]);
+        }
+    }
 }
 
 TEST_F(Panels, TheRollAnimatesUntilTheValueIsKnown) {
