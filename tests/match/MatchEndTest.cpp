@@ -220,6 +220,18 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
 }
 
+// The ranking's Menu button in a room (every online match) leaves the room
+// and then goes to the menu, instead of showing the loader for good.
+TEST_F(MatchEnd, TheRankingsMenuInARoomGoesToTheMenu) {
+    Start(SelectedGameMode::Classic, 2, true);
+    ASSERT_TRUE(engine::room::RoomClient::Instance().InRoom());
+    SetScores({90, 5});
+    game->ShowWonUI();
+    game->menu();
+    Wait(0.1);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+}
+
 TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
     struct Case {
         const char* name;
