@@ -113,7 +113,7 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
     // The turn may have run out in this frame: a choice for a turn that has
     // passed is not sent.
     if (game->GetCurrentPlayer() != seat || seat->_turnEnding) co_return;
-    if (Player == room.NickName || OfflineMatch() || (seat->isBot && room.IsMasterClient()))
+    if (seat->GetIsLocalPlayer() || OfflineMatch() || (seat->isBot && room.IsMasterClient()))
         game->onPawnClickedCallback(pawnIndex, number, seat);
 }
 
@@ -216,7 +216,7 @@ void PawnController::SetHighLight(bool value) {
     auto* seat = _offlinePlayerController;
     auto* game = OfflineGameplay::instance;
     if (_selectionButton) {
-        bool remote = (Player != engine::room::RoomClient::Instance().NickName && !OfflineMatch()) ||
+        bool remote = (!(seat && seat->GetIsLocalPlayer()) && !OfflineMatch()) ||
                       MatchReplay::Playing();
         _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
     }

@@ -31,7 +31,12 @@ void MatchKeyboard::Update() {
         return;
     }
     if (leaveChoice && leaveChoice->activeSelf()) return;
-    if ((input.GetKeyDown(engine::Key::H) || input.GetKeyDown(engine::Key::F1)) && helpPanel && !game->gameover) {
+    // An end panel draws over the help, which would wait unseen beneath it.
+    bool endPanelOpen = false;
+    for (engine::Button* button : endButtons)
+        if (button && button->IsInteractable()) endPanelOpen = true;
+    if ((input.GetKeyDown(engine::Key::H) || input.GetKeyDown(engine::Key::F1)) && helpPanel && !game->gameover &&
+        !endPanelOpen) {
         helpPanel->SetActive(true);
         return;
     }

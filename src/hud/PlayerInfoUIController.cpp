@@ -337,7 +337,8 @@ void PlayerInfoUIController::SendFinishTurn() {
         return;
     }
     // Raised, then applied here through the path received events take.
-    engine::room::Table content{{"PlayerTurn", position}};
+    engine::room::Table content{{"PlayerTurn", position},
+                                {OfflineGameplay::kSentAt, engine::room::RoomClient::Instance().Time()}};
     engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
     game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }

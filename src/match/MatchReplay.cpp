@@ -117,9 +117,17 @@ void MatchReplay::CheckEnd(OfflineGameplay& game) {
     for (const auto* seat : game._playersWonList)
         if (!seat->stopTheGamePlay)
             ranking.push_back({seat->GetUserId(), seat->myPlayer, seat->GetPlayerUiInfo()->PlayerScore});
-    bool same = ranking.size() == record_.ranking->size();
+    // Records made before equal scores kept the shared seat order list them in
+    // another order: only the order among equal scores may differ.
+    auto recorded = *record_.ranking;
+    auto tiesByUserId = [](const MatchRecord::Placed& a, const MatchRecord::Placed& b) {
+        return a.points != b.points ? a.points > b.points : a.userId < b.userId;
+    };
+    std::stable_sort(ranking.begin(), ranking.end(), tiesByUserId);
+    std::stable_sort(recorded.begin(), recorded.end(), tiesByUserId);
+    bool same = ranking.size() == recorded.size();
     for (std::size_t i = 0; same && i < ranking.size(); ++i)
-        same = ranking[i].userId == (*record_.ranking)[i].userId && ranking[i].points == (*record_.ranking)[i].points;
+        same = ranking[i].userId == recorded[i].userId && ranking[i].points == recorded[i].points;
     if (!same) return Stop(nullptr, "the match ends with another ranking than the record's");
     state_ = State::Done;
     message_ = "the match ends with the recorded ranking";

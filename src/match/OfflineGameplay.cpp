@@ -194,8 +194,24 @@ double OfflineGameplay::ClockElapsed() const {
 
 bool OfflineGameplay::MatchClockRanOut() const {
     // Terminate is played against the clock: when it has run out, the next
-    // turn change ends the match (a point every device reaches alike).
-    return Temp().selectedGameMode == SelectedGameMode::Terminate && _startTimer && ClockElapsed() >= timer;
+    // turn change ends the match. Online each device reaches a turn change at
+    // its own moment, so the clock is read at the time the last roll or
+    // time-out was sent, which every device applies alike.
+    if (Temp().selectedGameMode != SelectedGameMode::Terminate || !_startTimer) return false;
+    if (RoomClient::Instance().OfflineMode()) return ClockElapsed() >= timer;
+    return _lastActionSentAt - _startTime >= timer;
+}
+
+void OfflineGameplay::NoteSentAt(const Table& content) {
+    auto& room = RoomClient::Instance();
+    if (room.OfflineMode()) return;
+    if (auto sentAt = engine::room::GetFloat(content, kSentAt)) {
+        _lastActionSentAt = *sentAt;
+        return;
+    }
+    // A device without the stamp: the best this one can do is its own clock.
+    CustomLogger::ShowErrorLog("An action came without the time it was sent; the match clock reads this device's");
+    _lastActionSentAt = room.Time();
 }
 
 void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
@@ -225,7 +241,9 @@ int OfflineGameplay::SharedIndexOf(const OfflinePlayerController* seat) const {
 }
 
 void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController) {
-    Table content{{"DiceValue", value}, {"PlayerIndex", SharedIndexOf(offlinePlayerController)}};
+    Table content{{"DiceValue", value},
+                  {"PlayerIndex", SharedIndexOf(offlinePlayerController)},
+                  {kSentAt, RoomClient::Instance().Time()}};
     CustomLogger::ShowLog("Sending Dice Value  " + std::to_string(value));
     RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::DiceRotate), content);
     OnEventCallback(ToInt(GameplayValues::DiceRotate), content, 0);
@@ -291,6 +309,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                 return;
             }
             MatchRecorder::Applied(*this, code, *content);
+            NoteSentAt(*content);
             seat->StartCoroutine(seat->I_OnDiceClicked(*value));
             break;
         }
@@ -300,6 +319,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             auto* seat = seatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
                 MatchRecorder::Applied(*this, code, *content);
+                NoteSentAt(*content);
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -450,7 +470,9 @@ void OfflineGameplay::ShowWonUI() {
     // No turn runs out behind the ranking.
     for (auto* seat : OfflinePlayerControllers) seat->GetPlayerUiInfo()->RestartTimer();
     if (loader) loader->SetActive(false);
-    std::vector<OfflinePlayerController*> ranking = OfflinePlayerControllers;
+    // Equal scores keep the shared seat order, so every device shows the same
+    // ranking and hands out the same prizes.
+    std::vector<OfflinePlayerController*> ranking = orderedOfflinePlayerControllers;
     std::stable_sort(ranking.begin(), ranking.end(), [](auto* a, auto* b) {
         return a->GetPlayerUiInfo()->PlayerScore > b->GetPlayerUiInfo()->PlayerScore;
     });

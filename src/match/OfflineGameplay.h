@@ -127,6 +127,10 @@ public:
     void OnPlayerLeftReceived(const std::string& userId);
     std::size_t HeldBack() const { return _received.size(); }
 
+    // The key of a roll's and a time-out's content that holds the sender's
+    // network time: online, the match clock is read there (Terminate's end).
+    static constexpr const char* kSentAt = "SentAt";
+
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
 
@@ -139,6 +143,7 @@ protected:
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     bool MatchClockRanOut() const;
+    void NoteSentAt(const engine::room::Table& content);
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;
     void HoldPawns(bool hold);
@@ -156,6 +161,7 @@ private:
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
+    double _lastActionSentAt = 0;  // network time the last roll or time-out applied was sent
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
     bool _seated = false;

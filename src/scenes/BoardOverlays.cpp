@@ -9,6 +9,7 @@
 #include "match/MatchPauseHolder.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -18,6 +19,7 @@
 #include "scenes/BoardSceneParts.h"
 #include "scenes/HelpScreen.h"
 #include "scenes/Ui.h"
+#include "state/TempGameManager.h"
 #include "web/CurrentRoomInfoController.h"
 
 namespace crossrace::scenes::boardscene {
@@ -56,6 +58,19 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
     return prizes;
 }
 
+// The mode as the menu and the set-up screen name it, so a player knows which
+// ending the match has.
+std::string ModeTitle(bool terminate) {
+    // Played on this device, Terminate's clock is the set-up screen's "Quick".
+    if (terminate) return engine::room::RoomClient::Instance().OfflineMode() ? "Quick" : "Terminate";
+    if (!TempGameManager::instance) return "crossrace";
+    switch (TempGameManager::instance->selectedGameMode) {
+        case SelectedGameMode::Raid: return "Raid";
+        case SelectedGameMode::TeamBattle: return "Team Battle";
+        default: return "Classic";
+    }
+}
+
 Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
     Image* bar = ui::Panel(canvas, "TopBar", {0, 900}, {1080, 120}, ui::Style::panel, 0);
     Object* o = bar->gameObject();
@@ -66,7 +81,7 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
         IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
     Object* help = out.help;
     IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
-    ui::Label(o, "Title", terminate ? "Terminate" : "crossrace", {-40, 24}, {420, 50}, 40)->bold = true;
+    ui::Label(o, "Title", ModeTitle(terminate), {-40, 24}, {420, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;
@@ -115,6 +130,8 @@ WonPlayerCard* BuildCard(Object* content, int rank) {
     card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {108, 108});
     card->playerNameText = ui::Label(o, "Name", "", {-50, 20}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
     card->playerNameText->bold = true;
+    card->playerNameText->wrap = false;
+    card->playerNameText->shrinkToFit = true;
     card->pointsText = ui::Label(o, "Points", "", {-50, -30}, {280, 44}, 32, ui::Style::muted, Text::Align::Left);
     card->prizeAmount = ui::Label(o, "Prize", "", {300, 0}, {200, 60}, 40, ui::Style::accent, Text::Align::Right);
     o->SetActive(false);

@@ -143,8 +143,10 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     ring->gameObject()->SetActive(false);
     panel->timerFillImage = ring;
 
-    panel->playerName = ui::Label(root, "Name", "", {-140 * s, -76}, {250, 44}, 32);
+    panel->playerName = ui::Label(root, "Name", "", {-140 * s, -76}, {230, 44}, 32);
     panel->playerName->bold = true;
+    panel->playerName->wrap = false;
+    panel->playerName->shrinkToFit = true;
     panel->playerName->gameObject()->SetActive(false);
 
     Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});

@@ -42,7 +42,8 @@ void BuildLoginScene(engine::Engine& engine) {
     ui::Label(panel, "Caption", "Choose the name other players will see.", {0, 445}, {800, 60}, 36,
               ui::Style::muted);
     engine::InputField* field = ui::TextField(panel, "NameField", "Your name", {0, 320}, {780, 130});
-    ui::Label(panel, "Hint", "1 to 16 characters", {0, 220}, {780, 50}, 30, ui::Style::muted);
+    field->textComponent->shrinkToFit = true;
+    ui::Label(panel, "Hint", "1 to 16 characters; an account needs 3 or more", {0, 220}, {780, 50}, 30, ui::Style::muted);
     engine::InputField* password =
         PasswordField(panel, "PasswordField", "Password (for an account)", {0, 110}, {780, 130});
     engine::Text* message = ui::Label(panel, "Message", "", {0, 0}, {840, 70}, 30, ui::Style::danger);

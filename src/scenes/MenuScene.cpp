@@ -134,6 +134,7 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
                                    Style::text, Align::Left);
     name->bold = true;
     name->wrap = false;
+    name->shrinkToFit = true;
     engine::Text* balance = ui::Label(card, "Balance", "", {0, -45}, {380, 56}, 34, Style::muted, Align::Left);
 
     auto* account = m.engine.CreateObject("MenuAccountController")->AddComponent<MenuAccountController>();

@@ -137,9 +137,10 @@ void PlayerRow(Object* page, int player, OfflineGamePlaySelectionUI* s, engine::
         swatch = ui::Panel(row, "Colour", {-350, 0}, {160, 86}, Style::panelLight, Style::radius);
         colourName = ui::Label(swatch->gameObject(), "Label", "", {0, 0}, {160, 86}, 34, Style::background);
         engine::Image* box = ui::Panel(row, "Name", {90, 0}, {620, 86}, Style::panel, Style::radius);
-        ui::Label(box->gameObject(), "Text", engine::room::RoomClient::Instance().NickName, {0, 0}, {580, 86}, 40,
-                  Style::text, Align::Left)
-            ->wrap = false;
+        engine::Text* name = ui::Label(box->gameObject(), "Text", engine::room::RoomClient::Instance().NickName,
+                                       {0, 0}, {580, 86}, 40, Style::text, Align::Left);
+        name->wrap = false;
+        name->shrinkToFit = true;
     } else {
         colour = ui::TextButton(row, "Colour", "", {-350, 0}, {160, 86}, {}, engine::Color::White(), 34);
         colour->disabledColor = engine::Color::White();  // a colour that cannot change keeps its look
@@ -152,6 +153,7 @@ void PlayerRow(Object* page, int player, OfflineGamePlaySelectionUI* s, engine::
         engine::InputField* field =
             ui::TextField(row, "Name", "Player " + std::to_string(player + 1), {90, 0}, {620, 86}, 40);
         field->characterLimit = static_cast<int>(OfflineGamePlaySelectionUI::kMaxNameLength);
+        field->textComponent->shrinkToFit = true;  // sixteen wide letters are wider than the box
         field->SetText(s->typedNames[static_cast<std::size_t>(player)]);
         field->onValueChanged += [s, player, message](const std::string& text) {
             s->SetTypedName(player, text);

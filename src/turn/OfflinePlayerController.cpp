@@ -76,7 +76,7 @@ bool OfflinePlayerController::IsPlayedOnThisDevice() const {
     if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
     if (isBot) return room.IsMasterClient();
-    return _userId == room.UserId || Mode() == SelectedGameMode::Offline;
+    return GetIsLocalPlayer() || Mode() == SelectedGameMode::Offline;
 }
 
 // ---- Turn switches --------------------------------------------------------
@@ -390,7 +390,16 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
         // The local player's seat by its id: a friend or a computer player may bear the same name.
         if (_userId == GameManager::Instance().MyPlayFabId && game) {
             game->RecordLocalLoss();
-            if (game->errorPanelController)
+            // Friends on this device whose match goes on carry on; the panel's button would take them to
+            // the menu. When the match ends here, the panel says why as before.
+            int playing = 0;
+            bool friendPlaysHere = false;
+            for (OfflinePlayerController* seat : game->OfflinePlayerControllers) {
+                if (seat == this || !seat->canPlayTheGame) continue;
+                ++playing;
+                if (!seat->isBot && seat->IsPlayedOnThisDevice()) friendPlaysHere = true;
+            }
+            if (game->errorPanelController && !(friendPlaysHere && playing > 1))
                 game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
         }
         DisableAll();
@@ -436,7 +445,8 @@ void OfflinePlayerController::DoBotDiceRoll() {
 
 // ---- Queries --------------------------------------------------------------
 
-bool OfflinePlayerController::GetIsLocalPlayer() const { return GameManager::Instance().MyName == myPlayer; }
+// By user id, which the service makes unique: two players may share a display name.
+bool OfflinePlayerController::GetIsLocalPlayer() const { return _userId == GameManager::Instance().MyPlayFabId; }
 
 void OfflinePlayerController::UpdatePawnIndex() {
     CustomLogger::ShowErrorLog(std::to_string(_myIndex));

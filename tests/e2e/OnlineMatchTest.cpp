@@ -81,6 +81,16 @@ TEST_F(OnlineMatch, APlayerKilledMidMatchLeavesTheRoomAndTheOthersFinish) {
     EXPECT_EQ(ranking.back(), (std::pair<std::string, int>{"Cyd", 0})) << games[0]->Output();
 }
 
+// Terminate ends at the first turn change after its clock ran out: each device
+// reaches that turn change at its own moment, and all of them must end there.
+TEST_F(OnlineMatch, ATerminateMatchEndsOnItsClockAtTheSameMoveOnEveryDevice) {
+    std::vector<std::unique_ptr<GameProcess>> games;
+    games.push_back(Player("Terminate", 2, "Ann", 21));
+    ASSERT_TRUE(games[0]->WaitFor("in room", 20)) << games[0]->Output();
+    games.push_back(Player("Terminate", 2, "Bob", 22));
+    ExpectSameEnd(games, 2);
+}
+
 TEST_F(OnlineMatch, ABadTokenIsRefusedWithTheReason) {
     auto game = Game({"--mode", "Classic", "--seats", "2", "--token", "not-a-token-of-anyone", "--seed", "5"});
     EXPECT_EQ(game->Wait(30), 1);

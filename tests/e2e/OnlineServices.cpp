@@ -43,9 +43,6 @@ std::vector<std::pair<std::string, int>> Ranking(const std::string& output) {
         std::smatch m;
         if (std::regex_match(line, m, card)) ranking.emplace_back(m[1], std::stoi(m[2]));
     }
-    std::stable_sort(ranking.begin(), ranking.end(), [](auto& a, auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
     return ranking;
 }
 

@@ -35,8 +35,7 @@ protected:
     int games_ = 0;
 };
 
-// The ranking a game printed at the end: (name, points), ordered by points and
-// then by name, since equal scores rank the local player first on each device.
+// The ranking a game printed at the end: (name, points), in its printed order.
 std::vector<std::pair<std::string, int>> Ranking(const std::string& output);
 // The board digests it printed after each move, in order.
 std::vector<std::string> Digests(const std::string& output);

@@ -85,3 +85,17 @@ TEST_F(Keys, EnterOrEscOnAnEndPanelDoesWhatItsButtonDoes) {
         }
     }
 }
+
+TEST_F(Keys, HOpensNoHelpUnderAnEndPanel) {
+    // Put out against the computer, the match goes on behind the error panel;
+    // a help opened then would lie under it and stay when the panel is closed.
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Classic, 4, /*bots=*/true);
+    game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
+    Press(engine::Key::H);
+    EXPECT_FALSE(engine.Find("Help")->activeSelf());
+    Press(engine::Key::Escape);
+    EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+    Press(engine::Key::H);
+    EXPECT_TRUE(engine.Find("Help")->activeSelf()) << "with the panel gone the help opens again";
+}

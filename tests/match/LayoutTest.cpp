@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/MatchFixture.h"
+#include "platform/ui/Text.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
@@ -62,4 +63,29 @@ TEST_F(Layout, EveryOtherSceneStaysPortrait) {
     engine.LoadSceneNow(scenes::kMenu);
     engine.Step(1.0 / 60.0);
     EXPECT_EQ(engine.canvasSize(), engine::kCanvasSize);
+}
+
+TEST_F(Layout, TheTopBarNamesTheModeAsTheSetUpDid) {
+    struct Case {
+        SelectedGameMode mode;
+        bool bots;
+        const char* title;
+    };
+    const Case cases[] = {
+        {SelectedGameMode::Offline, false, "Classic"},  // friends
+        {SelectedGameMode::Classic, true, "Classic"},
+        {SelectedGameMode::Raid, true, "Raid"},
+        {SelectedGameMode::Terminate, true, "Quick"},  // against the computer Terminate's clock is "Quick"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        engine.LoadSceneNow(scenes::kStart);
+        Start(c.mode, 2, c.bots);
+        EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, c.title);
+    }
+    // Online it keeps the name the menu gives it.
+    engine.LoadSceneNow(scenes::kStart);
+    engine::room::RoomClient::Instance().SetOfflineMode(false);
+    engine.LoadSceneNow(scenes::kTerminateMode);
+    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Terminate");
 }

@@ -37,18 +37,20 @@ struct MatchEnd : MatchFixture {
 };
 }  // namespace
 
-TEST_F(MatchEnd, TheRankingIsByScoreAndTheLocalPlayerLeadsEqualScores) {
+TEST_F(MatchEnd, TheRankingIsByScoreAndEqualScoresKeepTheSharedOrder) {
     Start(SelectedGameMode::Offline, 4, /*bots=*/true);
     SetScores({120, 200, 120, 80});
     game->ShowWonUI();
-    EXPECT_EQ(CardNames(), (std::vector<std::string>{Seat(1)->myPlayer, Seat(0)->myPlayer, Seat(2)->myPlayer,
+    // This device's seat 0 ("you") ties with the computer's seat 2 ("_Bot…"),
+    // whose user id comes first.
+    EXPECT_EQ(CardNames(), (std::vector<std::string>{Seat(1)->myPlayer, Seat(2)->myPlayer, Seat(0)->myPlayer,
                                                      Seat(3)->myPlayer}));
     EXPECT_EQ(game->wonUI->wonPlayerCards[1]->pointsText->text, "120");
-    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 2");
+    EXPECT_EQ(game->wonUI->rankText->text, "Your Rank : 3");
     EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");  // no stake, no empty prize
     EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
     EXPECT_EQ(engine::Preferences::GetInt("win"), 0);
-    EXPECT_TRUE(log.Has("My Index is 1"));
+    EXPECT_TRUE(log.Has("My Index is 2"));
 }
 
 TEST_F(MatchEnd, ResultsAreRecordedAndTheFirstDateOnce) {
@@ -189,6 +191,7 @@ TEST_F(MatchEnd, AnOpponentLeavingATwoSeatMatchEndsIt) {
     Start(SelectedGameMode::Classic, 2, true);
     auto* other = Seat(1);
     Panel(other)->PlayerScore = 300;
+    Panel(Seat(0))->PlayerScore = 10;
     game->OnPlayerLeftRoom(other->GetUserId());
     EXPECT_TRUE(game->gameover);
     EXPECT_FALSE(other->canPlayTheGame);

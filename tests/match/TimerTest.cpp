@@ -94,6 +94,24 @@ TEST_F(TurnTimer, TheThirdMissPutsTheSeatOut) {
     EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
 }
 
+// Three friends on this device and nobody plays: when the first is put out
+// the other two play on, so no "Match Ended" panel, whose button leads to the
+// menu, comes over their board.
+using FriendsTimer = MatchFixture;
+
+TEST_F(FriendsTimer, AFriendPutOutLeavesTheOthersPlayingWithoutTheEndPanel) {
+    Start(SelectedGameMode::Offline, 3);
+    auto* first = Seat(0);
+    ASSERT_EQ(first->GetUserId(), GameManager::Instance().MyPlayFabId);
+    RunUntil([&] { return first->stopTheGamePlay; }, 200);
+    EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+    EXPECT_FALSE(game->gameover);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+    Wait(2);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    EXPECT_NE(Current(), first);
+}
+
 // Online, watching a remote player: this device's countdown for that seat
 // does not decide; the remote device's turn switch does, once.
 namespace {

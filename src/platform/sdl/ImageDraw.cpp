@@ -126,7 +126,7 @@ void TreeRenderer::DrawSliced(const Node& n, const CanvasRect& rect, TextureRef 
             CanvasRect piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             Region part{u[i], v[j + 1], u[i + 1] - u[i], v[j] - v[j + 1]};
             if (piece.width <= 0 || piece.height <= 0 || part.width <= 0 || part.height <= 0) continue;
-            painter_.Picture(t, piece, tex, part, c);
+            painter_.Picture(t, piece, tex, part, c, true);
         }
     }
 }

@@ -146,7 +146,8 @@ void Painter::Fill(const Transform& t, const CanvasRect& r, Color color) {
     Quad(t, r, nullptr, {}, c);
 }
 
-void Painter::Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color color) {
+void Painter::Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color color,
+                      bool keepEdges) {
     SDL_Color c = ToSdl(color);
     if (c.a == 0 || !tex || tex.width <= 0 || tex.height <= 0) return;
     if (src.width <= 0 || src.height <= 0) return;
@@ -160,8 +161,8 @@ void Painter::Picture(const Transform& t, const CanvasRect& dst, TextureRef tex,
                std::max(1, static_cast<int>(std::lround(src.width))),
                std::max(1, static_cast<int>(std::lround(src.height)))};
     // A pixel of rounding is not worth a blurred, slower, scaled copy.
-    if (std::fabs((p.x1 - p.x0) - s.w) <= 1) p.x1 = p.x0 + s.w;
-    if (std::fabs((p.y1 - p.y0) - s.h) <= 1) p.y1 = p.y0 + s.h;
+    if (!keepEdges && std::fabs((p.x1 - p.x0) - s.w) <= 1) p.x1 = p.x0 + s.w;
+    if (!keepEdges && std::fabs((p.y1 - p.y0) - s.h) <= 1) p.y1 = p.y0 + s.h;
     Tint(tex.texture, c);
     SDL_FRect d{p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0};
     if (!p.flipX && !p.flipY) {

@@ -48,7 +48,10 @@ public:
 
     void Fill(const Transform& t, const CanvasRect& r, Color c);
     // A region of a texture stretched over the rectangle.
-    void Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color c);
+    // keepEdges: the pixel edges stay where the rectangle snaps, for pieces that
+    // must meet their neighbours (a sliced image's).
+    void Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color c,
+                 bool keepEdges = false);
     // A filled rectangle with round, anti-aliased corners (radius in canvas units).
     void RoundedRect(const Transform& t, const CanvasRect& r, float radius, Color c);
     // Triangles fanned around points[0]; uv are texture coordinates (0..1),

@@ -152,13 +152,20 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     if (sx <= 0 || sy <= 0 || lx <= 0 || ly <= 0) return;
     float wanted = label.fontSize * sy * ly;  // font size in output pixels
     if (!(wanted >= 0.5f)) return;
+    CanvasRect r = Normalized(n.rect);
+    if (label.shrinkToFit && !label.wrap && !shown.empty() && shown.find('\n') == std::string::npos) {
+        // Text width scales with the font size, so one measurement gives the size that fits.
+        int measured = std::clamp(static_cast<int>(std::lround(wanted)), TextCache::kMinPixels, TextCache::kMaxPixels);
+        float widthAt = texts_.Width(shown, measured, label.bold) * (wanted / measured) * sx / (sy * lx);
+        // A little under the exact share, as hinted glyphs do not scale quite evenly.
+        if (widthAt > r.width && widthAt > 0) wanted *= 0.97f * r.width / widthAt;
+        if (!(wanted >= 0.5f)) return;
+    }
     int px = std::clamp(static_cast<int>(std::lround(wanted)), TextCache::kMinPixels, TextCache::kMaxPixels);
     // Beyond the largest font size the texture is stretched instead.
     float stretch = wanted / px;
     // Canvas units per text pixel, across and up.
     float ux = stretch * sx / (sy * lx), uy = stretch / ly;
-
-    CanvasRect r = Normalized(n.rect);
 
     using A = Text::Align;
     A a = label.alignment;

@@ -17,6 +17,9 @@ public:
     Color color = Color::White();
     Align alignment = Align::Center;
     bool wrap = true;
+    // One line that would run past the rectangle is drawn smaller to fit it
+    // (names, which players choose and may make long).
+    bool shrinkToFit = false;
     bool bold = false;
     bool raycastTarget = false;
 };

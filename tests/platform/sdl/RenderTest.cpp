@@ -250,6 +250,49 @@ TEST_F(Render, LongTextWrapsToItsWidthAndLineBreaksStartNewLines) {
     EXPECT_GT(InkIn(lower), 0);
 }
 
+TEST_F(Render, ALineThatShrinksToFitStaysInsideItsRectangleAndAShortOneKeepsItsSize) {
+    Object* o = engine.CreateObject("name");
+    o->rect().sizeDelta = {300, 200};
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 60;
+    text->wrap = false;
+    text->shrinkToFit = true;
+    text->alignment = Text::Align::Left;
+    CanvasRect r = o->GetCanvasRect();
+    CanvasRect beside{r.left + r.width, r.bottom, 1080 - (r.left + r.width), r.height};
+
+    text->text = "Anastasia the Great";
+    Draw();
+    EXPECT_EQ(InkIn(beside), 0);
+    EXPECT_GT(InkIn(r), 0);
+
+    text->text = "Ana";
+    Draw();
+    int fitted = InkIn(r);
+    text->shrinkToFit = false;
+    Draw();
+    EXPECT_EQ(InkIn(r), fitted);
+
+    // A name field: the typed text and the caret after it stay in the box.
+    Clear();
+    Image* frame = Box("field", {0, 0}, {300, 100}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    field->textComponent->wrap = false;
+    field->textComponent->shrinkToFit = true;
+    field->SetText("WWWWWWWWWWWWWWWW");
+    CanvasRect box = frame->gameObject()->GetCanvasRect();
+    engine.input().ClickAt(box.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    EXPECT_EQ(InkIn({box.left + box.width, box.bottom, 1080 - (box.left + box.width), box.height}), 0);
+    EXPECT_GT(InkIn(box), 0);
+}
+
 TEST_F(Render, ButtonsShowTheirStateAndTogglesShowTheirCheckmarkOnlyWhileOn) {
     Image* face = Box("button", {0, 300}, {400, 200}, kWhite);
     auto* button = face->gameObject()->AddComponent<Button>();
@@ -345,6 +388,30 @@ TEST_F(Render, SlicedImagesKeepTheirBordersAndPreservedAspectKeepsTheShape) {
     EXPECT_TRUE(IsBackground({c.x, c.y + 150}));
     EXPECT_TRUE(Shows({c.x, c.y + 80}, kBlue));
     EXPECT_TRUE(Shows({c.x + 190, c.y}, kBlue));
+}
+
+TEST_F(Render, ASlicedImageLeavesNoSeamBetweenItsPieces) {
+    // Canvas units per sprite pixel a little over 4: on this quarter-size
+    // picture a border is a little over its sprite's size in pixels, where each
+    // piece once snapped to the sprite's size on its own, a row short of the next.
+    Image* panel = Box("panel", {0, 0}, {400, 200}, kWhite);
+    panel->type = Image::Type::Sliced;
+    for (float unitsPerPixel : {4.1f, 4.2f, 4.4f})
+        for (float y : {0.0f, 1.0f, 2.0f, 3.0f})
+            for (float height : {130.0f, 131.0f, 133.0f, 142.0f}) {
+                SCOPED_TRACE(testing::Message() << unitsPerPixel << " units a pixel, y " << y << ", height " << height);
+                panel->sprite = Sprite::FromTexture(Solid(30, 30, kRed), 0, 0, 0, 0, {0.5f, 0.5f}, 100 / unitsPerPixel);
+                for (float& b : panel->sprite->border) b = 10;
+                panel->gameObject()->rect().anchoredPosition = {1.5f, y};
+                panel->gameObject()->rect().sizeDelta = {height * 2 + 3, height};
+                CanvasRect r = panel->gameObject()->GetCanvasRect();
+                Draw();
+                int gaps = 0;
+                for (float cy = r.bottom + 8; cy < r.bottom + r.height - 8; cy += 1)
+                    for (float cx : {r.left + 20, r.Center().x, r.left + r.width - 20})
+                        if (!Shows({cx, cy}, kRed)) ++gaps;
+                EXPECT_EQ(gaps, 0);
+            }
 }
 
 TEST_F(Render, RotationTurnsTheDrawingAndItsChildrenAroundThePivot) {
