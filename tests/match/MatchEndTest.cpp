@@ -85,6 +85,17 @@ TEST(GeneralDateTime, MonthDayYearAndTwelveHourClock) {
     EXPECT_EQ(WonUIController::GeneralDateTime(1797984000), "12/23/2026 12:00 AM");
 }
 
+// The top bar's prize stands beside the title, not across it.
+TEST_F(MatchEnd, ThePrizeInTheTopBarKeepsClearOfTheTitle) {
+    Start(SelectedGameMode::Classic, 2, /*bots=*/true);
+    auto title = engine.Find("TopBar/Title")->GetCanvasRect();
+    auto prize = engine.Find("TopBar/Prize")->GetCanvasRect();
+    bool apart = prize.left >= title.left + title.width || title.left >= prize.left + prize.width ||
+                 prize.bottom >= title.bottom + title.height || title.bottom >= prize.bottom + prize.height;
+    EXPECT_TRUE(apart) << "title from " << title.left << " to " << title.left + title.width << ", prize from "
+                       << prize.left << " to " << prize.left + prize.width;
+}
+
 TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
     Start(SelectedGameMode::Classic, 2, /*bots=*/true);
     TempGameManager::instance->betAmount = 10;
