@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play servers test test-asan bench screens build-debug build-release build-asan clean format
+.PHONY: all bootstrap play servers test test-asan fuzz bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -35,6 +35,14 @@ test: build-debug
 
 test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)
+
+# Each fuzz target with libFuzzer for FUZZ_SECONDS (default 60) seconds: a clang build of its own.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@./scripts/bootstrap --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz build/fuzz
 
 bench: build-release
 	@./bench/run build/release

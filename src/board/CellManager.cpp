@@ -28,6 +28,7 @@ void CellManager::AddPawnToTheCell(PawnController* pawn) {
 
 void CellManager::RemovePawnFromTheCell(PawnController* pawn) {
     std::erase(_pawnInTheCell, pawn);
+    pawn->onLookChanged();
     MoveThePawnsToShowBetter();
 }
 
@@ -42,6 +43,7 @@ void CellManager::MoveThePawnsToShowBetter() {
         auto& r = _pawnInTheCell[0]->rect();
         r.anchoredPosition = centre;
         r.localScale = alone;
+        _pawnInTheCell[0]->onLookChanged();
         return;
     }
     // Whole degrees, as integer division gives them: 7 pawns are 51 apart.
@@ -54,6 +56,7 @@ void CellManager::MoveThePawnsToShowBetter() {
         auto& r = _pawnInTheCell[k]->rect();
         r.anchoredPosition = centre + engine::Vec2{std::cos(angle), std::sin(angle)} * offset;
         r.localScale = scale;
+        _pawnInTheCell[k]->onLookChanged();
     }
 }
 

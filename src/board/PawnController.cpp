@@ -45,6 +45,7 @@ void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::stri
     _offlinePlayerController = obj;
     if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
     _currentPlace = nullptr;
+    onLookChanged();
 }
 
 bool PawnController::IsAtBase() const {
@@ -52,8 +53,14 @@ bool PawnController::IsAtBase() const {
 }
 
 int PawnController::GetCurrentIndex() const {
+    if (!_currentPlace) return -1;
+    // Asked many times a roll: the last answer stands while its cell is still the pawn's.
+    auto seen = static_cast<std::size_t>(_indexSeen);
+    if (_indexSeen >= 0 && seen < path.size() && path[seen] == _currentPlace) return _indexSeen;
     auto it = std::find(path.begin(), path.end(), _currentPlace);
-    return (_currentPlace && it != path.end()) ? static_cast<int>(it - path.begin()) : -1;
+    if (it == path.end()) return -1;
+    _indexSeen = static_cast<int>(it - path.begin());
+    return _indexSeen;
 }
 
 bool PawnController::PawnCanMove(int diceValue) {
@@ -80,7 +87,7 @@ int PawnController::GetHighestMoveValue() {
             _possibleHighestPointMove = v;
         }
     }
-    CustomLogger::ShowErrorLog("The returned Highest value is   " + std::to_string(best));
+    CustomLogger::ShowErrorLog([&] { return "The returned Highest value is   " + std::to_string(best); });
     return best;
 }
 
@@ -128,7 +135,8 @@ void PawnController::OnPawnClicked(int moveValue) {
         return;
     }
     isPawnMoving = true;
-    CustomLogger::ShowLog("Calling Pawn Clicked" + std::to_string(moveValue));
+    onLookChanged();
+    CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
     onPawnClickCallback(moveValue);
 
     if (entering) {
@@ -165,6 +173,7 @@ void PawnController::OnInbetweenCallback(int j) {
 void PawnController::OnMoveCompleted() {
     auto* game = OfflineGameplay::instance;
     if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
+    onLookChanged();
     // The steps count before the arrival is handled, so that a move that ends
     // the match is in the ranking's scores.
     _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
@@ -180,6 +189,7 @@ void PawnController::OnPawnAdded(PawnController* pawn) {
         kickedByThisPawn();
     }
     isPawnMoving = false;
+    onLookChanged();
     onPawnMoveCompleted();
 }
 
@@ -204,10 +214,12 @@ void PawnController::ResetToOriginalPos() {
     if (auto* game = OfflineGameplay::instance)
         if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
             mover->GetPlayerUiInfo()->ShowNotice("Captured!");
+    onLookChanged();
     engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
         _currentPlace = nullptr;
+        onLookChanged();
         pawnKickedOut();
     });
 }
@@ -220,13 +232,17 @@ void PawnController::SetHighLight(bool value) {
                       MatchReplay::Playing();
         _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
     }
-    if (!game) return;
+    if (!game) {
+        onLookChanged();
+        return;
+    }
     if (value) {
         _pawnRt->localScale = _currentPlace ? game->highlightInsideBoardScale : game->highlightScaleValue;
         gameObject()->SetAsLastSibling();
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }
+    onLookChanged();
 }
 
 bool PawnController::IsHomeForThisCell(const CellManager* cell) const {
@@ -242,6 +258,7 @@ void PawnController::DisableAll() {
         _currentPlace->RemovePawnFromTheCell(this);
         _currentPlace = nullptr;
     }
+    onLookChanged();
 }
 
 }  // namespace crossrace

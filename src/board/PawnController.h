@@ -36,6 +36,9 @@ public:
     engine::Callback<> kickedByThisPawn;
     engine::Callback<> inBetweenMovementCallBack;
     engine::Callback<PawnController*> onThisPawnClicked;
+    // What the pawn looks like may have changed: its place, scale, walk, or
+    // whether it may be picked. Its figure is drawn again only then.
+    engine::Callback<> onLookChanged;
 
     CellManager* _currentPlace = nullptr;
     std::vector<int> _availableMoveForThisPawn;
@@ -73,6 +76,7 @@ protected:
 
 private:
     void OnInbetweenCallback(int j);
+    mutable int _indexSeen = -1;  // GetCurrentIndex's last answer
 };
 
 }  // namespace crossrace

@@ -19,7 +19,16 @@ void SetScale(engine::Object* o, float s) {
 }
 }  // namespace
 
-void PawnFigure::Awake() { _pawn = gameObject()->GetComponent<PawnController>(); }
+void PawnFigure::Awake() {
+    _pawn = gameObject()->GetComponent<PawnController>();
+    if (_pawn)
+        _pawn->onLookChanged += [this] {
+            _changed = true;
+            SetEnabled(true);
+        };
+}
+
+void PawnFigure::OnEnable() { _changed = true; }
 
 int PawnFigure::Key() const {
     auto* seat = _pawn ? _pawn->_offlinePlayerController : nullptr;
@@ -69,12 +78,15 @@ bool PawnFigure::StillAsDrawn() {
 }
 
 void PawnFigure::Update() {
-    if (!_pawn || !figure) return;
-    if (_travelFrom)
-        _seen.reset();  // drawn from the clock; looked at afresh once home
-    else if (StillAsDrawn())
-        return;
-    Draw();
+    if (!_pawn || !figure || (!_changed && !_busy)) return;
+    _changed = false;
+    if (_travelFrom) _seen.reset();  // drawn from the clock; looked at afresh once home
+    if (_travelFrom || !StillAsDrawn()) Draw();
+    // A walk moves the pawn and a ring pulses on every frame; so does a trip home.
+    _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
+            (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());
+    // Nothing to follow until the pawn tells of a change: off the frame loop.
+    if (!_busy) SetEnabled(false);
 }
 
 void PawnFigure::Draw() {

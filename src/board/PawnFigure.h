@@ -22,7 +22,9 @@ class PawnController;
 // pulses round it while a person may pick it, with the key that picks it,
 // and a pawn sent back is seen travelling to its base. All of it follows the
 // pawn on the frame clock and asks for no frames of its own, so the match
-// plays exactly as it would without it.
+// plays exactly as it would without it. Between the pawn's changes
+// (onLookChanged) a figure that neither travels, walks nor pulses is left as
+// drawn, its component disabled.
 class PawnFigure : public engine::Component {
 public:
     engine::Object* figure = nullptr;
@@ -43,6 +45,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void Update() override;
 
 private:
@@ -72,6 +75,9 @@ private:
     std::optional<engine::Vec2> _travelFrom;
     double _travelStart = 0;
     bool _wasSentBack = false;
+    // Told of a change since the last look, or drawn from the clock or a walk.
+    bool _changed = true;
+    bool _busy = false;
 };
 
 }  // namespace crossrace

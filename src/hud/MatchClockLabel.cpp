@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "match/OfflineGameplay.h"
@@ -28,8 +29,10 @@ void MatchClockLabel::Update() {
     if (!label || !game) return;
     double shown = countsDown ? (game->_startTimer ? game->_timerDecrementValue : game->timer)
                               : (game->_startTimer ? game->_timerIncrementValue : 0.0);
-    int seconds = countsDown ? static_cast<int>(std::ceil(std::max(0.0, shown)))
-                             : static_cast<int>(std::floor(std::max(0.0, shown)));
+    // The start time comes from the room and may be anything: past an int's
+    // range the cast would be undefined, so the clock stops at its largest.
+    shown = std::min(std::max(0.0, shown), static_cast<double>(std::numeric_limits<int>::max()));
+    int seconds = countsDown ? static_cast<int>(std::ceil(shown)) : static_cast<int>(std::floor(shown));
     if (seconds == shown_) return;
     shown_ = seconds;
     label->text = Format(seconds);

@@ -13,7 +13,7 @@ namespace crossrace {
 void MatchKeyboard::Update() {
     auto& input = gameObject()->engine().input();
     auto* game = OfflineGameplay::instance;
-    if (!game) return;
+    if (!game || !input.AnyKeyDown()) return;  // every choice below starts with a key going down
     if (input.GetKeyDown(engine::Key::Return) || input.GetKeyDown(engine::Key::Escape)) {
         for (engine::Button* button : endButtons)
             if (button && button->IsInteractable()) {

@@ -159,7 +159,7 @@ void PlayerInfoUIController::SetPlayerDice(bool value) {
         if (diceBtn && _offlinePlayerController)
             if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>())
                 image->sprite = _offlinePlayerController->starDice;
-        for (engine::Image* img : availableMoves) gameObject()->engine().Destroy(img->gameObject());
+        for (engine::Image* img : availableMoves) PutAwayDiceImage(img);
         availableMoves.clear();
     }
     if (myTurnArrowIndicator) {
@@ -198,9 +198,18 @@ void PlayerInfoUIController::AddNewDiceImageMove(int value) {
     auto* seat = _offlinePlayerController;
     if (!seat || !seat->diceMoveTemplate || !diceMovesParentTransform) return;
     if (value < 1 || value > static_cast<int>(seat->diceSprites.size())) return;
-    engine::Object* copy = gameObject()->engine().Instantiate(*seat->diceMoveTemplate->gameObject(), diceMovesParentTransform);
-    copy->SetActive(true);
-    auto* image = copy->GetComponent<engine::Image>();
+    engine::Image* image = nullptr;
+    if (!_spareDiceImages.empty()) {
+        image = _spareDiceImages.back();
+        _spareDiceImages.pop_back();
+        image->gameObject()->SetAsLastSibling();  // after the images shown, as a new one would be
+        image->gameObject()->SetActive(true);
+    } else {
+        engine::Object* copy =
+            gameObject()->engine().Instantiate(*seat->diceMoveTemplate->gameObject(), diceMovesParentTransform);
+        copy->SetActive(true);
+        image = copy->GetComponent<engine::Image>();
+    }
     image->sprite = seat->diceSprites[static_cast<std::size_t>(value - 1)];
     availableMoves.push_back(image);
 }
@@ -211,8 +220,13 @@ void PlayerInfoUIController::RemoveDiceImageBasedOnPressedValue(int value) {
     const auto& face = seat->diceSprites[static_cast<std::size_t>(value - 1)];
     auto it = std::find_if(availableMoves.begin(), availableMoves.end(), [&](auto* img) { return img->sprite == face; });
     if (it == availableMoves.end()) return;
-    gameObject()->engine().Destroy((*it)->gameObject());
+    PutAwayDiceImage(*it);
     availableMoves.erase(it);
+}
+
+void PlayerInfoUIController::PutAwayDiceImage(engine::Image* image) {
+    image->gameObject()->SetActive(false);
+    _spareDiceImages.push_back(image);
 }
 
 void PlayerInfoUIController::SetAvailableMoves(const std::string& moves) {
@@ -333,7 +347,8 @@ void PlayerInfoUIController::SendFinishTurn() {
     // One device decides that the turn ran out, the one that plays the seat;
     // the others hear it from that device, so each device counts it once.
     if (!seat->IsPlayedOnThisDevice()) {
-        CustomLogger::ShowLog("Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it");
+        CustomLogger::ShowLog(
+            [&] { return "Turn time ran out for " + seat->myPlayer + "; the device that plays the seat ends it"; });
         return;
     }
     // Raised, then applied here through the path received events take.

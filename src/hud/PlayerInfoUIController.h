@@ -115,6 +115,9 @@ private:
     engine::Routine player_details();
     // The last whole second of the warning that ticked; 0 before the warning.
     int _tickedSecond = 0;
+    // Dice images of earlier rolls, hidden, shown again for the next ones.
+    std::vector<engine::Image*> _spareDiceImages;
+    void PutAwayDiceImage(engine::Image* image);
 };
 
 }  // namespace crossrace

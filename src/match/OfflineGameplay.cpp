@@ -97,7 +97,7 @@ void OfflineGameplay::Start() {
         }
     if (_myIndex == -1 && !records.empty()) {
         // Nobody to put first: seat the list as it is sorted.
-        CustomLogger::ShowErrorLog("The seat list holds no seat with this player's user id " + me);
+        CustomLogger::ShowErrorLog([&] { return "The seat list holds no seat with this player's user id " + me; });
         _myIndex = 0;
     }
 
@@ -229,7 +229,7 @@ void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
         }
     if (!_currentPlayerTurn) return;
     _currentPlayerTurn->EnableDice();
-    CustomLogger::ShowLog("Now    " + _currentPlayerTurn->myPlayer + "   Turn");
+    CustomLogger::ShowLog([&] { return "Now    " + _currentPlayerTurn->myPlayer + "   Turn"; });
     onTurnGiven(_currentPlayerTurn);
 }
 
@@ -244,7 +244,7 @@ void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePl
     Table content{{"DiceValue", value},
                   {"PlayerIndex", SharedIndexOf(offlinePlayerController)},
                   {kSentAt, RoomClient::Instance().Time()}};
-    CustomLogger::ShowLog("Sending Dice Value  " + std::to_string(value));
+    CustomLogger::ShowLog([&] { return "Sending Dice Value  " + std::to_string(value); });
     RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::DiceRotate), content);
     OnEventCallback(ToInt(GameplayValues::DiceRotate), content, 0);
 }
@@ -396,6 +396,8 @@ void OfflineGameplay::ApplyReceived() {
 
 void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
     ++_movesCompleted;
+    // Worked out only for those who take it: a listener or the log.
+    if (!onBoardDigest && engine::Log::Quiet()) return;
     std::string digest = BoardDigest::Hash(*this);
     CustomLogger::ShowLog("Board digest " + std::to_string(_movesCompleted) + " " + digest);
     onBoardDigest(_movesCompleted, digest);
@@ -505,7 +507,7 @@ void OfflineGameplay::ShowWonUI() {
     else if (wonUI)
         wonUI->SetMyWonInfo(rank, prize);
     _resultRecorded = true;
-    CustomLogger::ShowLog("My Index is " + std::to_string(position));
+    CustomLogger::ShowLog([&] { return "My Index is " + std::to_string(position); });
     MatchRecorder::End(*this);
 }
 

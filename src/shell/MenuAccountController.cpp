@@ -1,5 +1,7 @@
 #include "shell/MenuAccountController.h"
 
+#include <cstdint>
+
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
@@ -25,8 +27,9 @@ engine::Routine MenuAccountController::I_GetBalance() {
     if (reply.ok) {
         auto json = reply.Json();
         if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
-            (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer())
-            text = std::to_string((*json)["data"]["balance"].get<long long>()) + " coins";
+            (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_unsigned())
+            // A wallet never goes below 0; read as unsigned, a huge value is not shown as -1.
+            text = std::to_string((*json)["data"]["balance"].get<std::uint64_t>()) + " coins";
         else
             CustomLogger::ShowErrorLog("balance reply has no data.balance");
     } else {

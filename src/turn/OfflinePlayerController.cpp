@@ -162,8 +162,10 @@ void OfflinePlayerController::OnDiceClicked() {
 
 engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     if (_movesInTheList != -1) {
-        CustomLogger::ShowErrorLog("Moves Are Already Received, Unable to Add this Move   " + std::to_string(value) +
-                                   "   Again!!!!   Value already in WE have is   " + std::to_string(_movesInTheList));
+        CustomLogger::ShowErrorLog([&] {
+            return "Moves Are Already Received, Unable to Add this Move   " + std::to_string(value) +
+                   "   Again!!!!   Value already in WE have is   " + std::to_string(_movesInTheList);
+        });
         co_return;
     }
     _awaitingRoll = false;
@@ -171,7 +173,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     if (auto* game = OfflineGameplay::instance) PlayClip(game->dicePressedClip);
     panel->RestartTimer();
     panel->StartTimer();
-    CustomLogger::ShowLog("Receiving Dice Click Callback and the Value   " + std::to_string(value));
+    CustomLogger::ShowLog([&] { return "Receiving Dice Click Callback and the Value   " + std::to_string(value); });
     _hasExtraKillMove = false;
     DisableDiceInteraction();
     panel->EnableAnimation();
@@ -227,20 +229,23 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
             std::vector<PawnController*> candidates;
             for (PawnController* pawn : _moveablePawn) {
                 int h = pawn->GetHighestMoveValue();
-                CustomLogger::ShowErrorLog("Highest value for this Pawn is " + std::to_string(h));
+                CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
                 if (h > best) {
-                    CustomLogger::ShowErrorLog("Now the Highest Value is   " + std::to_string(h));
+                    CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
                     candidates = {pawn};
                     best = h;
                 } else if (h == best) {
                     candidates.push_back(pawn);
                 }
             }
-            CustomLogger::ShowErrorLog("Highest Point Count" + std::to_string(candidates.size()) +
-                                       "   Highest Point is " + std::to_string(best));
+            CustomLogger::ShowErrorLog([&] {
+                return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
+                       std::to_string(best);
+            });
             if (candidates.size() >= 2) {
                 int index = engine::Random::Range(0, static_cast<int>(candidates.size()));
-                CustomLogger::ShowErrorLog("If Part and the Random Index is    " + std::to_string(index));
+                CustomLogger::ShowErrorLog(
+                    [&] { return "If Part and the Random Index is    " + std::to_string(index); });
                 candidates[static_cast<std::size_t>(index)]->DoBotMove();
             } else {
                 CustomLogger::ShowErrorLog("Else Block..............");
@@ -326,7 +331,7 @@ void OfflinePlayerController::MoveCompleted() {
         default: finished = PawnsHome() == static_cast<int>(pawns.size()); break;
     }
     if (finished) {
-        CustomLogger::ShowErrorLog(myPlayer + "Won the Game");
+        CustomLogger::ShowErrorLog([&] { return myPlayer + "Won the Game"; });
         canPlayTheGame = false;
         if (game && game->OnPlayerWon(this)) {
             panel->PauseTimer();
@@ -337,7 +342,7 @@ void OfflinePlayerController::MoveCompleted() {
         return;
     }
     if (_hasExtraKillMove) {
-        CustomLogger::ShowErrorLog(myPlayer + " has Extra Moves");
+        CustomLogger::ShowErrorLog([&] { return myPlayer + " has Extra Moves"; });
         EnableDice();
         _movesInTheList = -1;
         return;
@@ -357,7 +362,7 @@ void OfflinePlayerController::ClearTurnState() {
 void OfflinePlayerController::ClearAllAndSwitchTurn() {
     _turnEnding = true;
     ClearTurnState();
-    CustomLogger::ShowLog(myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! ");
+    CustomLogger::ShowLog([&] { return myPlayer + "Completed The Movement   Now Switching the Turn!!!!!!!!!!!! "; });
     MatchPause::Invoke(this, "SendFinishTurnWithDelay", 1.0, [this] { SendFinishTurnWithDelay(); });
 }
 
@@ -377,7 +382,7 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     }
     auto* panel = playerInfoUIController;
     if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
-    CustomLogger::ShowLog("Remaining Turns for the Player is" + std::to_string(_maxTurns));
+    CustomLogger::ShowLog([&] { return "Remaining Turns for the Player is" + std::to_string(_maxTurns); });
     if (_maxTurns > 0) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
     if (_maxTurns <= 0) {
         // The panel goes with the seat; the board says why.
@@ -449,7 +454,7 @@ void OfflinePlayerController::DoBotDiceRoll() {
 bool OfflinePlayerController::GetIsLocalPlayer() const { return _userId == GameManager::Instance().MyPlayFabId; }
 
 void OfflinePlayerController::UpdatePawnIndex() {
-    CustomLogger::ShowErrorLog(std::to_string(_myIndex));
+    CustomLogger::ShowErrorLog([&] { return std::to_string(_myIndex); });
     int counter = 0;
     for (PawnController* pawn : pawns) {
         pawn->pawnIndex = counter++;

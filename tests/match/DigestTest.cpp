@@ -26,3 +26,18 @@ TEST_F(Digest, NamesEverySeatInTheSharedOrderWithItsPawnsScoreAndTheTurn) {
     EXPECT_NE(BoardDigest::Hash(*game), std::string(16, '0'));
     EXPECT_EQ(BoardDigest::Hash(*game).size(), 16u);
 }
+
+// Worked out only when taken: a listener and the log must each still get it.
+TEST_F(Digest, EachMoveGivesItToTheListenersAndTheLog) {
+    Start(SelectedGameMode::Offline, 2);
+    OfflinePlayerController* me = Current();
+    std::vector<std::pair<int, std::string>> heard;
+    game->onBoardDigest += [&](int move, const std::string& digest) { heard.emplace_back(move, digest); };
+    Place(Pawn(me, 0), 10);
+    Roll(3);
+    RunUntil([&] { return !Pawn(me, 0)->isPawnMoving; }, 3);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, 1);
+    EXPECT_TRUE(log.Has("Board digest 1 " + heard[0].second));
+    EXPECT_EQ(heard[0].second.size(), 16u);
+}

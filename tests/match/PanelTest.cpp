@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "common/MatchFixture.h"
@@ -48,7 +49,27 @@ TEST_F(Panels, CollectedFacesFollowTheRollsAndTheMoves) {
     EXPECT_FALSE(panel->diceUI->activeSelf());
     EXPECT_FALSE(panel->myTurnArrowIndicator->gameObject()->activeSelf());
     engine.Step(0.01);
-    EXPECT_EQ(panel->diceMovesParentTransform->ChildCount(), 0) << "the images are destroyed";
+    auto* row = panel->diceMovesParentTransform;
+    auto shown = [&] {
+        int n = 0;
+        for (int i = 0; i < row->ChildCount(); ++i) n += row->GetChild(i)->activeSelf();
+        return n;
+    };
+    EXPECT_EQ(shown(), 0) << "no image is left on the panel";
+
+    // The next turn's rolls show the hidden images again, in the order rolled.
+    int images = row->ChildCount();
+    panel->SetPlayerDice(true);
+    panel->OnValueReceived(2);
+    panel->OnValueReceived(5);
+    EXPECT_EQ(Row(), (std::vector<engine::SpriteRef>{face[1], face[4]}));
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(row->ChildCount(), images);
+    for (int i = 0, k = 0; i < row->ChildCount(); ++i) {
+        if (row->GetChild(i)->activeSelf()) {
+            EXPECT_EQ(row->GetChild(i)->GetComponent<engine::Image>(), panel->availableMoves[k++]);
+        }
+    }
 }
 
 TEST_F(Panels, TheRollAnimatesUntilTheValueIsKnown) {
@@ -154,6 +175,29 @@ TEST_F(MatchClock, CountsDownOnlyWhereItEndsTheMatch) {
         int expected =
             c.countsDown ? static_cast<int>(game->timer) - 65 : static_cast<int>(std::floor(playedAtStart + 65.5));
         EXPECT_EQ(clock->label->text, MatchClockLabel::Format(expected));
+    }
+}
+
+TEST_F(MatchClock, AStartTimeFarFromTheSharedClockStopsTheClockAtItsEnds) {
+    struct Case {
+        const char* what;
+        double startTime;
+        int shown;
+    };
+    const Case cases[] = {
+        {"far in the past", -1e300, std::numeric_limits<int>::max()},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                           {{"StartTime", c.startTime}});
+        Wait(3.1);
+        ASSERT_TRUE(game->_startTimer);
+        auto* clock = engine.FindObjectOfType<MatchClockLabel>();
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->label->text, MatchClockLabel::Format(c.shown));
     }
 }
 

@@ -85,6 +85,7 @@ TEST_F(Prefs, ADamagedFileGivesAnEmptyStoreAndAnErrorLine) {
         {"garbage", "\x01\x02not a preferences file\xff"},
         {"wrong shape", R"({"format":1,"values":{"win":{"int":"twelve"}}})"},
         {"out of range", R"({"format":1,"values":{"win":{"int":99999999999}}})"},
+        {"past the signed 64-bit range", R"({"format":1,"values":{"win":{"int":18446744073709551615}}})"},
         {"unknown format", R"({"format":7,"values":{}})"},
         {"empty", ""},
     };

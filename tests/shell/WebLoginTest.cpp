@@ -44,6 +44,7 @@ struct WebLogin : ::testing::Test {
     std::atomic<int> requests{0};
     int status = 200;
     std::string reply = R"({"data": {"player_id": "p123456789012345", "token": "tok-abc", "name": "Ana"}})";
+    std::string balanceReply = R"({"data": {"balance": 1000}})";
 
     void SetUp() override {
         auto record = [this](const httplib::Request& req, httplib::Response& res) {
@@ -65,8 +66,9 @@ struct WebLogin : ::testing::Test {
         web.server().Get("/pictures/me.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(testing_support::EncodePng(2, 2, testing_support::Solid(2, 2, 1, 2, 3)), "image/png");
         });
-        web.server().Get("/api/players/balance", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"data": {"balance": 1000}})", "application/json");
+        web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.set_content(balanceReply, "application/json");
         });
         web.Start();
         ASSERT_TRUE(Preferences::Open(dir.File("preferences.json")));
@@ -133,6 +135,30 @@ TEST_F(WebLogin, EachWayInKeepsTheAccountAndTheMenuShowsIt) {
     EXPECT_EQ(driver.TextOf("PasswordField/Text"), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
     // The password never reaches the log.
     for (auto& [level, line] : log.lines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(WebLogin, TheBalanceShowsWhatTheServiceSaysOrNothingMadeUp) {
+    struct Case {
+        std::string reply, shown;
+    } cases[] = {
+        {R"({"data": {"balance": 18446744073709551615}})", "18446744073709551615 coins"},
+        {R"({"data": {"balance": -1}})", MenuAccountController::UnreachableText},
+        {R"({"data": {"balance": 1.5}})", MenuAccountController::UnreachableText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        {
+            std::lock_guard lock(mutex);
+            balanceReply = c.reply;
+        }
+        Preferences::DeleteKey("login");
+        engine.LoadScene(scenes::kLogin);
+        driver.Frame();
+        ClickAndWait("GuestButton");
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+        ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return driver.TextOf("Balance") == c.shown; }))
+            << driver.TextOf("Balance");
+    }
 }
 
 TEST_F(WebLogin, AFailureSaysWhyInOneLineAndKeepsNothing) {

@@ -79,6 +79,23 @@ TEST(CustomLogger, WritesLinesAsGiven) {
     EXPECT_TRUE(log.HasError("Kicking Out the Pawn"));
 }
 
+TEST(CustomLogger, BuildsALineFromItsMakerOnlyWhenALogTakesIt) {
+    int made = 0;
+    auto line = [&] { return "Sending Dice Value  " + std::to_string(++made); };
+    engine::Log::SetStderr(false);
+    ASSERT_TRUE(engine::Log::Quiet());
+    CustomLogger::ShowLog(line);
+    CustomLogger::ShowErrorLog(line);
+    engine::Log::SetStderr(true);
+    EXPECT_EQ(made, 0);
+
+    testing_support::LogCapture log;
+    CustomLogger::ShowLog(line);
+    CustomLogger::ShowErrorLog(line);
+    EXPECT_TRUE(log.Has("Sending Dice Value  1"));
+    EXPECT_TRUE(log.HasError("Sending Dice Value  2"));
+}
+
 TEST(AppConstants, TuningValues) {
     EXPECT_EQ(AppConstants::TimeForMoveTimer, 15);
     EXPECT_EQ(AppConstants::CellValueWhenEmpty, 10);

@@ -33,11 +33,15 @@ public:
     }
     void operator-=(Id id) {
         for (auto& e : subscribers_)
-            if (e.id == id) e.id = 0;  // dropped now, erased when no call is running
+            if (e.id == id) {
+                e.id = 0;  // dropped now, erased when no call is running
+                removed_ = true;
+            }
         Compact();
     }
     void Clear() {
         for (auto& e : subscribers_) e.id = 0;
+        removed_ = !subscribers_.empty();
         Compact();
     }
     bool HasSubscribers() const { return Count() != 0; }
@@ -69,10 +73,13 @@ private:
         Fn fn;
     };
     void Compact() const {
-        if (depth_ == 0) std::erase_if(subscribers_, [](const Entry& e) { return e.id == 0; });
+        if (depth_ != 0 || !removed_) return;
+        std::erase_if(subscribers_, [](const Entry& e) { return e.id == 0; });
+        removed_ = false;
     }
     mutable std::deque<Entry> subscribers_;
     mutable int depth_ = 0;
+    mutable bool removed_ = false;  // some entry waits to be erased
     Id nextId_ = 1;
 };
 

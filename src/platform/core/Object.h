@@ -63,6 +63,7 @@ public:
     // Hierarchy.
     Object* parent() const { return parent_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
+    const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
     Object* GetChild(int index) const;
     int SiblingIndex() const;
     void SetAsLastSibling();

@@ -1,10 +1,48 @@
 #include "platform/core/Scheduler.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/core/Engine.h"
 
 namespace engine {
+
+namespace {
+// Routine frames by size class (64 bytes each, up to 1 KiB); a frame given
+// back waits in its class's list, threaded through the free frames
+// themselves, so the lists need no destructor.
+constexpr std::size_t kFrameClass = 64;
+constexpr std::size_t kFrameClasses = 16;
+constexpr int kFramesKept = 64;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* freeFrames[kFrameClasses] = {};
+thread_local int framesKept[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameClass - 1) / kFrameClass - 1; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    std::size_t c = FrameClass(size);
+    if (c >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* frame = freeFrames[c]) {
+        freeFrames[c] = frame->next;
+        --framesKept[c];
+        return frame;
+    }
+    return ::operator new((c + 1) * kFrameClass);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    std::size_t c = FrameClass(size);
+    if (c >= kFrameClasses || framesKept[c] >= kFramesKept) {
+        ::operator delete(frame);
+        return;
+    }
+    freeFrames[c] = ::new (frame) FreeFrame{freeFrames[c]};
+    ++framesKept[c];
+}
 
 Scheduler::~Scheduler() {
     for (auto& slot : slots_)

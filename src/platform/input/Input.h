@@ -38,6 +38,7 @@ public:
     // Read by components during the frame. Keys typed into a focused text
     // field are not reported.
     bool GetKeyDown(Key key) const { return down_.count(key) != 0; }
+    bool AnyKeyDown() const { return !down_.empty(); }
     bool GetKey(Key key) const { return held_.count(key) != 0; }
     Vec2 pointerPosition() const { return pointer_; }
     InputField* focused() const { return focused_; }

@@ -91,9 +91,11 @@ std::optional<Preferences::Values> Preferences::Parse(const std::string& text) {
         if (auto t = entry.find("text"); t != entry.end() && t->is_string()) {
             out[key] = t->get<std::string>();
         } else if (auto i = entry.find("int"); i != entry.end() && i->is_number_integer()) {
-            auto v = i->get<long long>();
-            if (v < INT_MIN || v > INT_MAX) return std::nullopt;
-            out[key] = static_cast<int>(v);
+            // An unsigned number past INT64_MAX would wrap to a negative long long: read it as unsigned.
+            bool inRange = i->is_number_unsigned() ? i->get<unsigned long long>() <= INT_MAX
+                                                   : i->get<long long>() >= INT_MIN && i->get<long long>() <= INT_MAX;
+            if (!inRange) return std::nullopt;
+            out[key] = i->get<int>();
         } else {
             return std::nullopt;
         }

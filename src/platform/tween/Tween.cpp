@@ -1,11 +1,59 @@
 #include "platform/tween/Tween.h"
 
+#include <new>
+
 #include "platform/core/Engine.h"
 #include "platform/tween/TweenManager.h"
 
 namespace engine {
 
 using detail::TweenData;
+
+namespace {
+// A match makes thousands of tweens, each a block of one size: blocks given
+// back are kept (up to a limit) for the next ones instead of going back to
+// the heap. The list is threaded through the free blocks themselves, so it
+// needs no destructor and outlives any tween freed late at exit.
+template <class T>
+struct Pooled {
+    using value_type = T;
+    static_assert(sizeof(T) >= sizeof(void*));
+    static constexpr int kKept = 512;
+    struct Free {
+        Free* next;
+    };
+    static inline thread_local Free* head = nullptr;
+    static inline thread_local int kept = 0;
+
+    Pooled() = default;
+    template <class U>
+    Pooled(const Pooled<U>&) {}
+
+    T* allocate(std::size_t n) {
+        if (n == 1 && head) {
+            Free* block = head;
+            head = block->next;
+            --kept;
+            return reinterpret_cast<T*>(block);
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1 && kept < kKept) {
+            head = ::new (static_cast<void*>(p)) Free{head};
+            ++kept;
+            return;
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const Pooled<U>&) const {
+        return true;
+    }
+};
+
+std::shared_ptr<TweenData> NewData() { return std::allocate_shared<TweenData>(Pooled<TweenData>{}); }
+}  // namespace
 
 Tween& Tween::SetEase(Ease ease) {
     if (data_) data_->ease = ease;
@@ -74,7 +122,7 @@ Sequence& Sequence::Append(Tween tween) {
 
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     if (!data_) return *this;
-    auto child = std::make_shared<TweenData>();
+    auto child = NewData();
     child->kind = TweenData::Kind::Callback;
     child->callback = std::move(fn);
     data_->Append(std::move(child));
@@ -83,7 +131,7 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
 
 Sequence& Sequence::AppendInterval(double seconds) {
     if (!data_) return *this;
-    auto child = std::make_shared<TweenData>();
+    auto child = NewData();
     child->kind = TweenData::Kind::Interval;
     child->duration = seconds;
     data_->Append(std::move(child));
@@ -94,7 +142,7 @@ namespace tween {
 namespace {
 Tween Make(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
     auto& engine = Engine::Current();
-    auto d = std::make_shared<TweenData>();
+    auto d = NewData();
     d->kind = kind;
     d->target = target;
     d->to = to;
@@ -120,7 +168,7 @@ Tween Scale(Object* target, Vec3 to, double duration) { return Make(TweenData::K
 
 Sequence NewSequence() {
     auto& engine = Engine::Current();
-    auto d = std::make_shared<TweenData>();
+    auto d = NewData();
     d->kind = TweenData::Kind::Sequence;
     d->startTime = engine.time();
     return Sequence(engine.tweens().Add(std::move(d)));

@@ -11,8 +11,8 @@ void HorizontalLayout::Update() {
     // With point anchors the width is the size itself: no walk up the parents.
     float width = own.anchorMin == own.anchorMax ? own.sizeDelta.x : o->Size().x;
     float x = -width * own.pivot.x + paddingLeft;
-    for (int i = 0; i < o->ChildCount(); ++i) {
-        Object* child = o->GetChild(i);
+    for (const auto& owned : o->children()) {
+        Object* child = owned.get();
         if (!child->activeSelf() || child->IsDestroyed()) continue;
         auto& r = child->rect();
         r.anchorMin = r.anchorMax = own.pivot;
