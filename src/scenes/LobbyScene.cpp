@@ -23,8 +23,8 @@
 #include "scenes/Catalogues.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
-#include "shell/PanelNavigator.h"
 #include "scenes/Ui.h"
+#include "shell/PanelNavigator.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 
