@@ -541,7 +541,11 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 }
 
 void OfflineGameplay::OnLeftRoom() {
-    if (gameover) return;
+    if (gameover) {
+        // The ranking's Menu button waited for the room to let go.
+        if (_closingManually) Temp().LoadSceneBasedOnAddedIndex("menu");
+        return;
+    }
     if (loader) loader->SetActive(false);
     gameover = true;
     if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");

@@ -279,6 +279,35 @@ TEST_F(Lobby, WaitingRoomShowsOneFramePerSeat) {
     EXPECT_TRUE(log.Has("Oops Something happened in Number of Players5"));
 }
 
+// Esc goes back a step as the open screen's own back button does, and from
+// the lobby's first page to the menu.
+TEST_F(Lobby, EscGoesBackAStepAndFromTheFirstPageToTheMenu) {
+    EnterLobby();
+    PickPublic(2);
+    ASSERT_TRUE(driver.IsShown("WaitingForPlayers"));
+    driver.Press(engine::Key::Escape);
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+    EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+
+    driver.Click("PrivateTab");
+    driver.Click("CreateRoomButton");
+    ASSERT_TRUE(driver.IsShown("PrivateStakePage"));
+    driver.Press(engine::Key::Escape);
+    EXPECT_FALSE(driver.IsShown("PrivateStakePage"));
+    EXPECT_TRUE(driver.IsShown("PlayFriendsPage"));
+
+    driver.Click("CreateRoomButton");
+    driver.Click("FriendStake1");
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom") && room.InRoom(); }));
+    driver.Press(engine::Key::Escape);
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+    EXPECT_FALSE(driver.IsShown("PrivateRoom"));
+
+    driver.Press(engine::Key::Escape);
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), crossrace::scenes::kMenu);
+}
+
 TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnceFull) {
     EnterLobby(true);
     EXPECT_TRUE(driver.IsShown("PlayFriendsPage"));
