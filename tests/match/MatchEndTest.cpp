@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -232,6 +233,21 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     Wait(0.1);
     EXPECT_TRUE(game->gameover);
     EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+}
+
+// Friendship needs both sides: the player who quits a running online match
+// remembers the others as well, or the one who stayed waits for them for good.
+TEST_F(MatchEnd, QuittingARunningOnlineMatchStillRemembersTheOtherPlayers) {
+    Start(SelectedGameMode::Classic, 2, true);
+    std::vector<std::string> remembered;
+    auto id = OfflineGameplay::OnlineMatchFinished += [&](const auto& players) {
+        for (const auto& p : players) remembered.push_back(p.first);
+    };
+    game->menu();
+    Wait(0.1);
+    OfflineGameplay::OnlineMatchFinished -= id;
+    EXPECT_EQ(game->errorPanelController->reasonText->text, "You Quit the Match");
+    EXPECT_NE(std::find(remembered.begin(), remembered.end(), Seat(1)->GetUserId()), remembered.end());
 }
 
 // The ranking's Menu button in a room (every online match) leaves the room
