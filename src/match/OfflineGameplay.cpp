@@ -548,6 +548,13 @@ void OfflineGameplay::OnLeftRoom() {
     }
     if (loader) loader->SetActive(false);
     gameover = true;
+    if (_closingManually) {
+        // Friends on both sides: the others remember whoever quits, so the one
+        // who quits remembers them too.
+        std::vector<OfflinePlayerController*> others = OfflinePlayerControllers;
+        std::erase_if(others, [](auto* s) { return s->stopTheGamePlay; });
+        RememberMatchPartners(others);
+    }
     if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");
 }
 
