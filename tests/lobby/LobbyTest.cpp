@@ -3,7 +3,10 @@
 // for the balance and pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "RelayHarness.h"
 #include "common/FakeChatClient.h"
@@ -44,6 +47,7 @@ struct Lobby : ::testing::Test {
     RelayHarness relay;
     testing_support::LocalServer web;
     long long balance = 1000;
+    std::atomic<int> balanceDelayMs{0};
     engine::Engine engine;
     testing_support::SceneDriver driver{engine};
     RoomClient& room = RoomClient::Instance();
@@ -51,6 +55,7 @@ struct Lobby : ::testing::Test {
     void SetUp() override {
         unsetenv("CROSSRACE_RELAY");
         web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(balanceDelayMs.load()));
             res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
         });
         web.Start();
@@ -431,6 +436,25 @@ TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
     ASSERT_TRUE(Until([&] { return !Message().empty(); }, 8));
     EXPECT_NE(Message().find("No room has the code 555555."), std::string::npos) << Message();
     EXPECT_FALSE(room.InRoom());
+}
+
+// Accept right after sign-in: the room list can be in before the balance is.
+TEST_F(Lobby, AnAcceptedInvitationWaitsForTheBalanceBeforeJoiningAStakedRoom) {
+    TestClient& ann = relay.Player("Ann");
+    wire::RoomOptions two;
+    two.maxPlayers = 2;
+    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
+    two.lobbyKeys = {"betAmount", "SelectedMode"};
+    relay.Create(ann, "444444", two);
+    balanceDelayMs = 1500;
+    GameManager::Instance().joincode = "444444";
+    GameManager::Instance().PrivateRoomSelected = true;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] {
+        return engine.ActiveSceneName() == crossrace::scenes::kLobby && (room.InRoom() || !Message().empty());
+    }, 8)) << room.LastDisconnectReason();
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(room.InRoom());
 }
 
 TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
