@@ -149,6 +149,7 @@ void RoomSetupManager::Update() {
 engine::Routine RoomSetupManager::I_GetBalance() {
     auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
     const auto& reply = co_await request;
+    _balanceAnswered = true;
     if (!reply.ok) {
         CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
         co_return;
@@ -628,6 +629,8 @@ void RoomSetupManager::CreatePrivateRoom(int betAmount) {
 void RoomSetupManager::JoinInvitedRoom(bool final) {
     auto& gm = GameManager::Instance();
     if (!gm.joincode || !roomIdInput || !Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
+    // A staked room checks the balance, so an invitation accepted at once waits for it.
+    if (!balance && !_balanceAnswered) return;
     const std::string code = *gm.joincode;
     const bool listed = std::any_of(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
     if (!listed && !final) return;

@@ -46,6 +46,7 @@ public:
     std::int32_t jointime = 30;
     std::vector<engine::room::RoomInfo> _roomInfos;
     double _startedAt = 0;  // when the lobby was joined (an invitation's room is looked for from then)
+    bool _balanceAnswered = false;  // the balance request has come back, with a figure or not
     std::int32_t bet = 1;
     engine::Object* bet_page = nullptr;      // the private room's stake page
     engine::Object* play_friends = nullptr;  // the private room's first page
