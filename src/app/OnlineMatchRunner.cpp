@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/GuestSignIn.h"
+#include "app/HeadlessInvitations.h"
 #include "app/HeadlessLobby.h"
 #include "app/HeadlessOnline.h"
 #include "app/MatchObserver.h"
@@ -50,6 +51,8 @@ int RunHeadlessOnlineMatch(const Options& options) {
     }
     engine::Preferences::SetString("token", token);
     engine::Preferences::SetString("login", "yes");
+    // The chat connection signs in with the same token.
+    GameManager::Instance().NetworkAuthenticationToken = token;
 
     engine::Engine engine(std::make_unique<ScaledClock>(speed));
     auto& room = engine::room::RoomClient::Instance();
@@ -57,21 +60,28 @@ int RunHeadlessOnlineMatch(const Options& options) {
     room.AttachTo(engine);
     engine.LoadSceneNow(scenes::kStart);
 
-    engine::Object* lobbyObject = engine.CreateObject("HeadlessLobby");
-    engine.DontDestroyOnLoad(lobbyObject);
-    auto* lobby = lobbyObject->AddComponent<HeadlessLobby>();
-    lobby->settings.mode = mode;
-    lobby->settings.seats = *options.seats;
-    lobby->settings.stake = static_cast<float>(online.stake.value_or(0));
-    lobby->settings.privateCreate = online.privateCreate;
-    lobby->settings.privateJoin = online.privateJoin;
-    lobby->settings.token = token;
-    lobby->settings.speed = speed;
+    auto* invitations = AddHeadlessInvitations(engine, options);
+    HeadlessLobby* lobby = nullptr;
+    auto makeLobby = [&](std::optional<std::string> privateJoin) {
+        engine::Object* lobbyObject = engine.CreateObject("HeadlessLobby");
+        engine.DontDestroyOnLoad(lobbyObject);
+        lobby = lobbyObject->AddComponent<HeadlessLobby>();
+        lobby->settings.mode = mode;
+        lobby->settings.seats = *options.seats;
+        lobby->settings.stake = static_cast<float>(online.stake.value_or(0));
+        lobby->settings.privateCreate = online.privateCreate;
+        lobby->settings.privateJoin = std::move(privateJoin);
+        lobby->settings.token = token;
+        lobby->settings.speed = speed;
+    };
+    // An invited player finds its room in the invitation.
+    if (!options.invitation.acceptInvitation) makeLobby(online.privateJoin);
 
-    std::string what = online.privateJoin ? "the private room " + *online.privateJoin
-                                          : std::to_string(*options.seats) + " seats, stake " +
-                                                StakeText(lobby->settings.stake) +
-                                                (online.privateCreate ? ", a private room" : "");
+    std::string what = options.invitation.acceptInvitation ? "the private room of an invitation"
+                       : online.privateJoin            ? "the private room " + *online.privateJoin
+                                                       : std::to_string(*options.seats) + " seats, stake " +
+                                                  StakeText(static_cast<float>(online.stake.value_or(0))) +
+                                                  (online.privateCreate ? ", a private room" : "");
     std::printf("crossrace %s match online, %s, seed %llu%s\n", options.mode->c_str(), what.c_str(),
                 static_cast<unsigned long long>(engine::Random::Seed()), options.autopilot ? ", autopilot" : "");
 
@@ -79,14 +89,15 @@ int RunHeadlessOnlineMatch(const Options& options) {
     OfflineGameplay* game = nullptr;
     while (true) {
         engine.TickReal();
-        if (!game && lobby->MatchLoading() && OfflineGameplay::instance &&
+        if (!lobby && invitations && invitations->AcceptedCode()) makeLobby(*invitations->AcceptedCode());
+        if (!game && lobby && lobby->MatchLoading() && OfflineGameplay::instance &&
             !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
             game = OfflineGameplay::instance;
             observer = WatchMatch(engine, options.autopilot);
         }
         if (game && game->gameover) break;
-        if (lobby->Failure()) return Failed(*lobby->Failure());
+        if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
         WaitForNextFrame(engine, room, speed);
     }

@@ -106,12 +106,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.scene = *v;
         } else if (int online = ParseOnlineArgument(args, i, o.online, error); online != 0) {
             if (online < 0) return std::nullopt;
+        } else if (int invitation = ParseInvitationArgument(args, i, o.invitation, error); invitation != 0) {
+            if (invitation < 0) return std::nullopt;
         } else {
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
     }
     if (!CheckOnlineOptions(o, error)) return std::nullopt;
+    if (!CheckInvitationOptions(o, error)) return std::nullopt;
 
     if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
         error = "--replay plays a recorded match; it takes only --headless";
@@ -173,7 +176,7 @@ std::string Usage() {
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
            "       crossrace --replay FILE [--headless]\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
-           OnlineUsage() +
+           OnlineUsage() + InvitationUsage() +
            "\n"
            "  --seed N          seed the game's source of chance, so a run can be replayed\n"
            "  --headless        run without a window\n"
@@ -200,6 +203,8 @@ std::string Usage() {
            "  --speed K         run the clock K times real time, waits and timers included (default 1)\n"
            "  --lobby           go through the menu and the lobby's screens by clicking, as a person would\n"
            "  --no-bots         switch off the lobby's computer players for a room that stays short\n"
+           "  --invite ID       invite the player with that id to the private room, over the chat service\n"
+           "  --accept-invitation  wait for an invitation over the chat service, accept it and play\n"
            "  --size WxH        the picture's size in pixels (default 1080x1920); a wide one shows a\n"
            "                    match in its wide layout\n"
            "  --verbose         show every log line on the terminal (by default only the program's errors)\n"

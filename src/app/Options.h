@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/InvitationOptions.h"
 #include "app/OnlineOptions.h"
 
 namespace crossrace::app {
@@ -32,6 +33,8 @@ struct Options {
 
     // A match online, through the room service.
     OnlineOptions online;
+    // Invitations to a private match over the chat service.
+    InvitationOptions invitation;
 
     // A picture of a scene.
     std::optional<std::string> screenshot;  // PNG file to write

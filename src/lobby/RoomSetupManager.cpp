@@ -7,6 +7,7 @@
 #include "lobby/WaitingForPlayersManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/core/Time.h"
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/InputField.h"
@@ -62,7 +63,11 @@ void RoomSetupManager::Awake() {
                 CustomLogger::ShowLog("Join Random Failed " + message);
                 CreateNewRoom();
             },
-        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& rooms) { _roomInfos = rooms; },
+        room.onRoomListUpdate +=
+            [this](const std::vector<engine::room::RoomInfo>& rooms) {
+                _roomInfos = rooms;
+                JoinInvitedRoom(true);
+            },
         room.onCreatedRoom +=
             [this] {
                 if (!IsPrivate()) return;
@@ -87,6 +92,7 @@ void RoomSetupManager::Awake() {
         room.onJoinedLobby +=
             [this] {
                 _roomInfos = Room().RoomList();
+                _startedAt = engine::Time::time;
                 onChoicesChanged();
             },
     };
@@ -126,6 +132,7 @@ void RoomSetupManager::Start() {
     // Computer players fill a public room that stays short: a setting, on unless switched off.
     gm.IsBotAvailable = engine::Preferences::GetString(kBotsSetting) != "off";
     _roomInfos = Room().RoomList();
+    _startedAt = engine::Time::time;
     if (gm.PrivateRoomSelected)
         EnablePrivateRoom();
     else
@@ -135,6 +142,8 @@ void RoomSetupManager::Start() {
 
 void RoomSetupManager::Update() {
     if (onlineplayer) onlineplayer->text = std::to_string(Room().CountOfPlayers());
+    // A list that never changes still answers an invitation after a few seconds.
+    if (GameManager::Instance().joincode) JoinInvitedRoom(engine::Time::time - _startedAt > 3);
 }
 
 engine::Routine RoomSetupManager::I_GetBalance() {
@@ -608,6 +617,18 @@ void RoomSetupManager::CreatePrivateRoom(int betAmount) {
                                     {"SelectedMode", std::string(ToString(temp.selectedGameMode))}};
     CustomLogger::ShowLog("Private room name: " + *gm.PrivateRoomName);
     Room().CreateRoom(*gm.PrivateRoomName, options);
+}
+
+void RoomSetupManager::JoinInvitedRoom(bool final) {
+    auto& gm = GameManager::Instance();
+    if (!gm.joincode || !roomIdInput || !Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
+    const std::string code = *gm.joincode;
+    const bool listed = std::any_of(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
+    if (!listed && !final) return;
+    gm.joincode.reset();
+    roomIdInput->SetText(code);
+    // A room that is gone says so, as a code typed in would.
+    JoinPlayerPrivateRoom();
 }
 
 void RoomSetupManager::JoinPlayerPrivateRoom() {

@@ -45,6 +45,7 @@ public:
     std::int32_t _joinAttemptCount = 0;
     std::int32_t jointime = 30;
     std::vector<engine::room::RoomInfo> _roomInfos;
+    double _startedAt = 0;  // when the lobby was joined (an invitation's room is looked for from then)
     std::int32_t bet = 1;
     engine::Object* bet_page = nullptr;      // the private room's stake page
     engine::Object* play_friends = nullptr;  // the private room's first page
@@ -92,6 +93,10 @@ public:
     void EnablePrivateRoom();
     void DisablePrivateRoom();
     void JoinPlayerPrivateRoom();
+    // The room of an accepted invitation (GameManager.joincode), once the
+    // lobby's room list can tell whether it is there; `final`: decide even if
+    // it is not in the list.
+    void JoinInvitedRoom(bool final);
     void LoadPrivateRoomScene();
     void openbet();
     void select(int k);

@@ -480,6 +480,7 @@ void OfflineGameplay::ShowWonUI() {
     });
     _playersWonList = ranking;
     std::erase_if(ranking, [](auto* s) { return s->stopTheGamePlay; });
+    RememberMatchPartners(ranking);
 
     int position = -1;
     for (std::size_t i = 0; i < ranking.size(); ++i)
@@ -511,6 +512,20 @@ void OfflineGameplay::ShowWonUI() {
     MatchRecorder::End(*this);
 }
 
+void OfflineGameplay::RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const {
+    // The players of an online match who saw it to the end, with the names
+    // they played under.
+    if (Temp().selectedGameMode == SelectedGameMode::Offline || !OnlineMatchFinished) return;
+    std::vector<std::pair<std::string, std::string>> players;
+    for (auto* seat : finished) {
+        std::string name;
+        for (const auto& info : Temp().playersInfo)
+            if (info.userId == seat->GetUserId() && !info.isBot) name = info.playerName;
+        players.emplace_back(seat->GetUserId(), name);
+    }
+    OnlineMatchFinished(players);
+}
+
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
     for (auto* seat : OfflinePlayerControllers) {
         if (seat->GetUserId() != userId) continue;
@@ -526,7 +541,11 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 }
 
 void OfflineGameplay::OnLeftRoom() {
-    if (gameover) return;
+    if (gameover) {
+        // The ranking's Menu button waited for the room to let go.
+        if (_closingManually) Temp().LoadSceneBasedOnAddedIndex("menu");
+        return;
+    }
     if (loader) loader->SetActive(false);
     gameover = true;
     if (_closingManually && errorPanelController) errorPanelController->ShowErrorPanel("You Quit the Match");

@@ -37,6 +37,9 @@ public:
     WonUIController* wonUI = nullptr;
     std::vector<OfflinePlayerController*> OfflinePlayerControllers;
     static inline OfflineGameplay* instance = nullptr;
+    // At the ranking of an online match: the players still in it (user id and
+    // name), this one among them. The chat makes them friends.
+    static inline engine::Callback<const std::vector<std::pair<std::string, std::string>>&> OnlineMatchFinished;
     engine::Vec3 highlightScaleValue{1.2f, 1.2f, 1.2f};
     engine::Vec3 highlightInsideBoardScale{0.7f, 0.7f, 0.7f};
     engine::Vec3 whenInsideTheBoard{0.5f, 0.5f, 0.5f};
@@ -142,6 +145,7 @@ protected:
 
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
+    void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
     void NoteSentAt(const engine::room::Table& content);
     // Seconds on the match clock, without the time the match was held.

@@ -54,7 +54,8 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
         prizes->priceTextParents.push_back(parent);
         prizes->winningTextParents.push_back(caption->gameObject());
     }
-    prizes->prize = ui::Label(bar, "Prize", "", {0, 30}, {300, 40}, 28, ui::Style::accent);
+    // Right of the title, clear of it and of the clock.
+    prizes->prize = ui::Label(bar, "Prize", "", {110, 24}, {200, 40}, 28, ui::Style::accent, Text::Align::Left);
     return prizes;
 }
 
@@ -81,7 +82,7 @@ Object* BuildTopBar(Object* canvas, Overlays& out, bool terminate) {
         IconButton(o, "Pause", "pause", {-350, 0}, [pausePanel] { pausePanel->SetActive(true); })->gameObject();
     Object* help = out.help;
     IconButton(o, "Help", "help", {470, 0}, [help] { help->SetActive(true); });
-    ui::Label(o, "Title", ModeTitle(terminate), {-40, 24}, {420, 50}, 40)->bold = true;
+    ui::Label(o, "Title", ModeTitle(terminate), {-150, 24}, {300, 50}, 40)->bold = true;
     Text* clock = ui::Label(o, "Clock", "", {330, 0}, {200, 70}, terminate ? 56 : 40,
                             terminate ? ui::Style::accent : ui::Style::muted);
     clock->bold = terminate;

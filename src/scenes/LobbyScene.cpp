@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lobby/PlayWithFriendsClassic.h"
+#include "scenes/ChatScreens.h"
 #include "lobby/RoomSetupManager.h"
 #include "lobby/TempConnectionManager.h"
 #include "lobby/WaitingForPlayersManager.h"
@@ -24,6 +25,7 @@
 #include "scenes/SceneBuilders.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
+#include "shell/PanelNavigator.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 
@@ -45,6 +47,8 @@ struct Lobby {
     Object* canvas;
     engine::AudioSource* click;
     RoomSetupManager* setup;
+    // Esc works each pop-up's own way back; pop-ups are added bottom up.
+    PanelNavigator* navigator;
 
     std::function<void()> Click(std::function<void()> action) const {
         return [source = click, action = std::move(action)] {
@@ -149,7 +153,8 @@ void BuildPrivatePages(const Lobby& l, Object* screen) {
     Object* bets = ui::ArtPanel(screen, "PrivateStakePage", {0, -420}, {940, 900})->gameObject();
     ui::Label(bets, "Caption", "Stake of the private room", {0, 400}, {860, 60}, 36, Style::muted);
     StakeGrid(l, bets, "FriendStake", 250, true);
-    Secondary(bets, "BackButton", "Back", {0, -300}, {400, 110}, l.Click([s] { s->EnablePrivateRoom(); }));
+    l.navigator->Add(bets, Secondary(bets, "BackButton", "Back", {0, -300}, {400, 110},
+                                     l.Click([s] { s->EnablePrivateRoom(); })));
     s->bet_page = bets;
     bets->SetActive(false);
 }
@@ -221,10 +226,10 @@ void BuildWaitingRoom(const Lobby& l) {
         name->wrap = false;
         waiting->playerNames.push_back(name);
     }
-    Secondary(panel, "BackButton", "Cancel", {0, -500}, {400, 120}, l.Click([waiting, root] {
-                  waiting->OnClickBack_Btn();
-                  root->SetActive(false);
-              }));
+    l.navigator->Add(root, Secondary(panel, "BackButton", "Cancel", {0, -500}, {400, 120}, l.Click([waiting, root] {
+                                         waiting->OnClickBack_Btn();
+                                         root->SetActive(false);
+                                     })));
     l.setup->waitingForPlayersPanel = root;
 }
 
@@ -262,13 +267,14 @@ void BuildPrivateRoomPanel(const Lobby& l) {
     // Friends online, each with an "Invite" button, go here.
     Object* invites = ui::Node(panel, "InviteList", {0, -300}, {860, 300});
     ui::Label(invites, "Caption", "Invite friends who are online", {0, 120}, {860, 50}, 32, Style::muted);
-    invites->SetActive(false);
     friends->inviteList = invites;
+    BuildInviteRows(invites, [&l](std::function<void()> action) { return l.Click(std::move(action)); });
 
     Button* play = ui::MenuButton(panel, "PlayButton", "Play", {180, -620}, {380, 130},
                                   l.Click([friends] { friends->OnClick_PlayBtn(); }), "", Style::accent, 52);
     friends->plyBtn = play->gameObject();
-    Secondary(panel, "LeaveButton", "Leave", {-220, -620}, {340, 130}, l.Click([s = l.setup] { s->LeavePrivateRoom(); }));
+    l.navigator->Add(root, Secondary(panel, "LeaveButton", "Leave", {-220, -620}, {340, 130},
+                                     l.Click([s = l.setup] { s->LeavePrivateRoom(); })));
     l.setup->playWithFriendsWaitingForPlayersInClassicPanel = root;
 }
 
@@ -278,8 +284,8 @@ void BuildLoading(const Lobby& l, TempConnectionManager* connection) {
     ui::ArtImage(panel, "Icon", "ui/icon_online", {0, 200}, {120, 120});
     connection->loadingText = ui::Label(panel, "LoadingText", TempConnectionManager::kConnectingText, {0, 20},
                                         {800, 180}, 40);
-    Secondary(panel, "CancelButton", "Cancel", {0, -210}, {360, 120},
-              l.Click([connection] { connection->OnClick_Cancel(); }));
+    l.navigator->Add(connection->loadingPanel, Secondary(panel, "CancelButton", "Cancel", {0, -210}, {360, 120},
+                                                         l.Click([connection] { connection->OnClick_Cancel(); })));
     connection->loadingPanel->SetActive(true);
 }
 
@@ -289,7 +295,8 @@ void BuildMessage(const Lobby& l) {
     s->messagePanel = panel->parent();
     ui::ArtImage(panel, "Icon", "ui/icon_info", {0, 200}, {110, 110});
     s->messageText = ui::Label(panel, "Text", "", {0, 30}, {800, 180}, 40);
-    Secondary(panel, "OkButton", "OK", {-200, -200}, {340, 120}, l.Click([s] { s->OnClick_MessageOk(); }));
+    l.navigator->Add(s->messagePanel, Secondary(panel, "OkButton", "OK", {-200, -200}, {340, 120},
+                                                l.Click([s] { s->OnClick_MessageOk(); })));
     Button* retry = ui::MenuButton(panel, "RetryButton", "Try again", {200, -200}, {340, 120},
                                    l.Click([s] { s->OnClick_Retry(); }), "", Style::accent, 44);
     s->retryButton = retry->gameObject();
@@ -310,7 +317,8 @@ void BuildLobbyScene(engine::Engine& engine) {
     auto* click = controllers->AddComponent<engine::AudioSource>();
     auto* setup = controllers->AddComponent<RoomSetupManager>();
     setup->defaultProfilePic = DefaultAvatar();
-    Lobby l{engine, canvas, click, setup};
+    auto* navigator = controllers->AddComponent<PanelNavigator>();
+    Lobby l{engine, canvas, click, setup, navigator};
 
     Button* back = ui::IconButton(screen, "BackButton", "ui/icon_back", "<", {-450, 860}, 110, nullptr);
     ui::Label(screen, "Title", "Online", {0, 860}, {600, 100}, 64)->bold = true;
@@ -338,6 +346,7 @@ void BuildLobbyScene(engine::Engine& engine) {
     auto* connection = controllers->AddComponent<TempConnectionManager>();
     BuildLoading(l, connection);
     back->onClick += l.Click([connection] { connection->OnClick_Cancel(); });
+    navigator->onEscapeWithNothingOpen += [back] { back->Click(); };
 }
 
 }  // namespace crossrace::scenes

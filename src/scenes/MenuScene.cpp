@@ -15,6 +15,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/backend/Backend.h"
 #include "scenes/Catalogues.h"
+#include "scenes/ChatScreens.h"
 #include "scenes/HelpScreen.h"
 #include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
@@ -148,8 +149,10 @@ void BuildBanners(Object* parent) {
     }
 }
 
-void BuildOnlineSection(const Menu& m, Object* parent) {
+void BuildOnlineSection(const Menu& m, Object* parent, Object* friends) {
     Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
+    SecondaryButton(section, "FriendsButton", "Friends", {300, 250}, {260, 84},
+                    m.Click([friends] { friends->SetActive(true); }));
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
     ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
     ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
@@ -328,7 +331,7 @@ void BuildMenuScene(engine::Engine& engine) {
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
-    BuildOnlineSection(m, screen);
+    BuildOnlineSection(m, screen, BuildFriendsPopUp(canvas));
     BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
 }

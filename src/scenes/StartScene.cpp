@@ -1,5 +1,6 @@
 #include "platform/core/Engine.h"
 #include "scenes/Catalogues.h"
+#include "scenes/ChatScreens.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/SceneNames.h"
 #include "shell/loginvalidation.h"
@@ -18,6 +19,8 @@ void BuildStartScene(engine::Engine& engine) {
     auto* manager = pics->AddComponent<StaticProfilePicManager>();
     manager->defaultProfileSprite = DefaultAvatar();
     manager->staticProfilePics = AvatarPictures();
+
+    BuildChatObjects();
 
     // Last, so that it routes once the managers are in place.
     engine.CreateObject("loginvalidation")->AddComponent<loginvalidation>();

@@ -8,9 +8,12 @@
 
 #include "platform/ui/Sprite.h"
 
+namespace engine::chat {
+class ChatClient;
+}
+
 namespace crossrace {
 
-class ChatClient;
 class RoomSetupManager;
 
 // The process-wide player record: who the local player is, the lobby's
@@ -28,7 +31,7 @@ public:
     engine::SpriteRef FacebookProfileImage;
     std::optional<std::string> NetworkAuthenticationToken;
     bool IsLoggedInViaFb = false;
-    ChatClient* chatClient = nullptr;
+    engine::chat::ChatClient* chatClient = nullptr;
     std::optional<std::string> InvitationId;
     std::int32_t PayoutCoins = 0;
     float amount_in_hold = 0;

@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "RelayHarness.h"
+#include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
 #include "common/LogCapture.h"
 #include "common/SceneDriver.h"
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "lobby/PlayWithFriendsClassic.h"
 #include "lobby/RoomSetupManager.h"
 #include "lobby/TempConnectionManager.h"
@@ -276,6 +279,35 @@ TEST_F(Lobby, WaitingRoomShowsOneFramePerSeat) {
     EXPECT_TRUE(log.Has("Oops Something happened in Number of Players5"));
 }
 
+// Esc goes back a step as the open screen's own back button does, and from
+// the lobby's first page to the menu.
+TEST_F(Lobby, EscGoesBackAStepAndFromTheFirstPageToTheMenu) {
+    EnterLobby();
+    PickPublic(2);
+    ASSERT_TRUE(driver.IsShown("WaitingForPlayers"));
+    driver.Press(engine::Key::Escape);
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+    EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+
+    driver.Click("PrivateTab");
+    driver.Click("CreateRoomButton");
+    ASSERT_TRUE(driver.IsShown("PrivateStakePage"));
+    driver.Press(engine::Key::Escape);
+    EXPECT_FALSE(driver.IsShown("PrivateStakePage"));
+    EXPECT_TRUE(driver.IsShown("PlayFriendsPage"));
+
+    driver.Click("CreateRoomButton");
+    driver.Click("FriendStake1");
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom") && room.InRoom(); }));
+    driver.Press(engine::Key::Escape);
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+    EXPECT_FALSE(driver.IsShown("PrivateRoom"));
+
+    driver.Press(engine::Key::Escape);
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), crossrace::scenes::kMenu);
+}
+
 TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnceFull) {
     EnterLobby(true);
     EXPECT_TRUE(driver.IsShown("PlayFriendsPage"));
@@ -378,6 +410,60 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
         driver.Click("OkButton");
     }
     EXPECT_TRUE(log.Has("wrong code"));
+}
+
+TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
+    TestClient& ann = relay.Player("Ann");
+    wire::RoomOptions two;
+    two.maxPlayers = 2;
+    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
+    two.lobbyKeys = {"betAmount", "SelectedMode"};
+    relay.Create(ann, "444444", two);
+    GameManager::Instance().joincode = "444444";
+    EnterLobby(true);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); })) << Message();
+    EXPECT_EQ(room.CurrentRoom().name, "444444");
+    EXPECT_FALSE(GameManager::Instance().joincode);
+    room.Reset();
+
+    GameManager::Instance().joincode = "555555";
+    EnterLobby(true);
+    ASSERT_TRUE(Until([&] { return !Message().empty(); }, 8));
+    EXPECT_NE(Message().find("No room has the code 555555."), std::string::npos) << Message();
+    EXPECT_FALSE(room.InRoom());
+}
+
+TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    // Signed in anew: the chat connects through the fake.
+    GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
+    engine.Step(1.0 / 60);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    crossrace::ChatManager::Instance->AddFriends({"pannplayer1", "pbobplayer1"});
+    crossrace::FriendList::SetName("pannplayer1", "Ann");
+    script->last()->Status("pannplayer1", 2);
+
+    EnterLobby(true);
+    driver.Click("Seats2");
+    driver.Click("CreateRoomButton");
+    driver.Click("FriendStake1");  // 5
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom"); }));
+    const std::string code = room.CurrentRoom().name;
+    ASSERT_TRUE(driver.IsShown("InviteRow0"));
+    EXPECT_EQ(driver.TextOf("InviteRow0/FriendName"), "Ann");
+    EXPECT_FALSE(driver.IsShown("InviteRow1")) << "Bob is not online";
+    driver.Click("InviteRow0/InviteButton");
+    ASSERT_FALSE(script->sent.empty());
+    EXPECT_EQ(script->sent.back().first, "pannplayer1");
+    EXPECT_EQ(script->sent.back().second.rfind("INVITE_TO_PLAY_PRIVATE;" + code + ";5;", 0), 0u)
+        << script->sent.back().second;
+    EXPECT_EQ(driver.TextOf("InviteRow0/InviteButton"), "Invited");
+    crossrace::ChatManager::MakeClient = nullptr;
 }
 
 TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {

@@ -85,6 +85,17 @@ TEST(GeneralDateTime, MonthDayYearAndTwelveHourClock) {
     EXPECT_EQ(WonUIController::GeneralDateTime(1797984000), "12/23/2026 12:00 AM");
 }
 
+// The top bar's prize stands beside the title, not across it.
+TEST_F(MatchEnd, ThePrizeInTheTopBarKeepsClearOfTheTitle) {
+    Start(SelectedGameMode::Classic, 2, /*bots=*/true);
+    auto title = engine.Find("TopBar/Title")->GetCanvasRect();
+    auto prize = engine.Find("TopBar/Prize")->GetCanvasRect();
+    bool apart = prize.left >= title.left + title.width || title.left >= prize.left + prize.width ||
+                 prize.bottom >= title.bottom + title.height || title.bottom >= prize.bottom + prize.height;
+    EXPECT_TRUE(apart) << "title from " << title.left << " to " << title.left + title.width << ", prize from "
+                       << prize.left << " to " << prize.left + prize.width;
+}
+
 TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
     Start(SelectedGameMode::Classic, 2, /*bots=*/true);
     TempGameManager::instance->betAmount = 10;
@@ -221,6 +232,18 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     Wait(0.1);
     EXPECT_TRUE(game->gameover);
     EXPECT_FALSE(game->errorPanelController->gameObject()->activeSelf());
+}
+
+// The ranking's Menu button in a room (every online match) leaves the room
+// and then goes to the menu, instead of showing the loader for good.
+TEST_F(MatchEnd, TheRankingsMenuInARoomGoesToTheMenu) {
+    Start(SelectedGameMode::Classic, 2, true);
+    ASSERT_TRUE(engine::room::RoomClient::Instance().InRoom());
+    SetScores({90, 5});
+    game->ShowWonUI();
+    game->menu();
+    Wait(0.1);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 }
 
 TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "RelayHarness.h"
+#include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
 #include "common/LogCapture.h"
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "lobby/RoomSetupManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -129,6 +132,21 @@ TEST_F(LobbyScreens, TheLobbyAndTheWaitingRoomWithTwoPlayers) {
 }
 
 TEST_F(LobbyScreens, ThePrivateRoomsStakePageAndItsPanelWithTheCode) {
+    // Two friends online on the chat (a stand-in for the server), one offline.
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    GameManager::Instance().NetworkAuthenticationToken = "chat-token";
+    engine.Step(1.0 / 60.0);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    crossrace::ChatManager::Instance->AddFriends({"p200000000000002", "p300000000000003", "p400000000000004"});
+    crossrace::FriendList::SetName("p200000000000002", "Bea");
+    crossrace::FriendList::SetName("p300000000000003", "Cal");
+    script->last()->Status("p200000000000002", 2);
+    script->last()->Status("p300000000000003", 2);
     Enter(true);
     Click("Seats4");
     Click("CreateRoomButton");
@@ -141,5 +159,7 @@ TEST_F(LobbyScreens, ThePrivateRoomsStakePageAndItsPanelWithTheCode) {
     ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
     Until([] { return false; }, 0.3);
     Click("CopyButton");
+    Click("InviteRow0/InviteButton");
     Picture("private-room");
+    crossrace::ChatManager::MakeClient = nullptr;
 }

@@ -10,9 +10,12 @@
 
 #include "app/Autopilot.h"
 #include "board/PawnController.h"
+#include "common/FakeChatClient.h"
 #include "common/LogCapture.h"
 #include "common/StepUntil.h"
 #include "hud/PlayerInfoUIController.h"
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -207,6 +210,34 @@ TEST_F(Screens, ARollThatNoPawnCanUse) {
     Picture("no-move");
 }
 
+
+TEST_F(Screens, AnInvitationOverAMatchAndTheFriendsList) {
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    auto& gm = GameManager::Instance();
+    gm.MyPlayFabId = "p100000000000001";
+    gm.NetworkAuthenticationToken = "token";
+    Frames(1);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    ChatManager::Instance->AddFriends({"p200000000000002", "p300000000000003"});
+    FriendList::SetName("p200000000000002", "Bea");
+    FriendList::SetName("p300000000000003", "Cal");
+    script->last()->Status("p200000000000002", 2);
+    ClickButton("FriendsButton");
+    Picture("friends-list");
+    ClickButton("FriendsCloseButton");
+
+    StartVersusComputer();
+    Frames(30);
+    script->last()->Deliver("p200000000000002", "INVITE_TO_PLAY_PRIVATE;042137;250;Bea");
+    Frames(2);
+    Picture("invitation");
+    ChatManager::MakeClient = nullptr;
+}
 
 TEST_F(Screens, ChatInAMatchInARoom) {
     // Four players in a room of the service; this one is "Ana" (actor 2).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/clipboard/Clipboard.h"
+
 namespace engine::sdl {
 
 void EventInput::SetSizes(int windowWidth, int windowHeight, int outputWidth, int outputHeight, Vec2 canvas) {
@@ -99,6 +101,12 @@ bool EventInput::Handle(const SDL_Event& e, Input& input) {
             break;
         }
         case SDL_KEYDOWN: {
+            // Ctrl+V pastes into the focused field as if the text were typed,
+            // so the field's own limits hold.
+            if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && input.focused()) {
+                input.TextTyped(Clipboard::Current().GetText());
+                break;
+            }
             auto key = KeyOf(e.key.keysym.sym);
             if (!key) break;
             // A held key is one press; only erasing repeats while held.

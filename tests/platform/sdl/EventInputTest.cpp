@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/clipboard/Clipboard.h"
 #include "platform/core/Engine.h"
 #include "platform/sdl/EventInput.h"
 #include "platform/ui/Button.h"
@@ -66,10 +67,11 @@ struct SdlEvents : ::testing::Test {
         e.tfinger.y = window.y / kWindow;
         Send(e);
     }
-    void Key(SDL_Keycode code, Uint32 type = SDL_KEYDOWN, bool repeat = false) {
+    void Key(SDL_Keycode code, Uint32 type = SDL_KEYDOWN, bool repeat = false, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = code;
+        e.key.keysym.mod = mod;
         e.key.repeat = repeat;
         Send(e);
     }
@@ -212,6 +214,27 @@ TEST_F(SdlEvents, TypedTextReachesTheFocusedFieldAndAHeldBackspaceKeepsErasing) 
     Key(SDLK_BACKSPACE, SDL_KEYDOWN, true);
     engine.Step(0.01);
     EXPECT_EQ(field->text(), "hé");
+}
+
+// A code copied in one window is pasted into the other's field: what the
+// field would not take when typed (the line break, past its limit) stays out.
+TEST_F(SdlEvents, CtrlVPastesTheClipboardIntoTheFocusedFieldOnly) {
+    engine::Clipboard::Current().SetText("037694\n99");
+    Key(SDLK_v, SDL_KEYDOWN, false, KMOD_LCTRL);  // nothing focused: nothing to do
+    engine.Step(0.01);
+    Object* o = engine.CreateObject("field");
+    o->rect().sizeDelta = {600, 120};
+    o->AddComponent<Image>();
+    auto* field = o->AddComponent<InputField>();
+    field->characterLimit = 6;
+    Click(WindowPoint(o->GetCanvasRect().Center()));
+    ASSERT_TRUE(field->isFocused());
+    Key(SDLK_v);  // without Ctrl it is only typing, which comes as text
+    engine.Step(0.01);
+    EXPECT_EQ(field->text(), "");
+    Key(SDLK_v, SDL_KEYDOWN, false, KMOD_RCTRL);
+    engine.Step(0.01);
+    EXPECT_EQ(field->text(), "037694");
 }
 
 TEST_F(SdlEvents, APointerThatLeavesTheWindowHoversNothing) {

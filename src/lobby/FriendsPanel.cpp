@@ -1,0 +1,55 @@
+#include "lobby/FriendsPanel.h"
+
+#include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
+#include "platform/chat/ChatClient.h"
+#include "platform/ui/Text.h"
+
+namespace crossrace {
+
+namespace {
+const char* StateText(int status) {
+    switch (status) {
+        case engine::chat::ChatUserStatus::Online: return "online";
+        case engine::chat::ChatUserStatus::Away: return "away";
+        case engine::chat::ChatUserStatus::DND: return "busy";
+        default: return "offline";
+    }
+}
+}  // namespace
+
+void FriendsPanel::OnEnable() {
+    if (ChatManager::Instance && !_subscription) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
+    Refresh();
+}
+
+void FriendsPanel::OnDisable() {
+    if (ChatManager::Instance && _subscription) ChatManager::Instance->FriendsChanged -= _subscription;
+    _subscription = 0;
+}
+
+void FriendsPanel::Refresh() {
+    const auto* chat = ChatManager::Instance;
+    const auto friends = chat ? chat->Friends() : std::vector<std::pair<std::string, int>>{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i]) continue;
+        if (i < friends.size()) {
+            const auto& [id, status] = friends[i];
+            const std::string name = FriendList::NameOf(id);
+            rows[i]->text = (name.empty() ? id : name) + "  -  " + StateText(status);
+        } else {
+            rows[i]->text = "";
+        }
+    }
+    if (!statusText) return;
+    if (friends.empty())
+        statusText->text = "Players you finish an online match with appear here.";
+    else if (!chat || !chat->IsOnline())
+        statusText->text = "Not connected to the chat: states are unknown.";
+    else if (friends.size() > rows.size())
+        statusText->text = "and " + std::to_string(friends.size() - rows.size()) + " more";
+    else
+        statusText->text = "";
+}
+
+}  // namespace crossrace

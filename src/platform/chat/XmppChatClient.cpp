@@ -1,0 +1,373 @@
+// The chat client on XMPP (libstrophe). A player is <user id>@<domain>, the
+// token is the password; a channel is a group chat room on rooms.<domain>;
+// online status is presence; friends are presence subscriptions.
+
+#include <strophe.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/chat/ChatClient.h"
+#include "platform/chat/ChatSettings.h"
+#include "platform/log/Log.h"
+
+namespace engine::chat {
+
+namespace {
+
+constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
+constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+// A message longer than this is not ours to read.
+constexpr std::size_t kMaxMessage = 4096;
+
+std::once_flag* InitFlag() {
+    static std::once_flag flag;
+    return &flag;
+}
+
+struct Jid {
+    std::string node, domain, resource;
+};
+
+Jid SplitJid(const char* text) {
+    Jid jid;
+    if (!text) return jid;
+    std::string s = text;
+    const auto slash = s.find('/');
+    if (slash != std::string::npos) {
+        jid.resource = s.substr(slash + 1);
+        s.resize(slash);
+    }
+    const auto at = s.find('@');
+    if (at != std::string::npos) {
+        jid.node = s.substr(0, at);
+        jid.domain = s.substr(at + 1);
+    } else {
+        jid.domain = s;
+    }
+    return jid;
+}
+
+int StatusOf(xmpp_stanza_t* presence) {
+    const char* type = xmpp_stanza_get_type(presence);
+    if (type && std::string(type) == "unavailable") return ChatUserStatus::Offline;
+    xmpp_stanza_t* show = xmpp_stanza_get_child_by_name(presence, "show");
+    const char* text = show ? xmpp_stanza_get_text_ptr(xmpp_stanza_get_children(show)) : nullptr;
+    if (!text) return ChatUserStatus::Online;
+    const std::string value = text;
+    if (value == "away" || value == "xa") return ChatUserStatus::Away;
+    if (value == "dnd") return ChatUserStatus::DND;
+    return ChatUserStatus::Online;
+}
+
+class XmppChatClient final : public ChatClient {
+public:
+    explicit XmppChatClient(IChatClientListener& listener) : listener_(listener) {
+        std::call_once(*InitFlag(), [] { xmpp_initialize(); });
+        logger_.handler = &XmppChatClient::OnLog;
+        logger_.userdata = this;
+        ctx_ = xmpp_ctx_new(nullptr, &logger_);
+    }
+
+    ~XmppChatClient() override {
+        Release();
+        xmpp_ctx_free(ctx_);
+    }
+
+    bool Connect(const std::string& address, const AuthenticationValues& auth) override {
+        Release();
+        std::string host;
+        unsigned short port = 0;
+        if (!SplitAddress(address, host, port) || auth.UserId.empty()) {
+            cause_ = ChatDisconnectCause::ServerUnreachable;
+            return false;
+        }
+        domain_ = ChatDomain();
+        userId_ = auth.UserId;
+        conn_ = xmpp_conn_new(ctx_);
+        // Loopback only: the server offers no TLS and takes PLAIN in the clear.
+        xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+        const std::string jid = userId_ + "@" + domain_ + "/game";
+        xmpp_conn_set_jid(conn_, jid.c_str());
+        xmpp_conn_set_pass(conn_, auth.Token.c_str());
+        authFailed_ = false;
+        connected_ = false;
+        cause_ = ChatDisconnectCause::None;
+        if (xmpp_connect_client(conn_, host.c_str(), port, &XmppChatClient::OnConnection, this) != XMPP_EOK) {
+            xmpp_conn_release(conn_);
+            conn_ = nullptr;
+            cause_ = ChatDisconnectCause::ServerUnreachable;
+            return false;
+        }
+        return true;
+    }
+
+    void Service() override {
+        if (conn_) xmpp_run_once(ctx_, 0);
+        // Notifications leave the library's callbacks first, so a listener may
+        // drop or replace this client while it handles one.
+        while (!pending_.empty()) {
+            auto work = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+            work();
+        }
+    }
+
+    void Disconnect() override {
+        if (conn_ && connected_) {
+            userDisconnect_ = true;
+            xmpp_disconnect(conn_);
+            for (int i = 0; i < 10 && conn_ && !xmpp_conn_is_disconnected(conn_); ++i) xmpp_run_once(ctx_, 1);
+        }
+        Release();
+        cause_ = ChatDisconnectCause::ClientDisconnect;
+    }
+
+    bool CanChat() const override { return connected_; }
+    ChatDisconnectCause DisconnectedCause() const override { return cause_; }
+
+    bool Subscribe(const std::vector<std::string>& channels) override {
+        if (!connected_ || channels.empty()) return false;
+        asked_ = channels;
+        answers_.assign(channels.size(), -1);
+        for (const auto& channel : channels) {
+            xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
+            const std::string to = RoomJid(channel) + "/" + userId_;
+            xmpp_stanza_set_to(presence, to.c_str());
+            xmpp_stanza_t* x = xmpp_stanza_new(ctx_);
+            xmpp_stanza_set_name(x, "x");
+            xmpp_stanza_set_ns(x, kMucNs);
+            xmpp_stanza_t* history = xmpp_stanza_new(ctx_);
+            xmpp_stanza_set_name(history, "history");
+            xmpp_stanza_set_attribute(history, "maxstanzas", "0");
+            xmpp_stanza_add_child(x, history);
+            xmpp_stanza_release(history);
+            xmpp_stanza_add_child(presence, x);
+            xmpp_stanza_release(x);
+            xmpp_send(conn_, presence);
+            xmpp_stanza_release(presence);
+        }
+        return true;
+    }
+
+    bool SetOnlineStatus(int status) override {
+        if (!connected_) return false;
+        xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
+        const char* show = status == ChatUserStatus::Away ? "away" : status == ChatUserStatus::DND ? "dnd" : nullptr;
+        if (status == ChatUserStatus::Offline || status == ChatUserStatus::Invisible)
+            xmpp_stanza_set_type(presence, "unavailable");
+        if (show) AddTextChild(presence, "show", show);
+        xmpp_send(conn_, presence);
+        xmpp_stanza_release(presence);
+        return true;
+    }
+
+    bool SendPrivateMessage(const std::string& target, const std::string& message) override {
+        if (!connected_ || target.empty() || target.find_first_of("@/") != std::string::npos) return false;
+        const std::string to = target + "@" + domain_;
+        xmpp_stanza_t* stanza = xmpp_message_new(ctx_, "chat", to.c_str(), nullptr);
+        xmpp_message_set_body(stanza, message.c_str());
+        xmpp_send(conn_, stanza);
+        xmpp_stanza_release(stanza);
+        return true;
+    }
+
+    bool AddFriends(const std::vector<std::string>& userIds) override {
+        for (const auto& id : userIds) friends_.insert(id);
+        if (!connected_) return false;
+        for (const auto& id : userIds) {
+            // Ask to see theirs and let them see ours (a pre-approval when
+            // they have not asked yet).
+            SendPresence(id, "subscribe");
+            SendPresence(id, "subscribed");
+            requests_.erase(id);
+        }
+        return true;
+    }
+
+private:
+    std::string RoomJid(const std::string& channel) const { return channel + "@rooms." + domain_; }
+
+    void AddTextChild(xmpp_stanza_t* parent, const char* name, const char* text) {
+        xmpp_stanza_t* child = xmpp_stanza_new(ctx_);
+        xmpp_stanza_set_name(child, name);
+        xmpp_stanza_t* body = xmpp_stanza_new(ctx_);
+        xmpp_stanza_set_text(body, text);
+        xmpp_stanza_add_child(child, body);
+        xmpp_stanza_release(body);
+        xmpp_stanza_add_child(parent, child);
+        xmpp_stanza_release(child);
+    }
+
+    void SendPresence(const std::string& user, const char* type) {
+        xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
+        const std::string to = user + "@" + domain_;
+        xmpp_stanza_set_to(presence, to.c_str());
+        xmpp_stanza_set_type(presence, type);
+        xmpp_send(conn_, presence);
+        xmpp_stanza_release(presence);
+    }
+
+    void Release() {
+        if (conn_) {
+            xmpp_conn_t* conn = conn_;
+            conn_ = nullptr;
+            xmpp_conn_release(conn);
+        }
+        connected_ = false;
+        available_.clear();
+        asked_.clear();
+        answers_.clear();
+    }
+
+    static void OnLog(void* userdata, xmpp_log_level_t level, const char* area, const char* msg) {
+        auto* self = static_cast<XmppChatClient*>(userdata);
+        const std::string text = msg ? msg : "";
+        if (text.find("auth failed") != std::string::npos ||
+            text.find("Cannot authenticate") != std::string::npos)
+            self->authFailed_ = true;
+        if (level >= XMPP_LEVEL_ERROR) Log::Info(std::string("chat: ") + (area ? area : "") + ": " + text);
+    }
+
+    static void OnConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
+                             void* userdata) {
+        auto* self = static_cast<XmppChatClient*>(userdata);
+        if (conn != self->conn_) return;
+        if (event == XMPP_CONN_CONNECT) {
+            self->connected_ = true;
+            xmpp_handler_add(conn, &XmppChatClient::OnMessage, nullptr, "message", nullptr, self);
+            xmpp_handler_add(conn, &XmppChatClient::OnPresence, nullptr, "presence", nullptr, self);
+            // Ask for the roster, so the server sends the friends' presence.
+            xmpp_stanza_t* iq = xmpp_iq_new(self->ctx_, "get", "roster1");
+            xmpp_stanza_t* query = xmpp_stanza_new(self->ctx_);
+            xmpp_stanza_set_name(query, "query");
+            xmpp_stanza_set_ns(query, "jabber:iq:roster");
+            xmpp_stanza_add_child(iq, query);
+            xmpp_stanza_release(query);
+            xmpp_send(conn, iq);
+            xmpp_stanza_release(iq);
+            self->pending_.push_back([self] { self->listener_.OnConnected(); });
+            return;
+        }
+        if (event == XMPP_CONN_RAW_CONNECT) return;
+        const bool wasConnected = self->connected_;
+        self->connected_ = false;
+        if (self->userDisconnect_) {
+            self->userDisconnect_ = false;
+            return;
+        }
+        if (self->authFailed_ || (streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED))
+            self->cause_ = ChatDisconnectCause::AuthenticationFailed;
+        else if (wasConnected)
+            self->cause_ = ChatDisconnectCause::ConnectionLost;
+        else
+            self->cause_ = error ? ChatDisconnectCause::ServerUnreachable : ChatDisconnectCause::ConnectionLost;
+        self->pending_.push_back([self] { self->listener_.OnDisconnected(); });
+    }
+
+    static int OnMessage(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+        auto* self = static_cast<XmppChatClient*>(userdata);
+        const char* type = xmpp_stanza_get_type(stanza);
+        if (type && std::string(type) == "error") return 1;
+        const Jid from = SplitJid(xmpp_stanza_get_from(stanza));
+        // Only players of this server speak for themselves; a room's
+        // occupant name is anybody's to choose.
+        if (from.domain != self->domain_ || from.node.empty()) return 1;
+        xmpp_stanza_t* body = xmpp_stanza_get_child_by_name(stanza, "body");
+        if (!body) return 1;
+        char* text = xmpp_stanza_get_text(body);
+        if (!text) return 1;
+        std::string message = text;
+        xmpp_free(self->ctx_, text);
+        if (message.size() > kMaxMessage) return 1;
+        self->pending_.push_back([self, sender = from.node, message] {
+            self->listener_.OnPrivateMessage(sender, message, "");
+        });
+        return 1;
+    }
+
+    static int OnPresence(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+        auto* self = static_cast<XmppChatClient*>(userdata);
+        const Jid from = SplitJid(xmpp_stanza_get_from(stanza));
+        const char* typeText = xmpp_stanza_get_type(stanza);
+        const std::string type = typeText ? typeText : "";
+        if (from.domain == "rooms." + self->domain_) {
+            self->OnRoomPresence(from, type, stanza);
+            return 1;
+        }
+        if (from.domain != self->domain_ || from.node.empty() || from.node == self->userId_) return 1;
+        if (type == "subscribe") {
+            // Only players this one has played with see when it is online.
+            if (self->friends_.count(from.node))
+                self->SendPresence(from.node, "subscribed");
+            else
+                self->requests_.insert(from.node);
+            return 1;
+        }
+        if (type != "" && type != "unavailable") return 1;
+        auto& resources = self->available_[from.node];
+        const int before = resources.empty() ? ChatUserStatus::Offline : resources.begin()->second;
+        if (type == "unavailable")
+            resources.erase(from.resource);
+        else
+            resources[from.resource] = StatusOf(stanza);
+        const int after = resources.empty() ? ChatUserStatus::Offline : resources.begin()->second;
+        if (after == before && type != "") return 1;
+        self->pending_.push_back([self, user = from.node, after] {
+            self->listener_.OnStatusUpdate(user, after, false, "");
+        });
+        return 1;
+    }
+
+    void OnRoomPresence(const Jid& from, const std::string& type, xmpp_stanza_t* stanza) {
+        if (from.resource != userId_) return;  // the channel's other members are not friends
+        for (std::size_t i = 0; i < asked_.size(); ++i) {
+            if (answers_[i] != -1) continue;
+            // Room names fold case on the server.
+            std::string asked = asked_[i];
+            for (auto& c : asked) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string node = from.node;
+            for (auto& c : node) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (asked != node) continue;
+            const bool self = xmpp_stanza_get_child_by_ns(stanza, kMucUserNs) != nullptr && type != "error";
+            answers_[i] = self ? 1 : 0;
+        }
+        if (asked_.empty()) return;
+        for (int a : answers_)
+            if (a == -1) return;
+        std::vector<bool> results(answers_.begin(), answers_.end());
+        auto channels = asked_;
+        asked_.clear();
+        answers_.clear();
+        pending_.push_back([this, channels, results] { listener_.OnSubscribed(channels, results); });
+    }
+
+    IChatClientListener& listener_;
+    xmpp_log_t logger_{};
+    xmpp_ctx_t* ctx_ = nullptr;
+    xmpp_conn_t* conn_ = nullptr;
+    std::string domain_, userId_;
+    bool connected_ = false;
+    bool authFailed_ = false;
+    bool userDisconnect_ = false;
+    ChatDisconnectCause cause_ = ChatDisconnectCause::None;
+    std::vector<std::string> asked_;
+    std::vector<int> answers_;
+    std::set<std::string> friends_;
+    std::set<std::string> requests_;
+    std::map<std::string, std::map<std::string, int>> available_;
+    std::vector<std::function<void()>> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChatClient> MakeXmppChatClient(IChatClientListener& listener) {
+    return std::make_unique<XmppChatClient>(listener);
+}
+
+}  // namespace engine::chat

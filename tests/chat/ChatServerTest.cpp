@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "chat/ChatFixture.h"
+#include "common/LogCapture.h"
+#include "common/RunProgram.h"
+#include "lobby/ChatManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "state/GameManager.h"
+
+using namespace chat_testing;
+using engine::chat::ChatDisconnectCause;
+using engine::chat::MakeXmppChatClient;
+
+namespace {
+
+struct Client {
+    Recorder events;
+    std::unique_ptr<engine::chat::ChatClient> chat = MakeXmppChatClient(events);
+};
+
+using ChatServer = ChatServices;
+
+TEST_F(ChatServer, APlayerSignsInWithTheWebTokenAndJoinsTheInvitationChannel) {
+    const auto ann = Guest("Ann");
+    Client c;
+    ASSERT_TRUE(c.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
+    ASSERT_TRUE(Until([&] { return c.events.connected > 0 || c.events.disconnected > 0; }, [&] { c.chat->Service(); }));
+    ASSERT_EQ(c.events.connected, 1) << chat_->Output();
+    EXPECT_TRUE(c.chat->Subscribe({"invitationChannel"}));
+    ASSERT_TRUE(Until([&] { return !c.events.subscribed.empty(); }, [&] { c.chat->Service(); }));
+    EXPECT_EQ(c.events.subscribed, std::vector<bool>{true});
+}
+
+TEST_F(ChatServer, LoginsTheWebServiceDoesNotVouchForAreRefused) {
+    const auto ann = Guest("Ann");
+    const auto bob = Guest("Bob");
+    struct Case {
+        const char* what;
+        std::string user, token;
+    } cases[] = {
+        {"another player's token", bob.playerId, ann.token},
+        {"a made-up token", ann.playerId, std::string(64, 'a')},
+        {"a token that would break the header", ann.playerId, ann.token + "\r\nX-Evil: 1"},
+        {"a user name that is no player id", "Ann", ann.token},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client client;
+        ASSERT_TRUE(client.chat->Connect(ChatAddress(), {c.user, c.token}));
+        ASSERT_TRUE(Until([&] { return client.events.connected + client.events.disconnected > 0; },
+                          [&] { client.chat->Service(); }));
+        EXPECT_EQ(client.events.connected, 0);
+        EXPECT_EQ(client.chat->DisconnectedCause(), ChatDisconnectCause::AuthenticationFailed);
+    }
+}
+
+TEST_F(ChatServer, FriendsSeeEachOtherComeOnlineAndGo) {
+    const auto ann = Guest("Ann");
+    const auto bob = Guest("Bob");
+    Client a, b;
+    ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
+    ASSERT_TRUE(b.chat->Connect(ChatAddress(), {bob.playerId, bob.token}));
+    auto pump = [&] {
+        a.chat->Service();
+        b.chat->Service();
+    };
+    ASSERT_TRUE(Until([&] { return a.chat->CanChat() && b.chat->CanChat(); }, pump));
+    a.chat->AddFriends({bob.playerId});
+    b.chat->AddFriends({ann.playerId});
+    a.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    b.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    auto last = [](const Recorder& r, const std::string& who) {
+        int status = -1;
+        for (auto& [user, s] : r.statuses)
+            if (user == who) status = s;
+        return status;
+    };
+    ASSERT_TRUE(Until([&] { return last(a.events, bob.playerId) == 2 && last(b.events, ann.playerId) == 2; }, pump))
+        << chat_->Output();
+    b.chat->Disconnect();
+    ASSERT_TRUE(Until([&] { return last(a.events, bob.playerId) == 0; }, pump));
+}
+
+// The game's own component on the receiving side: an invitation sent by one
+// player reaches the other's ChatManager.
+struct GameSide : ChatServices {
+    testing_support::LogCapture log;
+    engine::Engine engine;
+    crossrace::ChatManager* manager = nullptr;
+    void SetUp() override {
+        ChatServices::SetUp();
+        engine::Preferences::OpenInMemory();
+        engine::Random::InitState(3);
+        manager = engine.CreateObject("ChatManager")->AddComponent<crossrace::ChatManager>();
+    }
+    void SignIn(const Account& who) {
+        auto& gm = crossrace::GameManager::Instance();
+        gm.MyPlayFabId = who.playerId;
+        gm.MyName = who.name;
+        gm.NetworkAuthenticationToken = who.token;
+    }
+    // Frames of the virtual clock kept in step with real time.
+    void Frame() { engine.Step(0.005); }
+};
+
+TEST_F(GameSide, AnInvitationFromOnePlayerReachesTheOther) {
+    const auto ann = Guest("Ann");
+    const auto bob = Guest("Bob");
+    SignIn(bob);
+    ASSERT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); })) << chat_->Output();
+
+    Client a;
+    ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
+    ASSERT_TRUE(Until([&] { return a.chat->CanChat(); }, [&] { a.chat->Service(); }));
+    a.chat->SendPrivateMessage(bob.playerId, crossrace::InvitationMessage::Format("042137", 250, "Ann"));
+    ASSERT_TRUE(Until([&] { return manager->PendingInvitation().has_value(); }, [&] {
+        a.chat->Service();
+        Frame();
+    }));
+    EXPECT_EQ(manager->PendingInvitation()->senderId, ann.playerId);
+    EXPECT_EQ(manager->PendingInvitation()->roomCode, "042137");
+    EXPECT_EQ(crossrace::GameManager::Instance().PayoutCoins, 250);
+}
+
+TEST_F(GameSide, AfterTheServerReturnsThePlayerIsOnlineAgainWithBackOff) {
+    const auto bob = Guest("Bob");
+    SignIn(bob);
+    ASSERT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); }));
+    StopChat();
+    ASSERT_TRUE(Until([&] { return !manager->IsOnline(); }, [&] { Frame(); }));
+    // A few failed attempts while the server is away, each waiting longer.
+    std::vector<double> delays;
+    Until([&] { return delays.size() >= 3; }, [&] {
+        Frame();
+        const double d = manager->RetryDelay();
+        if (d > 0 && (delays.empty() || d != delays.back())) delays.push_back(d);
+    }, 15);
+    ASSERT_EQ(delays.size(), 3u);
+    EXPECT_LT(delays[0], delays[1]);
+    EXPECT_LT(delays[1], delays[2]);
+    StartChat();
+    EXPECT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); }, 20)) << chat_->Output();
+    EXPECT_GE(log.Count("Chat disconnected - Reconnect"), 3);
+}
+
+TEST_F(ChatServer, AStockXmppClientExchangesMessagesWithOurs) {
+    const auto ann = Guest("Ann");
+    const auto bob = Guest("Bob");
+    Client b;
+    ASSERT_TRUE(b.chat->Connect(ChatAddress(), {bob.playerId, bob.token}));
+    ASSERT_TRUE(Until([&] { return b.chat->CanChat(); }, [&] { b.chat->Service(); }));
+    // Messages reach a player who is online.
+    b.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    auto stock = std::async(std::launch::async, [&] {
+        return testing_support::RunProgram("/usr/bin/python3",
+                                           {CROSSRACE_STOCK_CLIENT, ann.playerId + "@crossrace", ann.token, "127.0.0.1",
+                                            std::to_string(chatPort_), bob.playerId + "@crossrace"});
+    });
+    ASSERT_TRUE(Until([&] { return !b.events.messages.empty(); }, [&] { b.chat->Service(); }, 20));
+    EXPECT_EQ(b.events.messages[0], (std::pair<std::string, std::string>{ann.playerId, "ping"}));
+    b.chat->SendPrivateMessage(ann.playerId, "pong");
+    Until([&] { return stock.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+          [&] { b.chat->Service(); }, 25);
+    const auto result = stock.get();
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "exchanged\n");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+"""Signs in to the chat server as a new guest of crossrace-web with a stock
+XMPP client (slixmpp), sends one chat message and leaves.
+usage: send_chat_message.py WEB_URL CHAT_HOST CHAT_PORT DOMAIN TO_PLAYER_ID TEXT"""
+import asyncio
+import json
+import sys
+import urllib.request
+
+import slixmpp
+
+
+def guest(web_url):
+    request = urllib.request.Request(web_url + "/api/accounts/guest", data=b"name=Ghost", method="POST")
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        return json.load(reply)["data"]
+
+
+class Sender(slixmpp.ClientXMPP):
+    def __init__(self, jid, token, to, text):
+        super().__init__(jid, token)
+        self.to, self.text, self.sent = to, text, False
+        self.add_event_handler("session_start", self.start)
+        self.add_event_handler("failed_auth", lambda _: self.disconnect())
+
+    async def start(self, _):
+        self.send_presence()
+        self.send_message(mto=self.to, mbody=self.text, mtype="chat")
+        self.sent = True
+        await asyncio.sleep(1)
+        self.disconnect()
+
+
+def main():
+    web_url, host, port, domain, to, text = sys.argv[1:7]
+    account = guest(web_url)
+    client = Sender(account["player_id"] + "@" + domain, account["token"], to + "@" + domain, text)
+    client["feature_mechanisms"].unencrypted_plain = True
+    client.enable_plaintext = True
+    client.connect(address=(host, int(port)), use_ssl=False, disable_starttls=True, force_starttls=False)
+    try:
+        client.loop.run_until_complete(asyncio.wait_for(client.disconnected, 20))
+    except asyncio.TimeoutError:
+        pass
+    print("sent" if client.sent else "not sent")
+    return 0 if client.sent else 1
+
+
+sys.exit(main())
