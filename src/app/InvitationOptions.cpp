@@ -1,5 +1,6 @@
 #include "app/InvitationOptions.h"
 
+#include "app/Arguments.h"
 #include "app/Options.h"
 #include "lobby/FriendList.h"
 
@@ -13,11 +14,9 @@ int ParseInvitationArgument(const std::vector<std::string>& args, std::size_t& i
         return 1;
     }
     if (a != "--invite") return 0;
-    if (i + 1 >= args.size()) {
-        error = "--invite needs a player id";
-        return -1;
-    }
-    const std::string& id = args[++i];
+    const std::string* value = NextArgument(args, i, "a player id", error);
+    if (!value) return -1;
+    const std::string& id = *value;
     if (!FriendList::IsPlayerId(id)) {
         error = "--invite needs a player id (8 to 32 lowercase letters and digits), not '" + id + "'";
         return -1;

@@ -1,9 +1,8 @@
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "app/Autopilot.h"
 #include "app/GuestSignIn.h"
+#include "app/HeadlessOnline.h"
 #include "app/LobbyAutopilot.h"
 #include "app/MatchObserver.h"
 #include "app/OnlineOptions.h"
@@ -13,7 +12,6 @@
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "scenes/SceneNames.h"
@@ -24,10 +22,6 @@
 namespace crossrace::app {
 
 namespace {
-constexpr double kMinFrameSeconds = 0.001;
-constexpr double kMaxFrameSeconds = 0.010;
-constexpr double kMaxGameFrame = 0.2;
-constexpr double kGiveUpAfter = 6 * 3600;
 // What the lobby told the player, when that ends the run (nobody found, a
 // refused code): not a fault of the program.
 constexpr int kLobbyOutcome = 3;
@@ -40,9 +34,7 @@ int Failed(const std::string& why) {
 }  // namespace
 
 int RunHeadlessLobbyMatch(const Options& options) {
-    engine::Preferences::OpenInMemory();
-    engine::Log::SetStderr(false);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    BeginHeadlessOnlineRun();
 
     const OnlineOptions& online = options.online;
     double speed = online.speed;
@@ -93,11 +85,7 @@ int RunHeadlessLobbyMatch(const Options& options) {
             game = OfflineGameplay::instance;
             auto& gm = GameManager::Instance();
             std::printf("signed in as %s (%s)\n", gm.MyName.c_str(), gm.MyPlayFabId.c_str());
-            engine::Object* watch = engine.CreateObject("HeadlessRunner");
-            observer = watch->AddComponent<MatchObserver>();
-            observer->printDigests = true;
-            watch->AddComponent<Autopilot>();
-            observer->Attach();
+            observer = WatchMatch(engine, true);
         }
         if (game && game->gameover) break;
         if (pilot->Outcome()) {
@@ -106,15 +94,9 @@ int RunHeadlessLobbyMatch(const Options& options) {
             return kLobbyOutcome;
         }
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
-        double due = (engine.NextDue() - engine.time()) / speed;
-        room.WaitForTraffic(std::clamp(due, kMinFrameSeconds, std::min(kMaxFrameSeconds, kMaxGameFrame / speed)));
+        WaitForNextFrame(engine, room, speed);
     }
-    observer->Poll();
-    std::printf("%8.2f  match over\n", engine.time());
-    observer->PrintRanking();
-    room.LeaveRoom(false);
-    room.Disconnect();
-    return 0;
+    return EndOnlineMatch(engine, *observer, room);
 }
 
 }  // namespace crossrace::app

@@ -1,11 +1,10 @@
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "app/Autopilot.h"
 #include "app/GuestSignIn.h"
 #include "app/HeadlessInvitations.h"
 #include "app/HeadlessLobby.h"
+#include "app/HeadlessOnline.h"
 #include "app/MatchObserver.h"
 #include "app/OnlineOptions.h"
 #include "app/Runners.h"
@@ -13,7 +12,6 @@
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "scenes/SceneNames.h"
@@ -23,17 +21,6 @@
 namespace crossrace::app {
 
 namespace {
-// Real seconds between frames while nothing is due: short enough that the
-// relay's traffic is read at once (the wait ends when it arrives), long enough
-// not to spin.
-constexpr double kMinFrameSeconds = 0.001;
-constexpr double kMaxFrameSeconds = 0.010;
-// A frame counts as at most this much game time (the engine's own cap is
-// 0.25 s); at speed the wait between frames shrinks to keep under it.
-constexpr double kMaxGameFrame = 0.2;
-// Game seconds after which a match that has not ended is stuck.
-constexpr double kGiveUpAfter = 6 * 3600;
-
 int Failed(const std::string& why) {
     std::fflush(stdout);
     std::fprintf(stderr, "crossrace: %s\n", why.c_str());
@@ -42,11 +29,7 @@ int Failed(const std::string& why) {
 }  // namespace
 
 int RunHeadlessOnlineMatch(const Options& options) {
-    // A run of the runner is not the player's: it records nothing of theirs.
-    engine::Preferences::OpenInMemory();
-    engine::Log::SetStderr(false);
-    // Other programs (and the tests) follow the match as it goes.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    BeginHeadlessOnlineRun();
 
     const OnlineOptions& online = options.online;
     auto mode = *SelectedGameModeFromString(*options.mode);
@@ -111,25 +94,14 @@ int RunHeadlessOnlineMatch(const Options& options) {
             !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
             game = OfflineGameplay::instance;
-            engine::Object* watch = engine.CreateObject("HeadlessRunner");
-            observer = watch->AddComponent<MatchObserver>();
-            observer->printDigests = true;
-            if (options.autopilot) watch->AddComponent<Autopilot>();
-            observer->Attach();
+            observer = WatchMatch(engine, options.autopilot);
         }
         if (game && game->gameover) break;
         if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
-        double due = (engine.NextDue() - engine.time()) / speed;
-        room.WaitForTraffic(std::clamp(due, kMinFrameSeconds, std::min(kMaxFrameSeconds, kMaxGameFrame / speed)));
+        WaitForNextFrame(engine, room, speed);
     }
-    observer->Poll();
-    std::printf("%8.2f  match over\n", engine.time());
-    observer->PrintRanking();
-    // Goodbye to the room and the service, so the others hear of it at once.
-    room.LeaveRoom(false);
-    room.Disconnect();
-    return 0;
+    return EndOnlineMatch(engine, *observer, room);
 }
 
 }  // namespace crossrace::app

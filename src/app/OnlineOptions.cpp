@@ -1,9 +1,9 @@
 #include "app/OnlineOptions.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "app/Arguments.h"
 #include "app/Options.h"
 
 namespace crossrace::app {
@@ -20,22 +20,14 @@ bool IsCode(const std::string& s) {
 }
 
 bool ParseDecimal(const std::string& text, double& out) {
-    auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+    return ParseNumber(text, out) && std::isfinite(out);
 }
 }  // namespace
 
 int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, OnlineOptions& online,
                         std::string& error) {
     const std::string& a = args[i];
-    auto value = [&](const char* what) -> const std::string* {
-        if (i + 1 >= args.size()) {
-            error = a + " needs " + what;
-            return nullptr;
-        }
-        return &args[++i];
-    };
+    auto value = [&](const char* what) { return NextArgument(args, i, what, error); };
     if (a == "--online") {
         online.enabled = true;
     } else if (a == "--lobby") {

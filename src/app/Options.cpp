@@ -1,32 +1,16 @@
 #include "app/Options.h"
 
-#include <charconv>
-
+#include "app/Arguments.h"
 #include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
 namespace crossrace::app {
 
-namespace {
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-    auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
-}
-}  // namespace
-
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
+        auto value = [&](const char* what) { return NextArgument(args, i, what, error); };
         auto wholeNumber = [&](auto& out) -> bool {
             auto* v = value("a number");
             if (!v) return false;

@@ -590,14 +590,8 @@ void RoomSetupManager::UpdateProfilePics() {
 
 // ---- Private rooms ----------------------------------------------------------
 
-void RoomSetupManager::EnablePrivateRoom() {
-    GameManager::Instance().PrivateRoomSelected = true;
-    Temp().selectedGameMode = SelectedGameMode::Classic;
-    if (publicPage) publicPage->SetActive(false);
-    if (play_friends) play_friends->SetActive(true);
-    if (bet_page) bet_page->SetActive(false);
-    onChoicesChanged();
-}
+// The same as choosing to play with friends.
+void RoomSetupManager::EnablePrivateRoom() { OnClick_PlayWithFriends(); }
 
 void RoomSetupManager::DisablePrivateRoom() {
     GameManager::Instance().PrivateRoomSelected = false;

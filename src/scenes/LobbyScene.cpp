@@ -60,9 +60,7 @@ struct Lobby {
 
 Button* Secondary(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
                   std::function<void()> onClick, float fontSize = 44) {
-    Button* b = ui::MenuButton(parent, name, label, pos, size, std::move(onClick), "", Style::panelLight, fontSize);
-    ui::ButtonLabel(b)->color = Style::text;
-    return b;
+    return ui::SecondaryButton(parent, name, label, pos, size, std::move(onClick), "", Style::panelLight, fontSize);
 }
 
 // Amber when chosen, the panel colour otherwise.
@@ -72,13 +70,7 @@ void ShowChosen(Button* button, bool chosen) {
 }
 
 // A pop-up over the whole canvas, hidden until opened; returns its panel.
-Object* PopUp(const Lobby& l, const std::string& name, Vec2 size) {
-    Object* root = ui::Node(l.canvas, name, {0, 0}, {1080, 1920});
-    ui::Overlay(root, "Shade");
-    Object* panel = ui::ArtPanel(root, "Panel", {0, 0}, size)->gameObject();
-    root->SetActive(false);
-    return panel;
-}
+Object* PopUp(const Lobby& l, const std::string& name, Vec2 size) { return ui::PopUp(l.canvas, name, size); }
 
 // The placeholder of a seat nobody holds yet: the default picture breathes
 // until the state "stop_player" ends it.

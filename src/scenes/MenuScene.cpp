@@ -59,24 +59,9 @@ struct Menu {
     }
 };
 
-// A button in the panel colour, with a light label.
-Button* SecondaryButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
-                        std::function<void()> onClick, const std::string& icon = "",
-                        engine::Color color = Style::panelLight) {
-    Button* b = ui::MenuButton(parent, name, label, pos, size, std::move(onClick), icon, color);
-    ui::ButtonLabel(b)->color = Style::text;
-    return b;
-}
+using ui::SecondaryButton;
 
-// A pop-up over the whole canvas: a dimmed layer with a panel, hidden until
-// it is opened. Returns the panel; its parent is the pop-up.
-Object* PopUp(const Menu& m, const std::string& name, Vec2 size) {
-    Object* root = ui::Node(m.canvas, name, {0, 0}, {1080, 1920});
-    ui::Overlay(root, "Shade");
-    Object* panel = ui::ArtPanel(root, "Panel", {0, 0}, size)->gameObject();
-    root->SetActive(false);
-    return panel;
-}
+Object* PopUp(const Menu& m, const std::string& name, Vec2 size) { return ui::PopUp(m.canvas, name, size); }
 
 soundmanager* BuildSoundManager(engine::Engine& engine) {
     Object* o = engine.CreateObject("soundmanager");

@@ -139,6 +139,21 @@ Button* MenuButton(Object* parent, const std::string& name, const std::string& l
     return b;
 }
 
+Button* SecondaryButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+                        std::function<void()> onClick, const std::string& iconPath, Color color, float fontSize) {
+    Button* b = MenuButton(parent, name, label, pos, size, std::move(onClick), iconPath, color, fontSize);
+    ButtonLabel(b)->color = Style::text;
+    return b;
+}
+
+Object* PopUp(Object* canvas, const std::string& name, Vec2 size) {
+    Object* root = Node(canvas, name, {0, 0}, {1080, 1920});
+    Overlay(root, "Shade");
+    Object* panel = ArtPanel(root, "Panel", {0, 0}, size)->gameObject();
+    root->SetActive(false);
+    return panel;
+}
+
 Button* IconButton(Object* parent, const std::string& name, const std::string& iconPath,
                    const std::string& fallbackText, Vec2 pos, float diameter, std::function<void()> onClick,
                    Color color) {

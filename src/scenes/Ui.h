@@ -75,6 +75,14 @@ engine::Button* MenuButton(engine::Object* parent, const std::string& name, cons
                            engine::Vec2 pos, engine::Vec2 size, std::function<void()> onClick,
                            const std::string& iconPath = "", engine::Color color = Style::accent,
                            float fontSize = 44);
+// A MenuButton in the panel colour (or the given one) with a light label.
+engine::Button* SecondaryButton(engine::Object* parent, const std::string& name, const std::string& label,
+                                engine::Vec2 pos, engine::Vec2 size, std::function<void()> onClick,
+                                const std::string& iconPath = "", engine::Color color = Style::panelLight,
+                                float fontSize = 44);
+// A pop-up over the whole canvas: a dimmed layer with a panel, hidden until
+// it is opened. Returns the panel; its parent is the pop-up.
+engine::Object* PopUp(engine::Object* canvas, const std::string& name, engine::Vec2 size);
 // A round button with an icon; the fallback text shows while the icon is missing.
 engine::Button* IconButton(engine::Object* parent, const std::string& name, const std::string& iconPath,
                            const std::string& fallbackText, engine::Vec2 pos, float diameter,

@@ -33,8 +33,6 @@ public:
     std::string Output() const;  ///< standard output so far
 
 private:
-    void Drain(int fd);
-
     pid_t pid_ = -1;
     std::string address_;
     mutable std::mutex mutex_;

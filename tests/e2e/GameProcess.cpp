@@ -1,7 +1,8 @@
 #include "e2e/GameProcess.h"
 
+#include "common/ChildProcess.h"
+
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,34 +21,13 @@ GameProcess::GameProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& env) {
     int out[2];
     if (::pipe(out) != 0) return;
-    pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ < 0) return;
-    if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        for (auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    pid_ = testing_support::StartChild(program, args, env, out[1], out[1]);
     ::close(out[1]);
-    reader_ = std::thread([this, fd = out[0]] {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            std::lock_guard lock(mutex_);
-            out_.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fd);
-    });
+    if (pid_ < 0) {
+        ::close(out[0]);
+        return;
+    }
+    reader_ = std::thread([this, fd = out[0]] { testing_support::DrainInto(fd, mutex_, out_); });
 }
 
 GameProcess::~GameProcess() {

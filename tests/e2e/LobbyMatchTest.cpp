@@ -9,7 +9,6 @@
 using namespace e2e;
 
 namespace {
-constexpr double kMatchSeconds = 150;
 constexpr int kStartingBalance = 1000;
 
 // A guest account made straight at the web service, so that the test knows
@@ -47,22 +46,6 @@ struct LobbyMatch : OnlineServices {
         EXPECT_EQ(Balance(a), expected) << a.name;
     }
 };
-
-void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t seats) {
-    std::vector<std::string> outputs;
-    for (auto& g : games) {
-        EXPECT_EQ(g->Wait(kMatchSeconds), 0) << g->Output();
-        outputs.push_back(g->Output());
-    }
-    auto ranking = Ranking(outputs[0]);
-    auto digests = Digests(outputs[0]);
-    EXPECT_EQ(ranking.size(), seats) << outputs[0];
-    EXPECT_GT(digests.size(), 20u) << outputs[0];
-    for (std::size_t i = 1; i < outputs.size(); ++i) {
-        EXPECT_EQ(Ranking(outputs[i]), ranking) << "game " << i;
-        EXPECT_EQ(Digests(outputs[i]), digests) << "game " << i;
-    }
-}
 
 struct PublicLobby : LobbyMatch, ::testing::WithParamInterface<int> {};
 }  // namespace

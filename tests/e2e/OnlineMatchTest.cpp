@@ -7,27 +7,6 @@
 using namespace e2e;
 
 namespace {
-// Real seconds a match may take at kSpeed before the test gives up on it.
-constexpr double kMatchSeconds = 150;
-
-// Every game ended well, with the same ranking of all the seats and the same
-// board after every move.
-void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t seats) {
-    std::vector<std::string> outputs;
-    for (auto& g : games) {
-        EXPECT_EQ(g->Wait(kMatchSeconds), 0) << g->Output();
-        outputs.push_back(g->Output());
-    }
-    auto ranking = Ranking(outputs[0]);
-    auto digests = Digests(outputs[0]);
-    EXPECT_EQ(ranking.size(), seats) << outputs[0];
-    EXPECT_GT(digests.size(), 20u) << outputs[0];
-    for (std::size_t i = 1; i < outputs.size(); ++i) {
-        EXPECT_EQ(Ranking(outputs[i]), ranking) << "game " << i;
-        EXPECT_EQ(Digests(outputs[i]), digests) << "game " << i;
-    }
-}
-
 struct PublicMatch : OnlineServices, ::testing::WithParamInterface<int> {};
 }  // namespace
 

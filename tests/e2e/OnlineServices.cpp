@@ -58,6 +58,22 @@ std::vector<std::string> Digests(const std::string& output) {
     return digests;
 }
 
+void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t seats) {
+    std::vector<std::string> outputs;
+    for (auto& g : games) {
+        EXPECT_EQ(g->Wait(kMatchSeconds), 0) << g->Output();
+        outputs.push_back(g->Output());
+    }
+    auto ranking = Ranking(outputs[0]);
+    auto digests = Digests(outputs[0]);
+    EXPECT_EQ(ranking.size(), seats) << outputs[0];
+    EXPECT_GT(digests.size(), 20u) << outputs[0];
+    for (std::size_t i = 1; i < outputs.size(); ++i) {
+        EXPECT_EQ(Ranking(outputs[i]), ranking) << "game " << i;
+        EXPECT_EQ(Digests(outputs[i]), digests) << "game " << i;
+    }
+}
+
 std::string LineAfter(const std::string& output, const std::string& prefix) {
     std::istringstream in(output);
     std::string line;

@@ -16,6 +16,8 @@ namespace e2e {
 // The clocks of the relay and the games run this many times real time, so a
 // match takes seconds.
 constexpr double kSpeed = 50;
+// Real seconds a match may take at kSpeed before the test gives up on it.
+constexpr double kMatchSeconds = 150;
 
 // crossrace-web and crossrace-relay on free loopback ports with their data in
 // a temporary folder, for one test; headless games started against them.
@@ -39,6 +41,9 @@ protected:
 std::vector<std::pair<std::string, int>> Ranking(const std::string& output);
 // The board digests it printed after each move, in order.
 std::vector<std::string> Digests(const std::string& output);
+// Every game ended well, with the same ranking of all the seats and the same
+// board after every move.
+void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t seats);
 // The value of the first line that starts with `prefix` (the rest of it).
 std::string LineAfter(const std::string& output, const std::string& prefix);
 
