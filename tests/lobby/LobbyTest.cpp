@@ -490,6 +490,34 @@ TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
     crossrace::ChatManager::MakeClient = nullptr;
 }
 
+TEST_F(Lobby, AFriendWhoIsInTheRoomAlreadyIsNotOfferedAnInvitation) {
+    TestClient& ann = relay.Player("Ann");
+    const std::string annId = "p100000001";  // the harness's first player
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
+    engine.Step(1.0 / 60);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    crossrace::ChatManager::Instance->AddFriends({annId});
+    script->last()->Status(annId, 2);
+
+    EnterLobby(true);
+    driver.Click("Seats2");
+    driver.Click("CreateRoomButton");
+    driver.Click("FriendStake1");
+    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom"); }));
+    ASSERT_TRUE(driver.IsShown("InviteRow0"));
+    ann.Send(wire::JoinRoom{room.CurrentRoom().name});
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+    driver.Frame();
+    EXPECT_FALSE(driver.IsShown("InviteRow0")) << "Ann sits in the room";
+    crossrace::ChatManager::MakeClient = nullptr;
+}
+
 TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {
     EnterLobby();
     relay.relay.reset();  // the relay goes away without a word
