@@ -31,6 +31,19 @@ void InviteList::Update() {
         _invited.clear();
         Refresh();
     }
+    // Whoever sits in the room needs no invitation to it.
+    const std::size_t seated = engine::room::RoomClient::Instance().PlayerList().size();
+    if (seated != _seated) {
+        _seated = seated;
+        Refresh();
+    }
+}
+
+bool InviteList::InRoom(const std::string& id) {
+    const auto& room = engine::room::RoomClient::Instance();
+    if (!room.InRoom()) return false;
+    const auto& players = room.PlayerList();
+    return std::any_of(players.begin(), players.end(), [&](const auto& p) { return p.userId == id; });
 }
 
 void InviteList::Refresh() {
@@ -38,7 +51,7 @@ void InviteList::Refresh() {
     const auto* chat = ChatManager::Instance;
     if (chat && chat->IsOnline())
         for (const auto& [id, status] : chat->Friends())
-            if (status == engine::chat::ChatUserStatus::Online) _shown.push_back(id);
+            if (status == engine::chat::ChatUserStatus::Online && !InRoom(id)) _shown.push_back(id);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Row& row = rows[i];
         const bool used = i < _shown.size();

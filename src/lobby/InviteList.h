@@ -37,9 +37,12 @@ protected:
     void Update() override;
 
 private:
+    static bool InRoom(const std::string& id);
+
     std::vector<std::string> _shown;    // friend ids of the rows
     std::vector<std::string> _invited;  // invited to the room of _room
     std::string _room;
+    std::size_t _seated = 0;  // players in the room when the rows were made
     engine::Callback<>::Id _subscription = 0;
 };
 
