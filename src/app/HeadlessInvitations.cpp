@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 #include "platform/room/RoomClient.h"
 #include "state/GameManager.h"
+#include "web/CurrentRoomInfoController.h"
 
 namespace crossrace::app {
 
@@ -52,7 +53,9 @@ HeadlessInvitations* AddHeadlessInvitations(engine::Engine& engine, const Option
     auto* invitations = o->AddComponent<HeadlessInvitations>();
     invitations->invite = asked.invite;
     invitations->accept = asked.acceptInvitation;
-    invitations->payout = static_cast<int>(options.online.stake.value_or(0));
+    // The prize the match will show, as the private-room panel's Invite sends it.
+    invitations->payout = CurrentRoomInfoController::WinnerPrize(static_cast<float>(options.online.stake.value_or(0)),
+                                                                 options.seats.value_or(2));
     invitations->speed = options.online.speed;
     return invitations;
 }

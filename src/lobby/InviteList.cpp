@@ -10,6 +10,7 @@
 #include "platform/ui/Text.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "web/CurrentRoomInfoController.h"
 
 namespace crossrace {
 
@@ -76,10 +77,13 @@ void InviteList::OnClick_Invite(int row) {
     auto* chat = ChatManager::Instance;
     if (!chat || row < 0 || row >= static_cast<int>(_shown.size()) || _room.empty()) return;
     const auto& room = engine::room::RoomClient::Instance();
-    int stake = 0;
-    if (room.InRoom())
-        stake = engine::room::GetInt(room.CurrentRoom().customProperties, "betAmount").value_or(0);
-    if (chat->SendInvitation(_shown[row], _room, stake)) _invited.push_back(_shown[row]);
+    // The invitation names the prize the match will show, not the stake, so both read alike.
+    int prize = 0;
+    if (room.InRoom()) {
+        int stake = engine::room::GetInt(room.CurrentRoom().customProperties, "betAmount").value_or(0);
+        prize = CurrentRoomInfoController::WinnerPrize(static_cast<float>(stake), room.CurrentRoom().maxPlayers);
+    }
+    if (chat->SendInvitation(_shown[row], _room, prize)) _invited.push_back(_shown[row]);
     Refresh();
 }
 

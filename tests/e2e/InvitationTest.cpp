@@ -39,7 +39,7 @@ TEST_F(Invitation, AnAcceptedInvitationBringsBothIntoThePrivateRoomAndTheyPlayIt
     ASSERT_TRUE(ann->WaitFor("invited " + beaId + " to room ", 30)) << ann->Output();
     ASSERT_TRUE(bea->WaitFor("accepted the invitation of Ann", 20)) << bea->Output();
     const std::string code = LineAfter(ann->Output(), "private room code ");
-    EXPECT_NE(LineAfter(bea->Output(), "accepted the invitation of Ann").find("to room " + code + ", prize 50"),
+    EXPECT_NE(LineAfter(bea->Output(), "accepted the invitation of Ann").find("to room " + code + ", prize 80"),  // 2 x 50 x 0.8
               std::string::npos)
         << bea->Output();
 

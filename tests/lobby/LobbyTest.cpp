@@ -484,7 +484,8 @@ TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
     driver.Click("InviteRow0/InviteButton");
     ASSERT_FALSE(script->sent.empty());
     EXPECT_EQ(script->sent.back().first, "pannplayer1");
-    EXPECT_EQ(script->sent.back().second.rfind("INVITE_TO_PLAY_PRIVATE;" + code + ";5;", 0), 0u)
+    // Two seats at 5: the prize the match will show, 2 x 5 x 0.8.
+    EXPECT_EQ(script->sent.back().second.rfind("INVITE_TO_PLAY_PRIVATE;" + code + ";8;", 0), 0u)
         << script->sent.back().second;
     EXPECT_EQ(driver.TextOf("InviteRow0/InviteButton"), "Invited");
     crossrace::ChatManager::MakeClient = nullptr;
