@@ -96,6 +96,19 @@ struct Lobby : ::testing::Test {
     void Settle(double realSeconds) {
         Until([] { return false; }, realSeconds);
     }
+    // Signs in anew, so the chat connects: through a fake that reaches the channel.
+    std::shared_ptr<testing_support::FakeChatClient::Script> chatScript;
+    void SignInToFakeChat() {
+        auto script = chatScript = std::make_shared<testing_support::FakeChatClient::Script>();
+        crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+            return std::make_unique<testing_support::FakeChatClient>(l, script);
+        };
+        GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
+        engine.Step(1.0 / 60);
+        ASSERT_NE(script->last(), nullptr);
+        script->last()->ServerConnects();
+        script->last()->ServerSubscribes();
+    }
     void EnterLobby(bool privateRoom = false) {
         GameManager::Instance().PrivateRoomSelected = privateRoom;
         engine.LoadScene(crossrace::scenes::kLobby);
@@ -458,16 +471,8 @@ TEST_F(Lobby, AnAcceptedInvitationWaitsForTheBalanceBeforeJoiningAStakedRoom) {
 }
 
 TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
-    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
-    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
-        return std::make_unique<testing_support::FakeChatClient>(l, script);
-    };
-    // Signed in anew: the chat connects through the fake.
-    GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
-    engine.Step(1.0 / 60);
-    ASSERT_NE(script->last(), nullptr);
-    script->last()->ServerConnects();
-    script->last()->ServerSubscribes();
+    ASSERT_NO_FATAL_FAILURE(SignInToFakeChat());
+    auto script = chatScript;
     crossrace::ChatManager::Instance->AddFriends({"pannplayer1", "pbobplayer1"});
     crossrace::FriendList::SetName("pannplayer1", "Ann");
     script->last()->Status("pannplayer1", 2);
@@ -494,15 +499,8 @@ TEST_F(Lobby, ThePrivateRoomOffersEachOnlineFriendAnInvitationToIt) {
 TEST_F(Lobby, AFriendWhoIsInTheRoomAlreadyIsNotOfferedAnInvitation) {
     TestClient& ann = relay.Player("Ann");
     const std::string annId = "p100000001";  // the harness's first player
-    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
-    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
-        return std::make_unique<testing_support::FakeChatClient>(l, script);
-    };
-    GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
-    engine.Step(1.0 / 60);
-    ASSERT_NE(script->last(), nullptr);
-    script->last()->ServerConnects();
-    script->last()->ServerSubscribes();
+    ASSERT_NO_FATAL_FAILURE(SignInToFakeChat());
+    auto script = chatScript;
     crossrace::ChatManager::Instance->AddFriends({annId});
     script->last()->Status(annId, 2);
 
