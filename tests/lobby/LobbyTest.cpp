@@ -96,6 +96,15 @@ struct Lobby : ::testing::Test {
     void Settle(double realSeconds) {
         Until([] { return false; }, realSeconds);
     }
+    // Ann, the harness's first player, opens a two-seat Classic private room at a stake of 10.
+    void OpenAnnsPrivateRoom(const std::string& code) {
+        TestClient& ann = relay.Player("Ann");
+        wire::RoomOptions two;
+        two.maxPlayers = 2;
+        two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
+        two.lobbyKeys = {"betAmount", "SelectedMode"};
+        relay.Create(ann, code, two);
+    }
     // Signs in anew, so the chat connects: through a fake that reaches the channel.
     std::shared_ptr<testing_support::FakeChatClient::Script> chatScript;
     void SignInToFakeChat() {
@@ -431,12 +440,7 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
 }
 
 TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
-    TestClient& ann = relay.Player("Ann");
-    wire::RoomOptions two;
-    two.maxPlayers = 2;
-    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
-    two.lobbyKeys = {"betAmount", "SelectedMode"};
-    relay.Create(ann, "444444", two);
+    OpenAnnsPrivateRoom("444444");
     GameManager::Instance().joincode = "444444";
     EnterLobby(true);
     ASSERT_TRUE(Until([&] { return room.InRoom(); })) << Message();
@@ -453,12 +457,7 @@ TEST_F(Lobby, AnAcceptedInvitationJoinsItsRoomAndOneWhoseRoomIsGoneSaysSo) {
 
 // Accept right after sign-in: the room list can be in before the balance is.
 TEST_F(Lobby, AnAcceptedInvitationWaitsForTheBalanceBeforeJoiningAStakedRoom) {
-    TestClient& ann = relay.Player("Ann");
-    wire::RoomOptions two;
-    two.maxPlayers = 2;
-    two.properties = {{"betAmount", std::int32_t{10}}, {"SelectedMode", std::string("Classic")}};
-    two.lobbyKeys = {"betAmount", "SelectedMode"};
-    relay.Create(ann, "444444", two);
+    OpenAnnsPrivateRoom("444444");
     balanceDelayMs = 1500;
     GameManager::Instance().joincode = "444444";
     GameManager::Instance().PrivateRoomSelected = true;
