@@ -147,7 +147,15 @@ private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
-    void NoteSentAt(const engine::room::Table& content);
+    void NoteSentAt(std::optional<double> sentAt);
+    OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;
+    // A roll and a pawn choice, made here or received: the values their
+    // content named (absent when missing or of another kind), and how many
+    // keys it held, for the log.
+    void ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value,
+                         std::optional<double> sentAt, std::size_t keys);
+    void ApplyPawnClick(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> pawn,
+                        std::optional<std::int32_t> value, std::size_t keys);
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;
     void HoldPawns(bool hold);

@@ -411,6 +411,8 @@ double RoomClient::Time() const {
     return offline_ ? now - offlineSince_ : now;
 }
 
+bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
+
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     if (connection_ && connected_ && !offline_) {
         if (inRoom_) connection_->Send(wire::RaiseEvent{code, content});
