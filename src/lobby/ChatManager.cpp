@@ -42,11 +42,14 @@ void ChatManager::OnDestroy() {
 }
 
 void ChatManager::Update() {
-    _retired.clear();
+    if (!_retired.empty()) _retired.clear();
     auto& gm = GameManager::Instance();
-    const std::string token = gm.NetworkAuthenticationToken.value_or("");
+    static const std::string kNoToken;
+    const std::string& token = gm.NetworkAuthenticationToken ? *gm.NetworkAuthenticationToken : kNoToken;
     const bool signedIn = !token.empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
     if (!signedIn) {
+        // Signed out since the last frame's reset: nothing more to do.
+        if (!_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused) return;
         // Signed out: the connection was the previous player's.
         if (_chatClient) {
             _chatClient->Disconnect();

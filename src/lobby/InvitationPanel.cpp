@@ -30,6 +30,7 @@ void InvitationPanel::Update() {
     if (!panel) return;
     const auto* chat = ChatManager::Instance;
     const auto& pending = chat ? chat->PendingInvitation() : std::nullopt;
+    if (!pending && _shownKey.empty()) return;  // nothing to show, nothing shown: every frame of a match
     const std::string key = pending ? pending->senderId + ";" + pending->roomCode : "";
     if (key == _shownKey) {
         // A scene loaded since: stay above its objects.

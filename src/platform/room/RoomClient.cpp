@@ -261,6 +261,8 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
 }
 
 bool RoomClient::Service() {
+    // Pumped every frame: offline there is seldom anything to do.
+    if (!connection_ && pending_.empty()) return false;
     ReadConnection(0);
     if (connection_ && clock_.WantsSample(RealNow())) {
         double now = RealNow();
