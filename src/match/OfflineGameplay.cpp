@@ -504,7 +504,7 @@ void OfflineGameplay::ShowWonUI() {
     if (position == -1) {
         winamount = "0";
     } else {
-        auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+        auto* table = prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
         const auto* placeLabel = table ? table->PlaceLabel(position) : nullptr;
         // A match without a stake leaves the table empty; the player still reads a number.
         std::string label = placeLabel && !placeLabel->text.empty() ? placeLabel->text : "0";

@@ -19,6 +19,7 @@ class Object;
 
 namespace crossrace {
 
+class CurrentRoomInfoController;
 class ErrorPanelController;
 class PanelNotice;
 class OfflinePlayerController;
@@ -35,6 +36,8 @@ public:
     engine::Object* waitingForPlayersPanel = nullptr;
     std::vector<OfflinePlayerController*> _playersWonList;
     WonUIController* wonUI = nullptr;
+    // The scene's prize table; looked for in the scene when not set.
+    CurrentRoomInfoController* prizeTable = nullptr;
     std::vector<OfflinePlayerController*> OfflinePlayerControllers;
     static inline OfflineGameplay* instance = nullptr;
     // At the ranking of an online match: the players still in it (user id and
