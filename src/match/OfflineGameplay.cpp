@@ -213,10 +213,18 @@ void OfflineGameplay::NoteSentAt(std::optional<double> sentAt) {
 }
 
 void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
-    for (auto* seat : orderedOfflinePlayerControllers) {
+    PutAwayEveryDice(orderedOfflinePlayerControllers);
+    GiveTurnTo(userID);
+}
+
+void OfflineGameplay::PutAwayEveryDice(const std::vector<OfflinePlayerController*>& seats) {
+    for (auto* seat : seats) {
         seat->DisableDice();
         seat->GetPlayerUiInfo()->RestartTimer();
     }
+}
+
+void OfflineGameplay::GiveTurnTo(const std::string& userID) {
     _currentPlayerTurnIndex = -1;
     _currentPlayerTurn = nullptr;
     for (std::size_t i = 0; i < orderedOfflinePlayerControllers.size(); ++i)
@@ -414,18 +422,18 @@ void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
 
 void OfflineGameplay::OnTurnCompleted() {
     if (!_startTimer) return;
-    for (auto* seat : OfflinePlayerControllers) {
-        seat->DisableDice();
-        seat->GetPlayerUiInfo()->RestartTimer();
-    }
+    PutAwayEveryDice(OfflinePlayerControllers);
     if (SeatsStillPlaying() > 1 && !MatchClockRanOut()) {
-        SwitchTurn();
+        // The same seats as the shared order: their dice are put away already.
+        PassTurn(false);
     } else if (!gameover) {
         ShowWonUI();
     }
 }
 
-void OfflineGameplay::SwitchTurn() {
+void OfflineGameplay::SwitchTurn() { PassTurn(true); }
+
+void OfflineGameplay::PassTurn(bool putAwayDice) {
     auto n = static_cast<int>(orderedOfflinePlayerControllers.size());
     if (n == 0) return;
     // At most one round: the caller makes sure somebody can still play.
@@ -433,7 +441,8 @@ void OfflineGameplay::SwitchTurn() {
         _currentPlayerTurnIndex = (_currentPlayerTurnIndex + 1) % n;
         auto* seat = orderedOfflinePlayerControllers[static_cast<std::size_t>(_currentPlayerTurnIndex)];
         if (seat->canPlayTheGame) {
-            EnablePlayerBasedOnIndex(seat->GetUserId());
+            if (putAwayDice) PutAwayEveryDice(orderedOfflinePlayerControllers);
+            GiveTurnTo(seat->GetUserId());
             return;
         }
     }

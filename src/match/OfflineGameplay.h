@@ -162,6 +162,12 @@ private:
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;
     void HoldPawns(bool hold);
+    // Every seat's dice and countdown put away, then the turn to this user's seat.
+    void PutAwayEveryDice(const std::vector<OfflinePlayerController*>& seats);
+    void GiveTurnTo(const std::string& userID);
+    // The turn to the next seat that still plays; its dice put away first
+    // unless the caller just did.
+    void PassTurn(bool putAwayDice);
     int SeatsStillPlaying() const;
 
     struct Received {
