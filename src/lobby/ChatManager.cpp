@@ -41,15 +41,29 @@ void ChatManager::OnDestroy() {
     _retired.clear();
 }
 
+namespace {
+const std::string& TokenOf(const GameManager& gm) {
+    static const std::string none;
+    return gm.NetworkAuthenticationToken ? *gm.NetworkAuthenticationToken : none;
+}
+
+bool SignedIn(const GameManager& gm) { return !TokenOf(gm).empty() && FriendList::IsPlayerId(gm.MyPlayFabId); }
+}  // namespace
+
 void ChatManager::Update() {
-    if (!_retired.empty()) _retired.clear();
+    // Signed out, and nothing of an earlier sign-in left: every frame of a
+    // match played on this device. The work is out of line, so such a frame
+    // costs a few tests.
+    bool reset = _retired.empty() && !_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused;
+    if (reset && !SignedIn(GameManager::Instance())) return;
+    FollowSignIn();
+}
+
+void ChatManager::FollowSignIn() {
+    _retired.clear();
     auto& gm = GameManager::Instance();
-    static const std::string kNoToken;
-    const std::string& token = gm.NetworkAuthenticationToken ? *gm.NetworkAuthenticationToken : kNoToken;
-    const bool signedIn = !token.empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
-    if (!signedIn) {
-        // Signed out since the last frame's reset: nothing more to do.
-        if (!_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused) return;
+    const std::string& token = TokenOf(gm);
+    if (!SignedIn(gm)) {
         // Signed out: the connection was the previous player's.
         if (_chatClient) {
             _chatClient->Disconnect();

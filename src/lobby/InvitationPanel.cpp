@@ -33,6 +33,10 @@ void InvitationPanel::Update() {
     const ChatManager::Invitation* pending =
         chat && chat->PendingInvitation() ? &*chat->PendingInvitation() : nullptr;
     if (!pending && _shownKey.empty()) return;  // nothing to show, nothing shown: every frame of a match
+    ShowPending(pending);
+}
+
+void InvitationPanel::ShowPending(const ChatManager::Invitation* pending) {
     const std::string key = pending ? pending->senderId + ";" + pending->roomCode : "";
     if (key == _shownKey) {
         // A scene loaded since: stay above its objects.

@@ -179,7 +179,7 @@ void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
 }
 
 void OfflineGameplay::Update() {
-    ApplyReceived();
+    if (!_received.empty()) ApplyReceived();
     // The clock shows how long the match ran, also behind the end screens.
     if (!_startTimer || gameover) return;
     _timerIncrementValue = ClockElapsed();

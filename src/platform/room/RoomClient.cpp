@@ -261,8 +261,13 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
 }
 
 bool RoomClient::Service() {
-    // Pumped every frame: offline there is seldom anything to do.
+    // Pumped every frame: offline there is seldom anything to do, and the
+    // work out of line costs such a frame a test.
     if (!connection_ && pending_.empty()) return false;
+    return ServiceNow();
+}
+
+bool RoomClient::ServiceNow() {
     ReadConnection(0);
     if (connection_ && clock_.WantsSample(RealNow())) {
         double now = RealNow();
@@ -409,7 +414,8 @@ void RoomClient::SetRoomProperties(const Table& changes) {
 
 double RoomClient::Time() const {
     if (!offline_ && clock_.Started()) return clock_.Estimate(RealNow());
-    double now = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
+    const Engine* engine = Engine::CurrentOrNull();  // read every frame: one look-up, not two
+    double now = engine ? engine->time() : 0;
     return offline_ ? now - offlineSince_ : now;
 }
 

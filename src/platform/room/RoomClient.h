@@ -167,6 +167,7 @@ public:
 private:
     RoomClient();
     ~RoomClient();
+    bool ServiceNow();
     void Queue(std::function<void()> notification);
     void ClearRoom();
     void ReadConnection(std::uint32_t timeoutMs);
