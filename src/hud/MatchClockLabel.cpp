@@ -35,7 +35,11 @@ void MatchClockLabel::Update() {
     // values from 0 the cast is the floor.
     int seconds = static_cast<int>(shown);
     if (countsDown && seconds < shown) ++seconds;
-    if (seconds == shown_) return;
+    if (seconds == shown_) return;  // most frames: the text out of line
+    Show(seconds);
+}
+
+void MatchClockLabel::Show(int seconds) {
     shown_ = seconds;
     label->text = Format(seconds);
 }
