@@ -47,7 +47,10 @@ const std::string& TokenOf(const GameManager& gm) {
     return gm.NetworkAuthenticationToken ? *gm.NetworkAuthenticationToken : none;
 }
 
-bool SignedIn(const GameManager& gm) { return !TokenOf(gm).empty() && FriendList::IsPlayerId(gm.MyPlayFabId); }
+bool SignedIn(const GameManager& gm) {
+    const auto& token = gm.NetworkAuthenticationToken;
+    return token && !token->empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
+}
 }  // namespace
 
 void ChatManager::Update() {
