@@ -156,10 +156,12 @@ void PlayerInfoUIController::ShowPlayerInfo() {
 void PlayerInfoUIController::SetPlayerDice(bool value) {
     Show(diceUI, value);
     if (!value) {
-        // Every seat's dice is put away twice a turn: mostly it shows the star already.
+        // Every seat's dice is put away at each change of turn: mostly it shows the star already.
         if (diceBtn && _offlinePlayerController)
-            if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>())
-                if (image->sprite != _offlinePlayerController->starDice) image->sprite = _offlinePlayerController->starDice;
+            if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>()) {
+                const auto& star = _offlinePlayerController->starDice;
+                if (image->sprite != star) image->sprite = star;
+            }
         for (engine::Image* img : availableMoves) PutAwayDiceImage(img);
         availableMoves.clear();
     }

@@ -57,7 +57,8 @@ void ChatManager::Update() {
     // Signed out, and nothing of an earlier sign-in left: every frame of a
     // match played on this device. The work is out of line, so such a frame
     // costs a few tests.
-    bool reset = _retired.empty() && !_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused;
+    bool reset =
+        _retired.empty() && !_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused;
     if (reset && !SignedIn(GameManager::Instance())) return;
     FollowSignIn();
 }

@@ -254,7 +254,8 @@ void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePl
     // A content is made only for whom it goes to; applied here, the values go
     // straight to the same checks a received roll passes.
     if (room.SendsEvents())
-        room.RaiseEvent(ToInt(GameplayValues::DiceRotate), Table{{"DiceValue", value}, {"PlayerIndex", index}, {kSentAt, sentAt}});
+        room.RaiseEvent(ToInt(GameplayValues::DiceRotate),
+                        Table{{"DiceValue", value}, {"PlayerIndex", index}, {kSentAt, sentAt}});
     ApplyDiceRotate(index, value, sentAt, 3);
 }
 
@@ -286,8 +287,8 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             break;
         }
         case ToInt(GameplayValues::PawnClick):
-            ApplyPawnClick(GetInt(*content, "PlayerIndex"), GetInt(*content, "ClickedPawn"), GetInt(*content, "MoveValue"),
-                           content->size());
+            ApplyPawnClick(GetInt(*content, "PlayerIndex"), GetInt(*content, "ClickedPawn"),
+                           GetInt(*content, "MoveValue"), content->size());
             break;
         case ToInt(GameplayValues::DiceRotate):
             ApplyDiceRotate(GetInt(*content, "PlayerIndex"), GetInt(*content, "DiceValue"), GetFloat(*content, kSentAt),
@@ -513,7 +514,8 @@ void OfflineGameplay::ShowWonUI() {
     if (position == -1) {
         winamount = "0";
     } else {
-        auto* table = prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+        auto* table =
+            prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
         const auto* placeLabel = table ? table->PlaceLabel(position) : nullptr;
         // A match without a stake leaves the table empty; the player still reads a number.
         std::string label = placeLabel && !placeLabel->text.empty() ? placeLabel->text : "0";
