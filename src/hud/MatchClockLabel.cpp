@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -32,8 +31,15 @@ void MatchClockLabel::Update() {
     // The start time comes from the room and may be anything: past an int's
     // range the cast would be undefined, so the clock stops at its largest.
     shown = std::min(std::max(0.0, shown), static_cast<double>(std::numeric_limits<int>::max()));
-    int seconds = countsDown ? static_cast<int>(std::ceil(shown)) : static_cast<int>(std::floor(shown));
-    if (seconds == shown_) return;
+    // Rounded by hand, without a call to the maths library every frame: for
+    // values from 0 the cast is the floor.
+    int seconds = static_cast<int>(shown);
+    if (countsDown && seconds < shown) ++seconds;
+    if (seconds == shown_) return;  // most frames: the text out of line
+    Show(seconds);
+}
+
+void MatchClockLabel::Show(int seconds) {
     shown_ = seconds;
     label->text = Format(seconds);
 }

@@ -25,6 +25,7 @@ protected:
     void Update() override;
 
 private:
+    void Show(int seconds);
     int shown_ = -1;
 };
 

@@ -13,7 +13,13 @@ namespace crossrace {
 void MatchKeyboard::Update() {
     auto& input = gameObject()->engine().input();
     auto* game = OfflineGameplay::instance;
-    if (!game || !input.AnyKeyDown()) return;  // every choice below starts with a key going down
+    // Every choice starts with a key going down; the work is out of line, so a
+    // frame without one costs a test.
+    if (!game || !input.AnyKeyDown()) return;
+    OnKeysDown(input, game);
+}
+
+void MatchKeyboard::OnKeysDown(engine::Input& input, OfflineGameplay* game) {
     if (input.GetKeyDown(engine::Key::Return) || input.GetKeyDown(engine::Key::Escape)) {
         for (engine::Button* button : endButtons)
             if (button && button->IsInteractable()) {

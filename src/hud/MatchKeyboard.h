@@ -6,10 +6,13 @@
 
 namespace engine {
 class Button;
+class Input;
 class Object;
 }  // namespace engine
 
 namespace crossrace {
+
+class OfflineGameplay;
 
 // Keys in a match: Space or Enter rolls when the die is yours, 1-4 picks the
 // n-th movable pawn, H or F1 opens the help, Esc opens (or closes) the choice
@@ -26,6 +29,9 @@ public:
 
 protected:
     void Update() override;
+
+private:
+    void OnKeysDown(engine::Input& input, OfflineGameplay* game);
 };
 
 }  // namespace crossrace

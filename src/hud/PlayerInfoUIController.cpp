@@ -156,9 +156,12 @@ void PlayerInfoUIController::ShowPlayerInfo() {
 void PlayerInfoUIController::SetPlayerDice(bool value) {
     Show(diceUI, value);
     if (!value) {
+        // Every seat's dice is put away at each change of turn: mostly it shows the star already.
         if (diceBtn && _offlinePlayerController)
-            if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>())
-                image->sprite = _offlinePlayerController->starDice;
+            if (auto* image = diceBtn->gameObject()->GetComponent<engine::Image>()) {
+                const auto& star = _offlinePlayerController->starDice;
+                if (image->sprite != star) image->sprite = star;
+            }
         for (engine::Image* img : availableMoves) PutAwayDiceImage(img);
         availableMoves.clear();
     }
@@ -303,9 +306,11 @@ void PlayerInfoUIController::RestartTimer() {
 }
 
 void PlayerInfoUIController::Update() {
+    // Only the panel whose turn runs counts down.
+    if (!_isStarted || _isPaused) return;
     // A panel over the board holds the countdown where it stands.
     auto* hold = MatchPause::Current();
-    if (_isStarted && !_isPaused && !(hold && hold->IsHeld())) UpdateTimer();
+    if (!(hold && hold->IsHeld())) UpdateTimer();
 }
 
 void PlayerInfoUIController::UpdateTimer() {

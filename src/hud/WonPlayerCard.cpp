@@ -1,7 +1,7 @@
 #include "hud/WonPlayerCard.h"
 
 #include "hud/PlayerInfoUIController.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "turn/OfflinePlayerController.h"
@@ -9,14 +9,13 @@
 
 namespace crossrace {
 
-void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat) {
+void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat, const CurrentRoomInfoController* table) {
     gameObject()->SetActive(true);
     auto* panel = seat->GetPlayerUiInfo();
     if (playerNameText) playerNameText->text = seat->myPlayer;
     if (pointsText) pointsText->text = std::to_string(panel->PlayerScore);
     if (prizeAmount) {
         std::string prize = "0";
-        auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
         if (const auto* label = table ? table->PlaceLabel(wonIndex) : nullptr) prize = label->text;
         prizeAmount->text = prize;
     }

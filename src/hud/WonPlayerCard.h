@@ -9,6 +9,7 @@ class Text;
 
 namespace crossrace {
 
+class CurrentRoomInfoController;
 class OfflinePlayerController;
 
 // One line of the ranking screen.
@@ -19,7 +20,9 @@ public:
     engine::Text* prizeAmount = nullptr;
     engine::Image* playerAvatar = nullptr;
 
-    void SetPlayerInfo(int wonIndex, OfflinePlayerController* playerController);
+    // The prize is the table's label for the place; none without a table.
+    void SetPlayerInfo(int wonIndex, OfflinePlayerController* playerController,
+                       const CurrentRoomInfoController* prizeTable);
 };
 
 }  // namespace crossrace

@@ -4,18 +4,23 @@
 #include <climits>
 
 #include "hud/WonPlayerCard.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
+#include "web/CurrentRoomInfoController.h"
 
 namespace crossrace {
 
 void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ranking) {
     gameObject()->SetActive(true);
     for (auto* card : wonPlayerCards) card->gameObject()->SetActive(false);
+    // Looked for once, not per card: the search walks the whole scene.
+    const auto* table =
+        prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
     for (std::size_t i = 0; i < ranking.size() && i < wonPlayerCards.size(); ++i)
-        wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i]);
+        wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i], table);
     if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);
     if (loader) loader->SetActive(false);
     onShown(static_cast<int>(std::min(ranking.size(), wonPlayerCards.size())));

@@ -15,6 +15,7 @@ class Text;
 
 namespace crossrace {
 
+class CurrentRoomInfoController;
 class OfflinePlayerController;
 class WonPlayerCard;
 
@@ -26,6 +27,8 @@ public:
     engine::Text* rankText = nullptr;
     engine::Text* prizeAmountText = nullptr;
     engine::Object* loader = nullptr;
+    // The scene's prize table; looked for in the scene when not set.
+    CurrentRoomInfoController* prizeTable = nullptr;
     // The calendar time the first result is stamped with; a setting so that
     // tests can fix it.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };

@@ -41,12 +41,33 @@ void ChatManager::OnDestroy() {
     _retired.clear();
 }
 
+namespace {
+const std::string& TokenOf(const GameManager& gm) {
+    static const std::string none;
+    return gm.NetworkAuthenticationToken ? *gm.NetworkAuthenticationToken : none;
+}
+
+bool SignedIn(const GameManager& gm) {
+    const auto& token = gm.NetworkAuthenticationToken;
+    return token && !token->empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
+}
+}  // namespace
+
 void ChatManager::Update() {
+    // Signed out, and nothing of an earlier sign-in left: every frame of a
+    // match played on this device. The work is out of line, so such a frame
+    // costs a few tests.
+    bool reset =
+        _retired.empty() && !_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused;
+    if (reset && !SignedIn(GameManager::Instance())) return;
+    FollowSignIn();
+}
+
+void ChatManager::FollowSignIn() {
     _retired.clear();
     auto& gm = GameManager::Instance();
-    const std::string token = gm.NetworkAuthenticationToken.value_or("");
-    const bool signedIn = !token.empty() && FriendList::IsPlayerId(gm.MyPlayFabId);
-    if (!signedIn) {
+    const std::string& token = TokenOf(gm);
+    if (!SignedIn(gm)) {
         // Signed out: the connection was the previous player's.
         if (_chatClient) {
             _chatClient->Disconnect();

@@ -77,6 +77,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Update's work: connects, reconnects or lets go as the sign-in changed.
+    void FollowSignIn();
     void ScheduleReconnect();
     void DropClient();
     void SetOnline(bool online);

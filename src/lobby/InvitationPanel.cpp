@@ -29,7 +29,14 @@ void InvitationPanel::OnDestroy() {
 void InvitationPanel::Update() {
     if (!panel) return;
     const auto* chat = ChatManager::Instance;
-    const auto& pending = chat ? chat->PendingInvitation() : std::nullopt;
+    // By pointer: a conditional between the invitation and nullopt would copy it every frame.
+    const ChatManager::Invitation* pending =
+        chat && chat->PendingInvitation() ? &*chat->PendingInvitation() : nullptr;
+    if (!pending && _shownKey.empty()) return;  // nothing to show, nothing shown: every frame of a match
+    ShowPending(pending);
+}
+
+void InvitationPanel::ShowPending(const ChatManager::Invitation* pending) {
     const std::string key = pending ? pending->senderId + ";" + pending->roomCode : "";
     if (key == _shownKey) {
         // A scene loaded since: stay above its objects.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "lobby/ChatManager.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -36,6 +37,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Update's work, out of line: a frame with nothing to show costs a test.
+    void ShowPending(const ChatManager::Invitation* pending);
     std::string _shownKey;  // sender and room of the invitation on show
 };
 

@@ -120,9 +120,7 @@ void MatchRecorder::Begin(const OfflineGameplay& game) {
     Write(MatchRecord::HeaderLine(r));
 }
 
-void MatchRecorder::Applied(const OfflineGameplay& game, int code, const engine::room::Table& content) {
-    if (!S().out) return;
-    MatchRecord::Action a;
+void MatchRecorder::Record(const OfflineGameplay& game, MatchRecord::Action& a) {
     a.t = engine::Time::time - S().start;
     // Computer players draw their display names shortly after the start.
     if (auto names = Names(game); names != S().names) {
@@ -133,31 +131,43 @@ void MatchRecorder::Applied(const OfflineGameplay& game, int code, const engine:
         n.names = names;
         Write(MatchRecord::ActionLine(n));
     }
-    using engine::room::GetInt;
-    switch (code) {
-        case ToInt(GameplayValues::SetTurn):
-            a.kind = MatchRecord::Action::Kind::Turn;
-            a.turn = engine::room::GetText(content, "turn").value_or("");
-            break;
-        case ToInt(GameplayValues::DiceRotate):
-            a.kind = MatchRecord::Action::Kind::Dice;
-            // The value goes to the seat holding the turn, whoever sent it.
-            a.seat = game.SharedIndexOf(game.GetCurrentPlayer());
-            a.value = GetInt(content, "DiceValue").value_or(0);
-            break;
-        case ToInt(GameplayValues::PawnClick):
-            a.kind = MatchRecord::Action::Kind::Pawn;
-            a.seat = GetInt(content, "PlayerIndex").value_or(-1);
-            a.pawn = GetInt(content, "ClickedPawn").value_or(-1);
-            a.value = GetInt(content, "MoveValue").value_or(0);
-            break;
-        case ToInt(GameplayValues::TurnSwitch):
-            a.kind = MatchRecord::Action::Kind::Timeout;
-            a.seat = GetInt(content, "PlayerTurn").value_or(-1);
-            break;
-        default: return;
-    }
     Write(MatchRecord::ActionLine(a));
+}
+
+void MatchRecorder::AppliedTurn(const OfflineGameplay& game, const std::string& userId) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Turn;
+    a.turn = userId;
+    Record(game, a);
+}
+
+void MatchRecorder::AppliedDice(const OfflineGameplay& game, int value) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Dice;
+    // The value goes to the seat holding the turn, whoever sent it.
+    a.seat = game.SharedIndexOf(game.GetCurrentPlayer());
+    a.value = value;
+    Record(game, a);
+}
+
+void MatchRecorder::AppliedPawn(const OfflineGameplay& game, int seat, int pawn, int value) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Pawn;
+    a.seat = seat;
+    a.pawn = pawn;
+    a.value = value;
+    Record(game, a);
+}
+
+void MatchRecorder::AppliedTimeout(const OfflineGameplay& game, int seat) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Timeout;
+    a.seat = seat;
+    Record(game, a);
 }
 
 void MatchRecorder::End(const OfflineGameplay& game) {

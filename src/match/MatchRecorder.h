@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/room/RoomTypes.h"
+#include "match/MatchRecord.h"
 
 namespace crossrace {
 
@@ -31,10 +31,17 @@ public:
 
     // Called by the match controller.
     static void Begin(const OfflineGameplay& game);
-    static void Applied(const OfflineGameplay& game, int code, const engine::room::Table& content);
+    // An action applied: the turn given to a user id, a roll of the seat
+    // holding the turn, a pawn choice, a turn that ran out (seats in the
+    // shared order).
+    static void AppliedTurn(const OfflineGameplay& game, const std::string& userId);
+    static void AppliedDice(const OfflineGameplay& game, int value);
+    static void AppliedPawn(const OfflineGameplay& game, int seat, int pawn, int value);
+    static void AppliedTimeout(const OfflineGameplay& game, int seat);
     static void End(const OfflineGameplay& game);
 
 private:
+    static void Record(const OfflineGameplay& game, MatchRecord::Action& a);
     static void Write(const std::string& line);
     static std::string NextFile();
 };

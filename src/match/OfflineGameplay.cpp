@@ -28,9 +28,7 @@ using engine::room::Table;
 namespace {
 TempGameManager& Temp() { return *TempGameManager::instance; }
 
-std::string SeatDescription(const std::optional<Table>& content) {
-    return content ? std::to_string(content->size()) + " keys" : "no content";
-}
+std::string SeatDescription(std::size_t keys) { return std::to_string(keys) + " keys"; }
 
 // Actions another device sent that this board has not applied yet. A sender
 // stays at most a move or so ahead, so a long queue is a flood.
@@ -181,7 +179,7 @@ void OfflineGameplay::OnRoomPropertiesChanged(const Table& changes) {
 }
 
 void OfflineGameplay::Update() {
-    ApplyReceived();
+    if (!_received.empty()) ApplyReceived();
     // The clock shows how long the match ran, also behind the end screens.
     if (!_startTimer || gameover) return;
     _timerIncrementValue = ClockElapsed();
@@ -202,10 +200,10 @@ bool OfflineGameplay::MatchClockRanOut() const {
     return _lastActionSentAt - _startTime >= timer;
 }
 
-void OfflineGameplay::NoteSentAt(const Table& content) {
+void OfflineGameplay::NoteSentAt(std::optional<double> sentAt) {
     auto& room = RoomClient::Instance();
     if (room.OfflineMode()) return;
-    if (auto sentAt = engine::room::GetFloat(content, kSentAt)) {
+    if (sentAt) {
         _lastActionSentAt = *sentAt;
         return;
     }
@@ -215,10 +213,18 @@ void OfflineGameplay::NoteSentAt(const Table& content) {
 }
 
 void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
-    for (auto* seat : orderedOfflinePlayerControllers) {
+    PutAwayEveryDice(orderedOfflinePlayerControllers);
+    GiveTurnTo(userID);
+}
+
+void OfflineGameplay::PutAwayEveryDice(const std::vector<OfflinePlayerController*>& seats) {
+    for (auto* seat : seats) {
         seat->DisableDice();
         seat->GetPlayerUiInfo()->RestartTimer();
     }
+}
+
+void OfflineGameplay::GiveTurnTo(const std::string& userID) {
     _currentPlayerTurnIndex = -1;
     _currentPlayerTurn = nullptr;
     for (std::size_t i = 0; i < orderedOfflinePlayerControllers.size(); ++i)
@@ -241,85 +247,60 @@ int OfflineGameplay::SharedIndexOf(const OfflinePlayerController* seat) const {
 }
 
 void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController) {
-    Table content{{"DiceValue", value},
-                  {"PlayerIndex", SharedIndexOf(offlinePlayerController)},
-                  {kSentAt, RoomClient::Instance().Time()}};
+    auto& room = RoomClient::Instance();
+    int index = SharedIndexOf(offlinePlayerController);
+    double sentAt = room.Time();
     CustomLogger::ShowLog([&] { return "Sending Dice Value  " + std::to_string(value); });
-    RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::DiceRotate), content);
-    OnEventCallback(ToInt(GameplayValues::DiceRotate), content, 0);
+    // A content is made only for whom it goes to; applied here, the values go
+    // straight to the same checks a received roll passes.
+    if (room.SendsEvents())
+        room.RaiseEvent(ToInt(GameplayValues::DiceRotate),
+                        Table{{"DiceValue", value}, {"PlayerIndex", index}, {kSentAt, sentAt}});
+    ApplyDiceRotate(index, value, sentAt, 3);
 }
 
 void OfflineGameplay::OnPawnClicked(int pawnIndex, int moveValue, OfflinePlayerController* offlinePlayerController) {
-    Table content{{"PlayerIndex", SharedIndexOf(offlinePlayerController)},
-                  {"ClickedPawn", pawnIndex},
-                  {"MoveValue", moveValue}};
-    RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::PawnClick), content);
-    OnEventCallback(ToInt(GameplayValues::PawnClick), content, 0);
+    auto& room = RoomClient::Instance();
+    int index = SharedIndexOf(offlinePlayerController);
+    if (room.SendsEvents())
+        room.RaiseEvent(ToInt(GameplayValues::PawnClick),
+                        Table{{"PlayerIndex", index}, {"ClickedPawn", pawnIndex}, {"MoveValue", moveValue}});
+    ApplyPawnClick(index, pawnIndex, moveValue, 3);
+}
+
+OfflinePlayerController* OfflineGameplay::SeatAt(std::optional<std::int32_t> i) const {
+    if (!i || *i < 0 || *i >= static_cast<int>(orderedOfflinePlayerControllers.size())) return nullptr;
+    return orderedOfflinePlayerControllers[static_cast<std::size_t>(*i)];
 }
 
 void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& content, int) {
     if (!content) return;
+    using engine::room::GetFloat;
     using engine::room::GetInt;
     using engine::room::GetText;
-    auto seatAt = [this](std::optional<std::int32_t> i) -> OfflinePlayerController* {
-        if (!i || *i < 0 || *i >= static_cast<int>(orderedOfflinePlayerControllers.size())) return nullptr;
-        return orderedOfflinePlayerControllers[static_cast<std::size_t>(*i)];
-    };
     switch (code) {
         case ToInt(GameplayValues::SetTurn): {
             if (auto turn = GetText(*content, "turn")) {
-                MatchRecorder::Applied(*this, code, *content);
+                MatchRecorder::AppliedTurn(*this, *turn);
                 EnablePlayerBasedOnIndex(*turn);
             }
             break;
         }
-        case ToInt(GameplayValues::PawnClick): {
-            auto* seat = seatAt(GetInt(*content, "PlayerIndex"));
-            auto pawn = GetInt(*content, "ClickedPawn");
-            auto value = GetInt(*content, "MoveValue");
-            if (!seat || !pawn || !value || *pawn < 0 || *pawn >= static_cast<int>(seat->pawns.size()) || *value < 1 ||
-                *value > 6) {
-                CustomLogger::ShowErrorLog("A pawn choice that names no pawn or move was dropped: " +
-                                           SeatDescription(content));
-                return;
-            }
-            if (seat->_expectingEchoOfAutoMove) {
-                seat->_expectingEchoOfAutoMove = false;
-                CustomLogger::ShowLog("The master's choice of the move already made was dropped");
-                return;
-            }
-            MatchRecorder::Applied(*this, code, *content);
-            seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
+        case ToInt(GameplayValues::PawnClick):
+            ApplyPawnClick(GetInt(*content, "PlayerIndex"), GetInt(*content, "ClickedPawn"),
+                           GetInt(*content, "MoveValue"), content->size());
             break;
-        }
-        case ToInt(GameplayValues::DiceRotate): {
-            auto* seat = seatAt(GetInt(*content, "PlayerIndex"));
-            auto value = GetInt(*content, "DiceValue");
-            if (!seat || !value || *value < 1 || *value > 6 || !_currentPlayerTurn) {
-                CustomLogger::ShowErrorLog("A dice value that names no seat or face was dropped: " +
-                                           SeatDescription(content));
-                return;
-            }
-            // Only the seat holding the turn rolls; a value for another seat
-            // would be played by the wrong one.
-            if (seat != _currentPlayerTurn) {
-                CustomLogger::ShowErrorLog("A dice value for seat " + std::to_string(SharedIndexOf(seat)) +
-                                           " was refused: seat " + std::to_string(_currentPlayerTurnIndex) +
-                                           " holds the turn");
-                return;
-            }
-            MatchRecorder::Applied(*this, code, *content);
-            NoteSentAt(*content);
-            seat->StartCoroutine(seat->I_OnDiceClicked(*value));
+        case ToInt(GameplayValues::DiceRotate):
+            ApplyDiceRotate(GetInt(*content, "PlayerIndex"), GetInt(*content, "DiceValue"), GetFloat(*content, kSentAt),
+                            content->size());
             break;
-        }
         case ToInt(GameplayValues::TurnSwitch): {
             auto index = GetInt(*content, "PlayerTurn");
             if (!index) return;
-            auto* seat = seatAt(index);
+            auto* seat = SeatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
-                MatchRecorder::Applied(*this, code, *content);
-                NoteSentAt(*content);
+                MatchRecorder::AppliedTimeout(*this, *index);
+                NoteSentAt(GetFloat(*content, kSentAt));
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -329,6 +310,43 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
         }
         default: break;
     }
+}
+
+void OfflineGameplay::ApplyPawnClick(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> pawn,
+                                     std::optional<std::int32_t> value, std::size_t keys) {
+    auto* seat = SeatAt(seatIndex);
+    if (!seat || !pawn || !value || *pawn < 0 || *pawn >= static_cast<int>(seat->pawns.size()) || *value < 1 ||
+        *value > 6) {
+        CustomLogger::ShowErrorLog("A pawn choice that names no pawn or move was dropped: " + SeatDescription(keys));
+        return;
+    }
+    if (seat->_expectingEchoOfAutoMove) {
+        seat->_expectingEchoOfAutoMove = false;
+        CustomLogger::ShowLog("The master's choice of the move already made was dropped");
+        return;
+    }
+    MatchRecorder::AppliedPawn(*this, *seatIndex, *pawn, *value);
+    seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
+}
+
+void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value,
+                                      std::optional<double> sentAt, std::size_t keys) {
+    auto* seat = SeatAt(seatIndex);
+    if (!seat || !value || *value < 1 || *value > 6 || !_currentPlayerTurn) {
+        CustomLogger::ShowErrorLog("A dice value that names no seat or face was dropped: " + SeatDescription(keys));
+        return;
+    }
+    // Only the seat holding the turn rolls; a value for another seat
+    // would be played by the wrong one.
+    if (seat != _currentPlayerTurn) {
+        CustomLogger::ShowErrorLog("A dice value for seat " + std::to_string(SharedIndexOf(seat)) +
+                                   " was refused: seat " + std::to_string(_currentPlayerTurnIndex) +
+                                   " holds the turn");
+        return;
+    }
+    MatchRecorder::AppliedDice(*this, *value);
+    NoteSentAt(sentAt);
+    seat->StartCoroutine(seat->I_OnDiceClicked(*value));
 }
 
 // ---- Actions from other devices ---------------------------------------------------
@@ -405,18 +423,18 @@ void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
 
 void OfflineGameplay::OnTurnCompleted() {
     if (!_startTimer) return;
-    for (auto* seat : OfflinePlayerControllers) {
-        seat->DisableDice();
-        seat->GetPlayerUiInfo()->RestartTimer();
-    }
+    PutAwayEveryDice(OfflinePlayerControllers);
     if (SeatsStillPlaying() > 1 && !MatchClockRanOut()) {
-        SwitchTurn();
+        // The same seats as the shared order: their dice are put away already.
+        PassTurn(false);
     } else if (!gameover) {
         ShowWonUI();
     }
 }
 
-void OfflineGameplay::SwitchTurn() {
+void OfflineGameplay::SwitchTurn() { PassTurn(true); }
+
+void OfflineGameplay::PassTurn(bool putAwayDice) {
     auto n = static_cast<int>(orderedOfflinePlayerControllers.size());
     if (n == 0) return;
     // At most one round: the caller makes sure somebody can still play.
@@ -424,7 +442,8 @@ void OfflineGameplay::SwitchTurn() {
         _currentPlayerTurnIndex = (_currentPlayerTurnIndex + 1) % n;
         auto* seat = orderedOfflinePlayerControllers[static_cast<std::size_t>(_currentPlayerTurnIndex)];
         if (seat->canPlayTheGame) {
-            EnablePlayerBasedOnIndex(seat->GetUserId());
+            if (putAwayDice) PutAwayEveryDice(orderedOfflinePlayerControllers);
+            GiveTurnTo(seat->GetUserId());
             return;
         }
     }
@@ -495,7 +514,8 @@ void OfflineGameplay::ShowWonUI() {
     if (position == -1) {
         winamount = "0";
     } else {
-        auto* table = gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+        auto* table =
+            prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
         const auto* placeLabel = table ? table->PlaceLabel(position) : nullptr;
         // A match without a stake leaves the table empty; the player still reads a number.
         std::string label = placeLabel && !placeLabel->text.empty() ? placeLabel->text : "0";

@@ -19,6 +19,7 @@ class Object;
 
 namespace crossrace {
 
+class CurrentRoomInfoController;
 class ErrorPanelController;
 class PanelNotice;
 class OfflinePlayerController;
@@ -35,6 +36,8 @@ public:
     engine::Object* waitingForPlayersPanel = nullptr;
     std::vector<OfflinePlayerController*> _playersWonList;
     WonUIController* wonUI = nullptr;
+    // The scene's prize table; looked for in the scene when not set.
+    CurrentRoomInfoController* prizeTable = nullptr;
     std::vector<OfflinePlayerController*> OfflinePlayerControllers;
     static inline OfflineGameplay* instance = nullptr;
     // At the ranking of an online match: the players still in it (user id and
@@ -147,10 +150,24 @@ private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
-    void NoteSentAt(const engine::room::Table& content);
+    void NoteSentAt(std::optional<double> sentAt);
+    OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;
+    // A roll and a pawn choice, made here or received: the values their
+    // content named (absent when missing or of another kind), and how many
+    // keys it held, for the log.
+    void ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value,
+                         std::optional<double> sentAt, std::size_t keys);
+    void ApplyPawnClick(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> pawn,
+                        std::optional<std::int32_t> value, std::size_t keys);
     // Seconds on the match clock, without the time the match was held.
     double ClockElapsed() const;
     void HoldPawns(bool hold);
+    // Every seat's dice and countdown put away, then the turn to this user's seat.
+    void PutAwayEveryDice(const std::vector<OfflinePlayerController*>& seats);
+    void GiveTurnTo(const std::string& userID);
+    // The turn to the next seat that still plays; its dice put away first
+    // unless the caller just did.
+    void PassTurn(bool putAwayDice);
     int SeatsStillPlaying() const;
 
     struct Received {

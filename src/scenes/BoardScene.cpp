@@ -235,6 +235,8 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->homebox = overlays.homebox;
     game->skipbox = overlays.skipbox;
     game->wonUI = overlays.won;
+    game->prizeTable = overlays.prizes;
+    overlays.won->prizeTable = overlays.prizes;
     game->errorPanelController = overlays.error;
     game->pauseButton = overlays.pauseButton;
 

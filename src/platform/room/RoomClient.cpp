@@ -261,6 +261,13 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
 }
 
 bool RoomClient::Service() {
+    // Pumped every frame: offline there is seldom anything to do, and the
+    // work out of line costs such a frame a test.
+    if (!connection_ && pending_.empty()) return false;
+    return ServiceNow();
+}
+
+bool RoomClient::ServiceNow() {
     ReadConnection(0);
     if (connection_ && clock_.WantsSample(RealNow())) {
         double now = RealNow();
@@ -407,9 +414,12 @@ void RoomClient::SetRoomProperties(const Table& changes) {
 
 double RoomClient::Time() const {
     if (!offline_ && clock_.Started()) return clock_.Estimate(RealNow());
-    double now = Engine::CurrentOrNull() ? Engine::Current().time() : 0;
+    const Engine* engine = Engine::CurrentOrNull();  // read every frame: one look-up, not two
+    double now = engine ? engine->time() : 0;
     return offline_ ? now - offlineSince_ : now;
 }
+
+bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     if (connection_ && connected_ && !offline_) {

@@ -119,6 +119,9 @@ public:
     // Raises an event to the other players of the room: reliable, in order,
     // not stored, never back to the sender.
     void RaiseEvent(std::uint8_t code, const std::optional<Table>& content);
+    // Whether a raised event goes anywhere (to the room, or to a recording
+    // test); when not, a caller need not make its content.
+    bool SendsEvents() const;
 
     // ---- Notifications -----------------------------------------------------
     Callback<> onConnectedToMaster;
@@ -164,6 +167,7 @@ public:
 private:
     RoomClient();
     ~RoomClient();
+    bool ServiceNow();
     void Queue(std::function<void()> notification);
     void ClearRoom();
     void ReadConnection(std::uint32_t timeoutMs);
