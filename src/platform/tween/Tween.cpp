@@ -113,10 +113,16 @@ bool Tween::IsComplete() const { return data_ && data_->complete; }
 double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
 
 Sequence& Sequence::Append(Tween tween) {
-    if (!data_ || !tween.data()) return *this;
-    auto child = tween.data();
+    if (!data_ || !tween.data_) return *this;
+    auto child = std::move(tween.data_);
     if (!data_->target) data_->target = child->target;
+    if (auto* engine = Engine::CurrentOrNull()) engine->tweens().Adopted(child.get());
     data_->Append(std::move(child));
+    return *this;
+}
+
+Sequence& Sequence::Reserve(std::size_t members) {
+    if (data_) data_->children.reserve(members);
     return *this;
 }
 
