@@ -11,10 +11,10 @@
 namespace crossrace {
 
 void CellManager::AddPawnToTheCell(PawnController* pawn) {
-    if (_pawnInTheCell.size() <= 1 && !isProtectedPlace) {
-        auto snapshot = _pawnInTheCell;
-        for (PawnController* other : snapshot) {
-            if (other->playerIndex == pawn->playerIndex) continue;
+    // A lone opponent on a plain cell goes back to its base; two or more stay.
+    if (_pawnInTheCell.size() == 1 && !isProtectedPlace) {
+        PawnController* other = _pawnInTheCell.front();
+        if (other->playerIndex != pawn->playerIndex) {
             CustomLogger::ShowErrorLog("Kicking Out the Pawn", other);
             RemovePawnFromTheCell(other);
             other->ResetToOriginalPos();

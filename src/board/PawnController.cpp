@@ -152,13 +152,16 @@ void PawnController::OnPawnClicked(int moveValue) {
 
     auto* seat = _offlinePlayerController;
     auto seq = engine::tween::NewSequence();
+    seq.Reserve(3 * static_cast<std::size_t>(moveValue));
     PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
         seq.Append(engine::tween::Scale(gameObject(), seat->startScaleWhileMove, 0.08));
+        // The step counts as it lands: the completion of a member runs where
+        // a callback member after it would, at the same time.
         seq.Append(engine::tween::AnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
                        .SetEase(engine::Ease::Linear)
-                       .SetSnapping(true));
-        seq.AppendCallback([this, j] { OnInbetweenCallback(j); });
+                       .SetSnapping(true)
+                       .OnComplete([this, j] { OnInbetweenCallback(j); }));
         seq.Append(engine::tween::Scale(gameObject(), seat->endScaleWhileEnd, 0.08));
     }
     seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
