@@ -230,6 +230,10 @@ void PawnController::ResetToOriginalPos() {
 void PawnController::SetHighLight(bool value) {
     auto* seat = _offlinePlayerController;
     auto* game = OfflineGameplay::instance;
+    // Every pawn of a seat is switched off on every pick and turn: the figure
+    // hears only of calls that change what it is drawn from.
+    bool wasPickable = _selectionButton && _selectionButton->interactable;
+    Vec3 wasScale = _pawnRt->localScale;
     if (_selectionButton) {
         bool remote = (!(seat && seat->GetIsLocalPlayer()) && !OfflineMatch()) ||
                       MatchReplay::Playing();
@@ -245,7 +249,8 @@ void PawnController::SetHighLight(bool value) {
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }
-    onLookChanged();
+    bool pickable = _selectionButton && _selectionButton->interactable;
+    if (value || pickable != wasPickable || !(_pawnRt->localScale == wasScale)) onLookChanged();
 }
 
 bool PawnController::IsHomeForThisCell(const CellManager* cell) const {

@@ -165,14 +165,14 @@ int TweenManager::Update(float, double now) {
             continue;
         }
         if (t->paused) continue;
+        // An endless loop on a hidden object changes nothing anyone sees;
+        // its place in the cycle comes from the clock when it shows again.
+        if (t->loops < 0 && t->target && !t->target->activeInHierarchy()) continue;
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
             double total = t->loops < 0 ? std::numeric_limits<double>::infinity() : cycle * t->loops;
             if (cycle <= 0) continue;
-            // An endless loop on a hidden object changes nothing anyone sees;
-            // its place in the cycle comes from the clock when it shows again.
-            if (t->loops < 0 && t->target && !t->target->activeInHierarchy()) continue;
             if (elapsed < total - kEpsilon) {
                 auto k = static_cast<long long>(std::floor(elapsed / cycle));
                 double within = elapsed - double(k) * cycle;
@@ -214,7 +214,7 @@ void TweenManager::Finish(TweenData& t) {
 double TweenManager::NextDue() const {
     double next = std::numeric_limits<double>::infinity();
     for (auto& t : active_) {
-        if (t->killed || t->complete || t->inSequence || t->paused || t->loops < 0) continue;
+        if (t->loops < 0 || t->killed || t->complete || t->inSequence || t->paused) continue;
         next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
     }
     return next;
