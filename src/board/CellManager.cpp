@@ -23,6 +23,9 @@ void CellManager::AddPawnToTheCell(PawnController* pawn) {
     }
     _pawnInTheCell.push_back(pawn);
     MoveThePawnsToShowBetter();
+    // The pawn itself first (a cell on the main track is on sixteen paths:
+    // one call, not sixteen that each ask whether it is theirs), then others.
+    if (pawn->IsOnPath(this)) pawn->OnPawnAdded(pawn);
     onAddedCallback(pawn);
 }
 

@@ -37,7 +37,11 @@ void PawnController::Awake() {
     _currentPlace = nullptr;
     _selectionButton = gameObject()->GetComponent<engine::Button>();
     if (_selectionButton) _selectionButton->onClick += [this] { EnableMovesPop(); };
-    for (CellManager* cell : path) cell->onAddedCallback += [this](PawnController* p) { OnPawnAdded(p); };
+}
+
+bool PawnController::IsOnPath(const CellManager* cell) const {
+    if (cell == _currentPlace && GetCurrentIndex() >= 0) return true;
+    return std::find(path.begin(), path.end(), cell) != path.end();
 }
 
 void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::string& player) {
