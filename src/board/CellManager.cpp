@@ -11,10 +11,10 @@
 namespace crossrace {
 
 void CellManager::AddPawnToTheCell(PawnController* pawn) {
-    if (_pawnInTheCell.size() <= 1 && !isProtectedPlace) {
-        auto snapshot = _pawnInTheCell;
-        for (PawnController* other : snapshot) {
-            if (other->playerIndex == pawn->playerIndex) continue;
+    // A lone opponent on a plain cell goes back to its base; two or more stay.
+    if (_pawnInTheCell.size() == 1 && !isProtectedPlace) {
+        PawnController* other = _pawnInTheCell.front();
+        if (other->playerIndex != pawn->playerIndex) {
             CustomLogger::ShowErrorLog("Kicking Out the Pawn", other);
             RemovePawnFromTheCell(other);
             other->ResetToOriginalPos();
@@ -23,6 +23,9 @@ void CellManager::AddPawnToTheCell(PawnController* pawn) {
     }
     _pawnInTheCell.push_back(pawn);
     MoveThePawnsToShowBetter();
+    // The pawn itself first (a cell on the main track is on sixteen paths:
+    // one call, not sixteen that each ask whether it is theirs), then others.
+    if (pawn->IsOnPath(this)) pawn->OnPawnAdded(pawn);
     onAddedCallback(pawn);
 }
 

@@ -18,6 +18,7 @@ public:
     std::vector<PawnController*> _pawnInTheCell;
     engine::RectTransform* _cellRect = nullptr;
     bool isProtectedPlace = false;
+    // After the pawn that arrived has heard of it (PawnController::OnPawnAdded).
     engine::Callback<PawnController*> onAddedCallback;
 
     void AddPawnToTheCell(PawnController* pawn);

@@ -37,7 +37,11 @@ void PawnController::Awake() {
     _currentPlace = nullptr;
     _selectionButton = gameObject()->GetComponent<engine::Button>();
     if (_selectionButton) _selectionButton->onClick += [this] { EnableMovesPop(); };
-    for (CellManager* cell : path) cell->onAddedCallback += [this](PawnController* p) { OnPawnAdded(p); };
+}
+
+bool PawnController::IsOnPath(const CellManager* cell) const {
+    if (cell == _currentPlace && GetCurrentIndex() >= 0) return true;
+    return std::find(path.begin(), path.end(), cell) != path.end();
 }
 
 void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::string& player) {
@@ -152,13 +156,16 @@ void PawnController::OnPawnClicked(int moveValue) {
 
     auto* seat = _offlinePlayerController;
     auto seq = engine::tween::NewSequence();
+    seq.Reserve(3 * static_cast<std::size_t>(moveValue));
     PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
         seq.Append(engine::tween::Scale(gameObject(), seat->startScaleWhileMove, 0.08));
+        // The step counts as it lands: the completion of a member runs where
+        // a callback member after it would, at the same time.
         seq.Append(engine::tween::AnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
                        .SetEase(engine::Ease::Linear)
-                       .SetSnapping(true));
-        seq.AppendCallback([this, j] { OnInbetweenCallback(j); });
+                       .SetSnapping(true)
+                       .OnComplete([this, j] { OnInbetweenCallback(j); }));
         seq.Append(engine::tween::Scale(gameObject(), seat->endScaleWhileEnd, 0.08));
     }
     seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
@@ -227,6 +234,10 @@ void PawnController::ResetToOriginalPos() {
 void PawnController::SetHighLight(bool value) {
     auto* seat = _offlinePlayerController;
     auto* game = OfflineGameplay::instance;
+    // Every pawn of a seat is switched off on every pick and turn: the figure
+    // hears only of calls that change what it is drawn from.
+    bool wasPickable = _selectionButton && _selectionButton->interactable;
+    Vec3 wasScale = _pawnRt->localScale;
     if (_selectionButton) {
         bool remote = (!(seat && seat->GetIsLocalPlayer()) && !OfflineMatch()) ||
                       MatchReplay::Playing();
@@ -242,7 +253,8 @@ void PawnController::SetHighLight(bool value) {
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }
-    onLookChanged();
+    bool pickable = _selectionButton && _selectionButton->interactable;
+    if (value || pickable != wasPickable || !(_pawnRt->localScale == wasScale)) onLookChanged();
 }
 
 bool PawnController::IsHomeForThisCell(const CellManager* cell) const {

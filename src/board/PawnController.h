@@ -60,7 +60,9 @@ public:
     engine::Routine MovePawnBasedOnSelectedNumber(int number);
     void OnPawnClicked(int moveValue);
     void OnMoveCompleted();
+    // A cell of the path tells its arriving pawn first.
     void OnPawnAdded(PawnController* pawn);
+    bool IsOnPath(const CellManager* cell) const;
     bool CheckPawnReachedHome();
     void ResetToOriginalPos();
     void SetHighLight(bool value);

@@ -24,7 +24,7 @@ void PawnFigure::Awake() {
     if (_pawn)
         _pawn->onLookChanged += [this] {
             _changed = true;
-            SetEnabled(true);
+            if (!enabled()) SetEnabled(true);
         };
 }
 

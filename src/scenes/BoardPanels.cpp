@@ -49,7 +49,8 @@ void AddRollAnimation(Object* dice) {
         o->rect().rotation = a.stateTime() * -720.0f;
         const auto& faces = DieFaces();
         auto frame = static_cast<std::size_t>(a.stateTime() / 0.05f) % faces.size();
-        if (auto* image = o->GetComponent<Image>()) image->sprite = faces[frame];
+        // A face shows for three frames or so: the picture changes only when it does.
+        if (auto* image = o->GetComponent<Image>(); image && image->sprite != faces[frame]) image->sprite = faces[frame];
     };
     animator->resetPose = [](Animator& a) { a.gameObject()->rect().rotation = 0; };
 }

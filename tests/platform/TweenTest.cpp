@@ -142,3 +142,33 @@ TEST_F(Tweens, APausedSequenceHoldsWhereItStandsAndGoesOnFromThere) {
     EXPECT_TRUE(done);
     EXPECT_EQ(pawn->rect().anchoredPosition, (Vec2{100, 100}));
 }
+
+TEST_F(Tweens, KillingEveryTweenFromACallbackEndsTheStepAndSparesWhatIsMadeAfter) {
+    struct Case {
+        const char* what;
+        bool fromSequence;  // a sequence's callback member, or a plain tween's completion
+    };
+    const Case cases[] = {{"sequence member", true}, {"completion", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> heard;
+        Object* other = engine.CreateObject("other");
+        auto killAll = [&] {
+            heard.push_back("kill");
+            engine.tweens().KillAll();
+            tween::AnchorPos(pawn, {5, 0}, 0.1).OnComplete([&] { heard.push_back("made after"); });
+        };
+        if (k.fromSequence) {
+            auto seq = tween::NewSequence();
+            seq.AppendCallback(killAll);
+            seq.AppendCallback([&] { heard.push_back("member after"); });
+        } else {
+            tween::AnchorPos(pawn, {1, 0}, 0).OnComplete(killAll);
+        }
+        tween::AnchorPos(other, {1, 0}, 0).OnComplete([&] { heard.push_back("later in the list"); });
+        engine.Step(0.01);
+        EXPECT_EQ(heard, (std::vector<std::string>{"kill"}));
+        engine.Step(0.2);
+        EXPECT_EQ(heard, (std::vector<std::string>{"kill", "made after"}));
+    }
+}

@@ -2,6 +2,15 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define CROSSRACE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define CROSSRACE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define CROSSRACE_POISON(p, n) ((void)(p), (void)(n))
+#define CROSSRACE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "platform/core/Engine.h"
 #include "platform/tween/TweenManager.h"
 
@@ -34,6 +43,7 @@ struct Pooled {
             Free* block = head;
             head = block->next;
             --kept;
+            CROSSRACE_UNPOISON(block, sizeof(T));
             return reinterpret_cast<T*>(block);
         }
         return static_cast<T*>(::operator new(n * sizeof(T)));
@@ -42,6 +52,8 @@ struct Pooled {
         if (n == 1 && kept < kKept) {
             head = ::new (static_cast<void*>(p)) Free{head};
             ++kept;
+            // A kept block is as good as freed: the sanitizer reports any use of it.
+            CROSSRACE_POISON(reinterpret_cast<char*>(p) + sizeof(Free), sizeof(T) - sizeof(Free));
             return;
         }
         ::operator delete(p);
@@ -113,10 +125,16 @@ bool Tween::IsComplete() const { return data_ && data_->complete; }
 double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
 
 Sequence& Sequence::Append(Tween tween) {
-    if (!data_ || !tween.data()) return *this;
-    auto child = tween.data();
+    if (!data_ || !tween.data_) return *this;
+    auto child = std::move(tween.data_);
     if (!data_->target) data_->target = child->target;
+    if (auto* engine = Engine::CurrentOrNull()) engine->tweens().Adopted(child.get());
     data_->Append(std::move(child));
+    return *this;
+}
+
+Sequence& Sequence::Reserve(std::size_t members) {
+    if (data_) data_->children.reserve(members);
     return *this;
 }
 

@@ -54,6 +54,7 @@ public:
     const std::shared_ptr<detail::TweenData>& data() const { return data_; }
 
 protected:
+    friend class Sequence;
     std::shared_ptr<detail::TweenData> data_;
 };
 
@@ -67,6 +68,8 @@ public:
     Sequence& Append(Tween tween);
     Sequence& AppendCallback(std::function<void()> fn);
     Sequence& AppendInterval(double seconds);
+    // Room for this many members, when the caller knows how many will come.
+    Sequence& Reserve(std::size_t members);
     Sequence& SetEase(Ease ease) {
         Tween::SetEase(ease);
         return *this;

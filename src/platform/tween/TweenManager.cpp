@@ -34,8 +34,7 @@ double TweenData::CycleDuration() const {
     if (kind != Kind::Sequence) return duration;
     if (!holdsSequences) return length;
     double total = 0;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        total = std::max(total, offsets[i] + children[i]->CycleDuration());
+    for (const Member& m : children) total = std::max(total, m.offset + m.tween->CycleDuration());
     return total;
 }
 
@@ -44,19 +43,14 @@ void TweenData::Append(std::shared_ptr<TweenData> child) {
     child->inSequence = true;
     if (child->kind == Kind::Sequence) holdsSequences = true;
     length = std::max(length, offset + child->CycleDuration());
-    // A pawn's walk is four members a step: room for a few steps at once.
-    if (children.empty()) {
-        children.reserve(8);
-        offsets.reserve(8);
-    }
-    offsets.push_back(offset);
-    children.push_back(std::move(child));
+    if (children.empty() && children.capacity() == 0) children.reserve(8);
+    children.push_back({offset, std::move(child)});
 }
 
 bool TweenData::Targets(const Object* o) const {
     if (target == o) return true;
-    for (auto& c : children)
-        if (c->Targets(o)) return true;
+    for (const Member& m : children)
+        if (m.tween->Targets(o)) return true;
     return false;
 }
 
@@ -86,8 +80,11 @@ void Write(TweenData& t, Vec3 v) {
         case TweenData::Kind::AnchorPos: r.anchoredPosition = {v.x, v.y}; break;
         case TweenData::Kind::LocalPos: t.target->SetLocalPosition({v.x, v.y}); break;
         case TweenData::Kind::LocalY: {
+            // SetLocalPosition({p.x, v.y}) would work the layout out a second
+            // time for the same answer; this is its arithmetic with one look.
             Vec2 p = t.target->LocalPosition();
-            t.target->SetLocalPosition({p.x, v.y});
+            Vec2 offset = p - r.anchoredPosition;
+            r.anchoredPosition = Vec2{p.x, v.y} - offset;
             break;
         }
         case TweenData::Kind::Scale: r.localScale = v; break;
@@ -109,8 +106,10 @@ void GoTo(TweenData& t, double at, bool forward = true) {
         double local = total > 0 ? total * Evaluate(t.ease, static_cast<float>(at / total)) : 0;
         if (at >= total - kEpsilon) local = total;
         for (; t.nextChild < t.children.size() && !t.killed; ++t.nextChild) {
-            auto child = t.children[t.nextChild];
-            double begin = t.offsets[t.nextChild];
+            // The sequence keeps its members alive; callbacks may append to it,
+            // so no reference into its list is kept across them.
+            TweenData* child = t.children[t.nextChild].tween.get();
+            double begin = t.children[t.nextChild].offset;
             double length = child->CycleDuration();
             if (local < begin - kEpsilon) break;
             if (local < begin + length - kEpsilon) {
@@ -141,6 +140,11 @@ std::shared_ptr<TweenData> TweenManager::Add(std::shared_ptr<TweenData> tween) {
     return tween;
 }
 
+void TweenManager::Adopted(const TweenData* tween) {
+    // Only one the running step does not walk (made during it or outside one).
+    if (active_.size() > running_ && active_.back().get() == tween) active_.pop_back();
+}
+
 int TweenManager::Update(float, double now) {
     now_ = now;
     if (active_.empty()) return 0;
@@ -150,25 +154,25 @@ int TweenManager::Update(float, double now) {
     // the step runs those that were there when it began.
     std::size_t count = active_.size();
     auto cleared = cleared_;
+    // Callbacks may add tweens (appended: the pointer stays good) or kill
+    // this one (a flag); KillAll keeps what it takes off until the step ends.
+    running_ = count;
+    stepping_ = true;
     for (std::size_t i = 0; i < count && cleared == cleared_; ++i) {
         TweenData* t = active_[i].get();
-        // A sequence's members call back, and what they call may add tweens
-        // or kill this one: it is held while it runs.
-        std::shared_ptr<TweenData> hold;
-        if (t->kind == TweenData::Kind::Sequence) hold = active_[i];
         if (t->killed || t->complete || t->inSequence) {
             ended = true;
             continue;
         }
         if (t->paused) continue;
+        // An endless loop on a hidden object changes nothing anyone sees;
+        // its place in the cycle comes from the clock when it shows again.
+        if (t->loops < 0 && t->target && !t->target->activeInHierarchy()) continue;
         double cycle = t->CycleDuration();
         double elapsed = now - t->startTime;
         if (t->loops < 0 || t->loops > 1) {
             double total = t->loops < 0 ? std::numeric_limits<double>::infinity() : cycle * t->loops;
             if (cycle <= 0) continue;
-            // An endless loop on a hidden object changes nothing anyone sees;
-            // its place in the cycle comes from the clock when it shows again.
-            if (t->loops < 0 && t->target && !t->target->activeInHierarchy()) continue;
             if (elapsed < total - kEpsilon) {
                 auto k = static_cast<long long>(std::floor(elapsed / cycle));
                 double within = elapsed - double(k) * cycle;
@@ -189,11 +193,11 @@ int TweenManager::Update(float, double now) {
         if (t->killed) continue;
         t->complete = true;
         ++completed;
-        if (t->onComplete) {
-            if (!hold) hold = active_[i];
-            t->onComplete();
-        }
+        if (t->onComplete) t->onComplete();
     }
+    running_ = 0;
+    stepping_ = false;
+    retired_.clear();
     if (ended) std::erase_if(active_, [](auto& t) { return t->killed || t->complete || t->inSequence; });
     return completed;
 }
@@ -210,7 +214,7 @@ void TweenManager::Finish(TweenData& t) {
 double TweenManager::NextDue() const {
     double next = std::numeric_limits<double>::infinity();
     for (auto& t : active_) {
-        if (t->killed || t->complete || t->inSequence || t->paused || t->loops < 0) continue;
+        if (t->loops < 0 || t->killed || t->complete || t->inSequence || t->paused) continue;
         next = std::min(next, t->startTime + t->CycleDuration() * std::max(1, t->loops));
     }
     return next;
@@ -240,7 +244,10 @@ void TweenManager::KillLinked(const Component* link) {
 
 void TweenManager::KillAll() {
     for (auto& t : active_) t->killed = true;
+    if (stepping_)
+        for (auto& t : active_) retired_.push_back(std::move(t));
     active_.clear();
+    running_ = 0;
     ++cleared_;
 }
 

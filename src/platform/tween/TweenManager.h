@@ -23,8 +23,11 @@ struct TweenData {
     std::function<void()> onComplete;
     std::function<void()> callback;  // Kind::Callback
 
-    std::vector<std::shared_ptr<TweenData>> children;  // Kind::Sequence
-    std::vector<double> offsets;
+    struct Member {
+        double offset;  // start within the sequence
+        std::shared_ptr<TweenData> tween;
+    };
+    std::vector<Member> children;  // Kind::Sequence
     // A sequence of plain tweens and callbacks keeps its length as it grows;
     // one holding sequences (which may grow after) works it out each time.
     double length = 0;
@@ -49,6 +52,9 @@ struct TweenData {
 class TweenManager {
 public:
     std::shared_ptr<detail::TweenData> Add(std::shared_ptr<detail::TweenData> tween);
+    // A tween moved into a sequence runs as its member only: the newest one
+    // made leaves the list here rather than in the next step.
+    void Adopted(const detail::TweenData* tween);
     // Returns how many tweens completed.
     int Update(float dt, double now);
     // When the next tween ends (endless loops never do); +inf when none.
@@ -64,6 +70,11 @@ public:
 
 private:
     std::vector<std::shared_ptr<detail::TweenData>> active_;
+    // While a step runs: how many tweens it runs, and the list KillAll took
+    // from it (freed when the step ends, as the step still walks it).
+    std::size_t running_ = 0;
+    bool stepping_ = false;
+    std::vector<std::shared_ptr<detail::TweenData>> retired_;
     std::uint64_t cleared_ = 0;  // counts KillAll calls
     double now_ = 0;
 };
