@@ -57,30 +57,44 @@ void MatchPause::Changed(bool wasHeld) {
     for (auto& call : parked) Fire(std::move(call));
 }
 
-engine::Routine MatchPause::Wait(double seconds) {
+void MatchPause::Waiting::await_suspend(std::coroutine_handle<engine::Routine::promise_type> h) {
+    engine::RoutineState* state = h.promise().root;
+    state->leaf = h;
     MatchPause* pause = Current();
-    double due = Now() + seconds;
-    double held = pause ? pause->HeldSeconds() : 0;
+    _due = Now() + _seconds;
+    _held = pause ? pause->HeldSeconds() : 0;
     // The plain wait first: a match that is never held waits exactly as long.
-    co_await engine::WaitForSeconds(seconds);
-    for (;;) {
-        pause = Current();
-        if (!pause) co_return;
-        if (pause->IsHeld()) {
-            co_await engine::WaitUntil([] {
-                auto* p = Current();
-                return !p || !p->IsHeld();
-            });
-            continue;
-        }
-        double now = pause->HeldSeconds();
-        if (now == held) co_return;
-        due += now - held;
-        held = now;
-        double left = due - Now();
-        if (left <= kEpsilon) co_return;
-        co_await engine::WaitForSeconds(left);
+    state->gate = &GoOn;
+    state->gateData = this;
+    auto& engine = engine::Engine::Current();
+    engine.scheduler().ResumeAt(state, engine.time() + _seconds);
+}
+
+// Each time a wait is over: resume, or wait on for the time the match was held.
+bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
+    auto* wait = static_cast<Waiting*>(self);
+    MatchPause* pause = Current();
+    if (!pause) return true;
+    auto& engine = engine::Engine::Current();
+    if (pause->IsHeld()) {
+        state.gate = &GoOn;
+        state.gateData = self;
+        engine.scheduler().ResumeWhen(&state, [] {
+            auto* p = Current();
+            return !p || !p->IsHeld();
+        });
+        return false;
     }
+    double now = pause->HeldSeconds();
+    if (now == wait->_held) return true;
+    wait->_due += now - wait->_held;
+    wait->_held = now;
+    double left = wait->_due - Now();
+    if (left <= kEpsilon) return true;
+    state.gate = &GoOn;
+    state.gateData = self;
+    engine.scheduler().ResumeAt(&state, engine.time() + left);
+    return false;
 }
 
 void MatchPause::Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coroutine>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,9 +41,26 @@ public:
     engine::Callback<> onHold;
     engine::Callback<> onResume;
 
+    // A wait of the match (co_await MatchPause::Wait(s)). Like WaitForSeconds,
+    // but time the match is held does not count; without a match it is plain.
+    // It resumes the awaiting routine itself: a match waits thousands of times.
+    class Waiting {
+    public:
+        explicit Waiting(double seconds) : _seconds(seconds) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<engine::Routine::promise_type> h);
+        void await_resume() const noexcept {}
+
+    private:
+        static bool GoOn(void* self, engine::RoutineState& state);
+        double _seconds;
+        double _due = 0;   // engine time it is due at, counting the holds up to `_held`
+        double _held = 0;  // HeldSeconds() when `_due` was reckoned
+    };
+
     // The waits of the match. Like WaitForSeconds and Component::Invoke, but
     // time the match is held does not count; without a match they are plain.
-    static engine::Routine Wait(double seconds);
+    static Waiting Wait(double seconds) { return Waiting(seconds); }
     static void Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn);
 
 private:

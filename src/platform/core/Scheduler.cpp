@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/core/Engine.h"
 
@@ -77,6 +78,7 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
 void Scheduler::Resume(std::uint64_t id) {
     RoutineState* state = Find(id);
     if (!state) return;
+    if (auto gate = std::exchange(state->gate, nullptr); gate && !gate(state->gateData, *state)) return;
     state->running = true;
     state->leaf.resume();
     state->running = false;
