@@ -69,6 +69,7 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
     state->leaf = handle;
     handle.promise().root = state;
     slots_[slot].id = state->id;
+    ++ownedIn_[OwnerBucket(owner)];
     ++running_;
     auto id = state->id;
     Resume(id);  // runs at once up to its first wait
@@ -95,6 +96,7 @@ void Scheduler::Destroy(std::uint64_t id) {
     auto slot = static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
     slots_[slot].id = 0;
     freeSlots_.push_back(slot);
+    --ownedIn_[OwnerBucket(state->owner)];
     --running_;
     auto root = state->root;
     state->root = {};
@@ -104,7 +106,19 @@ void Scheduler::Destroy(std::uint64_t id) {
 void Scheduler::Stop(std::uint64_t id) { Destroy(id); }
 
 void Scheduler::StopAll(const Component* owner) {
+    // Called for every component that goes inactive; most own no routine, and
+    // the rest mostly one.
+    if (ownedIn_[OwnerBucket(owner)] == 0) return;
+    std::uint64_t first = 0;
+    std::size_t count = 0;
+    for (auto& slot : slots_)
+        if (slot.id && slot.state->owner == owner && count++ == 0) first = slot.id;
+    if (count <= 1) {
+        if (count) Destroy(first);
+        return;
+    }
     std::vector<std::uint64_t> ids;
+    ids.reserve(count);
     for (auto& slot : slots_)
         if (slot.id && slot.state->owner == owner) ids.push_back(slot.id);
     std::sort(ids.begin(), ids.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -116,6 +117,14 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::size_t> freeSlots_;
     std::size_t running_ = 0;
+    // Running routines counted by a hash of their owner: StopAll for one that
+    // owns none (nearly every component that goes inactive) returns at once.
+    static constexpr std::size_t kOwnerBuckets = 256;
+    static std::size_t OwnerBucket(const Component* owner) {
+        auto p = reinterpret_cast<std::uintptr_t>(owner);
+        return ((p >> 4) ^ (p >> 12)) & (kOwnerBuckets - 1);
+    }
+    std::array<std::uint32_t, kOwnerBuckets> ownedIn_{};
     std::map<std::uint64_t, InvokeRecord> invokes_;
 };
 
