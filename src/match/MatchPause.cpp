@@ -97,14 +97,29 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     return false;
 }
 
-void MatchPause::Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn) {
+// The names of the match's delayed calls, kept once for the process: a call
+// carries its name's index, not a copy of it. There are a handful.
+std::uint32_t MatchPause::NameIndex(std::string_view name) {
+    auto& names = Names();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<std::uint32_t>(i);
+    names.emplace_back(name);
+    return static_cast<std::uint32_t>(names.size() - 1);
+}
+
+std::vector<std::string>& MatchPause::Names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void MatchPause::Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn) {
     MatchPause* pause = Current();
     if (!pause) {
         owner->Invoke(name, delay, std::move(fn));
         return;
     }
-    Call call{owner, name, Now() + delay, pause->HeldSeconds(), std::move(fn)};
-    owner->Invoke(name, delay, [call]() mutable { Fire(std::move(call)); });
+    Call call{owner, NameIndex(name), Now() + delay, pause->HeldSeconds(), std::move(fn)};
+    owner->Invoke(name, delay, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 
 void MatchPause::Fire(Call call) {
@@ -130,8 +145,8 @@ void MatchPause::Fire(Call call) {
         return;
     }
     engine::Component* owner = call.owner;
-    std::string name = call.name;
-    owner->Invoke(name, left, [call]() mutable { Fire(std::move(call)); });
+    std::string_view name = Names()[call.name];
+    owner->Invoke(name, left, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 
 }  // namespace crossrace

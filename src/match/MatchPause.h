@@ -1,8 +1,10 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Callback.h"
@@ -61,18 +63,20 @@ public:
     // The waits of the match. Like WaitForSeconds and Component::Invoke, but
     // time the match is held does not count; without a match they are plain.
     static Waiting Wait(double seconds) { return Waiting(seconds); }
-    static void Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn);
+    static void Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn);
 
 private:
     // A delayed call that came due while the match was held, or is on its way.
     struct Call {
         engine::Component* owner;
-        std::string name;
+        std::uint32_t name;  // in Names()
         double due;   // engine time it is due at, counting the holds up to `held`
         double held;  // HeldSeconds() when `due` was reckoned
         std::function<void()> fn;
     };
     static void Fire(Call call);
+    static std::uint32_t NameIndex(std::string_view name);
+    static std::vector<std::string>& Names();
     void Changed(bool wasHeld);
 
     int _holders = 0;
