@@ -145,7 +145,7 @@ void Scheduler::ResumeAt(RoutineState* state, double due) {
     // A wait of NaN or less than nothing is a wait for the next frame; NaN in
     // the heap would stop everything after it.
     if (!(due >= now_)) due = now_;
-    Push(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
+    Push(Entry{due, nextSeq_++, state->id, true});
 }
 
 void Scheduler::ResumeNextFrame(RoutineState* state) { ResumeAt(state, now_); }
@@ -170,7 +170,7 @@ void Scheduler::Invoke(Component* owner, std::string_view name, double delay, st
     record.owner = owner;
     record.name.assign(name);
     record.fn = std::move(fn);
-    Push(Entry{now_ + std::max(0.0, delay), nextSeq_++, frame_ + 1, record.id, false});
+    Push(Entry{now_ + std::max(0.0, delay), nextSeq_++, record.id, false});
 }
 
 std::function<void()> Scheduler::FreeInvoke(std::size_t slot) {
@@ -210,7 +210,7 @@ int Scheduler::RunDue() {
     while (!timed_.empty() && timed_.front().due <= now_) {
         Entry entry = Pop();
         // Scheduled during this frame: it waits for the next one.
-        if (entry.minFrame > frame_) {
+        if (entry.seq >= frameSeq_) {
             notYet_.push_back(entry);
             continue;
         }

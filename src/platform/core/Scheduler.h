@@ -51,6 +51,7 @@ public:
     void BeginFrame(std::uint64_t frame, double now) {
         frame_ = frame;
         now_ = now;
+        frameSeq_ = nextSeq_;
     }
     // Each returns how many routines and delayed calls it ran.
     int RunDue();
@@ -61,10 +62,10 @@ public:
     double NextDue() const;
 
 private:
+    // Scheduled during this frame when its seq is frameSeq_ or later.
     struct Entry {
         double due;
         std::uint64_t seq;
-        std::uint64_t minFrame;
         std::uint64_t id;
         bool isRoutine;
         bool operator<(const Entry& o) const { return due < o.due || (due == o.due && seq < o.seq); }
@@ -97,6 +98,7 @@ private:
     std::uint64_t frame_ = 0;
     double now_ = 0;
     std::uint64_t nextSeq_ = 1;
+    std::uint64_t frameSeq_ = 0;  // the first seq given out in this frame
     std::uint64_t nextId_ = 1;
     // A binary heap: no allocation per wait, and only the front is ever read.
     // Cancelled entries stay until they reach the front.
