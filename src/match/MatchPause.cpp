@@ -40,7 +40,7 @@ void MatchPause::SetApplies(bool value) {
     Changed(was);
 }
 
-double MatchPause::HeldSeconds() const { return _heldBefore + (IsHeld() ? Now() - _heldSince : 0); }
+double MatchPause::HeldSecondsWhileHeld() const { return _heldBefore + (Now() - _heldSince); }
 
 void MatchPause::Changed(bool wasHeld) {
     if (wasHeld == IsHeld()) return;

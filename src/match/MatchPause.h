@@ -37,7 +37,7 @@ public:
     bool Applies() const { return _applies; }
     bool IsHeld() const { return _applies && _holders > 0; }
     // Seconds the match has been held so far, the running hold included.
-    double HeldSeconds() const;
+    double HeldSeconds() const { return IsHeld() ? HeldSecondsWhileHeld() : _heldBefore; }
 
     // When the match stops and when it goes on.
     engine::Callback<> onHold;
@@ -75,6 +75,7 @@ private:
         std::function<void()> fn;
     };
     static void Fire(Call call);
+    double HeldSecondsWhileHeld() const;
     static std::uint32_t NameIndex(std::string_view name);
     static std::vector<std::string>& Names();
     void Changed(bool wasHeld);
