@@ -43,9 +43,9 @@ public:
     engine::Callback<> onHold;
     engine::Callback<> onResume;
 
-    // A wait of the match (co_await MatchPause::Wait(s)). Like WaitForSeconds,
-    // but time the match is held does not count; without a match it is plain.
-    // It resumes the awaiting routine itself: a match waits thousands of times.
+    // What co_await MatchPause::Wait(s) awaits. It resumes the awaiting
+    // routine itself, through the routine's gate, rather than running a
+    // routine of its own: a match waits thousands of times.
     class Waiting {
     public:
         explicit Waiting(double seconds) : _seconds(seconds) {}
