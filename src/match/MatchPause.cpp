@@ -40,7 +40,7 @@ void MatchPause::SetApplies(bool value) {
     Changed(was);
 }
 
-double MatchPause::HeldSeconds() const { return _heldBefore + (IsHeld() ? Now() - _heldSince : 0); }
+double MatchPause::HeldSecondsWhileHeld() const { return _heldBefore + (Now() - _heldSince); }
 
 void MatchPause::Changed(bool wasHeld) {
     if (wasHeld == IsHeld()) return;
@@ -57,40 +57,69 @@ void MatchPause::Changed(bool wasHeld) {
     for (auto& call : parked) Fire(std::move(call));
 }
 
-engine::Routine MatchPause::Wait(double seconds) {
+void MatchPause::Waiting::await_suspend(std::coroutine_handle<engine::Routine::promise_type> h) {
+    engine::RoutineState* state = h.promise().root;
+    state->leaf = h;
     MatchPause* pause = Current();
-    double due = Now() + seconds;
-    double held = pause ? pause->HeldSeconds() : 0;
+    _due = Now() + _seconds;
+    _held = pause ? pause->HeldSeconds() : 0;
     // The plain wait first: a match that is never held waits exactly as long.
-    co_await engine::WaitForSeconds(seconds);
-    for (;;) {
-        pause = Current();
-        if (!pause) co_return;
-        if (pause->IsHeld()) {
-            co_await engine::WaitUntil([] {
-                auto* p = Current();
-                return !p || !p->IsHeld();
-            });
-            continue;
-        }
-        double now = pause->HeldSeconds();
-        if (now == held) co_return;
-        due += now - held;
-        held = now;
-        double left = due - Now();
-        if (left <= kEpsilon) co_return;
-        co_await engine::WaitForSeconds(left);
-    }
+    state->gate = &GoOn;
+    state->gateData = this;
+    auto& engine = engine::Engine::Current();
+    engine.scheduler().ResumeAt(state, engine.time() + _seconds);
 }
 
-void MatchPause::Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn) {
+// Each time a wait is over: resume, or wait on for the time the match was held.
+bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
+    auto* wait = static_cast<Waiting*>(self);
+    MatchPause* pause = Current();
+    if (!pause) return true;
+    auto& engine = engine::Engine::Current();
+    if (pause->IsHeld()) {
+        state.gate = &GoOn;
+        state.gateData = self;
+        engine.scheduler().ResumeWhen(&state, [] {
+            auto* p = Current();
+            return !p || !p->IsHeld();
+        });
+        return false;
+    }
+    double now = pause->HeldSeconds();
+    if (now == wait->_held) return true;
+    wait->_due += now - wait->_held;
+    wait->_held = now;
+    double left = wait->_due - Now();
+    if (left <= kEpsilon) return true;
+    state.gate = &GoOn;
+    state.gateData = self;
+    engine.scheduler().ResumeAt(&state, engine.time() + left);
+    return false;
+}
+
+// The names of the match's delayed calls, kept once for the process: a call
+// carries its name's index, not a copy of it. There are a handful.
+std::uint32_t MatchPause::NameIndex(std::string_view name) {
+    auto& names = Names();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<std::uint32_t>(i);
+    names.emplace_back(name);
+    return static_cast<std::uint32_t>(names.size() - 1);
+}
+
+std::vector<std::string>& MatchPause::Names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void MatchPause::Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn) {
     MatchPause* pause = Current();
     if (!pause) {
         owner->Invoke(name, delay, std::move(fn));
         return;
     }
-    Call call{owner, name, Now() + delay, pause->HeldSeconds(), std::move(fn)};
-    owner->Invoke(name, delay, [call]() mutable { Fire(std::move(call)); });
+    Call call{owner, NameIndex(name), Now() + delay, pause->HeldSeconds(), std::move(fn)};
+    owner->Invoke(name, delay, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 
 void MatchPause::Fire(Call call) {
@@ -116,8 +145,8 @@ void MatchPause::Fire(Call call) {
         return;
     }
     engine::Component* owner = call.owner;
-    std::string name = call.name;
-    owner->Invoke(name, left, [call]() mutable { Fire(std::move(call)); });
+    std::string_view name = Names()[call.name];
+    owner->Invoke(name, left, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 
 }  // namespace crossrace

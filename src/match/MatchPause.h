@@ -1,7 +1,10 @@
 #pragma once
 
+#include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Callback.h"
@@ -34,27 +37,47 @@ public:
     bool Applies() const { return _applies; }
     bool IsHeld() const { return _applies && _holders > 0; }
     // Seconds the match has been held so far, the running hold included.
-    double HeldSeconds() const;
+    double HeldSeconds() const { return IsHeld() ? HeldSecondsWhileHeld() : _heldBefore; }
 
     // When the match stops and when it goes on.
     engine::Callback<> onHold;
     engine::Callback<> onResume;
 
+    // What co_await MatchPause::Wait(s) awaits. It resumes the awaiting
+    // routine itself, through the routine's gate, rather than running a
+    // routine of its own: a match waits thousands of times.
+    class Waiting {
+    public:
+        explicit Waiting(double seconds) : _seconds(seconds) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<engine::Routine::promise_type> h);
+        void await_resume() const noexcept {}
+
+    private:
+        static bool GoOn(void* self, engine::RoutineState& state);
+        double _seconds;
+        double _due = 0;   // engine time it is due at, counting the holds up to `_held`
+        double _held = 0;  // HeldSeconds() when `_due` was reckoned
+    };
+
     // The waits of the match. Like WaitForSeconds and Component::Invoke, but
     // time the match is held does not count; without a match they are plain.
-    static engine::Routine Wait(double seconds);
-    static void Invoke(engine::Component* owner, const std::string& name, double delay, std::function<void()> fn);
+    static Waiting Wait(double seconds) { return Waiting(seconds); }
+    static void Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn);
 
 private:
     // A delayed call that came due while the match was held, or is on its way.
     struct Call {
         engine::Component* owner;
-        std::string name;
+        std::uint32_t name;  // in Names()
         double due;   // engine time it is due at, counting the holds up to `held`
         double held;  // HeldSeconds() when `due` was reckoned
         std::function<void()> fn;
     };
     static void Fire(Call call);
+    double HeldSecondsWhileHeld() const;
+    static std::uint32_t NameIndex(std::string_view name);
+    static std::vector<std::string>& Names();
     void Changed(bool wasHeld);
 
     int _holders = 0;

@@ -226,13 +226,14 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
             ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {
             int best = -1;
-            std::vector<PawnController*> candidates;
+            auto& candidates = _botCandidates;
+            candidates.clear();
             for (PawnController* pawn : _moveablePawn) {
                 int h = pawn->GetHighestMoveValue();
                 CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
                 if (h > best) {
                     CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
-                    candidates = {pawn};
+                    candidates.assign(1, pawn);
                     best = h;
                 } else if (h == best) {
                     candidates.push_back(pawn);

@@ -125,6 +125,8 @@ private:
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
+    // The Normal computer's best pawns of a roll; kept to keep its room.
+    std::vector<PawnController*> _botCandidates;
 };
 
 }  // namespace crossrace

@@ -32,6 +32,30 @@ TEST(Callback, ChangesDuringACallApplyAsDocumented) {
     EXPECT_EQ(seen, (std::vector<int>{1}));
 }
 
+TEST(Callback, ACallFromInsideASubscriberRunsThoseAddedBeforeItAndOrderHolds) {
+    Callback<> cb;
+    std::vector<int> seen;
+    bool nested = false;
+    cb += [&] {
+        seen.push_back(1);
+        if (nested) return;
+        nested = true;
+        cb += [&] {
+            seen.push_back(2);
+            cb += [&] { seen.push_back(4); };  // added inside the inner call
+        };
+        cb();  // runs 1 and the 2 just added
+        cb += [&] { seen.push_back(3); };
+    };
+    cb();
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 2}));
+    seen.clear();
+    nested = true;
+    cb();  // 2 adds one more 4 as it runs, for the next call
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(cb.Count(), 5u);
+}
+
 TEST(Callback, ACopyHasNoSubscribers) {
     Callback<> cb;
     int n = 0;

@@ -139,6 +139,59 @@ TEST_F(Routines, WaitUntilChecksEveryFrameAndSkipsWhenAlreadyTrue) {
     EXPECT_EQ(stage, 2);
 }
 
+// An awaitable that, when its first wait is over, waits once more on its own
+// (as a wait of a held match does) through the routine's gate.
+struct WaitTwice {
+    double first, second;
+    int* asked;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+        auto* state = h.promise().root;
+        state->leaf = h;
+        state->gate = &GoOn;
+        state->gateData = this;
+        Engine::Current().scheduler().ResumeAt(state, Engine::Current().time() + first);
+    }
+    void await_resume() const noexcept {}
+    static bool GoOn(void* self, RoutineState& state) {
+        auto* wait = static_cast<WaitTwice*>(self);
+        if ((*wait->asked)++ > 0) return true;
+        state.gate = &GoOn;
+        state.gateData = self;
+        Engine::Current().scheduler().ResumeAt(&state, Engine::Current().time() + wait->second);
+        return false;
+    }
+};
+
+TEST_F(Routines, AGateThatWaitsOnResumesTheRoutineOnlyAfterItsSecondWait) {
+    engine.StepFastForward();  // a frame to start the probe
+    for (bool stopInBetween : {false, true}) {
+        SCOPED_TRACE(stopInBetween);
+        int asked = 0;
+        double resumed = -1;
+        RoutineId id = probe->StartCoroutine([](int* a, double* at) -> Routine {
+            co_await WaitTwice{0.3, 0.2, a};
+            *at = Time::time;
+        }(&asked, &resumed));
+        double started = engine.time();
+        while (asked == 0 && engine.time() < started + 1) engine.StepFastForward();
+        EXPECT_EQ(engine.time(), started + 0.3);
+        EXPECT_EQ(resumed, -1);
+        EXPECT_TRUE(engine.scheduler().IsRunning(id));
+        if (stopInBetween) {
+            probe->StopCoroutine(id);
+            engine.Advance(0.5);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(resumed, -1);
+        } else {
+            while (resumed < 0 && engine.time() < started + 1) engine.StepFastForward();
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(resumed, started + 0.3 + 0.2);
+        }
+        EXPECT_FALSE(engine.scheduler().IsRunning(id));
+    }
+}
+
 TEST_F(Routines, AwaitingARoutineRunsItToItsEndFirst) {
     std::vector<std::string> out;
     probe->StartCoroutine(Outer(&out));

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -28,40 +29,47 @@ public:
 
     Id operator+=(Fn fn) {
         Id id = nextId_++;
-        subscribers_.push_back(Entry{id, std::move(fn)});
+        // While a call runs, its subscribers must stay where they are.
+        if (depth_ != 0)
+            added_.push_back(Entry{id, std::move(fn)});
+        else
+            subscribers_.push_back(Entry{id, std::move(fn)});
         return id;
     }
     void operator-=(Id id) {
-        for (auto& e : subscribers_)
-            if (e.id == id) {
-                e.id = 0;  // dropped now, erased when no call is running
-                removed_ = true;
-            }
+        for (auto& e : subscribers_) Drop(e, id);
+        for (auto& e : added_) Drop(e, id);
         Compact();
     }
     void Clear() {
         for (auto& e : subscribers_) e.id = 0;
-        removed_ = !subscribers_.empty();
+        for (auto& e : added_) e.id = 0;
+        removed_ = !subscribers_.empty() || !added_.empty();
         Compact();
     }
     bool HasSubscribers() const { return Count() != 0; }
     std::size_t Count() const {
         std::size_t n = 0;
         for (auto& e : subscribers_) n += e.id != 0;
+        for (auto& e : added_) n += e.id != 0;
         return n;
     }
     explicit operator bool() const { return HasSubscribers(); }
 
     // A subscriber removed while the call runs is not called after its
-    // removal; one added during the call waits for the next call.
+    // removal; one added during the call waits for the next call (a call made
+    // from inside a subscriber already has it).
     void operator()(Args... args) const {
-        if (subscribers_.empty()) return;
+        if (subscribers_.empty() && added_.empty()) return;
         ++depth_;
         std::size_t count = subscribers_.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (subscribers_[i].id == 0) continue;
-            // A deque keeps this entry where it is while subscribers are added.
-            subscribers_[i].fn(args...);
+        std::size_t late = added_.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (subscribers_[i].id != 0) subscribers_[i].fn(args...);
+        if (late != 0) {
+            auto it = added_.begin();
+            for (std::size_t i = 0; i < late; ++i, ++it)
+                if (it->id != 0) it->fn(args...);
         }
         --depth_;
         Compact();
@@ -72,12 +80,25 @@ private:
         Id id;  // 0: removed
         Fn fn;
     };
+    void Drop(Entry& e, Id id) {
+        if (e.id != id) return;
+        e.id = 0;  // dropped now, erased when no call is running
+        removed_ = true;
+    }
     void Compact() const {
-        if (depth_ != 0 || !removed_) return;
+        if (depth_ != 0) return;
+        if (!added_.empty()) {
+            for (auto& e : added_) subscribers_.push_back(std::move(e));
+            added_.clear();
+        }
+        if (!removed_) return;
         std::erase_if(subscribers_, [](const Entry& e) { return e.id == 0; });
         removed_ = false;
     }
-    mutable std::deque<Entry> subscribers_;
+    mutable std::vector<Entry> subscribers_;
+    // Added while a call ran; a list keeps them where they are should a call
+    // from inside a subscriber run them and add more.
+    mutable std::list<Entry> added_;
     mutable int depth_ = 0;
     mutable bool removed_ = false;  // some entry waits to be erased
     Id nextId_ = 1;

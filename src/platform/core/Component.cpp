@@ -38,12 +38,12 @@ void Component::StopAllCoroutines() {
     if (object_) object_->engine().scheduler().StopAll(this);
 }
 
-void Component::Invoke(const std::string& name, double delaySeconds, std::function<void()> fn) {
+void Component::Invoke(std::string_view name, double delaySeconds, std::function<void()> fn) {
     if (!object_ || destroyed_) return;
     object_->engine().scheduler().Invoke(this, name, delaySeconds, std::move(fn));
 }
 
-void Component::CancelInvoke(const std::string& name) {
+void Component::CancelInvoke(std::string_view name) {
     if (object_) object_->engine().scheduler().CancelInvoke(this, name);
 }
 
@@ -51,7 +51,7 @@ void Component::CancelInvoke() {
     if (object_) object_->engine().scheduler().CancelInvokes(this);
 }
 
-bool Component::IsInvoking(const std::string& name) const {
+bool Component::IsInvoking(std::string_view name) const {
     return object_ && object_->engine().scheduler().IsInvoking(this, name);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/RectTransform.h"
 
@@ -51,10 +52,10 @@ public:
     void StopAllCoroutines();
 
     // Delayed calls of a named operation.
-    void Invoke(const std::string& name, double delaySeconds, std::function<void()> fn);
-    void CancelInvoke(const std::string& name);
+    void Invoke(std::string_view name, double delaySeconds, std::function<void()> fn);
+    void CancelInvoke(std::string_view name);
     void CancelInvoke();
-    bool IsInvoking(const std::string& name) const;
+    bool IsInvoking(std::string_view name) const;
 
     // A copy of this component with its settings, for Object cloning. Types
     // that can be cloned override it (see Cloneable).

@@ -98,6 +98,11 @@ struct RoutineState {
     std::coroutine_handle<> leaf;   // the innermost coroutine, the one to resume
     bool running = false;           // inside resume() right now
     bool stopRequested = false;     // stopped while running: destroy once it suspends
+    // Asked once when the current wait is over, before the routine resumes. A
+    // wait that must go on (a held match) schedules itself again, sets the gate
+    // again and answers false. Saves an awaitable a routine frame of its own.
+    bool (*gate)(void* data, RoutineState& state) = nullptr;
+    void* gateData = nullptr;
 };
 
 // Waits for this many seconds of game time; resumes in the first frame at or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/core/Engine.h"
 
@@ -68,6 +69,7 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
     state->leaf = handle;
     handle.promise().root = state;
     slots_[slot].id = state->id;
+    ++ownedIn_[OwnerBucket(owner)];
     ++running_;
     auto id = state->id;
     Resume(id);  // runs at once up to its first wait
@@ -77,6 +79,7 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
 void Scheduler::Resume(std::uint64_t id) {
     RoutineState* state = Find(id);
     if (!state) return;
+    if (auto gate = std::exchange(state->gate, nullptr); gate && !gate(state->gateData, *state)) return;
     state->running = true;
     state->leaf.resume();
     state->running = false;
@@ -90,9 +93,10 @@ void Scheduler::Destroy(std::uint64_t id) {
         state->stopRequested = true;
         return;
     }
-    auto slot = static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
+    auto slot = SlotOf(id);
     slots_[slot].id = 0;
     freeSlots_.push_back(slot);
+    --ownedIn_[OwnerBucket(state->owner)];
     --running_;
     auto root = state->root;
     state->root = {};
@@ -102,7 +106,19 @@ void Scheduler::Destroy(std::uint64_t id) {
 void Scheduler::Stop(std::uint64_t id) { Destroy(id); }
 
 void Scheduler::StopAll(const Component* owner) {
+    // Called for every component that goes inactive; most own no routine, and
+    // the rest mostly one.
+    if (ownedIn_[OwnerBucket(owner)] == 0) return;
+    std::uint64_t first = 0;
+    std::size_t count = 0;
+    for (auto& slot : slots_)
+        if (slot.id && slot.state->owner == owner && count++ == 0) first = slot.id;
+    if (count <= 1) {
+        if (count) Destroy(first);
+        return;
+    }
     std::vector<std::uint64_t> ids;
+    ids.reserve(count);
     for (auto& slot : slots_)
         if (slot.id && slot.state->owner == owner) ids.push_back(slot.id);
     std::sort(ids.begin(), ids.end());
@@ -122,14 +138,14 @@ Scheduler::Entry Scheduler::Pop() const {
 }
 
 bool Scheduler::Stale(const Entry& e) const {
-    return e.isRoutine ? !Find(e.id) : !invokes_.count(e.id);
+    return e.isRoutine ? !Find(e.id) : !HasInvoke(e.id);
 }
 
 void Scheduler::ResumeAt(RoutineState* state, double due) {
     // A wait of NaN or less than nothing is a wait for the next frame; NaN in
     // the heap would stop everything after it.
     if (!(due >= now_)) due = now_;
-    Push(Entry{due, nextSeq_++, frame_ + 1, state->id, true});
+    Push(Entry{due, nextSeq_++, state->id, true});
 }
 
 void Scheduler::ResumeNextFrame(RoutineState* state) { ResumeAt(state, now_); }
@@ -140,23 +156,47 @@ void Scheduler::ResumeWhen(RoutineState* state, std::function<bool()> condition)
     polls_.push_back(Poll{state->id, std::move(condition)});
 }
 
-void Scheduler::Invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn) {
-    auto id = nextId_++;
-    invokes_.emplace(id, InvokeRecord{owner, name, std::move(fn)});
-    Push(Entry{now_ + std::max(0.0, delay), nextSeq_++, frame_ + 1, id, false});
+void Scheduler::Invoke(Component* owner, std::string_view name, double delay, std::function<void()> fn) {
+    std::size_t slot;
+    if (!freeInvokes_.empty()) {
+        slot = freeInvokes_.back();
+        freeInvokes_.pop_back();
+    } else {
+        slot = invokes_.size();
+        invokes_.emplace_back();
+    }
+    InvokeRecord& record = invokes_[slot];
+    record.id = (nextId_++ << kSlotBits) | slot;
+    record.owner = owner;
+    record.name.assign(name);
+    record.fn = std::move(fn);
+    Push(Entry{now_ + std::max(0.0, delay), nextSeq_++, record.id, false});
 }
 
-void Scheduler::CancelInvoke(const Component* owner, const std::string& name) {
-    std::erase_if(invokes_, [&](auto& kv) { return kv.second.owner == owner && kv.second.name == name; });
+std::function<void()> Scheduler::FreeInvoke(std::size_t slot) {
+    InvokeRecord& record = invokes_[slot];
+    record.id = 0;
+    record.owner = nullptr;
+    freeInvokes_.push_back(slot);
+    std::function<void()> fn = std::move(record.fn);
+    record.fn = nullptr;
+    return fn;
+}
+
+// By index: what a dropped call held may schedule calls as it goes.
+void Scheduler::CancelInvoke(const Component* owner, std::string_view name) {
+    for (std::size_t i = 0; i < invokes_.size(); ++i)
+        if (invokes_[i].id && invokes_[i].owner == owner && invokes_[i].name == name) FreeInvoke(i);
 }
 
 void Scheduler::CancelInvokes(const Component* owner) {
-    std::erase_if(invokes_, [&](auto& kv) { return kv.second.owner == owner; });
+    for (std::size_t i = 0; i < invokes_.size(); ++i)
+        if (invokes_[i].id && invokes_[i].owner == owner) FreeInvoke(i);
 }
 
-bool Scheduler::IsInvoking(const Component* owner, const std::string& name) const {
+bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const {
     return std::any_of(invokes_.begin(), invokes_.end(),
-                       [&](auto& kv) { return kv.second.owner == owner && kv.second.name == name; });
+                       [&](auto& record) { return record.id && record.owner == owner && record.name == name; });
 }
 
 void Scheduler::Forget(const Component* owner) {
@@ -170,16 +210,15 @@ int Scheduler::RunDue() {
     while (!timed_.empty() && timed_.front().due <= now_) {
         Entry entry = Pop();
         // Scheduled during this frame: it waits for the next one.
-        if (entry.minFrame > frame_) {
+        if (entry.seq >= frameSeq_) {
             notYet_.push_back(entry);
             continue;
         }
         ++ran;
         if (entry.isRoutine) {
             Resume(entry.id);
-        } else if (auto rec = invokes_.find(entry.id); rec != invokes_.end()) {
-            auto fn = std::move(rec->second.fn);
-            invokes_.erase(rec);
+        } else if (HasInvoke(entry.id)) {
+            auto fn = FreeInvoke(SlotOf(entry.id));
             fn();
         }
     }

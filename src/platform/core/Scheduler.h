@@ -1,11 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Routine.h"
@@ -38,10 +39,10 @@ public:
     void ResumeWhen(RoutineState* state, std::function<bool()> condition);
 
     // Delayed calls.
-    void Invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn);
-    void CancelInvoke(const Component* owner, const std::string& name);
+    void Invoke(Component* owner, std::string_view name, double delay, std::function<void()> fn);
+    void CancelInvoke(const Component* owner, std::string_view name);
     void CancelInvokes(const Component* owner);
-    bool IsInvoking(const Component* owner, const std::string& name) const;
+    bool IsInvoking(const Component* owner, std::string_view name) const;
 
     // Stops everything a component owns.
     void Forget(const Component* owner);
@@ -50,6 +51,7 @@ public:
     void BeginFrame(std::uint64_t frame, double now) {
         frame_ = frame;
         now_ = now;
+        frameSeq_ = nextSeq_;
     }
     // Each returns how many routines and delayed calls it ran.
     int RunDue();
@@ -60,10 +62,10 @@ public:
     double NextDue() const;
 
 private:
+    // Scheduled during this frame when its seq is frameSeq_ or later.
     struct Entry {
         double due;
         std::uint64_t seq;
-        std::uint64_t minFrame;
         std::uint64_t id;
         bool isRoutine;
         bool operator<(const Entry& o) const { return due < o.due || (due == o.due && seq < o.seq); }
@@ -72,8 +74,11 @@ private:
     struct Later {
         bool operator()(const Entry& a, const Entry& b) const { return b < a; }
     };
+    // A delayed call's slot, found by its id like a routine's. A freed slot
+    // keeps its name's room, so the next call's name needs no allocation.
     struct InvokeRecord {
-        const Component* owner;
+        std::uint64_t id = 0;  // 0: free
+        const Component* owner = nullptr;
         std::string name;
         std::function<void()> fn;
     };
@@ -87,10 +92,13 @@ private:
     bool Stale(const Entry& entry) const;
     void Resume(std::uint64_t id);
     void Destroy(std::uint64_t id);
+    // Frees the slot and hands over what it was to call.
+    std::function<void()> FreeInvoke(std::size_t slot);
 
     std::uint64_t frame_ = 0;
     double now_ = 0;
     std::uint64_t nextSeq_ = 1;
+    std::uint64_t frameSeq_ = 0;  // the first seq given out in this frame
     std::uint64_t nextId_ = 1;
     // A binary heap: no allocation per wait, and only the front is ever read.
     // Cancelled entries stay until they reach the front.
@@ -108,15 +116,31 @@ private:
         std::uint64_t id = 0;  // 0: free
         std::unique_ptr<RoutineState> state;
     };
+    static std::size_t SlotOf(std::uint64_t id) {
+        return static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
+    }
     RoutineState* Find(std::uint64_t id) const {
-        auto slot = static_cast<std::size_t>(id & ((std::uint64_t{1} << kSlotBits) - 1));
+        auto slot = SlotOf(id);
         if (id == 0 || slot >= slots_.size() || slots_[slot].id != id) return nullptr;
         return slots_[slot].state.get();
+    }
+    bool HasInvoke(std::uint64_t id) const {
+        auto slot = SlotOf(id);
+        return id != 0 && slot < invokes_.size() && invokes_[slot].id == id;
     }
     std::vector<Slot> slots_;
     std::vector<std::size_t> freeSlots_;
     std::size_t running_ = 0;
-    std::map<std::uint64_t, InvokeRecord> invokes_;
+    // Running routines counted by a hash of their owner: StopAll for one that
+    // owns none (nearly every component that goes inactive) returns at once.
+    static constexpr std::size_t kOwnerBuckets = 256;
+    static std::size_t OwnerBucket(const Component* owner) {
+        auto p = reinterpret_cast<std::uintptr_t>(owner);
+        return ((p >> 4) ^ (p >> 12)) & (kOwnerBuckets - 1);
+    }
+    std::array<std::uint32_t, kOwnerBuckets> ownedIn_{};
+    std::vector<InvokeRecord> invokes_;
+    std::vector<std::size_t> freeInvokes_;
 };
 
 }  // namespace engine
