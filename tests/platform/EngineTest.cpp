@@ -452,3 +452,27 @@ TEST_F(Lifecycle, UpdatesComeInTheOrderComponentsWoke) {
     engine.Step(0.01);
     EXPECT_EQ(Updates(journal, 0, journal.size()), "second first second first");
 }
+
+// The same holds across a long list of updaters: one enabled by its
+// neighbour at either side of the 64th updates in that frame only if it woke
+// later.
+TEST_F(Lifecycle, ChangesDuringTheUpdatePassHoldPastSixtyFourUpdaters) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 140; ++i) probes.push_back(MakeProbe(std::to_string(i)));
+    engine.Step(0.01);
+    for (int i : {62, 64, 130}) probes[static_cast<std::size_t>(i)]->SetEnabled(false);
+    probes[63]->onUpdate = [&](Probe&) {
+        probes[64]->SetEnabled(true);
+        probes[130]->SetEnabled(true);
+    };
+    probes[65]->onUpdate = [&](Probe&) { probes[62]->SetEnabled(true); };
+    journal.clear();
+    engine.Step(0.01);
+    std::string expected;
+    for (int i = 0; i < 140; ++i) {
+        if (i == 62) continue;
+        if (!expected.empty()) expected += ' ';
+        expected += std::to_string(i);
+    }
+    EXPECT_EQ(Updates(journal, 0, journal.size()), expected);
+}

@@ -82,6 +82,10 @@ private:
     bool destroyed_ = false;
     bool tornDown_ = false;
     bool wantsUpdate_ = true;
+    // Where it stands among the engine's updaters, which frames update in the
+    // order they woke; none before it wakes and once it has nothing to update.
+    static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+    std::uint32_t updateSlot_ = kNoSlot;
 };
 
 // Gives a component type a Clone that copies its fields.

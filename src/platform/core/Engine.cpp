@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 
@@ -132,20 +133,25 @@ Object* Engine::Instantiate(const Object& original, Object* parent) {
     return copy;
 }
 
+void Engine::MarkDestroyed(Object& object) {
+    object.destroyed_ = true;
+    for (auto& c : object.components_) {
+        c->destroyed_ = true;
+        RecheckUpdater(c.get());
+    }
+    for (auto& child : object.children_) MarkDestroyed(*child);
+}
+
 void Engine::Destroy(Object* object) {
     if (!object || object->destroyed_) return;
-    std::function<void(Object&)> mark = [&](Object& o) {
-        o.destroyed_ = true;
-        for (auto& c : o.components_) c->destroyed_ = true;
-        for (auto& child : o.children_) mark(*child);
-    };
-    mark(*object);
+    MarkDestroyed(*object);
     destroyObjects_.push_back(object);
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
+    RecheckUpdater(component);
     destroyComponents_.push_back(component);
 }
 
@@ -180,7 +186,9 @@ void Engine::FlushPendingAwake() {
 
 void Engine::AwakeAndEnable(Component* c) {
     c->awoken_ = true;
+    c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
     updaters_.push_back(c);
+    if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
     pendingStart_.push_back(c);
     c->Awake();
     if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {
@@ -191,13 +199,17 @@ void Engine::AwakeAndEnable(Component* c) {
 
 void Engine::Activated(Object& object) {
     if (building_ > 0) {
-        for (auto& c : object.components_) pendingAwake_.push_back(c.get());
+        for (auto& c : object.components_) {
+            pendingAwake_.push_back(c.get());
+            RecheckUpdater(c.get());
+        }
         return;
     }
     // By index: an Awake or OnEnable may add components to this object.
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* comp = object.components_[i].get();
         if (comp->destroyed_) continue;
+        RecheckUpdater(comp);
         if (!comp->awoken_) {
             AwakeAndEnable(comp);
         } else if (comp->enabled_ && !comp->enabledCalled_) {
@@ -210,6 +222,7 @@ void Engine::Activated(Object& object) {
 void Engine::Deactivated(Object& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* comp = object.components_[i].get();
+        RecheckUpdater(comp);
         // Routines stop with their object's activity; delayed calls go on.
         scheduler_.StopAll(comp);
         if (comp->enabledCalled_) {
@@ -219,7 +232,42 @@ void Engine::Deactivated(Object& object) {
     }
 }
 
+void Engine::RecheckUpdater(Component* c) {
+    std::uint32_t slot = c->updateSlot_;
+    if (slot == Component::kNoSlot) return;
+    if (c->destroyed_ || !c->wantsUpdate_) {
+        DropUpdater(c);
+        return;
+    }
+    std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    std::uint64_t& word = updating_[slot / 64];
+    if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_)
+        word |= bit;
+    else
+        word &= ~bit;
+}
+
+void Engine::DropUpdater(Component* c) {
+    std::uint32_t slot = c->updateSlot_;
+    updating_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    updaters_[slot] = nullptr;
+    c->updateSlot_ = Component::kNoSlot;
+    updatersDropped_ = true;
+}
+
+void Engine::CompactUpdaters() {
+    if (!updatersDropped_ || inUpdatePass_) return;
+    updatersDropped_ = false;
+    std::erase(updaters_, nullptr);
+    updating_.assign((updaters_.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+        updaters_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
+        RecheckUpdater(updaters_[i]);
+    }
+}
+
 void Engine::EnableChanged(Component* c) {
+    RecheckUpdater(c);
     if (!c->awoken_ || c->destroyed_ || !c->object_->activeInHierarchy_) return;
     if (c->enabled_ && !c->enabledCalled_) {
         c->enabledCalled_ = true;
@@ -261,8 +309,8 @@ void Engine::FlushDestroyed() {
         for (Component* c : components)
             if (!c->object_->destroyed_) TearDown(c);
 
+        CompactUpdaters();
         auto gone = [](Component* c) { return c->destroyed_; };
-        std::erase_if(updaters_, gone);
         std::erase_if(pendingStart_, gone);
         std::erase_if(pendingAwake_, gone);
 
@@ -411,22 +459,29 @@ void Engine::RunFrame(double newTime, double maxDelta) {
             c->started_ = true;
             startedAny = true;
             c->Start();
+            RecheckUpdater(c);
         }
         if (startedAny) std::erase_if(pendingStart_, [](Component* c) { return c->started_; });
     }
 
-    std::size_t count = updaters_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updaters_[i];
-        if (!c->started_ || !c->wantsUpdate_ || !Live(c)) continue;
-        c->Update();
-        // The default Update says the component has no per-frame work.
-        if (!c->wantsUpdate_) updatersDropped_ = true;
+    // An Update may change the bits: one that becomes live updates in this
+    // frame if it woke after the one updating, one that stops is skipped. Only
+    // started components have their bit set, so none that wakes now updates
+    // before its Start.
+    inUpdatePass_ = true;
+    for (std::size_t w = 0; w < updating_.size(); ++w) {
+        std::uint64_t bits = updating_[w];
+        while (bits) {
+            int b = std::countr_zero(bits);
+            Component* c = updaters_[w * 64 + static_cast<std::size_t>(b)];
+            c->Update();
+            // The default Update says the component has no per-frame work.
+            if (!c->wantsUpdate_) DropUpdater(c);
+            bits = b == 63 ? 0 : updating_[w] & (~std::uint64_t{0} << (b + 1));
+        }
     }
-    if (updatersDropped_) {
-        std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
-        updatersDropped_ = false;
-    }
+    inUpdatePass_ = false;
+    CompactUpdaters();
 
     int happened = scheduler_.RunDue();
     happened += tweens_->Update(Time::deltaTime, now_);
