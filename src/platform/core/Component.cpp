@@ -27,6 +27,7 @@ RoutineId Component::StartCoroutine(Routine routine) {
                    (object_ ? object_->name() : std::string("?")) + "' is inactive!");
         return 0;
     }
+    startedRoutine_ = true;
     return object_->engine().scheduler().Start(this, std::move(routine));
 }
 
@@ -40,6 +41,7 @@ void Component::StopAllCoroutines() {
 
 void Component::Invoke(const std::string& name, double delaySeconds, std::function<void()> fn) {
     if (!object_ || destroyed_) return;
+    invoked_ = true;
     object_->engine().scheduler().Invoke(this, name, delaySeconds, std::move(fn));
 }
 

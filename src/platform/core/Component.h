@@ -82,6 +82,10 @@ private:
     bool destroyed_ = false;
     bool tornDown_ = false;
     bool wantsUpdate_ = true;
+    // It has started a routine or a delayed call: only then has the
+    // scheduler anything of it to stop or forget.
+    bool startedRoutine_ = false;
+    bool invoked_ = false;
     // Where it stands among the engine's updaters, which frames update in the
     // order they woke; none before it wakes and once it has nothing to update.
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};

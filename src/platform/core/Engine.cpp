@@ -224,7 +224,7 @@ void Engine::Deactivated(Object& object) {
         Component* comp = object.components_[i].get();
         RecheckUpdater(comp);
         // Routines stop with their object's activity; delayed calls go on.
-        scheduler_.StopAll(comp);
+        if (comp->startedRoutine_) scheduler_.StopAll(comp);
         if (comp->enabledCalled_) {
             comp->enabledCalled_ = false;
             comp->OnDisable();
@@ -286,7 +286,8 @@ void Engine::TearDown(Component* c) {
         c->OnDisable();
     }
     if (c->awoken_) c->OnDestroy();
-    scheduler_.Forget(c);
+    if (c->startedRoutine_) scheduler_.StopAll(c);
+    if (c->invoked_) scheduler_.CancelInvokes(c);
     tweens_->KillLinked(c);
     input_->Forget(c);
     audio_->Forget(c);
