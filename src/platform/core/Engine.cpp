@@ -29,6 +29,7 @@ std::map<std::string, SceneBuilder>& Builders() {
 
 Engine::Engine(std::unique_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
+      virtualClock_(dynamic_cast<VirtualClock*>(clock_.get())),
       wakeAt_(std::numeric_limits<double>::infinity()),
       tweens_(std::make_unique<TweenManager>()),
       input_(std::make_unique<Input>()),
@@ -336,7 +337,7 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::Step(double dt) {
-    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    auto* vc = virtualClock_;
     assert(vc && "Step needs the virtual clock");
     vc->Set(now_ + dt);
     RunFrame(vc->Now());
@@ -347,7 +348,7 @@ void Engine::Advance(double seconds, double frameDt) {
     while (now_ < end) {
         double dt = std::min(frameDt, end - now_);
         if (dt <= 0) break;
-        auto* vc = static_cast<VirtualClock*>(clock_.get());
+        auto* vc = virtualClock_;
         // Land exactly on the end time rather than a rounding step short of it.
         vc->Set(end - now_ <= frameDt ? end : now_ + dt);
         RunFrame(vc->Now());
@@ -364,7 +365,7 @@ double Engine::NextDue() const {
 }
 
 double Engine::StepFastForward(double minStep, double maxStep) {
-    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    auto* vc = virtualClock_;
     assert(vc && "fast forward needs the virtual clock");
     double next = NextDue();
     double target;

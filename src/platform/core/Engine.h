@@ -137,6 +137,7 @@ private:
     void MarkDestroyed(Object& object);
 
     std::unique_ptr<Clock> clock_;
+    VirtualClock* virtualClock_;  // the clock when it is virtual, else null
     double now_ = 0;
     std::uint64_t frame_ = 0;
     double wakeAt_;
