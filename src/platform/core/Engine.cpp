@@ -111,6 +111,7 @@ Object* Engine::CreateObject(const std::string& name, Object* parent) {
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(owned));
+        Object::ChildrenChanged(parent);
         raw->activeInHierarchy_ = parent->activeInHierarchy_;
     } else {
         roots_.push_back(std::move(owned));
@@ -146,6 +147,7 @@ void Engine::MarkDestroyed(Object& object) {
 void Engine::Destroy(Object* object) {
     if (!object || object->destroyed_) return;
     MarkDestroyed(*object);
+    Object::ChildrenChanged(object->parent_);
     destroyObjects_.push_back(object);
 }
 
@@ -331,6 +333,7 @@ void Engine::FlushDestroyed() {
         }
         for (Object* o : topmost) {
             auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
+            Object::ChildrenChanged(o->parent_);
             std::erase_if(siblings, [&](auto& p) { return p.get() == o; });
         }
     }

@@ -20,6 +20,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
 void Object::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
+    ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -70,9 +71,15 @@ void MoveTo(std::vector<std::unique_ptr<Object>>& list, const Object* o, bool la
 }
 }  // namespace
 
-void Object::SetAsLastSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, true); }
+void Object::SetAsLastSibling() {
+    MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, true);
+    ChildrenChanged(parent_);
+}
 
-void Object::SetAsFirstSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, false); }
+void Object::SetAsFirstSibling() {
+    MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, false);
+    ChildrenChanged(parent_);
+}
 
 void Object::SetParent(Object* newParent) {
     if (newParent == parent_) {
@@ -86,9 +93,11 @@ void Object::SetParent(Object* newParent) {
     if (it == from.end()) return;
     std::unique_ptr<Object> self = std::move(*it);
     from.erase(it);
+    ChildrenChanged(parent_);
     auto& to = newParent ? newParent->children_ : engine_->roots_;
     to.push_back(std::move(self));
     parent_ = newParent;
+    ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 

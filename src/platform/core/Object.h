@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -64,6 +65,10 @@ public:
     Object* parent() const { return parent_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
     const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    // Changes whenever a child comes, goes, moves among its siblings, is
+    // destroyed or is shown or hidden (its own flag), so that what depends on
+    // those can be kept until it changes.
+    std::uint64_t childrenVersion() const { return childrenVersion_; }
     Object* GetChild(int index) const;
     int SiblingIndex() const;
     void SetAsLastSibling();
@@ -135,6 +140,9 @@ private:
 
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
+    static void ChildrenChanged(Object* parent) {
+        if (parent) ++parent->childrenVersion_;
+    }
 
     Engine* engine_;
     std::string name_;
@@ -144,6 +152,7 @@ private:
     bool destroyed_ = false;
     bool persistent_ = false;
     Object* parent_ = nullptr;
+    std::uint64_t childrenVersion_ = 1;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -13,6 +16,14 @@ public:
 
 protected:
     void Update() override;
+
+private:
+    [[gnu::noinline]] void FindShown(const Object& o);
+    [[gnu::noinline]] void LayOut(const Object& o);
+
+    // The shown children as of the object's children version seen last.
+    std::uint64_t seen_ = 0;
+    std::vector<Object*> shown_;
 };
 
 }  // namespace engine
