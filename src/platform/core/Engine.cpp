@@ -482,7 +482,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
             c->Update();
             // The default Update says the component has no per-frame work.
             if (!c->wantsUpdate_) DropUpdater(c);
-            bits = b == 63 ? 0 : updating_[w] & (~std::uint64_t{0} << (b + 1));
+            bits = updating_[w] & (~std::uint64_t{1} << b);  // those after b, as they are now
         }
     }
     inUpdatePass_ = false;
