@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,23 +18,27 @@ namespace engine {
 namespace detail {
 // The component as a T, or null. Lookups by type run on every click and
 // roll; most ask for the exact type, and a dynamic type once found not to be
-// a T is remembered, so the dynamic_cast runs once per pair of types.
+// a T is remembered, so the dynamic_cast runs once per pair of types. Types
+// are told apart by the address of their type_info: one address is one type,
+// and a type seen under two addresses still meets the dynamic_cast.
 template <class T>
 T* As(Component* c) {
-    const std::type_info& type = typeid(*c);
-    if (type == typeid(T)) return static_cast<T*>(c);
-    static thread_local std::array<const std::type_info*, 32> notA{};
-    for (const std::type_info* known : notA) {
-        if (!known) break;
-        if (known == &type) return nullptr;
+    const std::type_info* type = &typeid(*c);
+    if (type == &typeid(T)) return static_cast<T*>(c);
+    constexpr std::size_t kSlots = 64;
+    static thread_local std::array<const std::type_info*, kSlots> notA{};
+    std::size_t first = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
+    std::size_t free = kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        std::size_t slot = (first + i) % kSlots;
+        if (notA[slot] == type) return nullptr;
+        if (!notA[slot]) {
+            free = slot;
+            break;
+        }
     }
     T* t = dynamic_cast<T*>(c);
-    if (!t)
-        for (const std::type_info*& slot : notA)
-            if (!slot) {
-                slot = &type;
-                break;
-            }
+    if (!t && free < kSlots) notA[free] = type;
     return t;
 }
 }  // namespace detail
