@@ -443,7 +443,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
     input_->BeginFrame();
     backend_->PollEvents(*this);
     activity_ = input_->HasQueued();
-    input_->Dispatch(*this);
+    if (activity_) input_->Dispatch(*this);
 
     // Service pumps.
     if (!pumps_.empty()) {
@@ -493,7 +493,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
     happened += scheduler_.RunEndOfFrame();
     activity_ = activity_ || happened > 0;
 
-    FlushDestroyed();
+    if (!destroyObjects_.empty() || !destroyComponents_.empty()) FlushDestroyed();
     backend_->Draw(*this);
     if (!pendingScene_.empty()) {
         PerformSceneLoad();
