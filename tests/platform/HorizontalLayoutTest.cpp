@@ -10,10 +10,27 @@
 using namespace engine;
 
 namespace {
-// A row 200 wide with children "a", "b", "c" of widths 10, 20 and 30.
+// Does what it is given once, in its Update.
+class Acts : public Component {
+public:
+    std::function<void()> act;
+
+protected:
+    void Update() override {
+        if (auto once = std::move(act)) {
+            act = nullptr;
+            once();
+        }
+    }
+};
+
+// A row 200 wide with children "a", "b", "c" of widths 10, 20 and 30, and
+// components that update before and after its layout.
 struct Row {
     Engine engine;
+    Acts* before = engine.CreateObject("before")->AddComponent<Acts>();
     Object* row = engine.CreateObject("row");
+    Acts* after = nullptr;
     Row() {
         row->rect().sizeDelta = {200, 50};
         row->AddComponent<HorizontalLayout>()->spacing = 8;
@@ -22,6 +39,7 @@ struct Row {
             engine.CreateObject(name, row)->rect().sizeDelta = {width, 10};
             width += 10;
         }
+        after = engine.CreateObject("after")->AddComponent<Acts>();
     }
     Object* Child(const char* name) { return row->Find(name); }
     // The shown children as "name@x", in the row's order.
@@ -82,5 +100,49 @@ TEST(HorizontalLayout, FollowsChildrenAsTheyComeGoAndChange) {
         k.change(r);
         r.engine.Step(0.01);
         EXPECT_EQ(r.Laid(), k.laid);
+    }
+}
+
+// A row that shows no child has nothing to lay out until one comes; it lays
+// out one that comes before its turn in a frame in that frame, and one that
+// comes after its turn in the next, as it would if it looked every frame.
+TEST(HorizontalLayout, ARowThatShowsNoneLaysOutWhatComesInTheFrameItComes) {
+    struct Case {
+        const char* name;
+        std::function<void(Row&)> change;
+        const char* firstFrame;
+        const char* secondFrame;
+    };
+    const Case cases[] = {
+        {"shown between frames", [](Row& r) { r.Child("b")->SetActive(true); }, "b@-100", "b@-100"},
+        {"shown before its turn", [](Row& r) { r.before->act = [&r] { r.Child("b")->SetActive(true); }; },
+         "b@-100", "b@-100"},
+        {"shown after its turn", [](Row& r) { r.after->act = [&r] { r.Child("b")->SetActive(true); }; }, "b@0",
+         "b@-100"},
+        {"added before its turn",
+         [](Row& r) { r.before->act = [&r] { r.engine.CreateObject("d", r.row)->rect().sizeDelta = {5, 5}; }; },
+         "d@-100", "d@-100"},
+        {"brought in after its turn",
+         [](Row& r) {
+             r.after->act = [&r] {
+                 Object* e = r.engine.CreateObject("e");
+                 e->rect().sizeDelta = {40, 5};
+                 e->SetParent(r.row);
+             };
+         },
+         "e@0", "e@-100"},
+        {"one hidden moved", [](Row& r) { r.Child("a")->SetAsLastSibling(); }, "", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Row r;
+        for (const char* name : {"a", "b", "c"}) r.Child(name)->SetActive(false);
+        r.engine.Step(0.01);
+        r.engine.Step(0.01);
+        k.change(r);
+        r.engine.Step(0.01);
+        EXPECT_EQ(r.Laid(), k.firstFrame);
+        r.engine.Step(0.01);
+        EXPECT_EQ(r.Laid(), k.secondFrame);
     }
 }

@@ -9,6 +9,13 @@ Component::~Component() = default;
 
 void Component::Update() { wantsUpdate_ = false; }
 
+void Component::SleepUntilChildrenChange() {
+    if (!object_ || sleeping_) return;
+    sleeping_ = true;
+    object_->sleepers_ = true;
+    object_->engine().RecheckUpdater(this);
+}
+
 RectTransform& Component::rect() const { return object_->rect(); }
 
 void Component::SetEnabled(bool value) {

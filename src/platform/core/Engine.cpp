@@ -244,7 +244,7 @@ void Engine::RecheckUpdater(Component* c) {
     }
     std::uint64_t bit = std::uint64_t{1} << (slot % 64);
     std::uint64_t& word = updating_[slot / 64];
-    if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_)
+    if (c->started_ && c->enabled_ && !c->sleeping_ && c->object_->activeInHierarchy_)
         word |= bit;
     else
         word &= ~bit;

@@ -17,6 +17,15 @@ void Object::Attach(std::unique_ptr<Component> component) {
     engine_->Attached(raw);
 }
 
+void Object::WakeSleepers() {
+    sleepers_ = false;
+    for (auto& c : components_)
+        if (c->sleeping_) {
+            c->sleeping_ = false;
+            engine_->RecheckUpdater(c.get());
+        }
+}
+
 void Object::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;

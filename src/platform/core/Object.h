@@ -141,13 +141,17 @@ public:
 
 private:
     friend class Engine;
+    friend class Component;
     Object(Engine& engine, std::string name);
 
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
     static void ChildrenChanged(Object* parent) {
-        if (parent) ++parent->childrenVersion_;
+        if (!parent) return;
+        ++parent->childrenVersion_;
+        if (parent->sleepers_) parent->WakeSleepers();
     }
+    void WakeSleepers();
 
     Engine* engine_;
     std::string name_;
@@ -158,6 +162,7 @@ private:
     bool persistent_ = false;
     Object* parent_ = nullptr;
     std::uint64_t childrenVersion_ = 1;
+    bool sleepers_ = false;  // a component sleeps until the children change
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

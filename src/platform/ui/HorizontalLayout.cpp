@@ -5,11 +5,14 @@
 namespace engine {
 
 void HorizontalLayout::Update() {
-    // Most frames change no child and many rows show none: those cost a look
-    // at the version.
+    // Most frames change no child: those cost a look at the version. A row
+    // that shows none has nothing to do until its children change.
     Object* o = gameObject();
     if (o->childrenVersion() != seen_) FindShown(*o);
-    if (!shown_.empty()) LayOut(*o);
+    if (shown_.empty())
+        SleepUntilChildrenChange();
+    else
+        LayOut(*o);
 }
 
 void HorizontalLayout::FindShown(const Object& o) {
