@@ -481,7 +481,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
             Component* c = updaters_[w * 64 + static_cast<std::size_t>(b)];
             c->Update();
             // The default Update says the component has no per-frame work.
-            if (!c->wantsUpdate_) DropUpdater(c);
+            if (!c->wantsUpdate_) RecheckUpdater(c);
             bits = updating_[w] & (~std::uint64_t{1} << b);  // those after b, as they are now
         }
     }

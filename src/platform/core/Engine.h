@@ -148,8 +148,8 @@ private:
     std::vector<Component*> pendingStart_;
     // Components that may have per-frame work, in the order they woke (null
     // where one dropped out), and a bit for each that is set while it is
-    // started, enabled and active. A frame visits only the set bits; they
-    // follow every change of those flags, in the update pass too.
+    // started, enabled, active and not asleep. A frame visits only the set
+    // bits; they follow every change of those flags, in the update pass too.
     std::vector<Component*> updaters_;
     std::vector<std::uint64_t> updating_;
     bool updatersDropped_ = false;

@@ -8,7 +8,8 @@
 namespace engine {
 
 // Lines up the active children of its object from left to right, centred
-// vertically, every frame (children come and go as the game runs).
+// vertically, every frame while it shows any (children come and go as the
+// game runs).
 class HorizontalLayout : public Component {
 public:
     float spacing = 8;
