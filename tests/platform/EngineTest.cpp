@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,4 +327,152 @@ TEST(Objects, GetComponentFindsTheTypeOrADerivedOne) {
     }
     engine.Destroy(fancyImage);
     EXPECT_EQ(fancy->GetComponent<Component>(), fancyText);
+}
+
+namespace {
+// What b does in its Update, once, to a, c (a woke before b, c after) or
+// itself, and the updates of that frame and the next.
+struct MidPassCase {
+    const char* name;
+    std::function<void(Probe& a, Probe& b, Probe& c)> before;  // between the frames
+    std::function<void(Engine&, Probe& a, Probe& b, Probe& c)> during;
+    const char* thisFrame;
+    const char* nextFrame;
+};
+
+std::string Updates(const Journal& journal, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string& line = journal[i];
+        auto dot = line.find('.');
+        if (line.substr(dot + 1) != "Update") continue;
+        if (!out.empty()) out += ' ';
+        out += line.substr(0, dot);
+    }
+    return out;
+}
+}  // namespace
+
+// A component that becomes live during the update pass updates in that frame
+// when it woke after the one that is updating, and from the next frame when it
+// woke before; one that stops being live before its turn is skipped. Every
+// frame keeps the order in which they woke, and none updates twice.
+TEST(UpdatePass, ChangesMadeDuringItKeepTheWakeOrder) {
+    auto none = [](Probe&, Probe&, Probe&) {};
+    const MidPassCase cases[] = {
+        {"a later one enabled", [](Probe&, Probe&, Probe& c) { c.SetEnabled(false); },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.SetEnabled(true); }, "a b c", "a b c"},
+        {"an earlier one enabled", [](Probe& a, Probe&, Probe&) { a.SetEnabled(false); },
+         [](Engine&, Probe& a, Probe&, Probe&) { a.SetEnabled(true); }, "b c", "a b c"},
+        {"a later one shown", [](Probe&, Probe&, Probe& c) { c.gameObject()->SetActive(false); },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.gameObject()->SetActive(true); }, "a b c", "a b c"},
+        {"an earlier one shown", [](Probe& a, Probe&, Probe&) { a.gameObject()->SetActive(false); },
+         [](Engine&, Probe& a, Probe&, Probe&) { a.gameObject()->SetActive(true); }, "b c", "a b c"},
+        {"a later one under a parent shown",
+         [](Probe&, Probe&, Probe& c) { c.gameObject()->parent()->SetActive(false); },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.gameObject()->parent()->SetActive(true); }, "a b c", "a b c"},
+        {"a later one disabled", none, [](Engine&, Probe&, Probe&, Probe& c) { c.SetEnabled(false); }, "a b",
+         "a b"},
+        {"a later one hidden", none, [](Engine&, Probe&, Probe&, Probe& c) { c.gameObject()->SetActive(false); },
+         "a b", "a b"},
+        {"a later one destroyed", none, [](Engine& e, Probe&, Probe&, Probe& c) { e.Destroy(&c); }, "a b", "a b"},
+        {"an earlier one disabled", none, [](Engine&, Probe& a, Probe&, Probe&) { a.SetEnabled(false); }, "a b c",
+         "b c"},
+        {"itself off and on again", none,
+         [](Engine&, Probe&, Probe& b, Probe&) {
+             b.SetEnabled(false);
+             b.SetEnabled(true);
+         },
+         "a b c", "a b c"},
+        {"a later one off and on again", none,
+         [](Engine&, Probe&, Probe&, Probe& c) {
+             c.gameObject()->SetActive(false);
+             c.gameObject()->SetActive(true);
+         },
+         "a b c", "a b c"},
+        {"an earlier one off and on again", none,
+         [](Engine&, Probe& a, Probe&, Probe&) {
+             a.SetEnabled(false);
+             a.SetEnabled(true);
+         },
+         "a b c", "a b c"},
+        {"itself hidden", none, [](Engine&, Probe&, Probe& b, Probe&) { b.gameObject()->SetActive(false); },
+         "a b c", "a c"},
+        {"a new one added", none,
+         [](Engine&, Probe&, Probe& b, Probe&) {
+             auto* d = b.gameObject()->AddComponent<Probe>();
+             d->journal = b.journal;
+             d->tag = "d";
+         },
+         "a b c", "a b c d"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Journal journal;
+        Engine engine;
+        auto make = [&](const std::string& tag, Object* parent) {
+            auto* p = engine.CreateObject(tag, parent)->AddComponent<Probe>();
+            p->journal = &journal;
+            p->tag = tag;
+            return p;
+        };
+        Probe* a = make("a", nullptr);
+        Probe* b = make("b", nullptr);
+        Probe* c = make("c", engine.CreateObject("holder"));
+        engine.Step(0.01);
+        k.before(*a, *b, *c);
+        bool done = false;
+        b->onUpdate = [&](Probe&) {
+            if (done) return;
+            done = true;
+            k.during(engine, *a, *b, *c);
+        };
+        std::size_t start = journal.size();
+        engine.Step(0.01);
+        std::size_t middle = journal.size();
+        engine.Step(0.01);
+        EXPECT_EQ(Updates(journal, start, middle), k.thisFrame);
+        EXPECT_EQ(Updates(journal, middle, journal.size()), k.nextFrame);
+    }
+}
+
+// The order is the order in which components woke, not the order they were
+// made in: one on an object shown later updates after those that woke first.
+TEST_F(Lifecycle, UpdatesComeInTheOrderComponentsWoke) {
+    Object* hidden = engine.CreateObject("first");
+    hidden->SetActive(false);
+    auto* first = hidden->AddComponent<Probe>();
+    first->journal = &journal;
+    first->tag = "first";
+    MakeProbe("second");
+    engine.Step(0.01);
+    hidden->SetActive(true);
+    journal.clear();
+    engine.Step(0.01);
+    engine.Step(0.01);
+    EXPECT_EQ(Updates(journal, 0, journal.size()), "second first second first");
+}
+
+// The same holds across a long list of updaters: one enabled by its
+// neighbour at either side of the 64th updates in that frame only if it woke
+// later.
+TEST_F(Lifecycle, ChangesDuringTheUpdatePassHoldPastSixtyFourUpdaters) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 140; ++i) probes.push_back(MakeProbe(std::to_string(i)));
+    engine.Step(0.01);
+    for (int i : {62, 64, 130}) probes[static_cast<std::size_t>(i)]->SetEnabled(false);
+    probes[63]->onUpdate = [&](Probe&) {
+        probes[64]->SetEnabled(true);
+        probes[130]->SetEnabled(true);
+    };
+    probes[65]->onUpdate = [&](Probe&) { probes[62]->SetEnabled(true); };
+    journal.clear();
+    engine.Step(0.01);
+    std::string expected;
+    for (int i = 0; i < 140; ++i) {
+        if (i == 62) continue;
+        if (!expected.empty()) expected += ' ';
+        expected += std::to_string(i);
+    }
+    EXPECT_EQ(Updates(journal, 0, journal.size()), expected);
 }

@@ -9,6 +9,13 @@ Component::~Component() = default;
 
 void Component::Update() { wantsUpdate_ = false; }
 
+void Component::SleepUntilChildrenChange() {
+    if (!object_ || sleeping_) return;
+    sleeping_ = true;
+    object_->sleepers_ = true;
+    object_->engine().RecheckUpdater(this);
+}
+
 RectTransform& Component::rect() const { return object_->rect(); }
 
 void Component::SetEnabled(bool value) {
@@ -27,6 +34,7 @@ RoutineId Component::StartCoroutine(Routine routine) {
                    (object_ ? object_->name() : std::string("?")) + "' is inactive!");
         return 0;
     }
+    startedRoutine_ = true;
     return object_->engine().scheduler().Start(this, std::move(routine));
 }
 
@@ -40,6 +48,7 @@ void Component::StopAllCoroutines() {
 
 void Component::Invoke(std::string_view name, double delaySeconds, std::function<void()> fn) {
     if (!object_ || destroyed_) return;
+    invoked_ = true;
     object_->engine().scheduler().Invoke(this, name, delaySeconds, std::move(fn));
 }
 

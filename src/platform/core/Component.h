@@ -71,6 +71,11 @@ protected:
     virtual void Update();
     virtual void OnDestroy() {}
 
+    // No Update until a child of its object comes, goes, moves among its
+    // siblings, is destroyed, or is shown or hidden: for work that follows
+    // only those.
+    void SleepUntilChildrenChange();
+
 private:
     friend class Engine;
     friend class Object;
@@ -83,6 +88,15 @@ private:
     bool destroyed_ = false;
     bool tornDown_ = false;
     bool wantsUpdate_ = true;
+    // It has started a routine or a delayed call: only then has the
+    // scheduler anything of it to stop or forget.
+    bool startedRoutine_ = false;
+    bool invoked_ = false;
+    bool sleeping_ = false;
+    // Where it stands among the engine's updaters, which frames update in the
+    // order they woke; none before it wakes and once it has nothing to update.
+    static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+    std::uint32_t updateSlot_ = kNoSlot;
 };
 
 // Gives a component type a Clone that copies its fields.

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 
@@ -28,6 +29,7 @@ std::map<std::string, SceneBuilder>& Builders() {
 
 Engine::Engine(std::unique_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
+      virtualClock_(dynamic_cast<VirtualClock*>(clock_.get())),
       wakeAt_(std::numeric_limits<double>::infinity()),
       tweens_(std::make_unique<TweenManager>()),
       input_(std::make_unique<Input>()),
@@ -109,6 +111,7 @@ Object* Engine::CreateObject(const std::string& name, Object* parent) {
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(owned));
+        Object::ChildrenChanged(parent);
         raw->activeInHierarchy_ = parent->activeInHierarchy_;
     } else {
         roots_.push_back(std::move(owned));
@@ -132,20 +135,26 @@ Object* Engine::Instantiate(const Object& original, Object* parent) {
     return copy;
 }
 
+void Engine::MarkDestroyed(Object& object) {
+    object.destroyed_ = true;
+    for (auto& c : object.components_) {
+        c->destroyed_ = true;
+        RecheckUpdater(c.get());
+    }
+    for (auto& child : object.children_) MarkDestroyed(*child);
+}
+
 void Engine::Destroy(Object* object) {
     if (!object || object->destroyed_) return;
-    std::function<void(Object&)> mark = [&](Object& o) {
-        o.destroyed_ = true;
-        for (auto& c : o.components_) c->destroyed_ = true;
-        for (auto& child : o.children_) mark(*child);
-    };
-    mark(*object);
+    MarkDestroyed(*object);
+    Object::ChildrenChanged(object->parent_);
     destroyObjects_.push_back(object);
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
+    RecheckUpdater(component);
     destroyComponents_.push_back(component);
 }
 
@@ -180,7 +189,9 @@ void Engine::FlushPendingAwake() {
 
 void Engine::AwakeAndEnable(Component* c) {
     c->awoken_ = true;
+    c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
     updaters_.push_back(c);
+    if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
     pendingStart_.push_back(c);
     c->Awake();
     if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {
@@ -191,13 +202,17 @@ void Engine::AwakeAndEnable(Component* c) {
 
 void Engine::Activated(Object& object) {
     if (building_ > 0) {
-        for (auto& c : object.components_) pendingAwake_.push_back(c.get());
+        for (auto& c : object.components_) {
+            pendingAwake_.push_back(c.get());
+            RecheckUpdater(c.get());
+        }
         return;
     }
     // By index: an Awake or OnEnable may add components to this object.
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* comp = object.components_[i].get();
         if (comp->destroyed_) continue;
+        RecheckUpdater(comp);
         if (!comp->awoken_) {
             AwakeAndEnable(comp);
         } else if (comp->enabled_ && !comp->enabledCalled_) {
@@ -210,8 +225,9 @@ void Engine::Activated(Object& object) {
 void Engine::Deactivated(Object& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* comp = object.components_[i].get();
+        RecheckUpdater(comp);
         // Routines stop with their object's activity; delayed calls go on.
-        scheduler_.StopAll(comp);
+        if (comp->startedRoutine_) scheduler_.StopAll(comp);
         if (comp->enabledCalled_) {
             comp->enabledCalled_ = false;
             comp->OnDisable();
@@ -219,7 +235,42 @@ void Engine::Deactivated(Object& object) {
     }
 }
 
+void Engine::RecheckUpdater(Component* c) {
+    std::uint32_t slot = c->updateSlot_;
+    if (slot == Component::kNoSlot) return;
+    if (c->destroyed_ || !c->wantsUpdate_) {
+        DropUpdater(c);
+        return;
+    }
+    std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    std::uint64_t& word = updating_[slot / 64];
+    if (c->started_ && c->enabled_ && !c->sleeping_ && c->object_->activeInHierarchy_)
+        word |= bit;
+    else
+        word &= ~bit;
+}
+
+void Engine::DropUpdater(Component* c) {
+    std::uint32_t slot = c->updateSlot_;
+    updating_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    updaters_[slot] = nullptr;
+    c->updateSlot_ = Component::kNoSlot;
+    updatersDropped_ = true;
+}
+
+void Engine::CompactUpdaters() {
+    if (!updatersDropped_ || inUpdatePass_) return;
+    updatersDropped_ = false;
+    std::erase(updaters_, nullptr);
+    updating_.assign((updaters_.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+        updaters_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
+        RecheckUpdater(updaters_[i]);
+    }
+}
+
 void Engine::EnableChanged(Component* c) {
+    RecheckUpdater(c);
     if (!c->awoken_ || c->destroyed_ || !c->object_->activeInHierarchy_) return;
     if (c->enabled_ && !c->enabledCalled_) {
         c->enabledCalled_ = true;
@@ -238,7 +289,8 @@ void Engine::TearDown(Component* c) {
         c->OnDisable();
     }
     if (c->awoken_) c->OnDestroy();
-    scheduler_.Forget(c);
+    if (c->startedRoutine_) scheduler_.StopAll(c);
+    if (c->invoked_) scheduler_.CancelInvokes(c);
     tweens_->KillLinked(c);
     input_->Forget(c);
     audio_->Forget(c);
@@ -261,8 +313,8 @@ void Engine::FlushDestroyed() {
         for (Component* c : components)
             if (!c->object_->destroyed_) TearDown(c);
 
+        CompactUpdaters();
         auto gone = [](Component* c) { return c->destroyed_; };
-        std::erase_if(updaters_, gone);
         std::erase_if(pendingStart_, gone);
         std::erase_if(pendingAwake_, gone);
 
@@ -281,13 +333,14 @@ void Engine::FlushDestroyed() {
         }
         for (Object* o : topmost) {
             auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
+            Object::ChildrenChanged(o->parent_);
             std::erase_if(siblings, [&](auto& p) { return p.get() == o; });
         }
     }
 }
 
 void Engine::Step(double dt) {
-    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    auto* vc = virtualClock_;
     assert(vc && "Step needs the virtual clock");
     vc->Set(now_ + dt);
     RunFrame(vc->Now());
@@ -298,7 +351,7 @@ void Engine::Advance(double seconds, double frameDt) {
     while (now_ < end) {
         double dt = std::min(frameDt, end - now_);
         if (dt <= 0) break;
-        auto* vc = static_cast<VirtualClock*>(clock_.get());
+        auto* vc = virtualClock_;
         // Land exactly on the end time rather than a rounding step short of it.
         vc->Set(end - now_ <= frameDt ? end : now_ + dt);
         RunFrame(vc->Now());
@@ -315,7 +368,7 @@ double Engine::NextDue() const {
 }
 
 double Engine::StepFastForward(double minStep, double maxStep) {
-    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    auto* vc = virtualClock_;
     assert(vc && "fast forward needs the virtual clock");
     double next = NextDue();
     double target;
@@ -390,7 +443,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
     input_->BeginFrame();
     backend_->PollEvents(*this);
     activity_ = input_->HasQueued();
-    input_->Dispatch(*this);
+    if (activity_) input_->Dispatch(*this);
 
     // Service pumps.
     if (!pumps_.empty()) {
@@ -411,29 +464,36 @@ void Engine::RunFrame(double newTime, double maxDelta) {
             c->started_ = true;
             startedAny = true;
             c->Start();
+            RecheckUpdater(c);
         }
         if (startedAny) std::erase_if(pendingStart_, [](Component* c) { return c->started_; });
     }
 
-    std::size_t count = updaters_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updaters_[i];
-        if (!c->started_ || !c->wantsUpdate_ || !Live(c)) continue;
-        c->Update();
-        // The default Update says the component has no per-frame work.
-        if (!c->wantsUpdate_) updatersDropped_ = true;
+    // An Update may change the bits: one that becomes live updates in this
+    // frame if it woke after the one updating, one that stops is skipped. Only
+    // started components have their bit set, so none that wakes now updates
+    // before its Start.
+    inUpdatePass_ = true;
+    for (std::size_t w = 0; w < updating_.size(); ++w) {
+        std::uint64_t bits = updating_[w];
+        while (bits) {
+            int b = std::countr_zero(bits);
+            Component* c = updaters_[w * 64 + static_cast<std::size_t>(b)];
+            c->Update();
+            // The default Update says the component has no per-frame work.
+            if (!c->wantsUpdate_) RecheckUpdater(c);
+            bits = updating_[w] & (~std::uint64_t{1} << b);  // those after b, as they are now
+        }
     }
-    if (updatersDropped_) {
-        std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
-        updatersDropped_ = false;
-    }
+    inUpdatePass_ = false;
+    CompactUpdaters();
 
     int happened = scheduler_.RunDue();
     happened += tweens_->Update(Time::deltaTime, now_);
     happened += scheduler_.RunEndOfFrame();
     activity_ = activity_ || happened > 0;
 
-    FlushDestroyed();
+    if (!destroyObjects_.empty() || !destroyComponents_.empty()) FlushDestroyed();
     backend_->Draw(*this);
     if (!pendingScene_.empty()) {
         PerformSceneLoad();

@@ -127,14 +127,17 @@ private:
     void Deactivated(Object& object);
     void AwakeAndEnable(Component* component);
     void EnableChanged(Component* component);
+    void RecheckUpdater(Component* component);
     void FlushPendingAwake();
     void FlushDestroyed();
     void TearDown(Component* component);
     void TearDownTree(Object& object);
     void PerformSceneLoad();
     void DestroyAllButPersistent();
+    void MarkDestroyed(Object& object);
 
     std::unique_ptr<Clock> clock_;
+    VirtualClock* virtualClock_;  // the clock when it is virtual, else null
     double now_ = 0;
     std::uint64_t frame_ = 0;
     double wakeAt_;
@@ -143,8 +146,16 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> pendingStart_;
+    // Components that may have per-frame work, in the order they woke (null
+    // where one dropped out), and a bit for each that is set while it is
+    // started, enabled, active and not asleep. A frame visits only the set
+    // bits; they follow every change of those flags, in the update pass too.
     std::vector<Component*> updaters_;
+    std::vector<std::uint64_t> updating_;
     bool updatersDropped_ = false;
+    bool inUpdatePass_ = false;
+    void DropUpdater(Component* component);
+    void CompactUpdaters();
     std::vector<Object*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     int building_ = 0;

@@ -17,9 +17,19 @@ void Object::Attach(std::unique_ptr<Component> component) {
     engine_->Attached(raw);
 }
 
+void Object::WakeSleepers() {
+    sleepers_ = false;
+    for (auto& c : components_)
+        if (c->sleeping_) {
+            c->sleeping_ = false;
+            engine_->RecheckUpdater(c.get());
+        }
+}
+
 void Object::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
+    ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -60,19 +70,29 @@ int Object::SiblingIndex() const {
 }
 
 namespace {
-void MoveTo(std::vector<std::unique_ptr<Object>>& list, const Object* o, bool last) {
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == o; });
-    if (it == list.end()) return;
-    if (last)
-        std::rotate(it, it + 1, list.end());
-    else
+// Whether the object moved: most calls find it where it is asked to be.
+bool MoveTo(std::vector<std::unique_ptr<Object>>& list, const Object* o, bool last) {
+    auto same = [&](auto& p) { return p.get() == o; };
+    if (last) {
+        auto it = std::find_if(list.rbegin(), list.rend(), same);
+        if (it == list.rend() || it == list.rbegin()) return false;
+        std::rotate(it.base() - 1, it.base(), list.end());
+    } else {
+        auto it = std::find_if(list.begin(), list.end(), same);
+        if (it == list.end() || it == list.begin()) return false;
         std::rotate(list.begin(), it, it + 1);
+    }
+    return true;
 }
 }  // namespace
 
-void Object::SetAsLastSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, true); }
+void Object::SetAsLastSibling() {
+    if (MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, true)) ChildrenChanged(parent_);
+}
 
-void Object::SetAsFirstSibling() { MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, false); }
+void Object::SetAsFirstSibling() {
+    if (MoveTo(parent_ ? parent_->children_ : engine_->roots_, this, false)) ChildrenChanged(parent_);
+}
 
 void Object::SetParent(Object* newParent) {
     if (newParent == parent_) {
@@ -86,9 +106,11 @@ void Object::SetParent(Object* newParent) {
     if (it == from.end()) return;
     std::unique_ptr<Object> self = std::move(*it);
     from.erase(it);
+    ChildrenChanged(parent_);
     auto& to = newParent ? newParent->children_ : engine_->roots_;
     to.push_back(std::move(self));
     parent_ = newParent;
+    ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -107,6 +129,9 @@ Object* Object::Find(std::string_view path) const {
 }
 
 Vec2 Object::Size() const {
+    // With point anchors the parent's size is multiplied by zero: a size that
+    // is not zero itself comes out as it is, without the walk up the parents.
+    if (rect_.anchorMin == rect_.anchorMax && rect_.sizeDelta.x != 0 && rect_.sizeDelta.y != 0) return rect_.sizeDelta;
     Vec2 parentSize = parent_ ? parent_->Size() : engine_->canvasSize();
     return rect_.Size(parentSize);
 }

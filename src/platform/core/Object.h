@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -16,23 +18,27 @@ namespace engine {
 namespace detail {
 // The component as a T, or null. Lookups by type run on every click and
 // roll; most ask for the exact type, and a dynamic type once found not to be
-// a T is remembered, so the dynamic_cast runs once per pair of types.
+// a T is remembered, so the dynamic_cast runs once per pair of types. Types
+// are told apart by the address of their type_info: one address is one type,
+// and a type seen under two addresses still meets the dynamic_cast.
 template <class T>
 T* As(Component* c) {
-    const std::type_info& type = typeid(*c);
-    if (type == typeid(T)) return static_cast<T*>(c);
-    static thread_local std::array<const std::type_info*, 32> notA{};
-    for (const std::type_info* known : notA) {
-        if (!known) break;
-        if (known == &type) return nullptr;
+    const std::type_info* type = &typeid(*c);
+    if (type == &typeid(T)) return static_cast<T*>(c);
+    constexpr std::size_t kSlots = 64;
+    static thread_local std::array<const std::type_info*, kSlots> notA{};
+    std::size_t first = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
+    std::size_t free = kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        std::size_t slot = (first + i) % kSlots;
+        if (notA[slot] == type) return nullptr;
+        if (!notA[slot]) {
+            free = slot;
+            break;
+        }
     }
     T* t = dynamic_cast<T*>(c);
-    if (!t)
-        for (const std::type_info*& slot : notA)
-            if (!slot) {
-                slot = &type;
-                break;
-            }
+    if (!t && free < kSlots) notA[free] = type;
     return t;
 }
 }  // namespace detail
@@ -64,6 +70,10 @@ public:
     Object* parent() const { return parent_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
     const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    // Changes whenever a child comes, goes, moves among its siblings, is
+    // destroyed or is shown or hidden (its own flag), so that what depends on
+    // those can be kept until it changes.
+    std::uint64_t childrenVersion() const { return childrenVersion_; }
     Object* GetChild(int index) const;
     int SiblingIndex() const;
     void SetAsLastSibling();
@@ -131,10 +141,17 @@ public:
 
 private:
     friend class Engine;
+    friend class Component;
     Object(Engine& engine, std::string name);
 
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
+    static void ChildrenChanged(Object* parent) {
+        if (!parent) return;
+        ++parent->childrenVersion_;
+        if (parent->sleepers_) parent->WakeSleepers();
+    }
+    void WakeSleepers();
 
     Engine* engine_;
     std::string name_;
@@ -144,6 +161,8 @@ private:
     bool destroyed_ = false;
     bool persistent_ = false;
     Object* parent_ = nullptr;
+    std::uint64_t childrenVersion_ = 1;
+    bool sleepers_ = false;  // a component sleeps until the children change
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

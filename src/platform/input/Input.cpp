@@ -16,7 +16,9 @@ void Input::KeyDown(Key k) { queue_.push_back({Event::Kind::KeyDown, {}, k, {}})
 void Input::KeyUp(Key k) { queue_.push_back({Event::Kind::KeyUp, {}, k, {}}); }
 void Input::TextTyped(const std::string& t) { queue_.push_back({Event::Kind::Text, {}, Key::Space, t}); }
 
-void Input::BeginFrame() { down_.clear(); }
+void Input::BeginFrame() {
+    if (!down_.empty()) down_.clear();
+}
 
 namespace {
 bool TakesPointer(const Object& o) {
@@ -77,6 +79,7 @@ void Input::Focus(InputField* field) {
 }
 
 void Input::Dispatch(Engine& engine) {
+    if (queue_.empty()) return;  // most frames
     auto events = std::move(queue_);
     queue_.clear();
     for (auto& e : events) {
