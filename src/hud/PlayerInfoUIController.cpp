@@ -305,6 +305,22 @@ void PlayerInfoUIController::RestartTimer() {
     }
 }
 
+void PlayerInfoUIController::RestartAndStartTimer() {
+    // A ring that is shown stays shown: hiding and showing it again within one
+    // call is seen by nobody (the ring holds a plain image) and costs the
+    // engine a deactivation and an activation.
+    if (!timerFillImage || turnSeconds <= 0 || !timerFillImage->gameObject()->activeSelf()) {
+        RestartTimer();
+        StartTimer();
+        return;
+    }
+    _tickedSecond = 0;
+    timerFillImage->SetFillAmount(1);
+    timerFillImage->color = timerColour;
+    _isStarted = true;
+    _isPaused = false;
+}
+
 void PlayerInfoUIController::Update() {
     // Only the panel whose turn runs counts down.
     if (!_isStarted || _isPaused) return;

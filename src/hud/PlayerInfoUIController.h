@@ -103,6 +103,9 @@ public:
     void StartTimer();
     void PauseTimer();
     void RestartTimer();
+    // RestartTimer, then StartTimer: the countdown from full for the turn's
+    // next step.
+    void RestartAndStartTimer();
     void UpdateTimer();
     void SendFinishTurn();
     engine::Routine skip(int i);

@@ -105,12 +105,12 @@ MovesPopUpManager* BuildMovesPopUp(Object* pawnObject, PawnController* pawn) {
 
 // What is seen of a pawn: its figure, the ring that pulses while it may be
 // picked and the key that picks it.
-Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
+Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite, const SpriteRef& ringSprite) {
     Image* figure = ui::Picture(pawnObject, "Figure", sprite, {0, 0}, kPawnSize);
     figure->color = sprite ? Color::White() : art::SeatColour(seat);
     figure->cornerRadius = sprite ? 0 : kPawnSize.x / 2;
     // Dark, so that it shows on the cream track and on every colour alike.
-    Image* ring = ui::Picture(figure->gameObject(), "Ring", art::TimerRing(), {0, -12}, {124, 124});
+    Image* ring = ui::Picture(figure->gameObject(), "Ring", ringSprite, {0, -12}, {124, 124});
     ring->color = ui::Style::background;
     if (!ring->sprite) ring->color.a = 0.5f, ring->cornerRadius = 62;
     ring->gameObject()->SetActive(false);
@@ -129,6 +129,7 @@ Image* BuildFigure(Object* pawnObject, int seat, const SpriteRef& sprite) {
 
 std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, const Cells& cells) {
     std::array<std::vector<PawnController*>, geo::kSeats> pawns;
+    const SpriteRef ring = art::TimerRing();  // looked up once for the sixteen pawns
     for (int seat = 0; seat < geo::kSeats; ++seat) {
         auto spots = geo::BaseSpots(seat);
         auto sprite = art::Pawn(seat);
@@ -142,7 +143,7 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
             auto* pawn = o->AddComponent<PawnController>();
             pawn->path = cells.PathOf(seat);
             // Hover and press tint the figure; a pawn that cannot be picked keeps its colours.
-            button->targetGraphic = BuildFigure(o, seat, sprite);
+            button->targetGraphic = BuildFigure(o, seat, sprite, ring);
             button->disabledColor = Color::White();
             pawn->_movesPopUpManager = BuildMovesPopUp(o, pawn);
             pawns[seat].push_back(pawn);
@@ -240,6 +241,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->errorPanelController = overlays.error;
     game->pauseButton = overlays.pauseButton;
 
+    const SpriteRef idleDie = boardscene::IdleDie();
     for (int position = 0; position < geo::kSeats; ++position) {
         PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
         Object* seatObject = engine.CreateObject("Seat " + std::to_string(position), canvas);
@@ -248,7 +250,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
         seat->playerInfoUIController = panel;
         seat->pawns = pawns[position];
         seat->diceSprites = boardscene::DieFaces();
-        seat->starDice = boardscene::IdleDie();
+        seat->starDice = idleDie;
         seat->diceMoveTemplate = overlays.diceTemplate;
         game->OfflinePlayerControllers.push_back(seat);
     }

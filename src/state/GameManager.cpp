@@ -2,10 +2,9 @@
 
 namespace crossrace {
 
-GameManager& GameManager::Instance() {
-    // Main thread only; made on the first call and never replaced.
-    static GameManager* instance = new GameManager();
-    return *instance;
+GameManager& GameManager::Make() {
+    instance_ = new GameManager();
+    return *instance_;
 }
 
 }  // namespace crossrace

@@ -21,7 +21,9 @@ class RoomSetupManager;
 // online status. Made on first use, kept until the process ends.
 class GameManager {
 public:
-    static GameManager& Instance();
+    // Main thread only; made on the first call and never replaced. Inline, as
+    // it is asked for on every frame.
+    static GameManager& Instance() { return instance_ ? *instance_ : Make(); }
 
     std::string adminurl = "";
     std::string MyName = "PLayer";
@@ -53,6 +55,8 @@ public:
 
 private:
     GameManager() = default;
+    static GameManager& Make();
+    static inline GameManager* instance_ = nullptr;
 };
 
 }  // namespace crossrace

@@ -85,8 +85,7 @@ void OfflinePlayerController::EnableDice() {
     _turnEnding = false;
     auto* panel = playerInfoUIController;
     auto* game = OfflineGameplay::instance;
-    panel->RestartTimer();
-    panel->StartTimer();
+    panel->RestartAndStartTimer();
     _awaitingRoll = true;
     if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
         if (MatchReplay::Playing()) {
@@ -171,8 +170,7 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     _awaitingRoll = false;
     auto* panel = playerInfoUIController;
     if (auto* game = OfflineGameplay::instance) PlayClip(game->dicePressedClip);
-    panel->RestartTimer();
-    panel->StartTimer();
+    panel->RestartAndStartTimer();
     CustomLogger::ShowLog([&] { return "Receiving Dice Click Callback and the Value   " + std::to_string(value); });
     _hasExtraKillMove = false;
     DisableDiceInteraction();
@@ -313,8 +311,7 @@ int OfflinePlayerController::PawnsHome() const {
 void OfflinePlayerController::MoveCompleted() {
     auto* panel = playerInfoUIController;
     auto* game = OfflineGameplay::instance;
-    panel->RestartTimer();
-    panel->StartTimer();
+    panel->RestartAndStartTimer();
     for (PawnController* pawn : pawns)
         if (CellManager* cell = pawn->GetCurrentCell()) cell->MoveThePawnsToShowBetter();
     if (game) game->OnSeatMoveCompleted(this);

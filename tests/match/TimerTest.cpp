@@ -73,6 +73,20 @@ TEST_F(TurnTimer, EachDecisionGetsItsOwnFifteenSeconds) {
     }
 }
 
+TEST_F(TurnTimer, ARollInTheLastSecondsRefillsTheRingAndTakesItsWarningAway) {
+    Place(Pawn(me, 0), 2);
+    Place(Pawn(me, 1), 5);
+    auto* panel = Panel(me);
+    auto* ring = panel->timerFillImage;
+    Wait(12);
+    ASSERT_EQ(ring->color, panel->timerWarningColour);
+    Roll(3);
+    Wait(0.1);
+    EXPECT_TRUE(ring->gameObject()->activeSelf());
+    EXPECT_GT(ring->fillAmount(), 0.9f);  // a fresh fifteen seconds, less the roll
+    EXPECT_EQ(ring->color, panel->timerColour);
+}
+
 TEST_F(TurnTimer, TheThirdMissPutsTheSeatOut) {
     Place(Pawn(me, 0), 4);
     // Nobody plays: the two friends miss turn about; this seat misses first.
