@@ -21,11 +21,11 @@ void SetScale(engine::Object* o, float s) {
 
 void PawnFigure::Awake() {
     _pawn = gameObject()->GetComponent<PawnController>();
-    if (_pawn)
-        _pawn->onLookChanged += [this] {
-            _changed = true;
-            if (!enabled()) SetEnabled(true);
-        };
+    if (_pawn) _pawn->figure = this;
+}
+
+void PawnFigure::OnDestroy() {
+    if (_pawn && _pawn->figure == this) _pawn->figure = nullptr;
 }
 
 void PawnFigure::OnEnable() { _changed = true; }
