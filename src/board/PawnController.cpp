@@ -249,7 +249,10 @@ void PawnController::SetHighLight(bool value) {
     }
     if (value) {
         _pawnRt->localScale = _currentPlace ? game->highlightInsideBoardScale : game->highlightScaleValue;
-        gameObject()->SetAsLastSibling();
+        // Drawn over the others; one already drawn last stays where it is.
+        auto* self = gameObject();
+        auto* parent = self->parent();
+        if (!parent || parent->children().back().get() != self) self->SetAsLastSibling();
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }

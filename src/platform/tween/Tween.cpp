@@ -156,12 +156,11 @@ Tween Sequence::AppendAnchorPos(Object* target, Vec2 to, double duration) {
     return Tween(std::move(child));
 }
 
-Tween Sequence::AppendScale(Object* target, Vec3 to, double duration) {
-    if (!data_) return Tween();
-    auto child = NewTween(TweenData::Kind::Scale, target, to, duration);
+Sequence& Sequence::AppendScale(Object* target, Vec3 to, double duration) {
+    if (!data_) return *this;
     if (!data_->target) data_->target = target;
-    data_->Append(child);
-    return Tween(std::move(child));
+    data_->Append(NewTween(TweenData::Kind::Scale, target, to, duration));
+    return *this;
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
