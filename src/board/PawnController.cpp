@@ -239,9 +239,12 @@ void PawnController::SetHighLight(bool value) {
     bool wasPickable = _selectionButton && _selectionButton->interactable;
     Vec3 wasScale = _pawnRt->localScale;
     if (_selectionButton) {
-        bool remote = (!(seat && seat->GetIsLocalPlayer()) && !OfflineMatch()) ||
-                      MatchReplay::Playing();
-        _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
+        // Cheapest tests first: most calls switch a pawn off, and offline no
+        // seat is played elsewhere.
+        auto remote = [seat] {
+            return MatchReplay::Playing() || (!OfflineMatch() && !(seat && seat->GetIsLocalPlayer()));
+        };
+        _selectionButton->interactable = value && !(seat && seat->isBot) && !remote();
     }
     if (!game) {
         LookChanged();
