@@ -31,7 +31,7 @@ void CellManager::AddPawnToTheCell(PawnController* pawn) {
 
 void CellManager::RemovePawnFromTheCell(PawnController* pawn) {
     std::erase(_pawnInTheCell, pawn);
-    pawn->onLookChanged();
+    pawn->LookChanged();
     MoveThePawnsToShowBetter();
 }
 
@@ -46,7 +46,7 @@ void CellManager::MoveThePawnsToShowBetter() {
         auto& r = _pawnInTheCell[0]->rect();
         r.anchoredPosition = centre;
         r.localScale = alone;
-        _pawnInTheCell[0]->onLookChanged();
+        _pawnInTheCell[0]->LookChanged();
         return;
     }
     // Whole degrees, as integer division gives them: 7 pawns are 51 apart.
@@ -59,7 +59,7 @@ void CellManager::MoveThePawnsToShowBetter() {
         auto& r = _pawnInTheCell[k]->rect();
         r.anchoredPosition = centre + engine::Vec2{std::cos(angle), std::sin(angle)} * offset;
         r.localScale = scale;
-        _pawnInTheCell[k]->onLookChanged();
+        _pawnInTheCell[k]->LookChanged();
     }
 }
 

@@ -49,7 +49,7 @@ void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::stri
     _offlinePlayerController = obj;
     if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
     _currentPlace = nullptr;
-    onLookChanged();
+    LookChanged();
 }
 
 bool PawnController::IsAtBase() const {
@@ -124,7 +124,7 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
     // The turn may have run out in this frame: a choice for a turn that has
     // passed is not sent.
     if (game->GetCurrentPlayer() != seat || seat->_turnEnding) co_return;
-    if (seat->GetIsLocalPlayer() || OfflineMatch() || (seat->isBot && room.IsMasterClient()))
+    if (OfflineMatch() || seat->GetIsLocalPlayer() || (seat->isBot && room.IsMasterClient()))
         game->onPawnClickedCallback(pawnIndex, number, seat);
 }
 
@@ -139,7 +139,7 @@ void PawnController::OnPawnClicked(int moveValue) {
         return;
     }
     isPawnMoving = true;
-    onLookChanged();
+    LookChanged();
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
     onPawnClickCallback(moveValue);
 
@@ -159,14 +159,14 @@ void PawnController::OnPawnClicked(int moveValue) {
     seq.Reserve(3 * static_cast<std::size_t>(moveValue));
     PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
-        seq.Append(engine::tween::Scale(gameObject(), seat->startScaleWhileMove, 0.08));
+        seq.AppendScale(gameObject(), seat->startScaleWhileMove, 0.08);
         // The step counts as it lands: the completion of a member runs where
         // a callback member after it would, at the same time.
-        seq.Append(engine::tween::AnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
-                       .SetEase(engine::Ease::Linear)
-                       .SetSnapping(true)
-                       .OnComplete([this, j] { OnInbetweenCallback(j); }));
-        seq.Append(engine::tween::Scale(gameObject(), seat->endScaleWhileEnd, 0.08));
+        seq.AppendAnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
+            .SetEase(engine::Ease::Linear)
+            .SetSnapping(true)
+            .OnComplete([this, j] { OnInbetweenCallback(j); });
+        seq.AppendScale(gameObject(), seat->endScaleWhileEnd, 0.08);
     }
     seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
 }
@@ -180,7 +180,7 @@ void PawnController::OnInbetweenCallback(int j) {
 void PawnController::OnMoveCompleted() {
     auto* game = OfflineGameplay::instance;
     if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
-    onLookChanged();
+    LookChanged();
     // The steps count before the arrival is handled, so that a move that ends
     // the match is in the ranking's scores.
     _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
@@ -196,7 +196,7 @@ void PawnController::OnPawnAdded(PawnController* pawn) {
         kickedByThisPawn();
     }
     isPawnMoving = false;
-    onLookChanged();
+    LookChanged();
     onPawnMoveCompleted();
 }
 
@@ -221,12 +221,12 @@ void PawnController::ResetToOriginalPos() {
     if (auto* game = OfflineGameplay::instance)
         if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
             mover->GetPlayerUiInfo()->ShowNotice("Captured!");
-    onLookChanged();
+    LookChanged();
     engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
         _currentPlace = nullptr;
-        onLookChanged();
+        LookChanged();
         pawnKickedOut();
     });
 }
@@ -239,22 +239,28 @@ void PawnController::SetHighLight(bool value) {
     bool wasPickable = _selectionButton && _selectionButton->interactable;
     Vec3 wasScale = _pawnRt->localScale;
     if (_selectionButton) {
-        bool remote = (!(seat && seat->GetIsLocalPlayer()) && !OfflineMatch()) ||
-                      MatchReplay::Playing();
-        _selectionButton->interactable = value && !(seat && seat->isBot) && !remote;
+        // Cheapest tests first: most calls switch a pawn off, and offline no
+        // seat is played elsewhere.
+        auto remote = [seat] {
+            return MatchReplay::Playing() || (!OfflineMatch() && !(seat && seat->GetIsLocalPlayer()));
+        };
+        _selectionButton->interactable = value && !(seat && seat->isBot) && !remote();
     }
     if (!game) {
-        onLookChanged();
+        LookChanged();
         return;
     }
     if (value) {
         _pawnRt->localScale = _currentPlace ? game->highlightInsideBoardScale : game->highlightScaleValue;
-        gameObject()->SetAsLastSibling();
+        // Drawn over the others; one already drawn last stays where it is.
+        auto* self = gameObject();
+        auto* parent = self->parent();
+        if (!parent || parent->children().back().get() != self) self->SetAsLastSibling();
     } else {
         _pawnRt->localScale = _currentPlace ? game->whenInsideTheBoard : Vec3::One();
     }
     bool pickable = _selectionButton && _selectionButton->interactable;
-    if (value || pickable != wasPickable || !(_pawnRt->localScale == wasScale)) onLookChanged();
+    if (value || pickable != wasPickable || !(_pawnRt->localScale == wasScale)) LookChanged();
 }
 
 bool PawnController::IsHomeForThisCell(const CellManager* cell) const {
@@ -270,7 +276,7 @@ void PawnController::DisableAll() {
         _currentPlace->RemovePawnFromTheCell(this);
         _currentPlace = nullptr;
     }
-    onLookChanged();
+    LookChanged();
 }
 
 }  // namespace crossrace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board/PawnFigure.h"
 #include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -36,9 +37,8 @@ public:
     engine::Callback<> kickedByThisPawn;
     engine::Callback<> inBetweenMovementCallBack;
     engine::Callback<PawnController*> onThisPawnClicked;
-    // What the pawn looks like may have changed: its place, scale, walk, or
-    // whether it may be picked. Its figure is drawn again only then.
-    engine::Callback<> onLookChanged;
+    // The figure drawn over the pawn, which sets this itself.
+    PawnFigure* figure = nullptr;
 
     CellManager* _currentPlace = nullptr;
     std::vector<int> _availableMoveForThisPawn;
@@ -72,6 +72,12 @@ public:
     void DisableAll();
     // In its base: standing on its base position.
     bool IsAtBase() const;
+    // What the pawn looks like may have changed: its place, scale, walk, or
+    // whether it may be picked. Its figure is drawn again only then. Called
+    // many times a move, so it goes to the one figure straight.
+    void LookChanged() {
+        if (figure) figure->Wake();
+    }
 
 protected:
     void Awake() override;

@@ -21,11 +21,11 @@ void SetScale(engine::Object* o, float s) {
 
 void PawnFigure::Awake() {
     _pawn = gameObject()->GetComponent<PawnController>();
-    if (_pawn)
-        _pawn->onLookChanged += [this] {
-            _changed = true;
-            if (!enabled()) SetEnabled(true);
-        };
+    if (_pawn) _pawn->figure = this;
+}
+
+void PawnFigure::OnDestroy() {
+    if (_pawn && _pawn->figure == this) _pawn->figure = nullptr;
 }
 
 void PawnFigure::OnEnable() { _changed = true; }
@@ -80,8 +80,14 @@ bool PawnFigure::StillAsDrawn() {
 void PawnFigure::Update() {
     if (!_pawn || !figure || (!_changed && !_busy)) return;
     _changed = false;
-    if (_travelFrom) _seen.reset();  // drawn from the clock; looked at afresh once home
-    if (_travelFrom || !StillAsDrawn()) Draw();
+    // Drawn from the clock, or from a walk that moves the pawn on nearly every
+    // frame: drawn without looking first, and looked at afresh once it stands.
+    if (_travelFrom || _pawn->isPawnMoving) {
+        _seen.reset();
+        Draw();
+    } else if (!StillAsDrawn()) {
+        Draw();
+    }
     // A walk moves the pawn and a ring pulses on every frame; so does a trip home.
     _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
             (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());

@@ -23,7 +23,7 @@ class PawnController;
 // and a pawn sent back is seen travelling to its base. All of it follows the
 // pawn on the frame clock and asks for no frames of its own, so the match
 // plays exactly as it would without it. Between the pawn's changes
-// (onLookChanged) a figure that neither travels, walks nor pulses is left as
+// (PawnController::LookChanged) a figure that neither travels, walks nor pulses is left as
 // drawn, its component disabled.
 class PawnFigure : public engine::Component {
 public:
@@ -42,10 +42,16 @@ public:
     // The key (1-4) that picks the pawn now, 0 when no person may pick it.
     int Key() const;
     bool Travelling() const { return _travelFrom.has_value(); }
+    // The pawn may look different: drawn again on the next update.
+    void Wake() {
+        _changed = true;
+        if (!enabled()) SetEnabled(true);
+    }
 
 protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDestroy() override;
     void Update() override;
 
 private:

@@ -172,3 +172,41 @@ TEST_F(Tweens, KillingEveryTweenFromACallbackEndsTheStepAndSparesWhatIsMadeAfter
         EXPECT_EQ(heard, (std::vector<std::string>{"kill", "made after"}));
     }
 }
+
+TEST_F(Tweens, MembersMadeInPlacePlayAsMadeTweensAppended) {
+    // The same walk twice, on two objects: members made and appended, and members
+    // made in the sequence. Frame by frame both stand alike and land alike.
+    Object* other = engine.CreateObject("other");
+    std::vector<std::string> heard;
+    auto walk = [&](Object* o, bool inPlace, const char* who) {
+        auto seq = tween::NewSequence();
+        for (int j = 1; j <= 2; ++j) {
+            Vec2 to{30.0f * j, 7.0f * j};
+            auto landed = [&heard, who, j] { heard.push_back(std::string(who) + " lands " + std::to_string(j)); };
+            if (inPlace) {
+                seq.AppendScale(o, {1.2f, 1.2f, 1.2f}, 0.08);
+                seq.AppendAnchorPos(o, to, 0.06).SetEase(Ease::Linear).SetSnapping(true).OnComplete(landed);
+                seq.AppendScale(o, {0.5f, 0.5f, 0.5f}, 0.08);
+            } else {
+                seq.Append(tween::Scale(o, {1.2f, 1.2f, 1.2f}, 0.08));
+                seq.Append(tween::AnchorPos(o, to, 0.06).SetEase(Ease::Linear).SetSnapping(true).OnComplete(landed));
+                seq.Append(tween::Scale(o, {0.5f, 0.5f, 0.5f}, 0.08));
+            }
+        }
+        seq.SetEase(Ease::Linear).OnComplete([&heard, who] { heard.push_back(std::string(who) + " done"); });
+        return seq;
+    };
+    auto made = walk(pawn, false, "made");
+    auto inPlace = walk(other, true, "in place");
+    EXPECT_EQ(made.Duration(), inPlace.Duration());
+    EXPECT_EQ(engine.tweens().ActiveCount(), 2u) << "members run only inside their sequences";
+    EXPECT_EQ(engine.tweens().NextDue(), made.Duration());
+    for (int frame = 0; frame < 30; ++frame) {
+        engine.Step(0.017);
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(pawn->rect().anchoredPosition, other->rect().anchoredPosition);
+        EXPECT_EQ(pawn->rect().localScale, other->rect().localScale);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"made lands 1", "in place lands 1", "made lands 2", "in place lands 2",
+                                               "made done", "in place done"}));
+}

@@ -65,6 +65,15 @@ struct Pooled {
 };
 
 std::shared_ptr<TweenData> NewData() { return std::allocate_shared<TweenData>(Pooled<TweenData>{}); }
+
+std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
+    auto d = NewData();
+    d->kind = kind;
+    d->target = target;
+    d->to = to;
+    d->duration = duration;
+    return d;
+}
 }  // namespace
 
 Tween& Tween::SetEase(Ease ease) {
@@ -138,6 +147,22 @@ Sequence& Sequence::Reserve(std::size_t members) {
     return *this;
 }
 
+Tween Sequence::AppendAnchorPos(Object* target, Vec2 to, double duration) {
+    if (!data_) return Tween();
+    // A member runs on its sequence's clock: it needs no start time of its own.
+    auto child = NewTween(TweenData::Kind::AnchorPos, target, {to.x, to.y, 0}, duration);
+    if (!data_->target) data_->target = target;
+    data_->Append(child);
+    return Tween(std::move(child));
+}
+
+Sequence& Sequence::AppendScale(Object* target, Vec3 to, double duration) {
+    if (!data_) return *this;
+    if (!data_->target) data_->target = target;
+    data_->Append(NewTween(TweenData::Kind::Scale, target, to, duration));
+    return *this;
+}
+
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     if (!data_) return *this;
     auto child = NewData();
@@ -160,11 +185,7 @@ namespace tween {
 namespace {
 Tween Make(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
     auto& engine = Engine::Current();
-    auto d = NewData();
-    d->kind = kind;
-    d->target = target;
-    d->to = to;
-    d->duration = duration;
+    auto d = NewTween(kind, target, to, duration);
     d->startTime = engine.time();
     return Tween(engine.tweens().Add(std::move(d)));
 }

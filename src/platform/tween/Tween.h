@@ -70,6 +70,11 @@ public:
     Sequence& AppendInterval(double seconds);
     // Room for this many members, when the caller knows how many will come.
     Sequence& Reserve(std::size_t members);
+    // Append(tween::AnchorPos(...)) and Append(tween::Scale(...)) made in
+    // place: the member never enters the engine's list. AppendAnchorPos
+    // returns the member, to be set up further.
+    Tween AppendAnchorPos(Object* target, Vec2 to, double duration);
+    Sequence& AppendScale(Object* target, Vec3 to, double duration);
     Sequence& SetEase(Ease ease) {
         Tween::SetEase(ease);
         return *this;
