@@ -6,33 +6,20 @@
 // hidden, so libcurl's own calls never land here.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
 
-#include "platform/log/Log.h"
+#include "platform/core/LazyLibrary.h"
 
 namespace {
 
-void* Library() {
-    static void* library = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) engine::Log::Error(std::string("libcurl couldn't be loaded: ") + dlerror());
-    });
+engine::LazyLibrary& Curl() {
+    static engine::LazyLibrary library("libcurl.so.4");
     return library;
 }
 
-template <class F>
-F Real(const char* name) {
-    void* library = Library();
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-}
-
 #define CROSSRACE_CURL(name) \
-    static const auto real = Real<decltype(&::name)>(#name)
+    static const auto real = Curl().Function<decltype(&::name)>(#name)
 
 }  // namespace
 
