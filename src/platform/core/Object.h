@@ -146,6 +146,7 @@ private:
 
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
+    void UpdateChildrenActive(bool now);
     static void ChildrenChanged(Object* parent) {
         if (!parent) return;
         ++parent->childrenVersion_;
