@@ -26,8 +26,7 @@ void Object::WakeSleepers() {
         }
 }
 
-void Object::SetActive(bool value) {
-    if (activeSelf_ == value) return;
+void Object::ChangeActive(bool value) {
     activeSelf_ = value;
     ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
