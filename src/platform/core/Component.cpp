@@ -7,7 +7,10 @@ namespace engine {
 
 Component::~Component() = default;
 
-void Component::Update() { wantsUpdate_ = false; }
+void Component::Update() {
+    wantsUpdate_ = false;
+    if (object_) object_->engine().RecheckUpdater(this);
+}
 
 void Component::SleepUntilChildrenChange() {
     if (!object_ || sleeping_) return;

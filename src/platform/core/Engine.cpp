@@ -235,9 +235,8 @@ void Engine::Deactivated(Object& object) {
     }
 }
 
-void Engine::RecheckUpdater(Component* c) {
+void Engine::RecheckSlot(Component* c) {
     std::uint32_t slot = c->updateSlot_;
-    if (slot == Component::kNoSlot) return;
     if (c->destroyed_ || !c->wantsUpdate_) {
         DropUpdater(c);
         return;
@@ -479,9 +478,7 @@ void Engine::RunFrame(double newTime, double maxDelta) {
         while (bits) {
             int b = std::countr_zero(bits);
             Component* c = updaters_[w * 64 + static_cast<std::size_t>(b)];
-            c->Update();
-            // The default Update says the component has no per-frame work.
-            if (!c->wantsUpdate_) RecheckUpdater(c);
+            c->Update();  // the default one drops the component
             bits = updating_[w] & (~std::uint64_t{1} << b);  // those after b, as they are now
         }
     }

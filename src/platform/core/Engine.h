@@ -127,7 +127,12 @@ private:
     void Deactivated(Object& object);
     void AwakeAndEnable(Component* component);
     void EnableChanged(Component* component);
-    void RecheckUpdater(Component* component);
+    // Most calls are for components that have no updater slot: those return
+    // here without a call.
+    void RecheckUpdater(Component* component) {
+        if (component->updateSlot_ != Component::kNoSlot) RecheckSlot(component);
+    }
+    void RecheckSlot(Component* component);
     void FlushPendingAwake();
     void FlushDestroyed();
     void TearDown(Component* component);

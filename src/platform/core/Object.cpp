@@ -26,8 +26,7 @@ void Object::WakeSleepers() {
         }
 }
 
-void Object::SetActive(bool value) {
-    if (activeSelf_ == value) return;
+void Object::ChangeActive(bool value) {
     activeSelf_ = value;
     ChildrenChanged(parent_);
     UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
@@ -40,6 +39,11 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     if (now) engine_->Activated(*this);
     // Children change before a deactivated parent's own components hear of it,
     // and after an activated parent's.
+    if (!children_.empty()) UpdateChildrenActive(now);
+    if (!now) engine_->Deactivated(*this);
+}
+
+void Object::UpdateChildrenActive(bool now) {
     // The children as they were: a child's OnEnable may reorder or add siblings.
     // Most objects have a few; those are listed without an allocation.
     constexpr std::size_t kInline = 16;
@@ -54,7 +58,6 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     for (std::size_t i = 0; i < n; ++i) children[i] = children_[i].get();
     for (std::size_t i = 0; i < n; ++i)
         if (children[i]->parent_ == this) children[i]->UpdateActiveInHierarchy(now);
-    if (!now) engine_->Deactivated(*this);
 }
 
 Object* Object::GetChild(int index) const {

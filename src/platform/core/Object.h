@@ -63,7 +63,10 @@ public:
     // inactive.
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool value);
+    // Many calls find the flag as asked: those return without a call.
+    void SetActive(bool value) {
+        if (activeSelf_ != value) ChangeActive(value);
+    }
     bool IsDestroyed() const { return destroyed_; }
 
     // Hierarchy.
@@ -145,7 +148,9 @@ private:
     Object(Engine& engine, std::string name);
 
     void Attach(std::unique_ptr<Component> component);
+    void ChangeActive(bool value);
     void UpdateActiveInHierarchy(bool parentActive);
+    void UpdateChildrenActive(bool now);
     static void ChildrenChanged(Object* parent) {
         if (!parent) return;
         ++parent->childrenVersion_;
