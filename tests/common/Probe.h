@@ -16,6 +16,8 @@ public:
     std::string tag = "probe";
     std::function<void(Probe&)> onUpdate;
     std::function<void(Probe&)> onStart;
+    using engine::Component::Sleep;
+    using engine::Component::Wake;
 
 protected:
     void Awake() override { Note("Awake"); }

@@ -398,6 +398,18 @@ TEST(UpdatePass, ChangesMadeDuringItKeepTheWakeOrder) {
          "a b c", "a b c"},
         {"itself hidden", none, [](Engine&, Probe&, Probe& b, Probe&) { b.gameObject()->SetActive(false); },
          "a b c", "a c"},
+        {"a later one woken", [](Probe&, Probe&, Probe& c) { c.Sleep(); },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.Wake(); }, "a b c", "a b c"},
+        {"an earlier one woken", [](Probe& a, Probe&, Probe&) { a.Sleep(); },
+         [](Engine&, Probe& a, Probe&, Probe&) { a.Wake(); }, "b c", "a b c"},
+        {"a later one woken while disabled",
+         [](Probe&, Probe&, Probe& c) {
+             c.SetEnabled(false);
+             c.Sleep();
+         },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.Wake(); }, "a b", "a b"},
+        {"a later one put to sleep", none, [](Engine&, Probe&, Probe&, Probe& c) { c.Sleep(); }, "a b", "a b"},
+        {"itself put to sleep", none, [](Engine&, Probe&, Probe& b, Probe&) { b.Sleep(); }, "a b c", "a c"},
         {"a new one added", none,
          [](Engine&, Probe&, Probe& b, Probe&) {
              auto* d = b.gameObject()->AddComponent<Probe>();

@@ -16,6 +16,18 @@ void Component::SleepUntilChildrenChange() {
     object_->engine().RecheckUpdater(this);
 }
 
+void Component::Sleep() {
+    if (!object_ || sleeping_) return;
+    sleeping_ = true;
+    object_->engine().RecheckUpdater(this);
+}
+
+void Component::Wake() {
+    if (!object_ || !sleeping_) return;
+    sleeping_ = false;
+    object_->engine().RecheckUpdater(this);
+}
+
 RectTransform& Component::rect() const { return object_->rect(); }
 
 void Component::SetEnabled(bool value) {

@@ -75,6 +75,12 @@ protected:
     // siblings, is destroyed, or is shown or hidden: for work that follows
     // only those.
     void SleepUntilChildrenChange();
+    // No Update until Wake: for work that waits on state the component owns,
+    // so that whatever changes that state can call Wake. A wake before the
+    // component's turn in a frame's pass updates it in that frame, one after
+    // it from the next, just as if it had looked every frame.
+    void Sleep();
+    void Wake();
 
 private:
     friend class Engine;
