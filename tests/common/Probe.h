@@ -18,6 +18,8 @@ public:
     std::function<void(Probe&)> onStart;
     using engine::Component::Sleep;
     using engine::Component::Wake;
+    using engine::Component::SleepUntilKeyDown;
+    using engine::Component::SleepUntilScreenResized;
 
 protected:
     void Awake() override { Note("Awake"); }

@@ -28,6 +28,14 @@ void Component::Wake() {
     object_->engine().RecheckUpdater(this);
 }
 
+void Component::SleepUntilKeyDown() {
+    if (object_) object_->engine().SleepUntil(this, Engine::kWakeOnKeyDown);
+}
+
+void Component::SleepUntilScreenResized() {
+    if (object_) object_->engine().SleepUntil(this, Engine::kWakeOnScreenSize);
+}
+
 RectTransform& Component::rect() const { return object_->rect(); }
 
 void Component::SetEnabled(bool value) {

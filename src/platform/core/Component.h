@@ -81,6 +81,10 @@ protected:
     // it from the next, just as if it had looked every frame.
     void Sleep();
     void Wake();
+    // No Update until a key goes down (as Input reports it to this frame's
+    // Updates), or until the screen changes size.
+    void SleepUntilKeyDown();
+    void SleepUntilScreenResized();
 
 private:
     friend class Engine;
@@ -99,6 +103,7 @@ private:
     bool startedRoutine_ = false;
     bool invoked_ = false;
     bool sleeping_ = false;
+    std::uint8_t waitsFor_ = 0;  // the engine's wake-up events it sleeps on
     // Where it stands among the engine's updaters, which frames update in the
     // order they woke; none before it wakes and once it has nothing to update.
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
