@@ -15,7 +15,11 @@ void MatchKeyboard::Update() {
     auto* game = OfflineGameplay::instance;
     // Every choice starts with a key going down; the work is out of line, so a
     // frame without one costs a test.
-    if (!game || !input.AnyKeyDown()) return;
+    // Keys go down only in the engine's input step, which wakes it first.
+    if (!game || !input.AnyKeyDown()) {
+        SleepUntilKeyDown();
+        return;
+    }
     OnKeysDown(input, game);
 }
 

@@ -288,6 +288,7 @@ void PlayerInfoUIController::StartTimer() {
     Show(timerFillImage ? timerFillImage->gameObject() : nullptr, true);
     _isStarted = true;
     _isPaused = false;
+    Wake();
 }
 
 // Holds the countdown while a chosen move walks or after a win: a turn that has
@@ -319,11 +320,16 @@ void PlayerInfoUIController::RestartAndStartTimer() {
     timerFillImage->color = timerColour;
     _isStarted = true;
     _isPaused = false;
+    Wake();
 }
 
 void PlayerInfoUIController::Update() {
-    // Only the panel whose turn runs counts down.
-    if (!_isStarted || _isPaused) return;
+    // Only the panel whose turn runs counts down; the others sleep until
+    // StartTimer or RestartAndStartTimer sets it going.
+    if (!_isStarted || _isPaused) {
+        Sleep();
+        return;
+    }
     // A panel over the board holds the countdown where it stands.
     auto* hold = MatchPause::Current();
     if (!(hold && hold->IsHeld())) UpdateTimer();

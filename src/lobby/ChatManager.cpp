@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lobby/FriendList.h"
+#include "lobby/InvitationPanel.h"
 #include "match/OfflineGameplay.h"
 #include "platform/chat/ChatSettings.h"
 #include "platform/core/Engine.h"
@@ -176,6 +177,7 @@ void ChatManager::OnPrivateMessage(const std::string& sender, const std::string&
         gm.InvitationId = sender;
         gm.PayoutCoins = invitation->payout;
         _pending = Invitation{sender, invitation->senderName, invitation->roomCode, invitation->payout};
+        InvitationPanel::InvitationCame();
         CustomLogger::ShowLog("Invitation from " + sender + " to room " + invitation->roomCode);
         InvitationChanged();
         return;

@@ -32,8 +32,17 @@ void InvitationPanel::Update() {
     // By pointer: a conditional between the invitation and nullopt would copy it every frame.
     const ChatManager::Invitation* pending =
         chat && chat->PendingInvitation() ? &*chat->PendingInvitation() : nullptr;
-    if (!pending && _shownKey.empty()) return;  // nothing to show, nothing shown: every frame of a match
+    // Nothing to show, nothing shown: every frame of a match. It sleeps until
+    // an invitation comes (InvitationCame).
+    if (!pending && _shownKey.empty()) {
+        Sleep();
+        return;
+    }
     ShowPending(pending);
+}
+
+void InvitationPanel::InvitationCame() {
+    if (instance) instance->Wake();
 }
 
 void InvitationPanel::ShowPending(const ChatManager::Invitation* pending) {

@@ -28,6 +28,9 @@ public:
 
     static std::string MessageFor(const std::string& name, int payout);
 
+    // The chat manager holds a new pending invitation: the panel looks again.
+    static void InvitationCame();
+
     void OnClick_Accept();
     void OnClick_Decline();
 

@@ -13,7 +13,10 @@ void OrientationLayout::Add(engine::Object* object, engine::Vec2 widePosition, f
 
 void OrientationLayout::Awake() { Follow(); }
 
-void OrientationLayout::Update() { Follow(); }
+void OrientationLayout::Update() {
+    Follow();
+    SleepUntilScreenResized();
+}
 
 void OrientationLayout::Follow() {
     engine::Vec2 screen = gameObject()->engine().screenSize();

@@ -21,7 +21,7 @@ public:
     // Keeps where the object stands now as its portrait place.
     void Add(engine::Object* object, engine::Vec2 widePosition, float wideScale = 1);
     bool wide() const { return _wide; }
-    // Follows the screen now (also done every frame).
+    // Follows the screen now (also done whenever the screen changes size).
     void Follow();
 
 protected:

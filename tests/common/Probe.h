@@ -16,6 +16,10 @@ public:
     std::string tag = "probe";
     std::function<void(Probe&)> onUpdate;
     std::function<void(Probe&)> onStart;
+    using engine::Component::Sleep;
+    using engine::Component::Wake;
+    using engine::Component::SleepUntilKeyDown;
+    using engine::Component::SleepUntilScreenResized;
 
 protected:
     void Awake() override { Note("Awake"); }

@@ -9,6 +9,7 @@
 #include "common/LogCapture.h"
 #include "common/Probe.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -398,6 +399,18 @@ TEST(UpdatePass, ChangesMadeDuringItKeepTheWakeOrder) {
          "a b c", "a b c"},
         {"itself hidden", none, [](Engine&, Probe&, Probe& b, Probe&) { b.gameObject()->SetActive(false); },
          "a b c", "a c"},
+        {"a later one woken", [](Probe&, Probe&, Probe& c) { c.Sleep(); },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.Wake(); }, "a b c", "a b c"},
+        {"an earlier one woken", [](Probe& a, Probe&, Probe&) { a.Sleep(); },
+         [](Engine&, Probe& a, Probe&, Probe&) { a.Wake(); }, "b c", "a b c"},
+        {"a later one woken while disabled",
+         [](Probe&, Probe&, Probe& c) {
+             c.SetEnabled(false);
+             c.Sleep();
+         },
+         [](Engine&, Probe&, Probe&, Probe& c) { c.Wake(); }, "a b", "a b"},
+        {"a later one put to sleep", none, [](Engine&, Probe&, Probe&, Probe& c) { c.Sleep(); }, "a b", "a b"},
+        {"itself put to sleep", none, [](Engine&, Probe&, Probe& b, Probe&) { b.Sleep(); }, "a b c", "a c"},
         {"a new one added", none,
          [](Engine&, Probe&, Probe& b, Probe&) {
              auto* d = b.gameObject()->AddComponent<Probe>();
@@ -434,6 +447,42 @@ TEST(UpdatePass, ChangesMadeDuringItKeepTheWakeOrder) {
         EXPECT_EQ(Updates(journal, start, middle), k.thisFrame);
         EXPECT_EQ(Updates(journal, middle, journal.size()), k.nextFrame);
     }
+}
+
+// A component asleep until a key goes down updates in the frame whose input
+// step saw the key, and sees it; one asleep until the screen changes size
+// wakes on a new size only. A destroyed sleeper is forgotten.
+TEST_F(Lifecycle, SleepersOnAKeyOrTheScreenWakeInTheFrameOfTheEvent) {
+    Probe* keys = MakeProbe("keys");
+    Probe* screen = MakeProbe("screen");
+    Probe* gone = MakeProbe("gone");
+    bool sawKey = false;
+    keys->onUpdate = [&](Probe& p) {
+        sawKey = engine.input().AnyKeyDown();
+        p.SleepUntilKeyDown();
+    };
+    screen->onUpdate = [](Probe& p) { p.SleepUntilScreenResized(); };
+    gone->onUpdate = [](Probe& p) { p.SleepUntilKeyDown(); };
+    engine.Step(0.01);
+    engine.Destroy(gone);
+    auto frame = [&](const std::function<void()>& event) {
+        event();
+        std::size_t from = journal.size();
+        engine.Step(0.01);
+        return Updates(journal, from, journal.size());
+    };
+    EXPECT_EQ(frame([] {}), "");
+    EXPECT_EQ(frame([&] { engine.input().ClickAt({5, 5}); }), "");
+    EXPECT_EQ(frame([&] { engine.input().KeyDown(engine::Key::Space); }), "keys");
+    EXPECT_TRUE(sawKey);
+    EXPECT_EQ(frame([&] { engine.input().KeyUp(engine::Key::Space); }), "");
+    EXPECT_EQ(frame([&] { engine.SetScreenSize(engine.screenSize()); }), "");
+    EXPECT_EQ(frame([&] { engine.SetScreenSize({1920, 1080}); }), "screen");
+    EXPECT_EQ(frame([&] {
+                  engine.input().KeyDown(engine::Key::H);
+                  engine.SetScreenSize({1080, 1920});
+              }),
+              "keys screen");
 }
 
 // The order is the order in which components woke, not the order they were

@@ -19,6 +19,26 @@ void Component::SleepUntilChildrenChange() {
     object_->engine().RecheckUpdater(this);
 }
 
+void Component::Sleep() {
+    if (!object_ || sleeping_) return;
+    sleeping_ = true;
+    object_->engine().RecheckUpdater(this);
+}
+
+void Component::Wake() {
+    if (!object_ || !sleeping_) return;
+    sleeping_ = false;
+    object_->engine().RecheckUpdater(this);
+}
+
+void Component::SleepUntilKeyDown() {
+    if (object_) object_->engine().SleepUntil(this, Engine::kWakeOnKeyDown);
+}
+
+void Component::SleepUntilScreenResized() {
+    if (object_) object_->engine().SleepUntil(this, Engine::kWakeOnScreenSize);
+}
+
 RectTransform& Component::rect() const { return object_->rect(); }
 
 void Component::SetEnabled(bool value) {

@@ -75,6 +75,16 @@ protected:
     // siblings, is destroyed, or is shown or hidden: for work that follows
     // only those.
     void SleepUntilChildrenChange();
+    // No Update until Wake: for work that waits on state the component owns,
+    // so that whatever changes that state can call Wake. A wake before the
+    // component's turn in a frame's pass updates it in that frame, one after
+    // it from the next, just as if it had looked every frame.
+    void Sleep();
+    void Wake();
+    // No Update until a key goes down (as Input reports it to this frame's
+    // Updates), or until the screen changes size.
+    void SleepUntilKeyDown();
+    void SleepUntilScreenResized();
 
 private:
     friend class Engine;
@@ -93,6 +103,7 @@ private:
     bool startedRoutine_ = false;
     bool invoked_ = false;
     bool sleeping_ = false;
+    std::uint8_t waitsFor_ = 0;  // the engine's wake-up events it sleeps on
     // Where it stands among the engine's updaters, which frames update in the
     // order they woke; none before it wakes and once it has nothing to update.
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};

@@ -249,6 +249,26 @@ void Engine::RecheckSlot(Component* c) {
         word &= ~bit;
 }
 
+void Engine::SleepUntil(Component* c, std::uint8_t events) {
+    if (c->destroyed_) return;
+    if (!c->waitsFor_) eventSleepers_.push_back(c);
+    c->waitsFor_ |= events;
+    c->sleeping_ = true;
+    RecheckUpdater(c);
+}
+
+void Engine::WakeOn(std::uint8_t event) {
+    std::erase_if(eventSleepers_, [&](Component* c) {
+        if (!(c->waitsFor_ & event)) return false;
+        c->waitsFor_ = 0;
+        if (c->sleeping_) {
+            c->sleeping_ = false;
+            RecheckUpdater(c);
+        }
+        return true;
+    });
+}
+
 void Engine::DropUpdater(Component* c) {
     std::uint32_t slot = c->updateSlot_;
     updating_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
@@ -291,6 +311,7 @@ void Engine::TearDown(Component* c) {
     if (c->startedRoutine_) scheduler_.StopAll(c);
     if (c->invoked_) scheduler_.CancelInvokes(c);
     tweens_->KillLinked(c);
+    if (c->waitsFor_) std::erase(eventSleepers_, c);
     input_->Forget(c);
     audio_->Forget(c);
 }
@@ -442,7 +463,11 @@ void Engine::RunFrame(double newTime, double maxDelta) {
     input_->BeginFrame();
     backend_->PollEvents(*this);
     activity_ = input_->HasQueued();
-    if (activity_) input_->Dispatch(*this);
+    if (activity_) {
+        input_->Dispatch(*this);
+        // Before the update pass, so a sleeper sees the key in this frame.
+        if (!eventSleepers_.empty() && input_->AnyKeyDown()) WakeOn(kWakeOnKeyDown);
+    }
 
     // Service pumps.
     if (!pumps_.empty()) {

@@ -115,7 +115,11 @@ public:
     // The pixel size of what the frames are shown on, as the backend last saw
     // it; the canvas size while nobody has said.
     Vec2 screenSize() const { return screenSize_; }
-    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    void SetScreenSize(Vec2 size) {
+        if (size == screenSize_) return;
+        screenSize_ = size;
+        if (!eventSleepers_.empty()) WakeOn(kWakeOnScreenSize);
+    }
 
 private:
     friend class Object;
@@ -133,6 +137,11 @@ private:
         if (component->updateSlot_ != Component::kNoSlot) RecheckSlot(component);
     }
     void RecheckSlot(Component* component);
+    // Components asleep until an event of the engine's; each knows which.
+    static constexpr std::uint8_t kWakeOnKeyDown = 1, kWakeOnScreenSize = 2;
+    std::vector<Component*> eventSleepers_;
+    void SleepUntil(Component* component, std::uint8_t events);
+    void WakeOn(std::uint8_t event);
     void FlushPendingAwake();
     void FlushDestroyed();
     void TearDown(Component* component);
