@@ -199,11 +199,6 @@ bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const 
                        [&](auto& record) { return record.id && record.owner == owner && record.name == name; });
 }
 
-void Scheduler::Forget(const Component* owner) {
-    StopAll(owner);
-    CancelInvokes(owner);
-}
-
 int Scheduler::RunDue() {
     int ran = 0;
     notYet_.clear();

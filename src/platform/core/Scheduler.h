@@ -44,8 +44,6 @@ public:
     void CancelInvokes(const Component* owner);
     bool IsInvoking(const Component* owner, std::string_view name) const;
 
-    // Stops everything a component owns.
-    void Forget(const Component* owner);
 
     // Frame steps, called by the engine.
     void BeginFrame(std::uint64_t frame, double now) {
