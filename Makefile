@@ -15,7 +15,10 @@ build-debug: bootstrap
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 
+# Release builds are optimised by run counts from headless matches
+# (scripts/pgo-train); the first build makes them, `make bench` renews stale ones.
 build-release: bootstrap
+	@JOBS=$(JOBS) ./scripts/pgo-train --if-missing
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
@@ -44,7 +47,9 @@ fuzz:
 	@cmake --build --preset fuzz -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz build/fuzz
 
-bench: build-release
+bench: bootstrap
+	@JOBS=$(JOBS) ./scripts/pgo-train
+	@$(MAKE) --no-print-directory build-release
 	@./bench/run build/release
 
 # Draws the screens a player goes through and keeps the pictures in docs/screens.
