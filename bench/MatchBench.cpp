@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "RulesFloor.h"
 #include "app/MatchSetup.h"
@@ -153,6 +156,41 @@ bool FloorPlaysTheSameMatches(int seeds) {
     std::printf("the floor and the game end %d of %d seeded four-bot matches with the same scores\n", same, seeds);
     return same == seeds;
 }
+struct Alternated {
+    double matchesPerSecond = 0;
+    double floorPerSecond = 0;
+    double ratio = 0;
+};
+
+// The host's speed drifts within a run, so the two lines above, timed one after
+// the other, can see different machines. Here both play the same seeds round by
+// round, each round timed within a few tens of milliseconds, and the median round
+// is taken.
+Alternated TimeInAlternation(int rounds, int matchesPerRound) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kFloorRepeats = 10;  // so that the floor's share of a round is not too short to time
+    Quiet();
+    std::vector<Alternated> measured;
+    std::uint64_t seed = 1;
+    for (int r = 0; r < rounds; ++r, seed += static_cast<std::uint64_t>(matchesPerRound)) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < matchesPerRound; ++i) benchmark::DoNotOptimize(PlayFourBots(seed + i));
+        auto t1 = Clock::now();
+        for (int k = 0; k < kFloorRepeats; ++k)
+            for (int i = 0; i < matchesPerRound; ++i) benchmark::DoNotOptimize(bench_floor::PlayFourBots(seed + i));
+        auto t2 = Clock::now();
+        double game = std::chrono::duration<double>(t1 - t0).count() / matchesPerRound;
+        double floor = std::chrono::duration<double>(t2 - t1).count() / (matchesPerRound * kFloorRepeats);
+        measured.push_back({1 / game, 1 / floor, game / floor});
+    }
+    auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const auto& m : measured) v.push_back(m.*field);
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(&Alternated::matchesPerSecond), median(&Alternated::floorPerSecond), median(&Alternated::ratio)};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,8 +200,13 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_matchesPerSecond > 0 && g_floorPerSecond > 0)
+    if (g_matchesPerSecond > 0 && g_floorPerSecond > 0) {
         std::printf("whole four-bot matches: %.0f/s; the floor: %.0f/s; 1 : %.1f (goals: 1,000/s, 1 : 20)\n",
                     g_matchesPerSecond, g_floorPerSecond, g_floorPerSecond / g_matchesPerSecond);
+        constexpr int kRounds = 15;
+        auto alt = TimeInAlternation(kRounds, 40);
+        std::printf("in alternation, median of %d rounds: %.0f/s; the floor: %.0f/s; 1 : %.1f\n", kRounds,
+                    alt.matchesPerSecond, alt.floorPerSecond, alt.ratio);
+    }
     return same ? 0 : 1;
 }
