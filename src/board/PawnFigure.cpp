@@ -62,32 +62,13 @@ float PawnFigure::Width() const {
     return _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable() ? w * 1.1f : w;
 }
 
-bool PawnFigure::StillAsDrawn() {
-    // A figure that neither travels nor pulses looks as it did while nothing
-    // it is drawn from has changed: most frames of most pawns.
-    const auto& rect = gameObject()->rect();
-    CellManager* cell = _pawn->GetCurrentCell();
-    bool sentBack = SentBack();
-    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
-    unsigned flags = (sentBack ? 1u : 0u) | (_pawn->isPawnMoving ? 2u : 0u) | (pickable ? 4u : 0u);
-    Seen seen{cell, cell ? cell->_pawnInTheCell.size() : 0, rect.anchoredPosition, rect.localScale.x, rect.sizeDelta.x,
-              flags};
-    bool same = !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen;
-    _seen = seen;
-    return same;
-}
-
 void PawnFigure::Update() {
     if (!_pawn || !figure || (!_changed && !_busy)) return;
     _changed = false;
-    // Drawn from the clock, or from a walk that moves the pawn on nearly every
-    // frame: drawn without looking first, and looked at afresh once it stands.
-    if (_travelFrom || _pawn->isPawnMoving) {
-        _seen.reset();
-        Draw();
-    } else if (!StillAsDrawn()) {
-        Draw();
-    }
+    // Drawn whenever the pawn told of a change, or while it travels, walks or
+    // pulses. Drawing is the same for the same pawn, so a change that changed
+    // nothing costs no more than looking whether it did.
+    Draw();
     // A walk moves the pawn and a ring pulses on every frame; so does a trip home.
     _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
             (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 
 #include "platform/core/Component.h"
@@ -58,24 +57,8 @@ private:
     // The figure's width for where the pawn is now.
     float Width() const;
     bool SentBack() const;
-    // Whether nothing the figure is drawn from changed since it was drawn.
-    bool StillAsDrawn();
     void Draw();
 
-    // What the figure was last drawn from.
-    struct Seen {
-        const CellManager* cell;
-        std::size_t onCell;
-        engine::Vec2 position;
-        float scale;
-        float width;
-        unsigned flags;  // sent back, walking, may be picked
-        bool operator==(const Seen& o) const {
-            return cell == o.cell && onCell == o.onCell && position.x == o.position.x &&
-                   position.y == o.position.y && scale == o.scale && width == o.width && flags == o.flags;
-        }
-    };
-    std::optional<Seen> _seen;
     PawnController* _pawn = nullptr;
     engine::Vec2 _lastOnCell;
     std::optional<engine::Vec2> _travelFrom;
