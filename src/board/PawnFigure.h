@@ -55,8 +55,8 @@ protected:
 
 private:
     // The figure's width for where the pawn is now.
-    float Width() const;
-    bool SentBack() const;
+    float Width(const CellManager* cell, bool pickable) const;
+    bool SentBack(const CellManager* cell) const;
     void Draw();
 
     PawnController* _pawn = nullptr;
