@@ -44,13 +44,12 @@ TweenData::Member& TweenData::Append(Kind childKind, Object* childTarget, Vec3 c
     double offset = CycleDuration();
     length = std::max(length, offset + childDuration);
     if (children.capacity() == 0) children.reserve(8);
-    Member& m = children.emplace_back();
-    m.offset = offset;
-    m.motion.kind = childKind;
-    m.motion.target = childTarget;
-    m.motion.to = childTo;
-    m.motion.duration = childDuration;
-    return m;
+    Motion motion;
+    motion.kind = childKind;
+    motion.target = childTarget;
+    motion.to = childTo;
+    motion.duration = childDuration;
+    return children.emplace_back(offset, motion);
 }
 
 void TweenData::Append(std::shared_ptr<TweenData>&& child) {
@@ -59,9 +58,7 @@ void TweenData::Append(std::shared_ptr<TweenData>&& child) {
     if (child->kind == Kind::Sequence) holdsSequences = true;
     length = std::max(length, offset + child->CycleDuration());
     if (children.capacity() == 0) children.reserve(8);
-    Member& m = children.emplace_back();
-    m.offset = offset;
-    m.shared = std::move(child);
+    children.emplace_back(offset, Motion{}, std::move(child));
 }
 
 bool TweenData::Targets(const Object* o) const {
@@ -93,7 +90,7 @@ Vec3 Read(const Motion& t) {
 }
 
 // Works out, and snaps, only the parts that the kind writes.
-void Write(const Motion& t, float e) {
+inline void Write(const Motion& t, float e) {
     RectTransform& r = t.target->rect();
     auto at = [&t, e](float from, float to) {
         float v = Lerp(from, to, e);

@@ -49,6 +49,8 @@ struct TweenData : Motion {
     // member's function being its onComplete), or a tween made on its own and
     // appended (shared).
     struct Member {
+        Member(double start, const Motion& made, std::shared_ptr<TweenData> appended = nullptr)
+            : offset(start), motion(made), shared(std::move(appended)) {}
         double offset;  // start within the sequence
         Motion motion;
         std::function<void()> onComplete;
