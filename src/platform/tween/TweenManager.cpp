@@ -11,6 +11,8 @@ namespace engine {
 namespace {
 inline float EaseAt(Ease ease, float t) {
     t = Clamp01(t);
+    // Most tweens here are linear.
+    if (ease == Ease::Linear) return t;
     constexpr float kPi = 3.14159265358979f;
     switch (ease) {
         case Ease::Linear: return t;
@@ -120,7 +122,8 @@ constexpr double kEpsilon = 1e-9;
 // Puts a plain tween or a member at local time `at` (0 .. its duration);
 // `forward` false plays it backwards (yoyo).
 inline void Move(Motion& t, double at, bool forward = true) {
-    if (t.kind == Kind::Callback || t.kind == Kind::Interval || !t.target) return;
+    // Callbacks and intervals (the kinds after Scale) change nothing.
+    if (t.kind > Kind::Scale || !t.target) return;
     if (!t.captured) {
         t.from = Read(t);
         if (t.kind == Kind::LocalY) t.to = {0, t.to.y, 0};

@@ -13,6 +13,7 @@ namespace detail {
 // What a tween changes and how: all that a plain tween, or a member made in
 // its sequence, needs to play.
 struct Motion {
+    // What moves something comes first (Move tests for "after Scale").
     enum class Kind : std::uint8_t { AnchorPos, LocalPos, LocalY, Scale, Callback, Interval, Sequence };
     Kind kind = Kind::Interval;
     bool captured = false;  // start value taken (when the tween first runs)
