@@ -71,7 +71,7 @@ void PawnFigure::Update() {
     _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
             (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());
     // Nothing to follow until the pawn tells of a change: off the frame loop.
-    if (!_busy) SetEnabled(false);
+    if (!_busy) Sleep();
 }
 
 void PawnFigure::Draw() {

@@ -23,7 +23,7 @@ class PawnController;
 // pawn on the frame clock and asks for no frames of its own, so the match
 // plays exactly as it would without it. Between the pawn's changes
 // (PawnController::LookChanged) a figure that neither travels, walks nor pulses is left as
-// drawn, its component disabled.
+// drawn, its component asleep.
 class PawnFigure : public engine::Component {
 public:
     engine::Object* figure = nullptr;
@@ -44,7 +44,7 @@ public:
     // The pawn may look different: drawn again on the next update.
     void Wake() {
         _changed = true;
-        if (!enabled()) SetEnabled(true);
+        engine::Component::Wake();
     }
 
 protected:
