@@ -64,6 +64,18 @@ struct Pooled {
     }
 };
 
+// Free member lists by length, threaded through the lists themselves.
+constexpr std::size_t kPooledLength = 24;  // members; a walk of six steps holds 18
+constexpr int kKeptPerLength = 8;
+struct FreeLists {
+    struct Free {
+        Free* next;
+    };
+    Free* head[kPooledLength + 1] = {};
+    int kept[kPooledLength + 1] = {};
+};
+thread_local FreeLists freeLists;
+
 std::shared_ptr<TweenData> NewData() { return std::allocate_shared<TweenData>(Pooled<TweenData>{}); }
 
 std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
@@ -75,6 +87,29 @@ std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 t
     return d;
 }
 }  // namespace
+
+TweenData::Member* TweenData::MemberLists::allocate(std::size_t n) {
+    if (n <= kPooledLength && freeLists.head[n]) {
+        FreeLists::Free* list = freeLists.head[n];
+        freeLists.head[n] = list->next;
+        --freeLists.kept[n];
+        CROSSRACE_UNPOISON(list, n * sizeof(Member));
+        return reinterpret_cast<Member*>(list);
+    }
+    return static_cast<Member*>(::operator new(n * sizeof(Member)));
+}
+
+void TweenData::MemberLists::deallocate(Member* p, std::size_t n) noexcept {
+    if (n <= kPooledLength && freeLists.kept[n] < kKeptPerLength) {
+        freeLists.head[n] = ::new (static_cast<void*>(p)) FreeLists::Free{freeLists.head[n]};
+        ++freeLists.kept[n];
+        // A kept list is as good as freed: the sanitizer reports any use of it.
+        CROSSRACE_POISON(reinterpret_cast<char*>(p) + sizeof(FreeLists::Free),
+                         n * sizeof(Member) - sizeof(FreeLists::Free));
+        return;
+    }
+    ::operator delete(p);
+}
 
 Tween& Tween::SetEase(Ease ease) {
     if (data_) data_->ease = ease;

@@ -58,7 +58,19 @@ struct TweenData : Motion {
         std::shared_ptr<TweenData> shared;
         double Length() const { return shared ? shared->CycleDuration() : motion.duration; }
     };
-    std::vector<Member> children;  // Kind::Sequence
+    // Member lists come in a few lengths (a walk holds three members a step):
+    // a freed one is kept for the next list of its length.
+    struct MemberLists {
+        using value_type = Member;
+        template <class U>
+        struct rebind {
+            using other = MemberLists;
+        };
+        static Member* allocate(std::size_t n);
+        static void deallocate(Member* p, std::size_t n) noexcept;
+        bool operator==(const MemberLists&) const { return true; }
+    };
+    std::vector<Member, MemberLists> children;  // Kind::Sequence
     // A sequence of plain tweens and callbacks keeps its length as it grows;
     // one holding sequences (which may grow after) works it out each time.
     double length = 0;
