@@ -25,7 +25,7 @@ struct Motion {
 };
 
 struct TweenData : Motion {
-    // One word, so that the step and NextDue pass over what is not theirs with
+    // One byte, so that the step and NextDue pass over what is not theirs with
     // one test.
     enum : std::uint8_t {
         kKilled = 1,
