@@ -35,31 +35,55 @@ void CellManager::RemovePawnFromTheCell(PawnController* pawn) {
     MoveThePawnsToShowBetter();
 }
 
+namespace {
+// Where the k-th of n pawns sharing a cell stands round its centre, for every
+// count a cell may see: the same sines and cosines, worked out once.
+constexpr int kSpreadCounts = 16;
+struct Spread {
+    engine::Vec2 at[kSpreadCounts + 1][kSpreadCounts];
+    Spread() {
+        for (int n = 2; n <= kSpreadCounts; ++n)
+            for (int k = 0; k < n; ++k) at[n][k] = Direction(n, k);
+    }
+    static engine::Vec2 Direction(int n, int k) {
+        // Whole degrees, as integer division gives them: 7 pawns are 51 apart.
+        int stepDegrees = 360 / n;
+        float step = static_cast<float>(stepDegrees) * 0.017453292f;
+        float angle = static_cast<float>(k + 1) * step;
+        return {std::cos(angle), std::sin(angle)};
+    }
+};
+}  // namespace
+
 void CellManager::MoveThePawnsToShowBetter() {
     auto n = static_cast<int>(_pawnInTheCell.size());
+    // MoveCompleted lays out every cell of the seat's pawns after each move,
+    // most of them as they stand: a pawn whose place and size stay, on a cell
+    // that kept its count, is not told of a change.
+    bool recounted = n != _laidOut;
+    _laidOut = n;
     if (n == 0) return;
     auto* game = OfflineGameplay::instance;
     engine::Vec3 alone = game ? game->whenInsideTheBoard : engine::Vec3{0.5f, 0.5f, 0.5f};
     float offset = game ? game->cellPawnOffset : 20.0f;
     engine::Vec2 centre = GetAnchoredPosition();
+    auto place = [recounted](PawnController* pawn, engine::Vec2 at, engine::Vec3 scale) {
+        auto& r = pawn->rect();
+        bool same = !recounted && r.anchoredPosition == at && r.localScale == scale;
+        r.anchoredPosition = at;
+        r.localScale = scale;
+        if (!same) pawn->LookChanged();
+    };
     if (n == 1) {
-        auto& r = _pawnInTheCell[0]->rect();
-        r.anchoredPosition = centre;
-        r.localScale = alone;
-        _pawnInTheCell[0]->LookChanged();
+        place(_pawnInTheCell[0], centre, alone);
         return;
     }
-    // Whole degrees, as integer division gives them: 7 pawns are 51 apart.
-    int stepDegrees = 360 / n;
-    float step = static_cast<float>(stepDegrees) * 0.017453292f;
+    static const Spread spread;
     float factor = static_cast<float>(n) / 12.0f;
     engine::Vec3 scale = engine::Vec3::One() - alone * factor;
     for (int k = 0; k < n; ++k) {
-        float angle = static_cast<float>(k + 1) * step;
-        auto& r = _pawnInTheCell[k]->rect();
-        r.anchoredPosition = centre + engine::Vec2{std::cos(angle), std::sin(angle)} * offset;
-        r.localScale = scale;
-        _pawnInTheCell[k]->LookChanged();
+        engine::Vec2 direction = n <= kSpreadCounts ? spread.at[n][k] : Spread::Direction(n, k);
+        place(_pawnInTheCell[k], centre + direction * offset, scale);
     }
 }
 

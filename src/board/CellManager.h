@@ -26,6 +26,9 @@ public:
     void MoveThePawnsToShowBetter();
     engine::Vec2 GetAnchoredPosition();
     int GetCellPoint(PawnController* pawn);
+
+private:
+    int _laidOut = 0;  // pawns on the cell when it was last laid out
 };
 
 }  // namespace crossrace

@@ -43,56 +43,35 @@ int PawnFigure::Key() const {
     return 0;
 }
 
-bool PawnFigure::SentBack() const {
+bool PawnFigure::SentBack(const CellManager* cell) const {
     // Off its cell's list without walking: an opponent sent it back and it
     // is on its short hop home.
-    CellManager* cell = _pawn->GetCurrentCell();
     if (!cell || _pawn->isPawnMoving) return false;
     const auto& on = cell->_pawnInTheCell;
     return std::find(on.begin(), on.end(), _pawn) == on.end();
 }
 
-float PawnFigure::Width() const {
-    CellManager* cell = _pawn->GetCurrentCell();
-    if (!cell) return inBaseWidth * (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable() ? 1.1f : 1);
+float PawnFigure::Width(const CellManager* cell, bool pickable) const {
+    if (!cell) return inBaseWidth * (pickable ? 1.1f : 1);
     if (_pawn->isPawnMoving) return onCellWidth * 1.1f;
     auto n = static_cast<float>(std::max<std::size_t>(1, cell->_pawnInTheCell.size()));
     // Shared cells: smaller with every pawn, so that the spread shows each.
     float w = n <= 1 ? onCellWidth : onCellWidth * std::max(0.45f, 1.0f - n / 10.0f);
-    return _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable() ? w * 1.1f : w;
-}
-
-bool PawnFigure::StillAsDrawn() {
-    // A figure that neither travels nor pulses looks as it did while nothing
-    // it is drawn from has changed: most frames of most pawns.
-    const auto& rect = gameObject()->rect();
-    CellManager* cell = _pawn->GetCurrentCell();
-    bool sentBack = SentBack();
-    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
-    unsigned flags = (sentBack ? 1u : 0u) | (_pawn->isPawnMoving ? 2u : 0u) | (pickable ? 4u : 0u);
-    Seen seen{cell, cell ? cell->_pawnInTheCell.size() : 0, rect.anchoredPosition, rect.localScale.x, rect.sizeDelta.x,
-              flags};
-    bool same = !pickable && !(sentBack && !_wasSentBack) && _seen && *_seen == seen;
-    _seen = seen;
-    return same;
+    return pickable ? w * 1.1f : w;
 }
 
 void PawnFigure::Update() {
     if (!_pawn || !figure || (!_changed && !_busy)) return;
     _changed = false;
-    // Drawn from the clock, or from a walk that moves the pawn on nearly every
-    // frame: drawn without looking first, and looked at afresh once it stands.
-    if (_travelFrom || _pawn->isPawnMoving) {
-        _seen.reset();
-        Draw();
-    } else if (!StillAsDrawn()) {
-        Draw();
-    }
+    // Drawn whenever the pawn told of a change, or while it travels, walks or
+    // pulses. Drawing is the same for the same pawn, so a change that changed
+    // nothing costs no more than looking whether it did.
+    Draw();
     // A walk moves the pawn and a ring pulses on every frame; so does a trip home.
     _busy = _travelFrom.has_value() || _pawn->isPawnMoving ||
             (_pawn->_selectionButton && _pawn->_selectionButton->IsInteractable());
     // Nothing to follow until the pawn tells of a change: off the frame loop.
-    if (!_busy) SetEnabled(false);
+    if (!_busy) Sleep();
 }
 
 void PawnFigure::Draw() {
@@ -100,15 +79,18 @@ void PawnFigure::Draw() {
     float parentScale = std::max(1e-3f, rect.localScale.x);
     float own = rect.sizeDelta.x > 0 ? rect.sizeDelta.x : inBaseWidth;
 
-    bool sentBack = SentBack();
-    if (_pawn->GetCurrentCell() && !sentBack && !_pawn->isPawnMoving) _lastOnCell = rect.anchoredPosition;
+    // What it is drawn from, read once.
+    CellManager* cell = _pawn->GetCurrentCell();
+    bool pickable = _pawn->_selectionButton && _pawn->_selectionButton->IsInteractable();
+    bool sentBack = SentBack(cell);
+    if (cell && !sentBack && !_pawn->isPawnMoving) _lastOnCell = rect.anchoredPosition;
     if (sentBack && !_wasSentBack) {
         _travelFrom = _lastOnCell;
         _travelStart = engine::Time::time;
     }
     _wasSentBack = sentBack;
 
-    float width = Width();
+    float width = Width(cell, pickable);
     engine::Vec2 offset{0, 0};
     if (_travelFrom) {
         float p = static_cast<float>((engine::Time::time - _travelStart) / travelSeconds);
@@ -126,7 +108,7 @@ void PawnFigure::Draw() {
 
     // Pawns sharing a cell stand further apart than their click areas do.
     if (!_travelFrom && !sentBack && !_pawn->isPawnMoving)
-        if (CellManager* cell = _pawn->GetCurrentCell(); cell && cell->_pawnInTheCell.size() > 1)
+        if (cell && cell->_pawnInTheCell.size() > 1)
             offset = (rect.anchoredPosition - cell->GetAnchoredPosition()) * (spreadFactor / parentScale);
 
     float scale = width / (own * parentScale);
@@ -134,7 +116,7 @@ void PawnFigure::Draw() {
     SetScale(figure, scale);
 
     // Ring and key are the figure's children: they follow its size and its trip.
-    int key = _travelFrom ? 0 : Key();
+    int key = _travelFrom || !pickable ? 0 : Key();
     if (ring) {
         ring->SetActive(key > 0);
         // A slow pulse that draws the eye without hiding the pawn (only a shown

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 
 #include "platform/core/Component.h"
@@ -24,7 +23,7 @@ class PawnController;
 // pawn on the frame clock and asks for no frames of its own, so the match
 // plays exactly as it would without it. Between the pawn's changes
 // (PawnController::LookChanged) a figure that neither travels, walks nor pulses is left as
-// drawn, its component disabled.
+// drawn, its component asleep.
 class PawnFigure : public engine::Component {
 public:
     engine::Object* figure = nullptr;
@@ -45,7 +44,7 @@ public:
     // The pawn may look different: drawn again on the next update.
     void Wake() {
         _changed = true;
-        if (!enabled()) SetEnabled(true);
+        engine::Component::Wake();
     }
 
 protected:
@@ -56,26 +55,10 @@ protected:
 
 private:
     // The figure's width for where the pawn is now.
-    float Width() const;
-    bool SentBack() const;
-    // Whether nothing the figure is drawn from changed since it was drawn.
-    bool StillAsDrawn();
+    float Width(const CellManager* cell, bool pickable) const;
+    bool SentBack(const CellManager* cell) const;
     void Draw();
 
-    // What the figure was last drawn from.
-    struct Seen {
-        const CellManager* cell;
-        std::size_t onCell;
-        engine::Vec2 position;
-        float scale;
-        float width;
-        unsigned flags;  // sent back, walking, may be picked
-        bool operator==(const Seen& o) const {
-            return cell == o.cell && onCell == o.onCell && position.x == o.position.x &&
-                   position.y == o.position.y && scale == o.scale && width == o.width && flags == o.flags;
-        }
-    };
-    std::optional<Seen> _seen;
     PawnController* _pawn = nullptr;
     engine::Vec2 _lastOnCell;
     std::optional<engine::Vec2> _travelFrom;

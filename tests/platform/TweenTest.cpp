@@ -210,3 +210,19 @@ TEST_F(Tweens, MembersMadeInPlacePlayAsMadeTweensAppended) {
     EXPECT_EQ(heard, (std::vector<std::string>{"made lands 1", "in place lands 1", "made lands 2", "in place lands 2",
                                                "made done", "in place done"}));
 }
+
+TEST_F(Tweens, ACallbackMayAppendToItsOwnSequence) {
+    // The members live in the sequence's list, which moves as it grows, here
+    // while the callback that grows it runs.
+    std::vector<int> heard;
+    auto seq = tween::NewSequence();
+    seq.AppendCallback([&] {
+        heard.push_back(0);
+        for (int i = 1; i <= 20; ++i) seq.AppendCallback([&heard, i] { heard.push_back(i); });
+    });
+    engine.Step(0.01);
+    std::vector<int> all(21);
+    for (int i = 0; i <= 20; ++i) all[i] = i;
+    EXPECT_EQ(heard, all);
+    EXPECT_TRUE(seq.IsComplete());
+}

@@ -64,6 +64,18 @@ struct Pooled {
     }
 };
 
+// Free member lists by length, threaded through the lists themselves.
+constexpr std::size_t kPooledLength = 24;  // members; a walk of six steps holds 18
+constexpr int kKeptPerLength = 8;
+struct FreeLists {
+    struct Free {
+        Free* next;
+    };
+    Free* head[kPooledLength + 1] = {};
+    int kept[kPooledLength + 1] = {};
+};
+thread_local FreeLists freeLists;
+
 std::shared_ptr<TweenData> NewData() { return std::allocate_shared<TweenData>(Pooled<TweenData>{}); }
 
 std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 to, double duration) {
@@ -75,6 +87,29 @@ std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 t
     return d;
 }
 }  // namespace
+
+TweenData::Member* TweenData::MemberLists::allocate(std::size_t n) {
+    if (n <= kPooledLength && freeLists.head[n]) {
+        FreeLists::Free* list = freeLists.head[n];
+        freeLists.head[n] = list->next;
+        --freeLists.kept[n];
+        CROSSRACE_UNPOISON(list, n * sizeof(Member));
+        return reinterpret_cast<Member*>(list);
+    }
+    return static_cast<Member*>(::operator new(n * sizeof(Member)));
+}
+
+void TweenData::MemberLists::deallocate(Member* p, std::size_t n) noexcept {
+    if (n <= kPooledLength && freeLists.kept[n] < kKeptPerLength) {
+        freeLists.head[n] = ::new (static_cast<void*>(p)) FreeLists::Free{freeLists.head[n]};
+        ++freeLists.kept[n];
+        // A kept list is as good as freed: the sanitizer reports any use of it.
+        CROSSRACE_POISON(reinterpret_cast<char*>(p) + sizeof(FreeLists::Free),
+                         n * sizeof(Member) - sizeof(FreeLists::Free));
+        return;
+    }
+    ::operator delete(p);
+}
 
 Tween& Tween::SetEase(Ease ease) {
     if (data_) data_->ease = ease;
@@ -90,6 +125,10 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     if (data_) {
         data_->loops = loops == 0 ? 1 : loops;
         data_->loopType = type;
+        if (data_->loops < 0)
+            data_->state |= TweenData::kEndless;
+        else
+            data_->state &= ~TweenData::kEndless;
     }
     return *this;
 }
@@ -105,31 +144,31 @@ Tween& Tween::SetLink(Component* component) {
 }
 
 void Tween::Kill(bool complete) {
-    if (!data_ || data_->killed || data_->complete) return;
-    if (complete && !data_->inSequence) {
+    if (!data_ || (data_->state & (TweenData::kKilled | TweenData::kComplete))) return;
+    if (complete && !data_->inSequence()) {
         TweenManager::Finish(*data_);
         return;
     }
-    data_->killed = true;
+    data_->state |= TweenData::kKilled;
 }
 
 void Tween::Pause() {
-    if (!data_ || data_->paused || data_->inSequence) return;
-    data_->paused = true;
+    if (!data_ || (data_->state & (TweenData::kPaused | TweenData::kInSequence))) return;
+    data_->state |= TweenData::kPaused;
     data_->pausedAt = Engine::Current().time();
 }
 
 void Tween::Play() {
-    if (!data_ || !data_->paused) return;
-    data_->paused = false;
+    if (!data_ || !data_->paused()) return;
+    data_->state &= ~TweenData::kPaused;
     data_->startTime += Engine::Current().time() - data_->pausedAt;
 }
 
-bool Tween::IsPaused() const { return data_ && data_->paused; }
+bool Tween::IsPaused() const { return data_ && data_->paused(); }
 
-bool Tween::IsActive() const { return data_ && !data_->killed && !data_->complete; }
+bool Tween::IsActive() const { return data_ && !(data_->state & (TweenData::kKilled | TweenData::kComplete)); }
 
-bool Tween::IsComplete() const { return data_ && data_->complete; }
+bool Tween::IsComplete() const { return data_ && data_->complete(); }
 
 double Tween::Duration() const { return data_ ? data_->CycleDuration() : 0; }
 
@@ -147,37 +186,46 @@ Sequence& Sequence::Reserve(std::size_t members) {
     return *this;
 }
 
-Tween Sequence::AppendAnchorPos(Object* target, Vec2 to, double duration) {
-    if (!data_) return Tween();
-    // A member runs on its sequence's clock: it needs no start time of its own.
-    auto child = NewTween(TweenData::Kind::AnchorPos, target, {to.x, to.y, 0}, duration);
+// A member made in place runs on its sequence's clock and is set up through
+// its index: it needs neither a start time nor a block of its own.
+SequenceMember Sequence::AppendAnchorPos(Object* target, Vec2 to, double duration) {
+    if (!data_) return {nullptr, 0};
     if (!data_->target) data_->target = target;
-    data_->Append(child);
-    return Tween(std::move(child));
+    data_->Append(TweenData::Kind::AnchorPos, target, {to.x, to.y, 0}, duration);
+    return {data_.get(), data_->children.size() - 1};
 }
 
 Sequence& Sequence::AppendScale(Object* target, Vec3 to, double duration) {
     if (!data_) return *this;
     if (!data_->target) data_->target = target;
-    data_->Append(NewTween(TweenData::Kind::Scale, target, to, duration));
+    data_->Append(TweenData::Kind::Scale, target, to, duration);
     return *this;
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     if (!data_) return *this;
-    auto child = NewData();
-    child->kind = TweenData::Kind::Callback;
-    child->callback = std::move(fn);
-    data_->Append(std::move(child));
+    data_->Append(TweenData::Kind::Callback, nullptr, {}, 0).onComplete = std::move(fn);
     return *this;
 }
 
 Sequence& Sequence::AppendInterval(double seconds) {
     if (!data_) return *this;
-    auto child = NewData();
-    child->kind = TweenData::Kind::Interval;
-    child->duration = seconds;
-    data_->Append(std::move(child));
+    data_->Append(TweenData::Kind::Interval, nullptr, {}, seconds);
+    return *this;
+}
+
+SequenceMember& SequenceMember::SetEase(Ease ease) {
+    if (sequence_) sequence_->children[index_].motion.ease = ease;
+    return *this;
+}
+
+SequenceMember& SequenceMember::SetSnapping(bool snap) {
+    if (sequence_) sequence_->children[index_].motion.snap = snap;
+    return *this;
+}
+
+SequenceMember& SequenceMember::OnComplete(std::function<void()> fn) {
+    if (sequence_) sequence_->children[index_].onComplete = std::move(fn);
     return *this;
 }
 

@@ -58,6 +58,20 @@ protected:
     std::shared_ptr<detail::TweenData> data_;
 };
 
+// A tween made inside a sequence, to be set up further while the sequence is
+// built; good while the sequence's own handle is held.
+class SequenceMember {
+public:
+    SequenceMember(detail::TweenData* sequence, std::size_t index) : sequence_(sequence), index_(index) {}
+    SequenceMember& SetEase(Ease ease);
+    SequenceMember& SetSnapping(bool snap);
+    SequenceMember& OnComplete(std::function<void()> fn);
+
+private:
+    detail::TweenData* sequence_;
+    std::size_t index_;
+};
+
 // Tweens and callbacks run one after another.
 class Sequence : public Tween {
 public:
@@ -71,9 +85,9 @@ public:
     // Room for this many members, when the caller knows how many will come.
     Sequence& Reserve(std::size_t members);
     // Append(tween::AnchorPos(...)) and Append(tween::Scale(...)) made in
-    // place: the member never enters the engine's list. AppendAnchorPos
-    // returns the member, to be set up further.
-    Tween AppendAnchorPos(Object* target, Vec2 to, double duration);
+    // place: the member never enters the engine's list, nor has a handle of
+    // its own. AppendAnchorPos returns the member, to be set up further.
+    SequenceMember AppendAnchorPos(Object* target, Vec2 to, double duration);
     Sequence& AppendScale(Object* target, Vec3 to, double duration);
     Sequence& SetEase(Ease ease) {
         Tween::SetEase(ease);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,25 +10,67 @@
 namespace engine {
 
 namespace detail {
-struct TweenData {
-    enum class Kind { AnchorPos, LocalPos, LocalY, Scale, Callback, Interval, Sequence } kind;
-    Object* target = nullptr;
-    Component* link = nullptr;
-    Vec3 from, to;
+// What a tween changes and how: all that a plain tween, or a member made in
+// its sequence, needs to play.
+struct Motion {
+    // What moves something comes first (Move tests for "after Scale").
+    enum class Kind : std::uint8_t { AnchorPos, LocalPos, LocalY, Scale, Callback, Interval, Sequence };
+    Kind kind = Kind::Interval;
     bool captured = false;  // start value taken (when the tween first runs)
-    double duration = 0;
-    Ease ease = kDefaultEase;
     bool snap = false;
+    Ease ease = kDefaultEase;
+    Object* target = nullptr;
+    Vec3 from, to;
+    double duration = 0;
+};
+
+struct TweenData : Motion {
+    // One byte, so that the step and NextDue pass over what is not theirs with
+    // one test.
+    enum : std::uint8_t {
+        kKilled = 1,
+        kComplete = 2,
+        kInSequence = 4,
+        kPaused = 8,
+        kEndless = 16,  // loops < 0
+        kGone = kKilled | kComplete | kInSequence,
+    };
+    std::uint8_t state = 0;
+    bool killed() const { return state & kKilled; }
+    bool complete() const { return state & kComplete; }
+    bool inSequence() const { return state & kInSequence; }
+    bool paused() const { return state & kPaused; }
+
+    Component* link = nullptr;
     int loops = 1;
     LoopType loopType = LoopType::Restart;
     std::function<void()> onComplete;
-    std::function<void()> callback;  // Kind::Callback
 
+    // A member of a sequence: made in it (motion and onComplete, a callback
+    // member's function being its onComplete), or a tween made on its own and
+    // appended (shared).
     struct Member {
+        Member(double start, const Motion& made, std::shared_ptr<TweenData> appended = nullptr)
+            : offset(start), motion(made), shared(std::move(appended)) {}
         double offset;  // start within the sequence
-        std::shared_ptr<TweenData> tween;
+        Motion motion;
+        std::function<void()> onComplete;
+        std::shared_ptr<TweenData> shared;
+        double Length() const { return shared ? shared->CycleDuration() : motion.duration; }
     };
-    std::vector<Member> children;  // Kind::Sequence
+    // Member lists come in a few lengths (a walk holds three members a step):
+    // a freed one is kept for the next list of its length.
+    struct MemberLists {
+        using value_type = Member;
+        template <class U>
+        struct rebind {
+            using other = MemberLists;
+        };
+        static Member* allocate(std::size_t n);
+        static void deallocate(Member* p, std::size_t n) noexcept;
+        bool operator==(const MemberLists&) const { return true; }
+    };
+    std::vector<Member, MemberLists> children;  // Kind::Sequence
     // A sequence of plain tweens and callbacks keeps its length as it grows;
     // one holding sequences (which may grow after) works it out each time.
     double length = 0;
@@ -35,16 +78,17 @@ struct TweenData {
     std::size_t nextChild = 0;  // children before this one have finished
 
     double startTime = 0;
-    bool inSequence = false;
-    bool killed = false;
-    bool complete = false;
-    bool paused = false;
     double pausedAt = 0;
 
-    double CycleDuration() const;
+    double CycleDuration() const {
+        if (kind != Kind::Sequence) return duration;
+        return holdsSequences ? MembersLength() : length;
+    }
+    double MembersLength() const;
     bool Targets(const Object* o) const;
-    // Adds a member after what is there.
-    void Append(std::shared_ptr<TweenData> child);
+    // Adds a member after what is there: one made in place, or a tween.
+    Member& Append(Kind kind, Object* target, Vec3 to, double duration);
+    void Append(std::shared_ptr<TweenData>&& child);
 };
 }  // namespace detail
 
