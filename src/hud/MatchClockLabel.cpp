@@ -10,17 +10,24 @@
 
 namespace crossrace {
 
-std::string MatchClockLabel::Format(int s) {
-    // "m:ss", written by hand: the label changes nearly every frame of a fast
-    // forwarded match, and printf-style formatting was most of its cost.
+namespace {
+// "m:ss", written by hand: the label changes nearly every frame of a fast
+// forwarded match, and printf-style formatting was most of its cost. Returns
+// the end of the text; buf holds at least 16 characters.
+char* FormatInto(char* buf, int s) {
     s = std::max(0, s);
-    char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 3, s / 60);
+    auto [end, ec] = std::to_chars(buf, buf + 13, s / 60);
     int sec = s % 60;
     *end++ = ':';
     *end++ = static_cast<char>('0' + sec / 10);
     *end++ = static_cast<char>('0' + sec % 10);
-    return std::string(buf, end);
+    return end;
+}
+}  // namespace
+
+std::string MatchClockLabel::Format(int s) {
+    char buf[16];
+    return std::string(buf, FormatInto(buf, s));
 }
 
 void MatchClockLabel::Update() {
@@ -41,7 +48,9 @@ void MatchClockLabel::Update() {
 
 void MatchClockLabel::Show(int seconds) {
     shown_ = seconds;
-    label->text = Format(seconds);
+    // In place: the label's text keeps its room.
+    char buf[16];
+    label->text.assign(buf, FormatInto(buf, seconds));
 }
 
 }  // namespace crossrace

@@ -14,7 +14,7 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+Engine*& g_current = detail::currentEngine;
 
 // Active and enabled, without the calls: the frame asks it of every updater.
 inline bool Live(const Component* c) {
@@ -56,8 +56,6 @@ Engine& Engine::Current() {
     assert(g_current && "no engine is running");
     return *g_current;
 }
-
-Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Builders()[name] = std::move(builder); }
 

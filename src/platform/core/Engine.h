@@ -20,6 +20,11 @@ class AudioDriver;
 class Input;
 class TweenManager;
 
+namespace detail {
+// The engine running in this process, read inline by per-frame clocks.
+inline Engine* currentEngine = nullptr;
+}  // namespace detail
+
 // Builds the objects of one scene. Registered once per process by name.
 using SceneBuilder = std::function<void(Engine&)>;
 
@@ -41,7 +46,7 @@ public:
 
     // The engine running in this process (the last one made and still alive).
     static Engine& Current();
-    static Engine* CurrentOrNull();
+    static Engine* CurrentOrNull() { return detail::currentEngine; }
 
     // Scenes. Builders are process-wide so that the app registers them once.
     static void RegisterScene(const std::string& name, SceneBuilder builder);
