@@ -39,8 +39,8 @@ struct Chat : ::testing::Test {
 
     void SignIn(const std::string& token = "token-1") {
         auto& gm = GameManager::Instance();
-        gm.MyPlayFabId = kMe;
-        gm.NetworkAuthenticationToken = token;
+        gm.SetMyPlayFabId(kMe);
+        gm.SetNetworkAuthenticationToken(token);
         engine.Step(0.016);
     }
     FakeChatClient& Client() { return *script->last(); }
@@ -192,7 +192,7 @@ TEST_F(Chat, ARefusedLoginWaitsForTheNextSignIn) {
 
 TEST_F(Chat, SigningOutEndsTheConnection) {
     Online();
-    GameManager::Instance().NetworkAuthenticationToken.reset();
+    GameManager::Instance().SetNetworkAuthenticationToken(std::nullopt);
     engine.Step(0.016);
     EXPECT_EQ(GameManager::Instance().chatClient, nullptr);
     EXPECT_FALSE(chat->IsOnline());
