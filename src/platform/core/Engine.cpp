@@ -376,8 +376,8 @@ void Engine::Advance(double seconds, double frameDt) {
     }
 }
 
-double Engine::NextDue() const {
-    if (activity_ || !pendingScene_.empty() || input_->HasQueued()) return now_;
+double Engine::NextDueAfterQuiet() const {
+    if (!pendingScene_.empty() || input_->HasQueued()) return now_;
     // Components of inactive objects wait to start until they are shown; only
     // those that start in the next frame make it due.
     for (const Component* c : pendingStart_)
@@ -408,8 +408,6 @@ void Engine::TickReal() {
     constexpr double kMaxRealFrame = 0.25;
     RunFrame(clock_->Now(), kMaxRealFrame);
 }
-
-void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
 void Engine::SetPump(const std::string& name, std::function<bool()> pump) {
     if (pumping_) {
@@ -473,8 +471,10 @@ void Engine::RunFrame(double newTime, double maxDelta) {
         for (std::size_t i = 0; i < pumps_.size(); ++i)
             if (!pumps_[i].removed) activity_ = pumps_[i].fn() || activity_;
         pumping_ = false;
-        for (auto& [name, pump] : pumpChanges_) ApplyPump(name, std::move(pump));
-        pumpChanges_.clear();
+        if (!pumpChanges_.empty()) {
+            for (auto& [name, pump] : pumpChanges_) ApplyPump(name, std::move(pump));
+            pumpChanges_.clear();
+        }
     }
 
     // Start, then Update.

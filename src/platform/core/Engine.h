@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -91,12 +92,12 @@ public:
     std::uint64_t frameCount() const { return frame_; }
     // Per-frame work that wants a frame no later than t (used while fast
     // forwarding). Asked again every frame.
-    void RequestWakeAt(double t);
+    void RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
     // The earliest time something is due. Right after a frame in which
     // something happened (a routine resumed, a delayed call or a tween ended,
     // input came in, a scene loaded) it is now: components get a frame to see
     // the change before time jumps ahead.
-    double NextDue() const;
+    double NextDue() const { return activity_ ? now_ : NextDueAfterQuiet(); }
 
     // Service pumps, run every frame after input, in the order first set. A
     // pump set again under its name replaces the old one. A pump returns
@@ -131,6 +132,8 @@ private:
     friend class Component;
 
     void RunFrame(double newTime, double maxDelta = std::numeric_limits<double>::infinity());
+    // NextDue after a frame in which nothing happened.
+    double NextDueAfterQuiet() const;
     void Attached(Component* component);
     void Activated(Object& object);
     void Deactivated(Object& object);
