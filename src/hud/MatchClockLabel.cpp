@@ -16,7 +16,12 @@ namespace {
 // the end of the text; buf holds at least 16 characters.
 char* FormatInto(char* buf, int s) {
     s = std::max(0, s);
-    auto [end, ec] = std::to_chars(buf, buf + 13, s / 60);
+    int minutes = s / 60;
+    char* end = buf;
+    if (minutes < 10)
+        *end++ = static_cast<char>('0' + minutes);
+    else
+        end = std::to_chars(buf, buf + 13, minutes).ptr;
     int sec = s % 60;
     *end++ = ':';
     *end++ = static_cast<char>('0' + sec / 10);
@@ -48,9 +53,15 @@ void MatchClockLabel::Update() {
 
 void MatchClockLabel::Show(int seconds) {
     shown_ = seconds;
-    // In place: the label's text keeps its room.
+    // In place: the label's text keeps its room, and most changes keep its
+    // length.
     char buf[16];
-    label->text.assign(buf, FormatInto(buf, seconds));
+    const auto length = static_cast<std::size_t>(FormatInto(buf, seconds) - buf);
+    auto& text = label->text;
+    if (text.size() == length)
+        std::copy(buf, buf + length, text.begin());
+    else
+        text.assign(buf, length);
 }
 
 }  // namespace crossrace
