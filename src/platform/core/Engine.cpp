@@ -52,11 +52,6 @@ Engine::~Engine() {
     g_current = previous_;
 }
 
-Engine& Engine::Current() {
-    assert(g_current && "no engine is running");
-    return *g_current;
-}
-
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Builders()[name] = std::move(builder); }
 
 bool Engine::HasScene(const std::string& name) { return Builders().count(name) != 0; }

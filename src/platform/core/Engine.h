@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -46,7 +47,10 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // The engine running in this process (the last one made and still alive).
-    static Engine& Current();
+    static Engine& Current() {
+        assert(detail::currentEngine && "no engine is running");
+        return *detail::currentEngine;
+    }
     static Engine* CurrentOrNull() { return detail::currentEngine; }
 
     // Scenes. Builders are process-wide so that the app registers them once.
