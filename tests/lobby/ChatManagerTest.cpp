@@ -61,9 +61,10 @@ struct Chat : ::testing::Test {
 TEST_F(Chat, ASecondManagerRemovesItselfAndTheFirstKeepsItsConnection) {
     Online();
     auto* second = engine.CreateObject("ChatManager")->AddComponent<ChatManager>();
+    // Asked before the frame that frees it.
+    EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
     engine.Step(0.016);
     EXPECT_EQ(ChatManager::Instance, chat);
-    EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
     EXPECT_EQ(script->made, 1);
     EXPECT_TRUE(chat->IsOnline());
 }
