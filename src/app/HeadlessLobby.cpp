@@ -137,7 +137,7 @@ void HeadlessLobby::OnConnectedToMaster() {
     auto& gm = GameManager::Instance();
     CustomLogger::ShowErrorLog("Connected to Master");
     // The service's word on who this is: the token's player, not a claim of ours.
-    gm.MyPlayFabId = room.UserId;
+    gm.SetMyPlayFabId(room.UserId);
     gm.MyName = room.NickName;
     std::fprintf(settings.out, "signed in as %s (%s)\n", room.NickName.c_str(), room.UserId.c_str());
     room.JoinLobby();

@@ -12,7 +12,7 @@ void StartLocalMatch(engine::Engine& engine, const MatchSetup& setup) {
     auto& gm = GameManager::Instance();
     auto& room = engine::room::RoomClient::Instance();
     gm.MyName = setup.localName;
-    gm.MyPlayFabId = setup.localId;
+    gm.SetMyPlayFabId(setup.localId);
     room.NickName = setup.localName;
     room.UserId = setup.localId;
     room.AttachTo(engine);

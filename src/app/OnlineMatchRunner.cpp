@@ -45,14 +45,14 @@ int RunHeadlessOnlineMatch(const Options& options) {
         if (!who) return Failed(error);
         token = who->token;
         auto& gm = GameManager::Instance();
-        gm.MyPlayFabId = who->playerId;
+        gm.SetMyPlayFabId(who->playerId);
         gm.MyName = who->name;
         engine::Preferences::SetString(AppConstants::PlayerName, who->name);
     }
     engine::Preferences::SetString("token", token);
     engine::Preferences::SetString("login", "yes");
     // The chat connection signs in with the same token.
-    GameManager::Instance().NetworkAuthenticationToken = token;
+    GameManager::Instance().SetNetworkAuthenticationToken(token);
 
     engine::Engine engine(std::make_unique<ScaledClock>(speed));
     auto& room = engine::room::RoomClient::Instance();

@@ -20,7 +20,8 @@ MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record) {
     engine::Random::InitState(record.seed);
     auto& gm = GameManager::Instance();
     auto& room = engine::room::RoomClient::Instance();
-    gm.MyPlayFabId = room.UserId = record.me;
+    room.UserId = record.me;
+    gm.SetMyPlayFabId(record.me);
     gm.MyName = room.NickName = record.myName;
     room.AttachTo(engine);
 

@@ -10,17 +10,29 @@
 
 namespace crossrace {
 
-std::string MatchClockLabel::Format(int s) {
-    // "m:ss", written by hand: the label changes nearly every frame of a fast
-    // forwarded match, and printf-style formatting was most of its cost.
+namespace {
+// "m:ss", written by hand: the label changes nearly every frame of a fast
+// forwarded match, and printf-style formatting was most of its cost. Returns
+// the end of the text; buf holds at least 16 characters.
+char* FormatInto(char* buf, int s) {
     s = std::max(0, s);
-    char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 3, s / 60);
+    int minutes = s / 60;
+    char* end = buf;
+    if (minutes < 10)
+        *end++ = static_cast<char>('0' + minutes);
+    else
+        end = std::to_chars(buf, buf + 13, minutes).ptr;
     int sec = s % 60;
     *end++ = ':';
     *end++ = static_cast<char>('0' + sec / 10);
     *end++ = static_cast<char>('0' + sec % 10);
-    return std::string(buf, end);
+    return end;
+}
+}  // namespace
+
+std::string MatchClockLabel::Format(int s) {
+    char buf[16];
+    return std::string(buf, FormatInto(buf, s));
 }
 
 void MatchClockLabel::Update() {
@@ -41,7 +53,15 @@ void MatchClockLabel::Update() {
 
 void MatchClockLabel::Show(int seconds) {
     shown_ = seconds;
-    label->text = Format(seconds);
+    // In place: the label's text keeps its room, and most changes keep its
+    // length.
+    char buf[16];
+    const auto length = static_cast<std::size_t>(FormatInto(buf, seconds) - buf);
+    auto& text = label->text;
+    if (text.size() == length)
+        std::copy(buf, buf + length, text.begin());
+    else
+        text.assign(buf, length);
 }
 
 }  // namespace crossrace

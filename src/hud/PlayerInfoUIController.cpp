@@ -330,26 +330,28 @@ void PlayerInfoUIController::Update() {
         Sleep();
         return;
     }
-    // A panel over the board holds the countdown where it stands.
-    auto* hold = MatchPause::Current();
-    if (!(hold && hold->IsHeld())) UpdateTimer();
+    // A panel over the board holds the countdown where it stands. The match's
+    // hold is read in place (MatchPause::Current, without the call).
+    auto* game = OfflineGameplay::instance;
+    if (!(game && !game->IsDestroyed() && game->pause.IsHeld())) UpdateTimer();
 }
 
 void PlayerInfoUIController::UpdateTimer() {
     if (!timerFillImage || turnSeconds <= 0) return;
     float perSecond = turnSeconds == AppConstants::TimeForMoveTimer ? kFillPerSecond : 1.0f / static_cast<float>(turnSeconds);
     timerFillImage->SetFillAmount(timerFillImage->fillAmount() - engine::Time::deltaTime * perSecond);
-    if (timerFillImage->fillAmount() == 0) {
+    const float fill = timerFillImage->fillAmount();
+    if (fill == 0) {
         CustomLogger::ShowLog("TIME 0");
         RestartTimer();
         SendFinishTurn();
         return;
     }
     // The last seconds turn the ring red and tick once a second.
-    float left = timerFillImage->fillAmount() / perSecond;
-    int second = static_cast<int>(std::ceil(left));
+    float left = fill / perSecond;
     if (left <= kWarningSeconds) {
         timerFillImage->color = timerWarningColour;
+        int second = static_cast<int>(std::ceil(left));
         if (second != _tickedSecond) {
             _tickedSecond = second;
             auto* game = OfflineGameplay::instance;
@@ -360,7 +362,7 @@ void PlayerInfoUIController::UpdateTimer() {
     }
     // When fast forwarding, the frame that empties the ring comes no later
     // than it would in real time.
-    gameObject()->engine().RequestWakeAt(engine::Time::time + timerFillImage->fillAmount() / perSecond + 1e-4);
+    gameObject()->engine().RequestWakeAt(engine::Time::time + fill / perSecond + 1e-4);
 }
 
 void PlayerInfoUIController::SendFinishTurn() {

@@ -32,12 +32,14 @@ void ChatManager::Awake() {
         }
         AddFriends(ids);
     };
+    _signInSubscription = GameManager::Instance().SignInChanged += [this] { Wake(); };
 }
 
 void ChatManager::OnDestroy() {
     if (Instance != this) return;
     Instance = nullptr;
     OfflineGameplay::OnlineMatchFinished -= _matchSubscription;
+    GameManager::Instance().SignInChanged -= _signInSubscription;
     DropClient();
     _retired.clear();
 }
@@ -56,11 +58,14 @@ bool SignedIn(const GameManager& gm) {
 
 void ChatManager::Update() {
     // Signed out, and nothing of an earlier sign-in left: every frame of a
-    // match played on this device. The work is out of line, so such a frame
-    // costs a few tests.
+    // match played on this device. Nothing to do until the sign-in changes,
+    // which wakes the manager, or a connection is asked for.
     bool reset =
         _retired.empty() && !_chatClient && !_retryAt && _signedInId.empty() && _signedInToken.empty() && !_refused;
-    if (reset && !SignedIn(GameManager::Instance())) return;
+    if (reset && !SignedIn(GameManager::Instance())) {
+        Sleep();
+        return;
+    }
     FollowSignIn();
 }
 
@@ -92,6 +97,7 @@ void ChatManager::FollowSignIn() {
 }
 
 void ChatManager::ConnectToChat() {
+    Wake();
     auto& gm = GameManager::Instance();
     DropClient();
     _retryAt.reset();
@@ -118,6 +124,7 @@ void ChatManager::DropClient() {
 void ChatManager::ScheduleReconnect() {
     // 1 s doubling to 60 s, spread so that a server's return is not met by
     // every client at the same moment.
+    Wake();
     const double jitter = 0.75 + 0.5 * engine::Random::Value();
     const double delay = std::min(kLongestRetry, _nextDelay * jitter);
     _disconnectedAt = engine::Time::time;

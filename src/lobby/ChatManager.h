@@ -94,6 +94,7 @@ private:
     std::optional<double> _retryAt;
     std::optional<Invitation> _pending;
     std::uint64_t _matchSubscription = 0;
+    std::uint64_t _signInSubscription = 0;
 };
 
 }  // namespace crossrace

@@ -67,7 +67,7 @@ void TempConnectionManager::OnConnectedToMaster() {
         CustomLogger::ShowLog(room.UserId);
     }
     CustomLogger::ShowLog(room.NickName);
-    gm.MyPlayFabId = room.UserId;
+    gm.SetMyPlayFabId(room.UserId);
     if (!room.NickName.empty()) gm.MyName = room.NickName;
 }
 

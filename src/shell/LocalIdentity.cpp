@@ -24,8 +24,8 @@ void ApplyStoredIdentity() {
     std::string id = engine::Preferences::GetString("playerid");
     std::string token = engine::Preferences::GetString("token");
     if (id.empty() || token.empty()) id = engine::Preferences::GetString(kLocalPlayerIdKey);
-    if (!id.empty()) gm.MyPlayFabId = id;
-    if (!token.empty()) gm.NetworkAuthenticationToken = token;
+    if (!id.empty()) gm.SetMyPlayFabId(id);
+    if (!token.empty()) gm.SetNetworkAuthenticationToken(token);
     client.UserId = gm.MyPlayFabId;
 }
 
@@ -33,10 +33,10 @@ void ForgetIdentity() {
     auto& gm = GameManager::Instance();
     auto& client = engine::room::RoomClient::Instance();
     gm.MyName = "PLayer";
-    gm.MyPlayFabId = "1";
+    gm.SetMyPlayFabId("1");
     gm.MyProfileImage = nullptr;
     gm.MyProfilePicUrl.reset();
-    gm.NetworkAuthenticationToken.reset();
+    gm.SetNetworkAuthenticationToken(std::nullopt);
     client.NickName = gm.MyName;
     client.UserId = gm.MyPlayFabId;
 }

@@ -64,8 +64,8 @@ void SignOut() {
     Preferences::DeleteKey("playerid");
     Preferences::DeleteKey("login");
     auto& gm = GameManager::Instance();
-    gm.NetworkAuthenticationToken.reset();
-    gm.MyPlayFabId = "1";
+    gm.SetNetworkAuthenticationToken(std::nullopt);
+    gm.SetMyPlayFabId("1");
     ApplyStoredIdentity();
 }
 

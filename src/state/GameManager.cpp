@@ -7,4 +7,16 @@ GameManager& GameManager::Make() {
     return *instance_;
 }
 
+void GameManager::SetMyPlayFabId(std::string id) {
+    if (id == myPlayFabId_) return;
+    myPlayFabId_ = std::move(id);
+    SignInChanged();
+}
+
+void GameManager::SetNetworkAuthenticationToken(std::optional<std::string> token) {
+    if (token == networkAuthenticationToken_) return;
+    networkAuthenticationToken_ = std::move(token);
+    SignInChanged();
+}
+
 }  // namespace crossrace

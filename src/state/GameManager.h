@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/ui/Sprite.h"
 
 namespace engine::chat {
@@ -28,10 +29,17 @@ public:
     std::string adminurl = "";
     std::string MyName = "PLayer";
     std::optional<std::string> MyProfilePicUrl;  // null until set
-    std::string MyPlayFabId = "1";
+    // Who signed in: read here, written through the setters below, so that
+    // whoever follows the sign-in (the chat manager) hears of each change
+    // instead of looking every frame.
+    const std::string& MyPlayFabId = myPlayFabId_;
+    const std::optional<std::string>& NetworkAuthenticationToken = networkAuthenticationToken_;
+    void SetMyPlayFabId(std::string id);
+    void SetNetworkAuthenticationToken(std::optional<std::string> token);
+    // After either of the two changed.
+    engine::Callback<> SignInChanged;
     engine::SpriteRef MyProfileImage;
     engine::SpriteRef FacebookProfileImage;
-    std::optional<std::string> NetworkAuthenticationToken;
     bool IsLoggedInViaFb = false;
     engine::chat::ChatClient* chatClient = nullptr;
     std::optional<std::string> InvitationId;
@@ -55,6 +63,8 @@ public:
 
 private:
     GameManager() = default;
+    std::string myPlayFabId_ = "1";
+    std::optional<std::string> networkAuthenticationToken_;
     static GameManager& Make();
     static inline GameManager* instance_ = nullptr;
 };

@@ -100,9 +100,9 @@ struct GameSide : ChatServices {
     }
     void SignIn(const Account& who) {
         auto& gm = crossrace::GameManager::Instance();
-        gm.MyPlayFabId = who.playerId;
+        gm.SetMyPlayFabId(who.playerId);
         gm.MyName = who.name;
-        gm.NetworkAuthenticationToken = who.token;
+        gm.SetNetworkAuthenticationToken(who.token);
     }
     // Frames of the virtual clock kept in step with real time.
     void Frame() { engine.Step(0.005); }

@@ -61,7 +61,8 @@ protected:
                    const std::string& me) {
         auto& gm = crossrace::GameManager::Instance();
         auto& room = engine::room::RoomClient::Instance();
-        gm.MyPlayFabId = room.UserId = me;
+        room.UserId = me;
+        gm.SetMyPlayFabId(me);
         for (auto& s : seats)
             if (s.userId == me) gm.MyName = room.NickName = s.playerName;
         auto& temp = *crossrace::TempGameManager::instance;
@@ -88,7 +89,8 @@ protected:
             if (!s.isBot) players.push_back({s.userId == "M" ? 2 : 1, s.userId, s.playerName, s.userId == "M", false});
         room.EnterRoom(roomProperties, players);
         auto& gm = crossrace::GameManager::Instance();
-        gm.MyPlayFabId = room.UserId = "M";
+        room.UserId = "M";
+        gm.SetMyPlayFabId("M");
         gm.MyName = room.NickName = "Me";
         auto& temp = *crossrace::TempGameManager::instance;
         temp.selectedGameMode = mode;

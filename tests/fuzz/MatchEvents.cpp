@@ -99,7 +99,8 @@ void SetUpMatch(engine::Engine& engine, std::uint8_t setup) {
     }
     room.EnterRoom({{"StartTime", 0.0}}, players);
     auto& gm = GameManager::Instance();
-    gm.MyPlayFabId = room.UserId = "M";
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
     gm.MyName = room.NickName = "Mname";
     gm.PrivateRoomSelected = setup & 16;
     auto& temp = *TempGameManager::instance;

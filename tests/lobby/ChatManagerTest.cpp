@@ -39,8 +39,8 @@ struct Chat : ::testing::Test {
 
     void SignIn(const std::string& token = "token-1") {
         auto& gm = GameManager::Instance();
-        gm.MyPlayFabId = kMe;
-        gm.NetworkAuthenticationToken = token;
+        gm.SetMyPlayFabId(kMe);
+        gm.SetNetworkAuthenticationToken(token);
         engine.Step(0.016);
     }
     FakeChatClient& Client() { return *script->last(); }
@@ -61,9 +61,10 @@ struct Chat : ::testing::Test {
 TEST_F(Chat, ASecondManagerRemovesItselfAndTheFirstKeepsItsConnection) {
     Online();
     auto* second = engine.CreateObject("ChatManager")->AddComponent<ChatManager>();
+    // Asked before the frame that frees it.
+    EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
     engine.Step(0.016);
     EXPECT_EQ(ChatManager::Instance, chat);
-    EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
     EXPECT_EQ(script->made, 1);
     EXPECT_TRUE(chat->IsOnline());
 }
@@ -192,7 +193,7 @@ TEST_F(Chat, ARefusedLoginWaitsForTheNextSignIn) {
 
 TEST_F(Chat, SigningOutEndsTheConnection) {
     Online();
-    GameManager::Instance().NetworkAuthenticationToken.reset();
+    GameManager::Instance().SetNetworkAuthenticationToken(std::nullopt);
     engine.Step(0.016);
     EXPECT_EQ(GameManager::Instance().chatClient, nullptr);
     EXPECT_FALSE(chat->IsOnline());

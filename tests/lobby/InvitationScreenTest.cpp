@@ -40,8 +40,8 @@ struct InvitationScreen : ::testing::Test {
         engine.LoadSceneNow(scenes::kStart);
         for (int i = 0; i < 10; ++i) driver.Frame();
         auto& gm = GameManager::Instance();
-        gm.MyPlayFabId = kMe;
-        gm.NetworkAuthenticationToken = "token";
+        gm.SetMyPlayFabId(kMe);
+        gm.SetNetworkAuthenticationToken("token");
         driver.Frame();
         ASSERT_NE(script->last(), nullptr);
         script->last()->ServerConnects();

@@ -112,7 +112,7 @@ struct Lobby : ::testing::Test {
         crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
             return std::make_unique<testing_support::FakeChatClient>(l, script);
         };
-        GameManager::Instance().NetworkAuthenticationToken = "token-me-2";
+        GameManager::Instance().SetNetworkAuthenticationToken("token-me-2");
         engine.Step(1.0 / 60);
         ASSERT_NE(script->last(), nullptr);
         script->last()->ServerConnects();

@@ -97,6 +97,24 @@ TEST_F(LogFile, IsWrittenOnErrorLinesAndWhenClosedNotAfterEveryLine) {
     EXPECT_EQ(Read(path), "info  one\ninfo  two\nerror three\ninfo  four\ninfo  five\n");
 }
 
+TEST_F(LogFile, IsQuietExactlyWhileNothingTakesLines) {
+    ASSERT_TRUE(Log::Quiet()) << "the terminal is off and nothing else listens";
+    ASSERT_TRUE(Log::OpenFile(path));
+    EXPECT_FALSE(Log::Quiet()) << "a file";
+    Log::CloseFile();
+    EXPECT_TRUE(Log::Quiet());
+    int a = Log::AddSink([](Log::Level, std::string_view) {});
+    int b = Log::AddSink([](Log::Level, std::string_view) {});
+    Log::RemoveSink(a);
+    EXPECT_FALSE(Log::Quiet()) << "one sink left";
+    Log::RemoveSink(b);
+    EXPECT_TRUE(Log::Quiet());
+    Log::SetStderr(true);
+    EXPECT_FALSE(Log::Quiet()) << "the terminal";
+    Log::SetStderr(false);
+    EXPECT_TRUE(Log::Quiet());
+}
+
 TEST(LogTerminal, ShowsOnlyTheProgramsOwnErrorsUnlessVerbose) {
     for (bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "verbose" : "quiet");

@@ -137,7 +137,7 @@ TEST_F(LobbyScreens, ThePrivateRoomsStakePageAndItsPanelWithTheCode) {
     crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
         return std::make_unique<testing_support::FakeChatClient>(l, script);
     };
-    GameManager::Instance().NetworkAuthenticationToken = "chat-token";
+    GameManager::Instance().SetNetworkAuthenticationToken("chat-token");
     engine.Step(1.0 / 60.0);
     ASSERT_NE(script->last(), nullptr);
     script->last()->ServerConnects();

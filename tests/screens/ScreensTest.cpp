@@ -217,8 +217,8 @@ TEST_F(Screens, AnInvitationOverAMatchAndTheFriendsList) {
         return std::make_unique<testing_support::FakeChatClient>(l, script);
     };
     auto& gm = GameManager::Instance();
-    gm.MyPlayFabId = "p100000000000001";
-    gm.NetworkAuthenticationToken = "token";
+    gm.SetMyPlayFabId("p100000000000001");
+    gm.SetNetworkAuthenticationToken("token");
     Frames(1);
     ASSERT_NE(script->last(), nullptr);
     script->last()->ServerConnects();
@@ -248,7 +248,8 @@ TEST_F(Screens, ChatInAMatchInARoom) {
                                           {3, "S", "Sol", false, false},
                                           {4, "T", "Tia", false, false}});
     auto& gm = GameManager::Instance();
-    gm.MyPlayFabId = room.UserId = "M";
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
     gm.MyName = room.NickName = "Ana";
     auto& temp = *TempGameManager::instance;
     temp.selectedGameMode = SelectedGameMode::Classic;

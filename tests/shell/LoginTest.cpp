@@ -99,7 +99,7 @@ TEST_F(Login, MakesTheLocalIdOnceAndKeepsItAcrossRestarts) {
     // A restart reads the file again and goes straight to the menu.
     Preferences::OpenInMemory();
     ASSERT_TRUE(Preferences::Open(dir.File("preferences.json")));
-    GameManager::Instance().MyPlayFabId = "1";
+    GameManager::Instance().SetMyPlayFabId("1");
     engine.LoadSceneNow(scenes::kStart);
     driver.Frame();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);

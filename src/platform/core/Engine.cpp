@@ -14,7 +14,7 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+Engine*& g_current = detail::currentEngine;
 
 // Active and enabled, without the calls: the frame asks it of every updater.
 inline bool Live(const Component* c) {
@@ -51,13 +51,6 @@ Engine::~Engine() {
     tweens_->KillAll();
     g_current = previous_;
 }
-
-Engine& Engine::Current() {
-    assert(g_current && "no engine is running");
-    return *g_current;
-}
-
-Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Builders()[name] = std::move(builder); }
 
@@ -378,8 +371,8 @@ void Engine::Advance(double seconds, double frameDt) {
     }
 }
 
-double Engine::NextDue() const {
-    if (activity_ || !pendingScene_.empty() || input_->HasQueued()) return now_;
+double Engine::NextDueAfterQuiet() const {
+    if (!pendingScene_.empty() || input_->HasQueued()) return now_;
     // Components of inactive objects wait to start until they are shown; only
     // those that start in the next frame make it due.
     for (const Component* c : pendingStart_)
@@ -410,8 +403,6 @@ void Engine::TickReal() {
     constexpr double kMaxRealFrame = 0.25;
     RunFrame(clock_->Now(), kMaxRealFrame);
 }
-
-void Engine::RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
 
 void Engine::SetPump(const std::string& name, std::function<bool()> pump) {
     if (pumping_) {
@@ -475,8 +466,10 @@ void Engine::RunFrame(double newTime, double maxDelta) {
         for (std::size_t i = 0; i < pumps_.size(); ++i)
             if (!pumps_[i].removed) activity_ = pumps_[i].fn() || activity_;
         pumping_ = false;
-        for (auto& [name, pump] : pumpChanges_) ApplyPump(name, std::move(pump));
-        pumpChanges_.clear();
+        if (!pumpChanges_.empty()) {
+            for (auto& [name, pump] : pumpChanges_) ApplyPump(name, std::move(pump));
+            pumpChanges_.clear();
+        }
     }
 
     // Start, then Update.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -19,6 +21,11 @@ class Backend;
 class AudioDriver;
 class Input;
 class TweenManager;
+
+namespace detail {
+// The engine running in this process, read inline by per-frame clocks.
+inline Engine* currentEngine = nullptr;
+}  // namespace detail
 
 // Builds the objects of one scene. Registered once per process by name.
 using SceneBuilder = std::function<void(Engine&)>;
@@ -40,8 +47,11 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // The engine running in this process (the last one made and still alive).
-    static Engine& Current();
-    static Engine* CurrentOrNull();
+    static Engine& Current() {
+        assert(detail::currentEngine && "no engine is running");
+        return *detail::currentEngine;
+    }
+    static Engine* CurrentOrNull() { return detail::currentEngine; }
 
     // Scenes. Builders are process-wide so that the app registers them once.
     static void RegisterScene(const std::string& name, SceneBuilder builder);
@@ -86,12 +96,12 @@ public:
     std::uint64_t frameCount() const { return frame_; }
     // Per-frame work that wants a frame no later than t (used while fast
     // forwarding). Asked again every frame.
-    void RequestWakeAt(double t);
+    void RequestWakeAt(double t) { wakeAt_ = std::min(wakeAt_, t); }
     // The earliest time something is due. Right after a frame in which
     // something happened (a routine resumed, a delayed call or a tween ended,
     // input came in, a scene loaded) it is now: components get a frame to see
     // the change before time jumps ahead.
-    double NextDue() const;
+    double NextDue() const { return activity_ ? now_ : NextDueAfterQuiet(); }
 
     // Service pumps, run every frame after input, in the order first set. A
     // pump set again under its name replaces the old one. A pump returns
@@ -126,6 +136,8 @@ private:
     friend class Component;
 
     void RunFrame(double newTime, double maxDelta = std::numeric_limits<double>::infinity());
+    // NextDue after a frame in which nothing happened.
+    double NextDueAfterQuiet() const;
     void Attached(Component* component);
     void Activated(Object& object);
     void Deactivated(Object& object);

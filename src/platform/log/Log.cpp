@@ -13,6 +13,15 @@
 namespace engine {
 
 namespace {
+struct LogState;
+}  // namespace
+
+// Keeps Log::Quiet in step with what takes lines.
+struct LogAccess {
+    static void Recheck(const LogState& s);
+};
+
+namespace {
 struct LogState {
     bool toStderr = true;
     bool verbose = false;
@@ -37,6 +46,7 @@ struct LogState {
         FlushPending();
         if (fd >= 0) ::close(fd);  // the lock goes with the descriptor
         fd = -1;
+        LogAccess::Recheck(*this);
     }
 };
 
@@ -112,6 +122,8 @@ int OpenLocked(const std::string& path) {
 }
 }  // namespace
 
+void LogAccess::Recheck(const LogState& s) { Log::quiet_ = !s.toStderr && s.fd < 0 && s.sinks.empty(); }
+
 void Log::Info(std::string_view line) {
     if (!Quiet()) Write(Level::Info, true, line);
 }
@@ -132,12 +144,21 @@ int Log::AddSink(Sink sink) {
     auto& s = State();
     int id = s.nextSink++;
     s.sinks[id] = std::move(sink);
+    LogAccess::Recheck(s);
     return id;
 }
 
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
+void Log::RemoveSink(int id) {
+    auto& s = State();
+    s.sinks.erase(id);
+    LogAccess::Recheck(s);
+}
 
-void Log::SetStderr(bool on) { State().toStderr = on; }
+void Log::SetStderr(bool on) {
+    auto& s = State();
+    s.toStderr = on;
+    LogAccess::Recheck(s);
+}
 
 void Log::SetVerbose(bool on) { State().verbose = on; }
 
@@ -147,16 +168,12 @@ bool Log::OpenFile(const std::string& path) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     State().fd = OpenLocked(path);
+    LogAccess::Recheck(State());
     return State().fd >= 0;
 }
 
 void Log::CloseFile() { State().Close(); }
 
 void Log::Flush() { State().FlushPending(); }
-
-bool Log::Quiet() {
-    auto& s = State();
-    return !s.toStderr && s.fd < 0 && s.sinks.empty();
-}
 
 }  // namespace engine

@@ -49,7 +49,13 @@ public:
     static bool OpenFile(const std::string& path);
     static void CloseFile();
     static void Flush();
-    static bool Quiet();  // nothing would take a line: lines cost nothing
+    // Nothing would take a line: lines cost nothing. Inline and kept as a
+    // flag, as the game asks before each line it would build.
+    static bool Quiet() { return quiet_; }
+
+private:
+    friend struct LogAccess;
+    static inline bool quiet_ = false;  // the terminal is on at the start
 };
 
 }  // namespace engine

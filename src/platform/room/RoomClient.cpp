@@ -19,9 +19,9 @@ Player FromWire(const wire::PlayerInfo& p, int localActor) {
 }
 }  // namespace
 
-RoomClient& RoomClient::Instance() {
-    static RoomClient* client = new RoomClient();
-    return *client;
+RoomClient& RoomClient::Make() {
+    instance_ = new RoomClient();
+    return *instance_;
 }
 
 RoomClient::RoomClient() = default;
@@ -412,12 +412,7 @@ void RoomClient::SetRoomProperties(const Table& changes) {
     Queue([this, changes] { onRoomPropertiesChanged(changes); });
 }
 
-double RoomClient::Time() const {
-    if (!offline_ && clock_.Started()) return clock_.Estimate(RealNow());
-    const Engine* engine = Engine::CurrentOrNull();  // read every frame: one look-up, not two
-    double now = engine ? engine->time() : 0;
-    return offline_ ? now - offlineSince_ : now;
-}
+double RoomClient::SharedTime() const { return clock_.Estimate(RealNow()); }
 
 bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
 

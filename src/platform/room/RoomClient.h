@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Callback.h"
+#include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
 
@@ -56,7 +57,8 @@ struct RoomInfo {
 // loading they wait, and the new scene's listeners get them.
 class RoomClient {
 public:
-    static RoomClient& Instance();
+    // Inline: the match clock asks for it every frame.
+    static RoomClient& Instance() { return instance_ ? *instance_ : Make(); }
 
     // The local player as the service knows it. Online the relay sets both
     // from the token when the connection is accepted.
@@ -111,8 +113,14 @@ public:
     const Player* LocalPlayer() const;
     const Player* MasterClient() const;
 
-    // Seconds on the service's shared clock.
-    double Time() const;
+    // Seconds on the service's shared clock. Inline: the match clock reads it
+    // every frame, mostly offline.
+    double Time() const {
+        if (!offline_ && clock_.Started()) return SharedTime();
+        const Engine* engine = Engine::CurrentOrNull();
+        double now = engine ? engine->time() : 0;
+        return offline_ ? now - offlineSince_ : now;
+    }
     // How long the service keeps a backgrounded app connected.
     double keepAliveInBackground = 60;
 
@@ -167,6 +175,9 @@ public:
 private:
     RoomClient();
     ~RoomClient();
+    static RoomClient& Make();
+    static inline RoomClient* instance_ = nullptr;
+    double SharedTime() const;
     bool ServiceNow();
     void Queue(std::function<void()> notification);
     void ClearRoom();
