@@ -61,6 +61,9 @@ public:
     // that can be cloned override it (see Cloneable).
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
+    // Set by a tween linked to it: teardown looks for linked tweens only then.
+    void MarkTweenLinked() { tweenLinked_ = true; }
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -102,6 +105,7 @@ private:
     // scheduler anything of it to stop or forget.
     bool startedRoutine_ = false;
     bool invoked_ = false;
+    bool tweenLinked_ = false;
     bool sleeping_ = false;
     std::uint8_t waitsFor_ = 0;  // the engine's wake-up events it sleeps on
     // Where it stands among the engine's updaters, which frames update in the

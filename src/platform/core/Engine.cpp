@@ -310,16 +310,16 @@ void Engine::TearDown(Component* c) {
     if (c->awoken_) c->OnDestroy();
     if (c->startedRoutine_) scheduler_.StopAll(c);
     if (c->invoked_) scheduler_.CancelInvokes(c);
-    tweens_->KillLinked(c);
+    if (c->tweenLinked_) tweens_->KillLinked(c);
     if (c->waitsFor_) std::erase(eventSleepers_, c);
-    input_->Forget(c);
+    if (input_->HoldsAny()) input_->Forget(c);
     audio_->Forget(c);
 }
 
 void Engine::TearDownTree(Object& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) TearDown(object.components_[i].get());
     for (std::size_t i = 0; i < object.children_.size(); ++i) TearDownTree(*object.children_[i]);
-    tweens_->KillTarget(&object);
+    if (object.tweened_) tweens_->KillTarget(&object);
 }
 
 void Engine::FlushDestroyed() {

@@ -142,6 +142,10 @@ public:
 
     Engine& engine() const { return *engine_; }
 
+    // Set by the tweens for an object they move: teardown looks for its
+    // tweens only if some tween ever did.
+    void MarkTweened() { tweened_ = true; }
+
 private:
     friend class Engine;
     friend class Component;
@@ -168,6 +172,7 @@ private:
     Object* parent_ = nullptr;
     std::uint64_t childrenVersion_ = 1;
     bool sleepers_ = false;  // a component sleeps until the children change
+    bool tweened_ = false;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -70,6 +70,7 @@ std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 t
     auto d = NewData();
     d->kind = kind;
     d->target = target;
+    if (target) target->MarkTweened();
     d->to = to;
     d->duration = duration;
     return d;
@@ -100,7 +101,9 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
 }
 
 Tween& Tween::SetLink(Component* component) {
-    if (data_) data_->link = component;
+    if (!data_) return *this;
+    data_->link = component;
+    if (component) component->MarkTweenLinked();
     return *this;
 }
 
