@@ -110,6 +110,8 @@ Object* Engine::CreateObject(const std::string& name, Object* parent) {
     Object* raw = owned.get();
     if (parent) {
         raw->parent_ = parent;
+        // Room for a few at once, as for components.
+        if (parent->children_.capacity() == 0) parent->children_.reserve(4);
         parent->children_.push_back(std::move(owned));
         Object::ChildrenChanged(parent);
         raw->activeInHierarchy_ = parent->activeInHierarchy_;

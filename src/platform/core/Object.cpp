@@ -13,6 +13,8 @@ Object::~Object() = default;
 void Object::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->object_ = this;
+    // Room for a few at once: most objects get one to four, one by one.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(component));
     engine_->Attached(raw);
 }
@@ -111,6 +113,7 @@ void Object::SetParent(Object* newParent) {
     from.erase(it);
     ChildrenChanged(parent_);
     auto& to = newParent ? newParent->children_ : engine_->roots_;
+    if (to.capacity() == 0) to.reserve(4);
     to.push_back(std::move(self));
     parent_ = newParent;
     ChildrenChanged(parent_);
