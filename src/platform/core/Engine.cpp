@@ -105,7 +105,7 @@ void Engine::DestroyAllButPersistent() {
         if (!root->persistent_) Destroy(root.get());
 }
 
-Object* Engine::CreateObject(const std::string& name, Object* parent) {
+Object* Engine::CreateObject(std::string_view name, Object* parent) {
     std::unique_ptr<Object> owned(new Object(*this, name));
     Object* raw = owned.get();
     if (parent) {

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+Object::Object(Engine& engine, std::string_view name) : engine_(&engine), name_(name) {}
 
 Object::~Object() = default;
 

@@ -149,7 +149,7 @@ public:
 private:
     friend class Engine;
     friend class Component;
-    Object(Engine& engine, std::string name);
+    Object(Engine& engine, std::string_view name);
 
     void Attach(std::unique_ptr<Component> component);
     void ChangeActive(bool value);
