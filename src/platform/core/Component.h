@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/RectTransform.h"
 
@@ -92,6 +93,17 @@ protected:
 private:
     friend class Engine;
     friend class Object;
+
+    // Whether T has an Update other than the default one, its own or a base's.
+    // One that keeps the default never gets a place among the updaters. When
+    // it cannot tell (an override it may not name), it says yes.
+    template <class T>
+    static constexpr bool HasOwnUpdate() {
+        if constexpr (requires { &T::Update; })
+            return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        else
+            return true;
+    }
 
     Object* object_ = nullptr;
     bool enabled_ = true;

@@ -191,9 +191,11 @@ void Engine::FlushPendingAwake() {
 
 void Engine::AwakeAndEnable(Component* c) {
     c->awoken_ = true;
-    c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
-    updaters_.push_back(c);
-    if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
+    if (c->wantsUpdate_) {
+        c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
+        updaters_.push_back(c);
+        if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
+    }
     pendingStart_.push_back(c);
     c->Awake();
     if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {

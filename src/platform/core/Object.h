@@ -93,6 +93,7 @@ public:
     T* AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
+        if constexpr (!Component::HasOwnUpdate<T>()) raw->wantsUpdate_ = false;
         Attach(std::move(owned));
         return raw;
     }
