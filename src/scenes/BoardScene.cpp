@@ -243,16 +243,16 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->errorPanelController = overlays.error;
     game->pauseButton = overlays.pauseButton;
 
-    const SpriteRef idleDie = boardscene::IdleDie();
+    const boardscene::PanelArt panelArt = boardscene::LoadPanelArt();
     for (int position = 0; position < geo::kSeats; ++position) {
-        PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
+        PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots, panelArt);
         Object* seatObject = engine.CreateObject("Seat " + std::to_string(position), canvas);
         seatObject->AddComponent<AudioSource>();
         auto* seat = seatObject->AddComponent<OfflinePlayerController>();
         seat->playerInfoUIController = panel;
         seat->pawns = pawns[position];
         seat->diceSprites = boardscene::DieFaces();
-        seat->starDice = idleDie;
+        seat->starDice = panelArt.idleDie;
         seat->diceMoveTemplate = overlays.diceTemplate;
         game->OfflinePlayerControllers.push_back(seat);
     }
