@@ -2,16 +2,8 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define CROSSRACE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define CROSSRACE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define CROSSRACE_POISON(p, n) ((void)(p), (void)(n))
-#define CROSSRACE_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 #include "platform/core/Engine.h"
+#include "platform/core/Sanitizer.h"
 #include "platform/tween/TweenManager.h"
 
 namespace engine {
