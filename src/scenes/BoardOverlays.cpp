@@ -183,8 +183,9 @@ WinnerCelebration* BuildCelebration(Object* content, OfflineGameplay* game) {
     auto* celebration = content->AddComponent<WinnerCelebration>();
     celebration->audioSource = content->AddComponent<AudioSource>();
     celebration->clip = game->celebrationClip;
+    const SpriteRef star = art::Star();  // looked up once for the ten sparks
     for (int i = 0; i < 10; ++i) {
-        Image* spark = ui::Picture(content, "Spark " + std::to_string(i), art::Star(), {0, 0}, {34, 34});
+        Image* spark = ui::Picture(content, "Spark " + std::to_string(i), star, {0, 0}, {34, 34});
         spark->color = i % 2 ? ui::Style::accent : ui::Style::text;
         spark->gameObject()->SetActive(false);
         celebration->sparks.push_back(spark->gameObject());

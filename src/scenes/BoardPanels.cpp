@@ -73,11 +73,10 @@ Object* BuildStatistics(Object* panel) {
     return info;
 }
 
-Object* BuildSkipBox(Object* panel, float y) {
+Object* BuildSkipBox(Object* panel, float y, const SpriteRef& marker) {
     Image* box = ui::Panel(panel, "SkipBox", {0, y}, {300, 64}, ui::Style::background, 32);
     Object* o = box->gameObject();
     ui::Label(o, "Caption", "Missed", {-70, 0}, {130, 50}, 28, ui::Style::text);
-    auto marker = art::SkipMarker();
     for (int i = 0; i < 3; ++i) {
         Image* m = ui::Picture(o, "Marker " + std::to_string(i + 1), marker, {30.0f + 44.0f * i, 0}, {34, 34});
         m->color = ui::Style::muted;
@@ -119,7 +118,11 @@ PanelNotice* BuildNotice(Object* parent, Vec2 pos, Vec2 size, float fontSize) {
     return notice;
 }
 
-PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots) {
+PanelArt LoadPanelArt() {
+    return PanelArt{art::TimerRing(), art::Star(), IdleDie(), art::TurnArrow(), art::SkipMarker()};
+}
+
+PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots, const PanelArt& pictures) {
     bool left = position == 0 || position == 1;
     float s = left ? 1.0f : -1.0f;
     Color seatColour = art::SeatColour(position);
@@ -137,7 +140,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     avatar->raycastTarget = true;
     frame->GetChild(0)->AddComponent<Button>();
     panel->playerImage = avatar;
-    Image* ring = ui::Picture(frame, "TimerRing", art::TimerRing(), {0, 0}, {184, 184});
+    Image* ring = ui::Picture(frame, "TimerRing", pictures.timerRing, {0, 0}, {184, 184});
     ring->type = Image::Type::Filled;
     ring->fillMethod = Image::FillMethod::Radial360;
     ring->color = ui::Style::accent;
@@ -151,12 +154,12 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     panel->playerName->gameObject()->SetActive(false);
 
     Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});
-    Image* star = ui::Picture(scoreBox, "Star", art::Star(), {-40, 0}, {34, 34});
+    Image* star = ui::Picture(scoreBox, "Star", pictures.star, {-40, 0}, {34, 34});
     star->color = ui::Style::accent;
     panel->scoreInfo = ui::Label(scoreBox, "Score", "0", {40, 0}, {110, 40}, 30, ui::Style::text, Text::Align::Left);
 
     Object* diceUI = ui::Node(root, "DiceUI", {110 * s, 10}, {150, 150});
-    Image* die = ui::Picture(diceUI, "DiceButton", IdleDie(), {0, 0}, {130, 130});
+    Image* die = ui::Picture(diceUI, "DiceButton", pictures.idleDie, {0, 0}, {130, 130});
     die->raycastTarget = true;
     panel->diceBtn = die->gameObject()->AddComponent<Button>();
     panel->diceBtn->targetGraphic = die;
@@ -168,7 +171,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     faces->AddComponent<HorizontalLayout>()->spacing = 6;
     panel->diceMovesParentTransform = faces;
 
-    Image* arrow = ui::Picture(root, "TurnArrow", art::TurnArrow(), {110 * s, 96}, {56, 56});
+    Image* arrow = ui::Picture(root, "TurnArrow", pictures.turnArrow, {110 * s, 96}, {56, 56});
     arrow->color = seatColour;
     panel->myTurnArrowIndicator = arrow->gameObject()->AddComponent<MyTurnArrowIndicator>();
     arrow->gameObject()->SetActive(false);
@@ -177,7 +180,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     // markers on the outer one, so that both can show at once.
     bool bottom = position == 0 || position == 3;
     panel->chatBubble = BuildChatBubble(root, left, bottom);
-    panel->skip_box = BuildSkipBox(root, bottom ? -150.0f : 150.0f);
+    panel->skip_box = BuildSkipBox(root, bottom ? -150.0f : 150.0f, pictures.skipMarker);
     panel->player_information = BuildStatistics(root);
 
     panel->movesText = ui::Label(root, "Moves", "", {110 * s, -140}, {230, 30}, 22, ui::Style::muted);

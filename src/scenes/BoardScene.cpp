@@ -52,6 +52,7 @@ struct Cells {
 
     std::vector<CellManager*> PathOf(int seat) const {
         std::vector<CellManager*> path;
+        path.reserve(geo::kPathLength);
         for (auto step : geo::Path(seat)) {
             switch (step.kind) {
                 case geo::PathStep::Kind::Track: path.push_back(track[step.index]); break;
@@ -133,6 +134,7 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
     for (int seat = 0; seat < geo::kSeats; ++seat) {
         auto spots = geo::BaseSpots(seat);
         auto sprite = art::Pawn(seat);
+        const std::vector<CellManager*> path = cells.PathOf(seat);  // the same for the seat's four pawns
         for (int i = 0; i < 4; ++i) {
             Object* o = ui::Node(board, "Pawn " + std::to_string(seat) + "." + std::to_string(i), spots[i], kPawnSize);
             // The pawn's own picture takes the clicks; its figure shows it.
@@ -141,7 +143,7 @@ std::array<std::vector<PawnController*>, geo::kSeats> BuildPawns(Object* board, 
             auto* button = o->AddComponent<Button>();
             button->interactable = false;
             auto* pawn = o->AddComponent<PawnController>();
-            pawn->path = cells.PathOf(seat);
+            pawn->path = path;
             // Hover and press tint the figure; a pawn that cannot be picked keeps its colours.
             button->targetGraphic = BuildFigure(o, seat, sprite, ring);
             button->disabledColor = Color::White();
@@ -241,16 +243,16 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     game->errorPanelController = overlays.error;
     game->pauseButton = overlays.pauseButton;
 
-    const SpriteRef idleDie = boardscene::IdleDie();
+    const boardscene::PanelArt panelArt = boardscene::LoadPanelArt();
     for (int position = 0; position < geo::kSeats; ++position) {
-        PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots);
+        PlayerInfoUIController* panel = boardscene::BuildPanel(canvas, position, bots, panelArt);
         Object* seatObject = engine.CreateObject("Seat " + std::to_string(position), canvas);
         seatObject->AddComponent<AudioSource>();
         auto* seat = seatObject->AddComponent<OfflinePlayerController>();
         seat->playerInfoUIController = panel;
         seat->pawns = pawns[position];
         seat->diceSprites = boardscene::DieFaces();
-        seat->starDice = idleDie;
+        seat->starDice = panelArt.idleDie;
         seat->diceMoveTemplate = overlays.diceTemplate;
         game->OfflinePlayerControllers.push_back(seat);
     }

@@ -36,8 +36,14 @@ engine::SpriteRef IdleDie();
 PanelNotice* BuildNotice(engine::Object* parent, engine::Vec2 pos = {0, -20}, engine::Vec2 size = {380, 90},
                          float fontSize = 40);
 
+// The pictures every seat's panel shows, looked up once for the four.
+struct PanelArt {
+    engine::SpriteRef timerRing, star, idleDie, turnArrow, skipMarker;
+};
+PanelArt LoadPanelArt();
+
 // The panel of one seat; its die button, collected faces and timer included.
-PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots);
+PlayerInfoUIController* BuildPanel(engine::Object* canvas, int position, botdetails* bots, const PanelArt& art);
 
 // The chat of a match in a room: the field, the quick phrases and the button
 // that opens them, in place of `hint` while they show (hidden until then).

@@ -14,20 +14,20 @@ namespace crossrace::scenes::ui {
 
 using namespace engine;
 
-Object* Node(Object* parent, const std::string& name, Vec2 pos, Vec2 size) {
+Object* Node(Object* parent, std::string_view name, Vec2 pos, Vec2 size) {
     Object* o = Engine::Current().CreateObject(name, parent);
     o->rect().anchoredPosition = pos;
     o->rect().sizeDelta = size;
     return o;
 }
 
-Object* FullScreen(Object* parent, const std::string& name) {
+Object* FullScreen(Object* parent, std::string_view name) {
     Object* o = Engine::Current().CreateObject(name, parent);
     o->rect().Stretch();
     return o;
 }
 
-Image* Panel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color color, float radius,
+Image* Panel(Object* parent, std::string_view name, Vec2 pos, Vec2 size, Color color, float radius,
              SpriteRef sprite) {
     Object* o = Node(parent, name, pos, size);
     auto* img = o->AddComponent<Image>();
@@ -40,7 +40,7 @@ Image* Panel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color
     return img;
 }
 
-Image* Picture(Object* parent, const std::string& name, SpriteRef sprite, Vec2 pos, Vec2 size) {
+Image* Picture(Object* parent, std::string_view name, SpriteRef sprite, Vec2 pos, Vec2 size) {
     Object* o = Node(parent, name, pos, size);
     auto* img = o->AddComponent<Image>();
     img->sprite = std::move(sprite);
@@ -49,7 +49,7 @@ Image* Picture(Object* parent, const std::string& name, SpriteRef sprite, Vec2 p
     return img;
 }
 
-Text* Label(Object* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
+Text* Label(Object* parent, std::string_view name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
             Color color, Text::Align align) {
     Object* o = Node(parent, name, pos, size);
     auto* t = o->AddComponent<Text>();
@@ -60,7 +60,7 @@ Text* Label(Object* parent, const std::string& name, const std::string& text, Ve
     return t;
 }
 
-Button* TextButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+Button* TextButton(Object* parent, std::string_view name, const std::string& label, Vec2 pos, Vec2 size,
                    std::function<void()> onClick, Color color, float fontSize) {
     Image* bg = Panel(parent, name, pos, size, color, size.y / 2);
     auto* b = bg->gameObject()->AddComponent<Button>();
@@ -79,7 +79,7 @@ Text* ButtonLabel(Button* button) {
 
 SpriteRef Art(const std::string& path) { return Resources::LoadSprite(path); }
 
-Image* ArtImage(Object* parent, const std::string& name, const std::string& path, Vec2 pos, Vec2 size,
+Image* ArtImage(Object* parent, std::string_view name, const std::string& path, Vec2 pos, Vec2 size,
                 Color fallback) {
     if (SpriteRef sprite = Art(path)) return Picture(parent, name, std::move(sprite), pos, size);
     Image* shape = Panel(parent, name, pos, size, fallback, std::min(size.x, size.y) / 4);
@@ -87,7 +87,7 @@ Image* ArtImage(Object* parent, const std::string& name, const std::string& path
     return shape;
 }
 
-Image* Background(Object* parent, const std::string& name) {
+Image* Background(Object* parent, std::string_view name) {
     Object* o = FullScreen(parent, name);
     auto* img = o->AddComponent<Image>();
     img->color = Style::background;
@@ -95,7 +95,7 @@ Image* Background(Object* parent, const std::string& name) {
     return img;
 }
 
-Image* Overlay(Object* parent, const std::string& name) {
+Image* Overlay(Object* parent, std::string_view name) {
     // The canvas's longer side both ways, so that it covers everything from a
     // smaller parent, on a portrait canvas and a wide one alike.
     Image* img = Panel(parent, name, {0, 0}, {1920, 1920}, Color(0, 0, 0, 0.6f), 0);
@@ -103,7 +103,7 @@ Image* Overlay(Object* parent, const std::string& name) {
     return img;
 }
 
-Image* ArtPanel(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color color) {
+Image* ArtPanel(Object* parent, std::string_view name, Vec2 pos, Vec2 size, Color color) {
     // The panel art is white, to be tinted.
     return Panel(parent, name, pos, size, color, Style::radius, art::PanelSprite());
 }
@@ -119,7 +119,7 @@ Object* Logo(Object* parent, Vec2 pos, Vec2 size) {
     return logo;
 }
 
-Button* MenuButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+Button* MenuButton(Object* parent, std::string_view name, const std::string& label, Vec2 pos, Vec2 size,
                    std::function<void()> onClick, const std::string& iconPath, Color color, float fontSize) {
     Button* b = TextButton(parent, name, label, pos, size, std::move(onClick), color, fontSize);
     if (SpriteRef sprite = art::ButtonSprite()) {
@@ -139,14 +139,14 @@ Button* MenuButton(Object* parent, const std::string& name, const std::string& l
     return b;
 }
 
-Button* SecondaryButton(Object* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+Button* SecondaryButton(Object* parent, std::string_view name, const std::string& label, Vec2 pos, Vec2 size,
                         std::function<void()> onClick, const std::string& iconPath, Color color, float fontSize) {
     Button* b = MenuButton(parent, name, label, pos, size, std::move(onClick), iconPath, color, fontSize);
     ButtonLabel(b)->color = Style::text;
     return b;
 }
 
-Object* PopUp(Object* canvas, const std::string& name, Vec2 size) {
+Object* PopUp(Object* canvas, std::string_view name, Vec2 size) {
     Object* root = Node(canvas, name, {0, 0}, {1080, 1920});
     Overlay(root, "Shade");
     Object* panel = ArtPanel(root, "Panel", {0, 0}, size)->gameObject();
@@ -154,7 +154,7 @@ Object* PopUp(Object* canvas, const std::string& name, Vec2 size) {
     return panel;
 }
 
-Button* IconButton(Object* parent, const std::string& name, const std::string& iconPath,
+Button* IconButton(Object* parent, std::string_view name, const std::string& iconPath,
                    const std::string& fallbackText, Vec2 pos, float diameter, std::function<void()> onClick,
                    Color color) {
     Image* bg = Panel(parent, name, pos, {diameter, diameter}, color, diameter / 2);
@@ -169,7 +169,7 @@ Button* IconButton(Object* parent, const std::string& name, const std::string& i
     return b;
 }
 
-InputField* TextField(Object* parent, const std::string& name, const std::string& placeholder, Vec2 pos, Vec2 size,
+InputField* TextField(Object* parent, std::string_view name, const std::string& placeholder, Vec2 pos, Vec2 size,
                       float fontSize) {
     Image* bg = Panel(parent, name, pos, size, Style::panelLight, Style::radius);
     auto* field = bg->gameObject()->AddComponent<InputField>();
@@ -182,7 +182,7 @@ InputField* TextField(Object* parent, const std::string& name, const std::string
     return field;
 }
 
-Toggle* Switch(Object* parent, const std::string& name, Vec2 pos, float side, std::function<void(bool)> onChange) {
+Toggle* Switch(Object* parent, std::string_view name, Vec2 pos, float side, std::function<void(bool)> onChange) {
     Image* box = Panel(parent, name, pos, {side, side}, Style::panelLight, side / 4);
     auto* toggle = box->gameObject()->AddComponent<Toggle>();
     Vec2 markSize{side * 0.7f, side * 0.7f};

@@ -525,3 +525,39 @@ TEST_F(Lifecycle, ChangesDuringTheUpdatePassHoldPastSixtyFourUpdaters) {
     }
     EXPECT_EQ(Updates(journal, 0, journal.size()), expected);
 }
+
+namespace {
+int g_updates = 0;
+class CountsInPrivate : public Component {
+    void Update() override { ++g_updates; }
+};
+class CountsInPublic : public Component {
+public:
+    void Update() override { ++g_updates; }
+};
+class InheritsACount : public CountsInPublic {};
+class ClonesACount : public Cloneable<ClonesACount, CountsInPublic> {};
+class CountsInStart : public Component {
+    void Start() override { ++g_updates; }
+};
+}  // namespace
+
+// Components that keep the default Update are never visited; every other
+// way of having an Update still gets one each frame.
+TEST(UpdatePass, EveryUpdateOtherThanTheDefaultRuns) {
+    Engine engine;
+    Object* o = engine.CreateObject("o");
+    o->AddComponent<CountsInPrivate>();
+    o->AddComponent<CountsInPublic>();
+    o->AddComponent<InheritsACount>();
+    o->AddComponent<ClonesACount>();
+    o->AddComponent<CountsInStart>();
+    engine.Instantiate(*o, nullptr);
+    g_updates = 0;
+    engine.Step(0.01);
+    // o's Start, the four Updates of o and the one of the clone (the only
+    // component that clones).
+    EXPECT_EQ(g_updates, 1 + 4 + 1);
+    engine.Step(0.01);
+    EXPECT_EQ(g_updates, 6 + 5);
+}

@@ -22,6 +22,7 @@ bool HeadlessAudio::IsPlaying(const AudioSource* source) const {
 }
 
 void HeadlessAudio::Forget(const Component* source) {
+    if (looping_.empty()) return;
     std::erase_if(looping_, [&](const AudioSource* s) { return static_cast<const Component*>(s) == source; });
 }
 

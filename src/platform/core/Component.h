@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/RectTransform.h"
 
@@ -61,6 +62,9 @@ public:
     // that can be cloned override it (see Cloneable).
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
+    // Set by a tween linked to it: teardown looks for linked tweens only then.
+    void MarkTweenLinked() { tweenLinked_ = true; }
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -90,6 +94,17 @@ private:
     friend class Engine;
     friend class Object;
 
+    // Whether T has an Update other than the default one, its own or a base's.
+    // One that keeps the default never gets a place among the updaters. When
+    // it cannot tell (an override it may not name), it says yes.
+    template <class T>
+    static constexpr bool HasOwnUpdate() {
+        if constexpr (requires { &T::Update; })
+            return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        else
+            return true;
+    }
+
     Object* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -102,6 +117,7 @@ private:
     // scheduler anything of it to stop or forget.
     bool startedRoutine_ = false;
     bool invoked_ = false;
+    bool tweenLinked_ = false;
     bool sleeping_ = false;
     std::uint8_t waitsFor_ = 0;  // the engine's wake-up events it sleeps on
     // Where it stands among the engine's updaters, which frames update in the

@@ -98,11 +98,13 @@ void Engine::DestroyAllButPersistent() {
         if (!root->persistent_) Destroy(root.get());
 }
 
-Object* Engine::CreateObject(const std::string& name, Object* parent) {
+Object* Engine::CreateObject(std::string_view name, Object* parent) {
     std::unique_ptr<Object> owned(new Object(*this, name));
     Object* raw = owned.get();
     if (parent) {
         raw->parent_ = parent;
+        // Room for a few at once, as for components.
+        if (parent->children_.capacity() == 0) parent->children_.reserve(4);
         parent->children_.push_back(std::move(owned));
         Object::ChildrenChanged(parent);
         raw->activeInHierarchy_ = parent->activeInHierarchy_;
@@ -182,9 +184,11 @@ void Engine::FlushPendingAwake() {
 
 void Engine::AwakeAndEnable(Component* c) {
     c->awoken_ = true;
-    c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
-    updaters_.push_back(c);
-    if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
+    if (c->wantsUpdate_) {
+        c->updateSlot_ = static_cast<std::uint32_t>(updaters_.size());
+        updaters_.push_back(c);
+        if (updaters_.size() > updating_.size() * 64) updating_.push_back(0);
+    }
     pendingStart_.push_back(c);
     c->Awake();
     if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {
@@ -303,16 +307,16 @@ void Engine::TearDown(Component* c) {
     if (c->awoken_) c->OnDestroy();
     if (c->startedRoutine_) scheduler_.StopAll(c);
     if (c->invoked_) scheduler_.CancelInvokes(c);
-    tweens_->KillLinked(c);
+    if (c->tweenLinked_) tweens_->KillLinked(c);
     if (c->waitsFor_) std::erase(eventSleepers_, c);
-    input_->Forget(c);
+    if (input_->HoldsAny()) input_->Forget(c);
     audio_->Forget(c);
 }
 
 void Engine::TearDownTree(Object& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) TearDown(object.components_[i].get());
     for (std::size_t i = 0; i < object.children_.size(); ++i) TearDownTree(*object.children_[i]);
-    tweens_->KillTarget(&object);
+    if (object.tweened_) tweens_->KillTarget(&object);
 }
 
 void Engine::FlushDestroyed() {

@@ -67,7 +67,7 @@ public:
     std::uint64_t ScenesLoaded() const { return scenesLoaded_; }
 
     // Objects.
-    Object* CreateObject(const std::string& name, Object* parent = nullptr);
+    Object* CreateObject(std::string_view name, Object* parent = nullptr);
     // A copy of an object with its children and clonable components.
     Object* Instantiate(const Object& original, Object* parent);
     void Destroy(Object* object);

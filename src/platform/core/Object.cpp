@@ -1,18 +1,55 @@
 #include "platform/core/Object.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Sanitizer.h"
 
 namespace engine {
 
-Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+namespace {
+// The kept blocks, threaded through themselves, so that the list needs no
+// destructor and takes objects freed late at exit too.
+struct FreeBlock {
+    FreeBlock* next;
+};
+constexpr int kKeptBlocks = 1024;
+thread_local FreeBlock* g_freeBlocks = nullptr;
+thread_local int g_keptBlocks = 0;
+}  // namespace
+
+void* Object::operator new(std::size_t size) {
+    if (size == sizeof(Object) && g_freeBlocks) {
+        FreeBlock* block = g_freeBlocks;
+        g_freeBlocks = block->next;
+        --g_keptBlocks;
+        CROSSRACE_UNPOISON(block, sizeof(Object));
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void Object::operator delete(void* p, std::size_t size) {
+    if (size == sizeof(Object) && g_keptBlocks < kKeptBlocks) {
+        g_freeBlocks = ::new (p) FreeBlock{g_freeBlocks};
+        ++g_keptBlocks;
+        // A kept block is as good as freed: the sanitizer reports any use of it.
+        CROSSRACE_POISON(static_cast<char*>(p) + sizeof(FreeBlock), sizeof(Object) - sizeof(FreeBlock));
+        return;
+    }
+    ::operator delete(p);
+}
+
+Object::Object(Engine& engine, std::string_view name) : engine_(&engine), name_(name) {}
 
 Object::~Object() = default;
 
 void Object::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->object_ = this;
+    // Room for a few at once: most objects get one to four, one by one.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(component));
     engine_->Attached(raw);
 }
@@ -111,6 +148,7 @@ void Object::SetParent(Object* newParent) {
     from.erase(it);
     ChildrenChanged(parent_);
     auto& to = newParent ? newParent->children_ : engine_->roots_;
+    if (to.capacity() == 0) to.reserve(4);
     to.push_back(std::move(self));
     parent_ = newParent;
     ChildrenChanged(parent_);

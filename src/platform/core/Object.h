@@ -52,6 +52,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ~Object();
+    static void operator delete(void* p, std::size_t size);
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -93,6 +94,7 @@ public:
     T* AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
+        if constexpr (!Component::HasOwnUpdate<T>()) raw->wantsUpdate_ = false;
         Attach(std::move(owned));
         return raw;
     }
@@ -142,10 +144,17 @@ public:
 
     Engine& engine() const { return *engine_; }
 
+    // Set by the tweens for an object they move: teardown looks for its
+    // tweens only if some tween ever did.
+    void MarkTweened() { tweened_ = true; }
+
 private:
     friend class Engine;
     friend class Component;
-    Object(Engine& engine, std::string name);
+    Object(Engine& engine, std::string_view name);
+    // A match makes and frees hundreds of objects, all of one size: freed
+    // blocks are kept for the next ones (see operator delete).
+    static void* operator new(std::size_t size);
 
     void Attach(std::unique_ptr<Component> component);
     void ChangeActive(bool value);
@@ -168,6 +177,7 @@ private:
     Object* parent_ = nullptr;
     std::uint64_t childrenVersion_ = 1;
     bool sleepers_ = false;  // a component sleeps until the children change
+    bool tweened_ = false;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

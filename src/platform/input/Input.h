@@ -55,6 +55,8 @@ public:
     void BeginFrame();
     void Dispatch(Engine& engine);
     void Forget(const Component* component);
+    // Whether it holds a widget that Forget could let go of.
+    bool HoldsAny() const { return pressed_ || hovered_ || focused_; }
 
 private:
     struct Event {

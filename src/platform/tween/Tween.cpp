@@ -2,16 +2,8 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define CROSSRACE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define CROSSRACE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define CROSSRACE_POISON(p, n) ((void)(p), (void)(n))
-#define CROSSRACE_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 #include "platform/core/Engine.h"
+#include "platform/core/Sanitizer.h"
 #include "platform/tween/TweenManager.h"
 
 namespace engine {
@@ -82,6 +74,7 @@ std::shared_ptr<TweenData> NewTween(TweenData::Kind kind, Object* target, Vec3 t
     auto d = NewData();
     d->kind = kind;
     d->target = target;
+    if (target) target->MarkTweened();
     d->to = to;
     d->duration = duration;
     return d;
@@ -139,7 +132,9 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
 }
 
 Tween& Tween::SetLink(Component* component) {
-    if (data_) data_->link = component;
+    if (!data_) return *this;
+    data_->link = component;
+    if (component) component->MarkTweenLinked();
     return *this;
 }
 
