@@ -126,6 +126,13 @@ void Scheduler::StopAll(const Component* owner) {
 }
 
 void Scheduler::Push(const Entry& entry) {
+    if (entry.due == now_)
+        soon_.push_back(entry);
+    else
+        PushTimed(entry);
+}
+
+void Scheduler::PushTimed(const Entry& entry) {
     timed_.push_back(entry);
     std::push_heap(timed_.begin(), timed_.end(), Later{});
 }
@@ -199,25 +206,44 @@ bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const 
                        [&](auto& record) { return record.id && record.owner == owner && record.name == name; });
 }
 
+void Scheduler::Run(const Entry& entry) {
+    if (entry.isRoutine) {
+        Resume(entry.id);
+    } else if (HasInvoke(entry.id)) {
+        auto fn = FreeInvoke(SlotOf(entry.id));
+        fn();
+    }
+}
+
 int Scheduler::RunDue() {
     int ran = 0;
+    // Those due at an earlier frame's time first, as the heap would order
+    // them; those scheduled in this frame wait for the next one.
+    if (!soon_.empty()) {
+        while (soonHead_ < soon_.size() && soon_[soonHead_].seq < frameSeq_) {
+            Entry entry = soon_[soonHead_++];
+            ++ran;
+            Run(entry);
+        }
+        if (soonHead_ == soon_.size())
+            soon_.clear();
+        else
+            soon_.erase(soon_.begin(), soon_.begin() + static_cast<std::ptrdiff_t>(soonHead_));
+        soonHead_ = 0;
+    }
     notYet_.clear();
     while (!timed_.empty() && timed_.front().due <= now_) {
         Entry entry = Pop();
-        // Scheduled during this frame: it waits for the next one.
+        // Scheduled during this frame: it waits for the next one. (Only the
+        // list above holds those due at once, so this is a guard.)
         if (entry.seq >= frameSeq_) {
             notYet_.push_back(entry);
             continue;
         }
         ++ran;
-        if (entry.isRoutine) {
-            Resume(entry.id);
-        } else if (HasInvoke(entry.id)) {
-            auto fn = FreeInvoke(SlotOf(entry.id));
-            fn();
-        }
+        Run(entry);
     }
-    for (const Entry& entry : notYet_) Push(entry);
+    for (const Entry& entry : notYet_) PushTimed(entry);
     if (!polls_.empty()) {
         auto polls = std::move(polls_);
         polls_.clear();
@@ -248,6 +274,8 @@ int Scheduler::RunEndOfFrame() {
 double Scheduler::NextDue() const {
     if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
     // Cancelled calls and stopped routines leave their entry behind; drop those.
+    while (soonHead_ < soon_.size() && Stale(soon_[soonHead_])) ++soonHead_;
+    if (soonHead_ < soon_.size()) return soon_[soonHead_].due;
     while (!timed_.empty() && Stale(timed_.front())) Pop();
     return timed_.empty() ? std::numeric_limits<double>::infinity() : timed_.front().due;
 }

@@ -86,8 +86,11 @@ private:
     };
 
     void Push(const Entry& entry);
+    void PushTimed(const Entry& entry);
     Entry Pop() const;
     bool Stale(const Entry& entry) const;
+    // Runs what the entry stands for: a routine's resume or a delayed call.
+    void Run(const Entry& entry);
     void Resume(std::uint64_t id);
     void Destroy(std::uint64_t id);
     // Frees the slot and hands over what it was to call.
@@ -102,6 +105,13 @@ private:
     // Cancelled entries stay until they reach the front.
     mutable std::vector<Entry> timed_;
     std::vector<Entry> notYet_;
+    // Entries due at the time they were scheduled at (a wait for the next
+    // frame, a call without delay), in the order of scheduling from `soonHead_`
+    // on. Each is due at the time of the frame that scheduled it, so it comes
+    // before everything in the heap, all of which was due later than that:
+    // the order is the heap's, without the heap's work.
+    mutable std::vector<Entry> soon_;
+    mutable std::size_t soonHead_ = 0;
     std::vector<std::uint64_t> endOfFrame_;
     std::vector<std::uint64_t> endOfFrameRunning_;
     std::vector<Poll> polls_;
