@@ -3,7 +3,6 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "platform/core/Random.h"
-#include "state/AppConstants.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "match/OfflineGameplay.h"
@@ -11,6 +10,15 @@
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
+
+namespace {
+// GetCellPoint's kill case alone: a lone opponent on a square that is not
+// protected. The roll only asks for that, so the rest of the scoring is left.
+bool CanKillOn(const CellManager& cell, const PawnController& pawn) {
+    return !cell.isProtectedPlace && cell._pawnInTheCell.size() == 1 &&
+           cell._pawnInTheCell[0]->playerIndex != pawn.playerIndex;
+}
+}  // namespace
 
 BotController& BotController::Instance() {
     static BotController instance;
@@ -34,8 +42,7 @@ bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& 
         for (int k = 1; k <= 6; ++k) {
             int target = c + k;
             if (target >= static_cast<int>(path.size())) break;
-            if (path[target]->GetCellPoint(pawn) == AppConstants::CellValueWhenCanKillEnemyPawn)
-                availableMoves.push_back(k);
+            if (CanKillOn(*path[target], *pawn)) availableMoves.push_back(k);
         }
     }
     return true;
