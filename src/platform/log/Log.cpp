@@ -132,12 +132,19 @@ int Log::AddSink(Sink sink) {
     auto& s = State();
     int id = s.nextSink++;
     s.sinks[id] = std::move(sink);
+    Recheck();
     return id;
 }
 
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
+void Log::RemoveSink(int id) {
+    State().sinks.erase(id);
+    Recheck();
+}
 
-void Log::SetStderr(bool on) { State().toStderr = on; }
+void Log::SetStderr(bool on) {
+    State().toStderr = on;
+    Recheck();
+}
 
 void Log::SetVerbose(bool on) { State().verbose = on; }
 
@@ -147,16 +154,20 @@ bool Log::OpenFile(const std::string& path) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     State().fd = OpenLocked(path);
+    Recheck();
     return State().fd >= 0;
 }
 
-void Log::CloseFile() { State().Close(); }
+void Log::CloseFile() {
+    State().Close();
+    Recheck();
+}
 
 void Log::Flush() { State().FlushPending(); }
 
-bool Log::Quiet() {
+void Log::Recheck() {
     auto& s = State();
-    return !s.toStderr && s.fd < 0 && s.sinks.empty();
+    quiet_ = !s.toStderr && s.fd < 0 && s.sinks.empty();
 }
 
 }  // namespace engine

@@ -49,7 +49,13 @@ public:
     static bool OpenFile(const std::string& path);
     static void CloseFile();
     static void Flush();
-    static bool Quiet();  // nothing would take a line: lines cost nothing
+    // Nothing would take a line: lines cost nothing. Inline, as it is asked
+    // before each of the many lines a match might write.
+    static bool Quiet() { return quiet_; }
+
+private:
+    static void Recheck();  // after the terminal, the file or the listeners change
+    static inline bool quiet_ = false;  // the terminal is on at first
 };
 
 }  // namespace engine
