@@ -144,10 +144,6 @@ Scheduler::Entry Scheduler::Pop() const {
     return entry;
 }
 
-bool Scheduler::Stale(const Entry& e) const {
-    return e.isRoutine ? !Find(e.id) : !HasInvoke(e.id);
-}
-
 void Scheduler::ResumeAt(RoutineState* state, double due) {
     // A wait of NaN or less than nothing is a wait for the next frame; NaN in
     // the heap would stop everything after it.
@@ -215,7 +211,7 @@ void Scheduler::Run(const Entry& entry) {
     }
 }
 
-int Scheduler::RunDue() {
+int Scheduler::RunDueNow() {
     int ran = 0;
     // Those due at an earlier frame's time first, as the heap would order
     // them; those scheduled in this frame wait for the next one.
@@ -260,8 +256,7 @@ int Scheduler::RunDue() {
     return ran;
 }
 
-int Scheduler::RunEndOfFrame() {
-    if (endOfFrame_.empty()) return 0;
+int Scheduler::RunEndOfFrameNow() {
     // Those that wait again wait for the next frame's end. The two lists swap
     // so that neither gives its room back.
     endOfFrameRunning_.swap(endOfFrame_);
@@ -271,8 +266,7 @@ int Scheduler::RunEndOfFrame() {
     return ran;
 }
 
-double Scheduler::NextDue() const {
-    if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
+double Scheduler::NextDueNow() const {
     // Cancelled calls and stopped routines leave their entry behind; drop those.
     while (soonHead_ < soon_.size() && Stale(soon_[soonHead_])) ++soonHead_;
     if (soonHead_ < soon_.size()) return soon_[soonHead_].due;

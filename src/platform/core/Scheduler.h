@@ -51,13 +51,22 @@ public:
         now_ = now;
         frameSeq_ = nextSeq_;
     }
-    // Each returns how many routines and delayed calls it ran.
-    int RunDue();
-    int RunEndOfFrame();
+    // Each returns how many routines and delayed calls it ran. Most frames
+    // have nothing due: that is found out here, inline in the frame loop.
+    int RunDue() {
+        if (soon_.empty() && polls_.empty() && (timed_.empty() || timed_.front().due > now_)) return 0;
+        return RunDueNow();
+    }
+    int RunEndOfFrame() { return endOfFrame_.empty() ? 0 : RunEndOfFrameNow(); }
 
     // The earliest time something is due; -inf when something waits for the
     // next frame, +inf when nothing waits.
-    double NextDue() const;
+    double NextDue() const {
+        if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
+        // Asked before every frame: the usual answer is the heap's live front.
+        if (soonHead_ == soon_.size() && !timed_.empty() && !Stale(timed_.front())) return timed_.front().due;
+        return NextDueNow();
+    }
 
 private:
     // Scheduled during this frame when its seq is frameSeq_ or later.
@@ -85,10 +94,13 @@ private:
         std::function<bool()> condition;
     };
 
+    int RunDueNow();
+    double NextDueNow() const;
+    int RunEndOfFrameNow();
     void Push(const Entry& entry);
     void PushTimed(const Entry& entry);
     Entry Pop() const;
-    bool Stale(const Entry& entry) const;
+    bool Stale(const Entry& e) const { return e.isRoutine ? !Find(e.id) : !HasInvoke(e.id); }
     // Runs what the entry stands for: a routine's resume or a delayed call.
     void Run(const Entry& entry);
     void Resume(std::uint64_t id);
