@@ -97,19 +97,11 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     return false;
 }
 
-// The names of the match's delayed calls, kept once for the process: a call
-// carries its name's index, not a copy of it. There are a handful.
 std::uint32_t MatchPause::NameIndex(std::string_view name) {
-    auto& names = Names();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<std::uint32_t>(i);
-    names.emplace_back(name);
-    return static_cast<std::uint32_t>(names.size() - 1);
-}
-
-std::vector<std::string>& MatchPause::Names() {
-    static std::vector<std::string> names;
-    return names;
+    for (std::size_t i = 0; i < _names.size(); ++i)
+        if (_names[i] == name) return static_cast<std::uint32_t>(i);
+    _names.emplace_back(name);
+    return static_cast<std::uint32_t>(_names.size() - 1);
 }
 
 void MatchPause::Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn) {
@@ -145,7 +137,7 @@ void MatchPause::Fire(Call call) {
         return;
     }
     engine::Component* owner = call.owner;
-    std::string_view name = Names()[call.name];
+    std::string_view name = _names[call.name];
     owner->Invoke(name, left, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 
