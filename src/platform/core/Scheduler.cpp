@@ -72,18 +72,22 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
     ++ownedIn_[OwnerBucket(owner)];
     ++running_;
     auto id = state->id;
-    Resume(id);  // runs at once up to its first wait
-    return IsRunning(id) ? id : 0;
+    ResumeNow(state);  // at once up to its first wait; a new routine has no gate
+    return slots_[slot].id == id ? id : 0;
 }
 
 void Scheduler::Resume(std::uint64_t id) {
     RoutineState* state = Find(id);
     if (!state) return;
     if (auto gate = std::exchange(state->gate, nullptr); gate && !gate(state->gateData, *state)) return;
+    ResumeNow(state);
+}
+
+void Scheduler::ResumeNow(RoutineState* state) {
     state->running = true;
     state->leaf.resume();
     state->running = false;
-    if (state->stopRequested || state->root.done()) Destroy(id);
+    if (state->stopRequested || state->root.done()) Free(state);
 }
 
 void Scheduler::Destroy(std::uint64_t id) {
@@ -93,7 +97,11 @@ void Scheduler::Destroy(std::uint64_t id) {
         state->stopRequested = true;
         return;
     }
-    auto slot = SlotOf(id);
+    Free(state);
+}
+
+void Scheduler::Free(RoutineState* state) {
+    auto slot = SlotOf(state->id);
     slots_[slot].id = 0;
     freeSlots_.push_back(slot);
     --ownedIn_[OwnerBucket(state->owner)];

@@ -104,7 +104,11 @@ private:
     // Runs what the entry stands for: a routine's resume or a delayed call.
     void Run(const Entry& entry);
     void Resume(std::uint64_t id);
+    // Resumes a live routine that is past its gate; frees it when it ends.
+    void ResumeNow(RoutineState* state);
     void Destroy(std::uint64_t id);
+    // Frees a live routine that is not running.
+    void Free(RoutineState* state);
     // Frees the slot and hands over what it was to call.
     std::function<void()> FreeInvoke(std::size_t slot);
 
