@@ -61,13 +61,13 @@ void MatchPause::Waiting::await_suspend(std::coroutine_handle<engine::Routine::p
     engine::RoutineState* state = h.promise().root;
     state->leaf = h;
     MatchPause* pause = Current();
-    _due = Now() + _seconds;
+    auto& engine = engine::Engine::Current();
+    _due = engine.time() + _seconds;
     _held = pause ? pause->HeldSeconds() : 0;
     // The plain wait first: a match that is never held waits exactly as long.
     state->gate = &GoOn;
     state->gateData = this;
-    auto& engine = engine::Engine::Current();
-    engine.scheduler().ResumeAt(state, engine.time() + _seconds);
+    engine.scheduler().ResumeAt(state, _due);
 }
 
 // Each time a wait is over: resume, or wait on for the time the match was held.
@@ -75,11 +75,10 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     auto* wait = static_cast<Waiting*>(self);
     MatchPause* pause = Current();
     if (!pause) return true;
-    auto& engine = engine::Engine::Current();
     if (pause->IsHeld()) {
         state.gate = &GoOn;
         state.gateData = self;
-        engine.scheduler().ResumeWhen(&state, [] {
+        engine::Engine::Current().scheduler().ResumeWhen(&state, [] {
             auto* p = Current();
             return !p || !p->IsHeld();
         });
@@ -89,7 +88,8 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     if (now == wait->_held) return true;
     wait->_due += now - wait->_held;
     wait->_held = now;
-    double left = wait->_due - Now();
+    auto& engine = engine::Engine::Current();
+    double left = wait->_due - engine.time();
     if (left <= kEpsilon) return true;
     state.gate = &GoOn;
     state.gateData = self;
