@@ -27,7 +27,7 @@ BotController& BotController::Instance() {
 
 bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
                                             std::vector<int>& availableMoves) {
-    availableMoves = {};
+    availableMoves.clear();  // a new list; the caller's room is kept
     int r = engine::Random::Range(0, 3000);
     int divisor = GameManager::Instance().BotWinLogic;
     if (divisor < 1) {
