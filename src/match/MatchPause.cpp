@@ -61,13 +61,13 @@ void MatchPause::Waiting::await_suspend(std::coroutine_handle<engine::Routine::p
     engine::RoutineState* state = h.promise().root;
     state->leaf = h;
     MatchPause* pause = Current();
-    _due = Now() + _seconds;
+    auto& engine = engine::Engine::Current();
+    _due = engine.time() + _seconds;
     _held = pause ? pause->HeldSeconds() : 0;
     // The plain wait first: a match that is never held waits exactly as long.
     state->gate = &GoOn;
     state->gateData = this;
-    auto& engine = engine::Engine::Current();
-    engine.scheduler().ResumeAt(state, engine.time() + _seconds);
+    engine.scheduler().ResumeAt(state, _due);
 }
 
 // Each time a wait is over: resume, or wait on for the time the match was held.
@@ -75,11 +75,10 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     auto* wait = static_cast<Waiting*>(self);
     MatchPause* pause = Current();
     if (!pause) return true;
-    auto& engine = engine::Engine::Current();
     if (pause->IsHeld()) {
         state.gate = &GoOn;
         state.gateData = self;
-        engine.scheduler().ResumeWhen(&state, [] {
+        engine::Engine::Current().scheduler().ResumeWhen(&state, [] {
             auto* p = Current();
             return !p || !p->IsHeld();
         });
@@ -89,7 +88,8 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     if (now == wait->_held) return true;
     wait->_due += now - wait->_held;
     wait->_held = now;
-    double left = wait->_due - Now();
+    auto& engine = engine::Engine::Current();
+    double left = wait->_due - engine.time();
     if (left <= kEpsilon) return true;
     state.gate = &GoOn;
     state.gateData = self;
@@ -97,19 +97,11 @@ bool MatchPause::Waiting::GoOn(void* self, engine::RoutineState& state) {
     return false;
 }
 
-// The names of the match's delayed calls, kept once for the process: a call
-// carries its name's index, not a copy of it. There are a handful.
 std::uint32_t MatchPause::NameIndex(std::string_view name) {
-    auto& names = Names();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<std::uint32_t>(i);
-    names.emplace_back(name);
-    return static_cast<std::uint32_t>(names.size() - 1);
-}
-
-std::vector<std::string>& MatchPause::Names() {
-    static std::vector<std::string> names;
-    return names;
+    for (std::size_t i = 0; i < _names.size(); ++i)
+        if (_names[i] == name) return static_cast<std::uint32_t>(i);
+    _names.emplace_back(name);
+    return static_cast<std::uint32_t>(_names.size() - 1);
 }
 
 void MatchPause::Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn) {
@@ -145,7 +137,7 @@ void MatchPause::Fire(Call call) {
         return;
     }
     engine::Component* owner = call.owner;
-    std::string_view name = Names()[call.name];
+    std::string_view name = _names[call.name];
     owner->Invoke(name, left, [call = std::move(call)]() mutable { Fire(std::move(call)); });
 }
 

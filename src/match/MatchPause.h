@@ -69,7 +69,7 @@ private:
     // A delayed call that came due while the match was held, or is on its way.
     struct Call {
         engine::Component* owner;
-        std::uint32_t name;  // in Names()
+        std::uint32_t name;  // in _names
         double due;   // engine time it is due at, counting the holds up to `held`
         double held;  // HeldSeconds() when `due` was reckoned
         std::function<void()> fn;
@@ -77,7 +77,9 @@ private:
     static void Fire(Call call);
     double HeldSecondsWhileHeld() const;
     static std::uint32_t NameIndex(std::string_view name);
-    static std::vector<std::string>& Names();
+    // The names of the match's delayed calls, kept once for the process: a
+    // call carries its name's index, not a copy of it. There are a handful.
+    static inline std::vector<std::string> _names;
     void Changed(bool wasHeld);
 
     int _holders = 0;

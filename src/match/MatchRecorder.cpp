@@ -40,12 +40,13 @@ std::vector<std::string> Names(const OfflineGameplay& game) {
     for (const auto* seat : game.orderedOfflinePlayerControllers) names.push_back(seat->myPlayer);
     return names;
 }
+}  // namespace
 
-void CloseOut() {
+void MatchRecorder::CloseOut() {
     if (S().out) std::fclose(S().out);
     S().out = nullptr;
+    _writing = false;
 }
-}  // namespace
 
 void MatchRecorder::OpenFolder(const std::string& folder) {
     CloseOut();
@@ -95,6 +96,7 @@ void MatchRecorder::Begin(const OfflineGameplay& game) {
     if (S().folder.empty() && S().file.empty()) return;
     std::string path = S().folder.empty() ? S().file : NextFile();
     S().out = std::fopen(path.c_str(), "w");
+    _writing = S().out != nullptr;
     if (!S().out) {
         engine::Log::Error("Cannot write the match record " + path);
         return;
@@ -134,7 +136,7 @@ void MatchRecorder::Record(const OfflineGameplay& game, MatchRecord::Action& a) 
     Write(MatchRecord::ActionLine(a));
 }
 
-void MatchRecorder::AppliedTurn(const OfflineGameplay& game, const std::string& userId) {
+void MatchRecorder::RecordTurn(const OfflineGameplay& game, const std::string& userId) {
     if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Turn;
@@ -142,7 +144,7 @@ void MatchRecorder::AppliedTurn(const OfflineGameplay& game, const std::string& 
     Record(game, a);
 }
 
-void MatchRecorder::AppliedDice(const OfflineGameplay& game, int value) {
+void MatchRecorder::RecordDice(const OfflineGameplay& game, int value) {
     if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Dice;
@@ -152,7 +154,7 @@ void MatchRecorder::AppliedDice(const OfflineGameplay& game, int value) {
     Record(game, a);
 }
 
-void MatchRecorder::AppliedPawn(const OfflineGameplay& game, int seat, int pawn, int value) {
+void MatchRecorder::RecordPawn(const OfflineGameplay& game, int seat, int pawn, int value) {
     if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Pawn;

@@ -34,13 +34,26 @@ public:
     // An action applied: the turn given to a user id, a roll of the seat
     // holding the turn, a pawn choice, a turn that ran out (seats in the
     // shared order).
-    static void AppliedTurn(const OfflineGameplay& game, const std::string& userId);
-    static void AppliedDice(const OfflineGameplay& game, int value);
-    static void AppliedPawn(const OfflineGameplay& game, int seat, int pawn, int value);
+    // Asked for every action of a match: the test whether a record is being
+    // written is inline.
+    static void AppliedTurn(const OfflineGameplay& game, const std::string& userId) {
+        if (_writing) RecordTurn(game, userId);
+    }
+    static void AppliedDice(const OfflineGameplay& game, int value) {
+        if (_writing) RecordDice(game, value);
+    }
+    static void AppliedPawn(const OfflineGameplay& game, int seat, int pawn, int value) {
+        if (_writing) RecordPawn(game, seat, pawn, value);
+    }
     static void AppliedTimeout(const OfflineGameplay& game, int seat);
     static void End(const OfflineGameplay& game);
 
 private:
+    static void RecordTurn(const OfflineGameplay& game, const std::string& userId);
+    static void RecordDice(const OfflineGameplay& game, int value);
+    static void RecordPawn(const OfflineGameplay& game, int seat, int pawn, int value);
+    static void CloseOut();
+    static inline bool _writing = false;  // a record file is open
     static void Record(const OfflineGameplay& game, MatchRecord::Action& a);
     static void Write(const std::string& line);
     static std::string NextFile();

@@ -3,7 +3,6 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "platform/core/Random.h"
-#include "state/AppConstants.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "match/OfflineGameplay.h"
@@ -12,6 +11,15 @@
 
 namespace crossrace {
 
+namespace {
+// GetCellPoint's kill case alone: a lone opponent on a square that is not
+// protected. The roll only asks for that, so the rest of the scoring is left.
+bool CanKillOn(const CellManager& cell, const PawnController& pawn) {
+    return !cell.isProtectedPlace && cell._pawnInTheCell.size() == 1 &&
+           cell._pawnInTheCell[0]->playerIndex != pawn.playerIndex;
+}
+}  // namespace
+
 BotController& BotController::Instance() {
     static BotController instance;
     return instance;
@@ -19,7 +27,7 @@ BotController& BotController::Instance() {
 
 bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
                                             std::vector<int>& availableMoves) {
-    availableMoves = {};
+    availableMoves.clear();  // a new list; the caller's room is kept
     int r = engine::Random::Range(0, 3000);
     int divisor = GameManager::Instance().BotWinLogic;
     if (divisor < 1) {
@@ -34,8 +42,7 @@ bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& 
         for (int k = 1; k <= 6; ++k) {
             int target = c + k;
             if (target >= static_cast<int>(path.size())) break;
-            if (path[target]->GetCellPoint(pawn) == AppConstants::CellValueWhenCanKillEnemyPawn)
-                availableMoves.push_back(k);
+            if (CanKillOn(*path[target], *pawn)) availableMoves.push_back(k);
         }
     }
     return true;

@@ -436,7 +436,7 @@ void OfflinePlayerController::DoBotDiceRoll() {
         OnDiceClicked();
         return;
     }
-    std::vector<int> preferred;
+    auto& preferred = _botPreferred;
     BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
     if (preferred.empty()) {
         OnDiceClicked();

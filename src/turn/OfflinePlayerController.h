@@ -125,8 +125,10 @@ private:
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
-    // The Normal computer's best pawns of a roll; kept to keep its room.
+    // The Normal computer's best pawns of a roll, and the values it would
+    // steer a roll to; kept to keep their room.
     std::vector<PawnController*> _botCandidates;
+    std::vector<int> _botPreferred;
 };
 
 }  // namespace crossrace

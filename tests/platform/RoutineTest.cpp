@@ -294,3 +294,30 @@ TEST(DelayedCalls, RunInOrderOfDueTimeThenOfScheduling) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     EXPECT_DOUBLE_EQ(engine.time(), 1.0);
 }
+
+TEST(DelayedCalls, ThoseDueAtOnceComeBeforeThoseDueLaterAndWaitForTheNextFrame) {
+    testing_support::LogCapture log;
+    Engine engine;
+    auto* a = engine.CreateObject("a")->AddComponent<Probe>();
+    engine.Step(0.1);
+    std::vector<std::string> ran;
+    a->Invoke("t", 0.05, [&] {
+        ran.push_back("t 0.15");
+        a->Invoke("tz", 0, [&] { ran.push_back("tz"); });
+    });
+    a->Invoke("t", 0.15, [&] { ran.push_back("t 0.25"); });
+    a->Invoke("z", 0, [&] {
+        ran.push_back("z");
+        a->Invoke("zz", 0, [&] { ran.push_back("zz"); });
+    });
+    a->StartCoroutine([](std::vector<std::string>* out) -> Routine {
+        co_await NextFrame();
+        out->push_back("n");
+    }(&ran));
+    a->Invoke("z", 0, [&] { ran.push_back("z2"); });
+    engine.Step(0.1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"z", "n", "z2", "t 0.15"}));
+    ran.clear();
+    engine.Step(0.1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"zz", "tz", "t 0.25"}));
+}

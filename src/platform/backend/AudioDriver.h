@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/AudioClip.h"
@@ -29,7 +31,7 @@ class HeadlessAudio final : public AudioDriver {
 public:
     struct Played {
         const AudioSource* source;
-        std::string clip;
+        std::string_view clip;  // the clip's name, kept by the driver
         bool oneShot;
         bool loop;
     };
@@ -44,6 +46,17 @@ public:
     void Clear() { played_.clear(); }
 
 private:
+    // Each clip's name once: a match plays the same handful of clips
+    // thousands of times, so a play records a view, not a copy. The clips are
+    // kept, so that an address never stands for another clip.
+    std::string_view Name(const AudioClipRef& clip);
+    struct Known {
+        AudioClipRef clip;
+        std::string_view name;  // in names_
+    };
+    std::vector<Known> known_;
+    std::deque<std::string> names_;  // as at the clip's first play; a deque keeps them in place
+    std::size_t last_ = 0;           // the clip found last
     std::vector<Played> played_;
     std::vector<const AudioSource*> looping_;
 };

@@ -72,18 +72,22 @@ std::uint64_t Scheduler::Start(Component* owner, Routine routine) {
     ++ownedIn_[OwnerBucket(owner)];
     ++running_;
     auto id = state->id;
-    Resume(id);  // runs at once up to its first wait
-    return IsRunning(id) ? id : 0;
+    ResumeNow(state);  // at once up to its first wait; a new routine has no gate
+    return slots_[slot].id == id ? id : 0;
 }
 
 void Scheduler::Resume(std::uint64_t id) {
     RoutineState* state = Find(id);
     if (!state) return;
     if (auto gate = std::exchange(state->gate, nullptr); gate && !gate(state->gateData, *state)) return;
+    ResumeNow(state);
+}
+
+void Scheduler::ResumeNow(RoutineState* state) {
     state->running = true;
     state->leaf.resume();
     state->running = false;
-    if (state->stopRequested || state->root.done()) Destroy(id);
+    if (state->stopRequested || state->root.done()) Free(state);
 }
 
 void Scheduler::Destroy(std::uint64_t id) {
@@ -93,7 +97,11 @@ void Scheduler::Destroy(std::uint64_t id) {
         state->stopRequested = true;
         return;
     }
-    auto slot = SlotOf(id);
+    Free(state);
+}
+
+void Scheduler::Free(RoutineState* state) {
+    auto slot = SlotOf(state->id);
     slots_[slot].id = 0;
     freeSlots_.push_back(slot);
     --ownedIn_[OwnerBucket(state->owner)];
@@ -126,6 +134,13 @@ void Scheduler::StopAll(const Component* owner) {
 }
 
 void Scheduler::Push(const Entry& entry) {
+    if (entry.due == now_)
+        soon_.push_back(entry);
+    else
+        PushTimed(entry);
+}
+
+void Scheduler::PushTimed(const Entry& entry) {
     timed_.push_back(entry);
     std::push_heap(timed_.begin(), timed_.end(), Later{});
 }
@@ -135,10 +150,6 @@ Scheduler::Entry Scheduler::Pop() const {
     Entry entry = timed_.back();
     timed_.pop_back();
     return entry;
-}
-
-bool Scheduler::Stale(const Entry& e) const {
-    return e.isRoutine ? !Find(e.id) : !HasInvoke(e.id);
 }
 
 void Scheduler::ResumeAt(RoutineState* state, double due) {
@@ -199,25 +210,44 @@ bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const 
                        [&](auto& record) { return record.id && record.owner == owner && record.name == name; });
 }
 
-int Scheduler::RunDue() {
+void Scheduler::Run(const Entry& entry) {
+    if (entry.isRoutine) {
+        Resume(entry.id);
+    } else if (HasInvoke(entry.id)) {
+        auto fn = FreeInvoke(SlotOf(entry.id));
+        fn();
+    }
+}
+
+int Scheduler::RunDueNow() {
     int ran = 0;
+    // Those due at an earlier frame's time first, as the heap would order
+    // them; those scheduled in this frame wait for the next one.
+    if (!soon_.empty()) {
+        while (soonHead_ < soon_.size() && soon_[soonHead_].seq < frameSeq_) {
+            Entry entry = soon_[soonHead_++];
+            ++ran;
+            Run(entry);
+        }
+        if (soonHead_ == soon_.size())
+            soon_.clear();
+        else
+            soon_.erase(soon_.begin(), soon_.begin() + static_cast<std::ptrdiff_t>(soonHead_));
+        soonHead_ = 0;
+    }
     notYet_.clear();
     while (!timed_.empty() && timed_.front().due <= now_) {
         Entry entry = Pop();
-        // Scheduled during this frame: it waits for the next one.
+        // Scheduled during this frame: it waits for the next one. (Only the
+        // list above holds those due at once, so this is a guard.)
         if (entry.seq >= frameSeq_) {
             notYet_.push_back(entry);
             continue;
         }
         ++ran;
-        if (entry.isRoutine) {
-            Resume(entry.id);
-        } else if (HasInvoke(entry.id)) {
-            auto fn = FreeInvoke(SlotOf(entry.id));
-            fn();
-        }
+        Run(entry);
     }
-    for (const Entry& entry : notYet_) Push(entry);
+    for (const Entry& entry : notYet_) PushTimed(entry);
     if (!polls_.empty()) {
         auto polls = std::move(polls_);
         polls_.clear();
@@ -234,8 +264,7 @@ int Scheduler::RunDue() {
     return ran;
 }
 
-int Scheduler::RunEndOfFrame() {
-    if (endOfFrame_.empty()) return 0;
+int Scheduler::RunEndOfFrameNow() {
     // Those that wait again wait for the next frame's end. The two lists swap
     // so that neither gives its room back.
     endOfFrameRunning_.swap(endOfFrame_);
@@ -245,9 +274,10 @@ int Scheduler::RunEndOfFrame() {
     return ran;
 }
 
-double Scheduler::NextDue() const {
-    if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
+double Scheduler::NextDueNow() const {
     // Cancelled calls and stopped routines leave their entry behind; drop those.
+    while (soonHead_ < soon_.size() && Stale(soon_[soonHead_])) ++soonHead_;
+    if (soonHead_ < soon_.size()) return soon_[soonHead_].due;
     while (!timed_.empty() && Stale(timed_.front())) Pop();
     return timed_.empty() ? std::numeric_limits<double>::infinity() : timed_.front().due;
 }

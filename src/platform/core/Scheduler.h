@@ -51,13 +51,22 @@ public:
         now_ = now;
         frameSeq_ = nextSeq_;
     }
-    // Each returns how many routines and delayed calls it ran.
-    int RunDue();
-    int RunEndOfFrame();
+    // Each returns how many routines and delayed calls it ran. Most frames
+    // have nothing due: that is found out here, inline in the frame loop.
+    int RunDue() {
+        if (soon_.empty() && polls_.empty() && (timed_.empty() || timed_.front().due > now_)) return 0;
+        return RunDueNow();
+    }
+    int RunEndOfFrame() { return endOfFrame_.empty() ? 0 : RunEndOfFrameNow(); }
 
     // The earliest time something is due; -inf when something waits for the
     // next frame, +inf when nothing waits.
-    double NextDue() const;
+    double NextDue() const {
+        if (!polls_.empty() || !endOfFrame_.empty()) return -std::numeric_limits<double>::infinity();
+        // Asked before every frame: the usual answer is the heap's live front.
+        if (soonHead_ == soon_.size() && !timed_.empty() && !Stale(timed_.front())) return timed_.front().due;
+        return NextDueNow();
+    }
 
 private:
     // Scheduled during this frame when its seq is frameSeq_ or later.
@@ -85,11 +94,21 @@ private:
         std::function<bool()> condition;
     };
 
+    int RunDueNow();
+    double NextDueNow() const;
+    int RunEndOfFrameNow();
     void Push(const Entry& entry);
+    void PushTimed(const Entry& entry);
     Entry Pop() const;
-    bool Stale(const Entry& entry) const;
+    bool Stale(const Entry& e) const { return e.isRoutine ? !Find(e.id) : !HasInvoke(e.id); }
+    // Runs what the entry stands for: a routine's resume or a delayed call.
+    void Run(const Entry& entry);
     void Resume(std::uint64_t id);
+    // Resumes a live routine that is past its gate; frees it when it ends.
+    void ResumeNow(RoutineState* state);
     void Destroy(std::uint64_t id);
+    // Frees a live routine that is not running.
+    void Free(RoutineState* state);
     // Frees the slot and hands over what it was to call.
     std::function<void()> FreeInvoke(std::size_t slot);
 
@@ -102,6 +121,13 @@ private:
     // Cancelled entries stay until they reach the front.
     mutable std::vector<Entry> timed_;
     std::vector<Entry> notYet_;
+    // Entries due at the time they were scheduled at (a wait for the next
+    // frame, a call without delay), in the order of scheduling from `soonHead_`
+    // on. Each is due at the time of the frame that scheduled it, so it comes
+    // before everything in the heap, all of which was due later than that:
+    // the order is the heap's, without the heap's work.
+    mutable std::vector<Entry> soon_;
+    mutable std::size_t soonHead_ = 0;
     std::vector<std::uint64_t> endOfFrame_;
     std::vector<std::uint64_t> endOfFrameRunning_;
     std::vector<Poll> polls_;
