@@ -226,3 +226,33 @@ TEST_F(Tweens, ACallbackMayAppendToItsOwnSequence) {
     EXPECT_EQ(heard, all);
     EXPECT_TRUE(seq.IsComplete());
 }
+
+TEST_F(Tweens, DestroyingATargetStopsEveryTweenThatMovesIt) {
+    // However the tween was made, it must not write to its target once the
+    // object is gone (the sanitizers' build reports such a write).
+    enum class Made { Alone, AppendedMember, MemberInPlace };
+    for (Made made : {Made::Alone, Made::AppendedMember, Made::MemberInPlace}) {
+        SCOPED_TRACE(static_cast<int>(made));
+        Object* target = engine.CreateObject("target");
+        Tween tween;
+        Sequence seq;
+        switch (made) {
+            case Made::Alone: tween = tween::AnchorPos(target, {100, 0}, 1.0); break;
+            case Made::AppendedMember:
+                seq = tween::NewSequence();
+                seq.Append(tween::AnchorPos(target, {100, 0}, 1.0));
+                break;
+            case Made::MemberInPlace:
+                seq = tween::NewSequence();
+                seq.AppendInterval(0.1);
+                seq.AppendAnchorPos(target, {100, 0}, 1.0);
+                break;
+        }
+        engine.Step(0.2);
+        engine.Destroy(target);
+        engine.Step(0.2);
+        engine.Step(0.2);
+        EXPECT_FALSE(made == Made::Alone ? tween.IsActive() : seq.IsActive());
+        EXPECT_EQ(engine.tweens().ActiveCount(), 0u);
+    }
+}

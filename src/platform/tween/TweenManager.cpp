@@ -46,6 +46,8 @@ TweenData::Member& TweenData::Append(Kind childKind, Object* childTarget, Vec3 c
     double offset = CycleDuration();
     length = std::max(length, offset + childDuration);
     if (children.capacity() == 0) children.reserve(8);
+    // Teardown stops the tweens of an object only if it was marked.
+    if (childTarget) childTarget->MarkTweened();
     Motion motion;
     motion.kind = childKind;
     motion.target = childTarget;
