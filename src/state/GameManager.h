@@ -25,6 +25,9 @@ public:
     // Main thread only; made on the first call and never replaced. Inline, as
     // it is asked for on every frame.
     static GameManager& Instance() { return instance_ ? *instance_ : Make(); }
+    // One per process; a copy would read the sign-in of the original.
+    GameManager(const GameManager&) = delete;
+    GameManager& operator=(const GameManager&) = delete;
 
     std::string adminurl = "";
     std::string MyName = "PLayer";
