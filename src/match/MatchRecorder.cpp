@@ -137,7 +137,6 @@ void MatchRecorder::Record(const OfflineGameplay& game, MatchRecord::Action& a) 
 }
 
 void MatchRecorder::RecordTurn(const OfflineGameplay& game, const std::string& userId) {
-    if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Turn;
     a.turn = userId;
@@ -145,7 +144,6 @@ void MatchRecorder::RecordTurn(const OfflineGameplay& game, const std::string& u
 }
 
 void MatchRecorder::RecordDice(const OfflineGameplay& game, int value) {
-    if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Dice;
     // The value goes to the seat holding the turn, whoever sent it.
@@ -155,7 +153,6 @@ void MatchRecorder::RecordDice(const OfflineGameplay& game, int value) {
 }
 
 void MatchRecorder::RecordPawn(const OfflineGameplay& game, int seat, int pawn, int value) {
-    if (!S().out) return;
     MatchRecord::Action a;
     a.kind = MatchRecord::Action::Kind::Pawn;
     a.seat = seat;

@@ -49,6 +49,7 @@ public:
     static void End(const OfflineGameplay& game);
 
 private:
+    // Called only while writing.
     static void RecordTurn(const OfflineGameplay& game, const std::string& userId);
     static void RecordDice(const OfflineGameplay& game, int value);
     static void RecordPawn(const OfflineGameplay& game, int seat, int pawn, int value);
