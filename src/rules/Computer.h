@@ -18,15 +18,19 @@ namespace crossrace::rules {
 // (and for every other player) a fair roll, Range(1, 7).
 int SteeredRoll(const Match& match, Draws& draws, int divisor = kSteerDivisor);
 
-// The Easy computer: any legal pawn, one draw even when only one can move.
-// -1 when none can move the held value.
-int EasyChoice(const Match& match, Draws& draws);
+// The choices below are for the seat holding the turn and the held value (or
+// `value` when given, e.g. to learn what a forced move would have drawn);
+// -1 when no pawn can move it.
+//
+// The Easy computer: any legal pawn, one draw even when only one can move
+// (the game draws it for a forced move too).
+int EasyChoice(const Match& match, Draws& draws, int value = -1);
 // The Normal computer: the legal pawn with the best landing value; a draw
 // only among two or more equals.
-int NormalChoice(const Match& match, Draws& draws);
+int NormalChoice(const Match& match, Draws& draws, int value = -1);
 
 // The choice of the seat's own strength (Easy, Normal or Hard); -1 for a person
 // or when no pawn can move.
-int ComputerChoice(const Match& match, Draws& draws, const HardWeights& weights = {});
+int ComputerChoice(const Match& match, Draws& draws, const HardWeights& weights = {}, int value = -1);
 
 }  // namespace crossrace::rules

@@ -21,7 +21,7 @@ struct HardWeights {
     double nextKill = 2;        // chances to send a pawn back on the next roll
     double homeStretch = 0.15;  // per step of progress inside the home column
 };
-int HardChoice(const Match& match, const HardWeights& weights = {}, int divisor = kSteerDivisor);
+int HardChoice(const Match& match, const HardWeights& weights = {}, int value = -1, int divisor = kSteerDivisor);
 // The Hard computer's score of moving this pawn of `seat` by `value` (higher is better).
 double HardScore(const Match& match, int seat, int pawn, int value, const HardWeights& weights = {},
                  int divisor = kSteerDivisor);

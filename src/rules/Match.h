@@ -84,6 +84,11 @@ public:
 
     Ranking GetRanking() const;
 
+    // Moves a pawn on this value with none of the turn's logic (no six count,
+    // no extra roll, no end): the kill, the points and the arrival only. For
+    // trying moves on a copy; the caller has checked CanMove.
+    MoveOutcome TryMove(int seat, int pawn, int value) { return Move(seat, pawn, value); }
+
     // ---- Positions built from outside (the game's board, tests) ----
     // Puts a pawn on a step (kInBase for the base), keeping the cell counts.
     void Place(int seat, int pawn, int step);
