@@ -116,6 +116,17 @@ TEST(MoveRules, TheThirdSixInARowIsVoidUnlessAKillOrArrivalTookOneOff) {
     EXPECT_GE(k.ApplyChoice(1).move.killedSeat, 0);
     EXPECT_EQ(k.GetSeat(0).sixes, 1);
     EXPECT_EQ(k.ApplyRoll(6).result, RollResult::Choose);
+
+    // Six, a six that lands home, six: so does the arrival.
+    Match h = Started(Mode::Classic, 2);
+    h.Place(0, 0, 1);
+    h.Place(0, 1, 50);
+    h.ApplyRoll(6);
+    h.ApplyChoice(0);
+    h.ApplyRoll(6);
+    EXPECT_TRUE(h.ApplyChoice(1).move.home);
+    EXPECT_EQ(h.GetSeat(0).sixes, 1);
+    EXPECT_EQ(h.ApplyRoll(6).result, RollResult::Choose);
 }
 
 TEST(MoveRules, ASixWithoutAMoveStillRollsAgain) {
