@@ -3,10 +3,16 @@
 #include "board/PawnController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
+#include "state/AppConstants.h"
 #include "state/TempGameManager.h"
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
+
+static_assert(AppConstants::CellValueWhenEmpty == rules::kLandEmpty &&
+              AppConstants::CellValueWhenAtProtectedPlace == rules::kLandProtected &&
+              AppConstants::CellValueWhenItsHome == rules::kLandHome &&
+              AppConstants::CellValueWhenCanKillEnemyPawn == rules::kLandKill);
 
 rules::Mode BoardModel::ModeOf(SelectedGameMode mode) {
     switch (mode) {
@@ -49,6 +55,7 @@ rules::Match BoardModel::Of(const OfflineGameplay& game) {
         r.missed = rules::kMissedTurnsAllowed - seat._maxTurns;
         r.playing = seat.canPlayTheGame;
         r.out = seat.stopTheGamePlay;
+        r.left = seat.leftTheMatch;
     }
     for (const OfflinePlayerController* won : game._playersWonList) {
         int s = game.SharedIndexOf(won);
