@@ -486,7 +486,9 @@ int OfflineGameplay::SeatsStillPlaying() const {
                                           [](auto* s) { return s->canPlayTheGame; }));
 }
 
-bool OfflineGameplay::CheckPlayerWonForTerminateMode() const { return !rules::Rules::GoesOn(SeatsStillPlaying(), false); }
+bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
+    return !rules::Rules::GoesOn(SeatsStillPlaying(), false);
+}
 
 void OfflineGameplay::ShowWonUI() {
     gameover = true;

@@ -20,7 +20,8 @@ PawnController* HardBot::Choose(const OfflinePlayerController& seat, const Offli
     // The choice is the seat's, whoever the scene says holds the turn.
     board.SetTurn(me, rules::Phase::AwaitChoice, value);
     int pawn = rules::HardChoice(board, Tuning(), value, GameManager::Instance().BotWinLogic);
-    if (pawn >= 0 && static_cast<std::size_t>(pawn) < seat.pawns.size()) return seat.pawns[static_cast<std::size_t>(pawn)];
+    auto index = static_cast<std::size_t>(pawn);
+    if (pawn >= 0 && index < seat.pawns.size()) return seat.pawns[index];
     return seat._moveablePawn.empty() ? nullptr : seat._moveablePawn.front();
 }
 

@@ -321,7 +321,8 @@ void OfflinePlayerController::MoveCompleted() {
         return;
     }
     // Terminate has no finish of its own: its pawns are not even counted.
-    bool finished = Mode() != SelectedGameMode::Terminate && rules::Rules::Finished(BoardModel::ModeOf(Mode()), PawnsHome());
+    bool finished =
+        Mode() != SelectedGameMode::Terminate && rules::Rules::Finished(BoardModel::ModeOf(Mode()), PawnsHome());
     if (finished) {
         CustomLogger::ShowErrorLog([&] { return myPlayer + "Won the Game"; });
         canPlayTheGame = false;

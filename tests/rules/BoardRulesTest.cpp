@@ -18,7 +18,8 @@ TEST(BoardRules, SeatsTakeTheArmsTheBoardSceneGivesThem) {
     for (const auto& c : cases) {
         Board b(c.seats, c.first);
         for (int s = 0; s < c.seats; ++s) {
-            EXPECT_EQ(b.PositionOf(s), c.positions[static_cast<std::size_t>(s)]) << c.seats << " seats, first " << c.first;
+            EXPECT_EQ(b.PositionOf(s), c.positions[static_cast<std::size_t>(s)])
+                << c.seats << " seats, first " << c.first;
             EXPECT_EQ(b.SeatAt(b.PositionOf(s)), s);
         }
     }

@@ -68,7 +68,8 @@ public:
         _game->onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
             OnChoice(pawn, value, seat);
         };
-        while (!_game->gameover && engine.time() < 6 * 3600 && !::testing::Test::HasFatalFailure()) engine.StepFastForward();
+        while (!_game->gameover && engine.time() < 6 * 3600 && !::testing::Test::HasFatalFailure())
+            engine.StepFastForward();
         ASSERT_TRUE(_game->gameover) << "the match did not end";
         // The last kill's pawn hops home.
         for (int i = 0; i < 10; ++i) engine.StepFastForward();
@@ -150,7 +151,8 @@ private:
             // Among the best landings; which of equals is the draw's.
             int best = 0;
             auto legal = _core.LegalPawns(_core.Held());
-            for (int i = 0; i < legal.count; ++i) best = std::max(best, _core.LandingValue(_core.Turn(), legal[i], _core.Held()));
+            for (int i = 0; i < legal.count; ++i)
+                best = std::max(best, _core.LandingValue(_core.Turn(), legal[i], _core.Held()));
             EXPECT_EQ(_core.LandingValue(_core.Turn(), pawn, _core.Held()), best);
         }
     }
@@ -223,8 +225,10 @@ TEST_P(SceneAgreement, TheCoreFedTheBoardsActionsShowsTheSameBoard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SceneAgreement,
-                         ::testing::Values(std::pair{SelectedGameMode::Offline, 4}, std::pair{SelectedGameMode::Offline, 3},
-                                           std::pair{SelectedGameMode::Classic, 2}, std::pair{SelectedGameMode::Classic, 4},
+                         ::testing::Values(std::pair{SelectedGameMode::Offline, 4},
+                                           std::pair{SelectedGameMode::Offline, 3},
+                                           std::pair{SelectedGameMode::Classic, 2},
+                                           std::pair{SelectedGameMode::Classic, 4},
                                            std::pair{SelectedGameMode::Raid, 3}, std::pair{SelectedGameMode::Raid, 4},
                                            std::pair{SelectedGameMode::TeamBattle, 3},
                                            std::pair{SelectedGameMode::TeamBattle, 4},
