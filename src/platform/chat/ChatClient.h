@@ -18,10 +18,11 @@ inline constexpr int DND = 4;
 // Why the client is (or was last) disconnected.
 enum class ChatDisconnectCause {
     None,
-    ServerUnreachable,     // no connection could be made
-    AuthenticationFailed,  // the service refused the user id and token
-    ConnectionLost,        // the connection broke or the server closed it
-    ClientDisconnect,      // Disconnect() was called
+    ServerUnreachable,          // no connection could be made
+    AuthenticationFailed,       // the service refused the user id and token
+    AuthenticationUnavailable,  // the service could not check them now: try again later
+    ConnectionLost,             // the connection broke or the server closed it
+    ClientDisconnect,           // Disconnect() was called
 };
 
 // Who the client signs in as: the user id names the player on the service;
@@ -34,7 +35,7 @@ struct AuthenticationValues {
 // Notifications of a chat client, delivered on the caller's thread during
 // Service().
 class IChatClientListener {
-public:
+  public:
     virtual ~IChatClientListener() = default;
     virtual void OnDisconnected() = 0;
     virtual void OnConnected() = 0;
@@ -49,7 +50,7 @@ public:
 // The one connection to the chat service. Nothing happens between calls:
 // Service() sends what is queued and dispatches what has arrived.
 class ChatClient {
-public:
+  public:
     virtual ~ChatClient() = default;
 
     // Starts connecting to host:port; false when it cannot even start.
