@@ -119,13 +119,23 @@ TEST_F(GameSide, AnInvitationFromOnePlayerReachesTheOther) {
 
     Client a;
     ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
-    ASSERT_TRUE(Until([&] { return a.chat->CanChat(); }, [&] { a.chat->Service(); }));
+    // Bob's frames go on meanwhile: his presence leaves with the next one.
+    ASSERT_TRUE(Until([&] { return a.chat->CanChat(); },
+                      [&] {
+                          a.chat->Service();
+                          Frame();
+                      }));
     a.chat->SendPrivateMessage(bob.playerId, crossrace::InvitationMessage::Format("042137", 250, "Ann"));
     ASSERT_TRUE(Until([&] { return manager->PendingInvitation().has_value(); },
                       [&] {
                           a.chat->Service();
                           Frame();
-                      }));
+                      }))
+        << [&] {
+               std::string text;
+               for (const auto& [level, line] : log.lines()) text += line + "\n";
+               return text + chat_->Output();
+           }();
     EXPECT_EQ(manager->PendingInvitation()->senderId, ann.playerId);
     EXPECT_EQ(manager->PendingInvitation()->roomCode, "042137");
     EXPECT_EQ(crossrace::GameManager::Instance().PayoutCoins, 250);
