@@ -133,6 +133,19 @@ TEST_F(Channel, ASubscriptionFloodIsCutAtTheLimitWhileAnotherPlayerSignsIn) {
     EXPECT_LE(rosters, 33u) << "30 contacts, Eve and perhaps Bob";
 }
 
+TEST_F(Channel, ASecondSignInOnTheSameResourcePushesNobodyOffUpToFourConnections) {
+    const auto ann = Guest("Ann");
+    std::vector<std::unique_ptr<RawXmpp>> devices;
+    for (int i = 0; i < 4; ++i) {
+        devices.push_back(std::make_unique<RawXmpp>(chatPort_));
+        ASSERT_TRUE(devices.back()->SignIn(ann.playerId, ann.token)) << i << devices.back()->received();
+    }
+    RawXmpp fifth(chatPort_);
+    EXPECT_FALSE(fifth.SignIn(ann.playerId, ann.token));
+    EXPECT_NE(fifth.received().find("resource-constraint"), std::string::npos) << fifth.received();
+    for (auto& device : devices) EXPECT_TRUE(device->Sync()) << device->received();
+}
+
 TEST_F(Channel, AConnectionThatDoesNotSignInIsClosed) {
     RawXmpp idle(chatPort_);
     idle.Send(

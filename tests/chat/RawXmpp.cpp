@@ -94,7 +94,7 @@ bool RawXmpp::SignIn(const std::string& user, const std::string& token, double s
         "<iq type='set' id='bind'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>raw</resource></bind></iq>");
     if (!ReadUntil("id='bind'", seconds) || !ReadUntil("</iq>", seconds)) return false;
     const bool bound = in_.find("type='result'") != std::string::npos;
-    in_.clear();
+    if (bound) in_.clear();
     return bound;
 }
 
