@@ -53,7 +53,7 @@ c2s_timeout = 15
 -- mod_crossrace_limits: stanzas per connection (a burst, then a rate),
 -- connections per player, contacts and subscription requests per player.
 crossrace_stanza_burst = 100
-crossrace_stanza_rate = 20
+crossrace_stanza_rate = tonumber(ENV_CROSSRACE_CHAT_STANZA_RATE) or 20
 crossrace_sessions_per_account = 4
 crossrace_contacts_max = 500
 crossrace_subscription_burst = 30
