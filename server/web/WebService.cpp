@@ -239,7 +239,9 @@ void WebService::Guest(const Request&, Response& res, const Form& form) {
         if (!clean) return Fail(res, 400, why);
         auto key = names::Key(*clean, why);
         if (!key) return Fail(res, 400, why);
-        if (storage_.FindNamed(*key)) return Fail(res, 409, "that name is taken");
+        // Names registered before the canonical form keep their old key.
+        if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
+            return Fail(res, 409, "that name is taken");
         name = *clean;
     } else {
         // A made-up name too must be nobody's.
@@ -261,7 +263,8 @@ void WebService::Register(const Request&, Response& res, const Form& form) {
     auto key = names::Key(*clean, why);
     if (!key) return Fail(res, 400, why);
     // Saves the slow hash for a name we know is taken; the writer checks again.
-    if (storage_.FindNamed(*key)) return Fail(res, 409, "that name is taken");
+    if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
+        return Fail(res, 409, "that name is taken");
     std::string hash = accounts::HashPassword(*password);
     if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
     Create(res, *clean, *key, hash);
@@ -276,6 +279,9 @@ void WebService::Login(const Request&, Response& res, const Form& form) {
     std::optional<NamedAccount> account;
     auto key = clean ? names::Key(*clean, why) : std::nullopt;
     if (key && password->size() <= accounts::kMaxPasswordBytes) account = storage_.FindNamed(*key);
+    // An account registered before the canonical form, under its old key.
+    if (!account && clean && password->size() <= accounts::kMaxPasswordBytes)
+        account = storage_.FindNamed(accounts::NameKey(*clean));
     if (!account || !accounts::VerifyPassword(account->passwordHash, *password))
         return Fail(res, 401, "wrong name or password");
     std::string token = accounts::NewToken();

@@ -1,5 +1,7 @@
 // Names that read as a registered one, through the real service: neither a
 // new account nor a guest gets them.
+#include <sqlite3.h>
+
 #include "WebFixture.h"
 
 using namespace web_testing;
@@ -31,6 +33,21 @@ TEST_F(WebTest, NamesThatReadAsATakenOneAreRefusedToAccountsAndGuests) {
     // The holder still signs in by any way of writing it.
     EXPECT_EQ(Post("/api/accounts/login", {{"name", "paco mar"}, {"password", "secret12"}}).status, 200);
     EXPECT_EQ(Post("/api/accounts/guest", {{"name", "Paco Mir"}}).status, 200);
+}
+
+// A database from before names had one canonical form holds ASCII-folded keys.
+TEST_F(WebTest, AnAccountUnderAnOldKeyStillSignsInAndKeepsItsName) {
+    ASSERT_EQ(Post("/api/accounts/register", {{"name", "Maria"}, {"password", "secret12"}}).status, 200);
+    server_.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.File("web.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE players SET name_key = 'maria' WHERE name = 'Maria'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Restart();
+    EXPECT_EQ(Post("/api/accounts/login", {{"name", "MARIA"}, {"password", "secret12"}}).status, 200);
+    EXPECT_EQ(Post("/api/accounts/register", {{"name", "maria"}, {"password", "secret12"}}).status, 409);
+    EXPECT_EQ(Post("/api/accounts/guest", {{"name", "Maria"}}).status, 409);
 }
 
 }  // namespace
