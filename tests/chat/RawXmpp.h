@@ -8,7 +8,7 @@ namespace chat_testing {
 // would: a socket, PLAIN sign-in, a resource, then raw stanzas out and the
 // server's text in. Everything is blocking with a time limit.
 class RawXmpp {
-  public:
+public:
     RawXmpp(int port, std::string domain = "crossrace");
     ~RawXmpp();
     RawXmpp(const RawXmpp&) = delete;
@@ -29,7 +29,7 @@ class RawXmpp {
     const std::string& received() const { return in_; }
     void ClearReceived() { in_.clear(); }
 
-  private:
+private:
     bool ReadSome(double seconds);
 
     int fd_ = -1;

@@ -35,7 +35,7 @@ struct AuthenticationValues {
 // Notifications of a chat client, delivered on the caller's thread during
 // Service().
 class IChatClientListener {
-  public:
+public:
     virtual ~IChatClientListener() = default;
     virtual void OnDisconnected() = 0;
     virtual void OnConnected() = 0;
@@ -50,7 +50,7 @@ class IChatClientListener {
 // The one connection to the chat service. Nothing happens between calls:
 // Service() sends what is queued and dispatches what has arrived.
 class ChatClient {
-  public:
+public:
     virtual ~ChatClient() = default;
 
     // Starts connecting to host:port; false when it cannot even start.

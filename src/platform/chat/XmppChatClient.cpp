@@ -83,7 +83,7 @@ int StatusOf(xmpp_stanza_t* presence) {
 }
 
 class XmppChatClient final : public ChatClient {
-  public:
+public:
     explicit XmppChatClient(IChatClientListener& listener) : listener_(listener) {
         std::call_once(*InitFlag(), [] { xmpp_initialize(); });
         logger_.handler = &XmppChatClient::OnLog;
@@ -203,7 +203,7 @@ class XmppChatClient final : public ChatClient {
         return connected_;
     }
 
-  private:
+private:
     std::string RoomJid(const std::string& channel) const { return channel + "@rooms." + domain_; }
 
     void AddTextChild(xmpp_stanza_t* parent, const char* name, const char* text) {
@@ -233,18 +233,19 @@ class XmppChatClient final : public ChatClient {
         while (!toAsk_.empty() && (burst_ > 0 || now >= nextAsk_)) {
             const std::string id = toAsk_.front();
             toAsk_.erase(toAsk_.begin());
-            if (asked_friends_.count(id)) continue;
-            asked_friends_.insert(id);
+            if (!asked_friends_.insert(id).second) continue;
+            requests_.erase(id);
+            const auto known = roster_.find(id);
+            const std::string subscription = known == roster_.end() ? "" : known->second;
+            const bool ask = subscription != "to" && subscription != "both" && subscription != "asked";
+            const bool approve = subscription != "from" && subscription != "both";
+            if (!ask && !approve) continue;  // nothing to ask: no share of the budget
+            if (ask) SendPresence(id, "subscribe");
+            if (approve) SendPresence(id, "subscribed");
             if (burst_ > 0)
                 --burst_;
             else
                 nextAsk_ = now + kFriendEvery;
-            const auto known = roster_.find(id);
-            const std::string subscription = known == roster_.end() ? "" : known->second;
-            if (subscription != "to" && subscription != "both" && subscription != "asked")
-                SendPresence(id, "subscribe");
-            if (subscription != "from" && subscription != "both") SendPresence(id, "subscribed");
-            requests_.erase(id);
         }
     }
 
