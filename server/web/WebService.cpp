@@ -7,6 +7,7 @@
 #include "Accounts.h"
 #include "Art.h"
 #include "Images.h"
+#include "Names.h"
 
 namespace crossrace::web {
 
@@ -236,7 +237,17 @@ void WebService::Guest(const Request&, Response& res, const Form& form) {
         std::string why;
         auto clean = accounts::CleanName(*given, why);
         if (!clean) return Fail(res, 400, why);
+        auto key = names::Key(*clean, why);
+        if (!key) return Fail(res, 400, why);
+        // Names registered before the canonical form keep their old key.
+        if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
+            return Fail(res, 409, "that name is taken");
         name = *clean;
+    } else {
+        // A made-up name too must be nobody's.
+        std::string why;
+        for (int attempt = 0; attempt < 5 && storage_.FindNamed(names::Key(name, why).value_or("")); ++attempt)
+            name = accounts::NewGuestName();
     }
     Create(res, name, std::nullopt, std::nullopt);
 }
@@ -249,12 +260,14 @@ void WebService::Register(const Request&, Response& res, const Form& form) {
     auto clean = accounts::CleanName(*name, why);
     if (!clean) return Fail(res, 400, why);
     if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
-    std::string key = accounts::NameKey(*clean);
+    auto key = names::Key(*clean, why);
+    if (!key) return Fail(res, 400, why);
     // Saves the slow hash for a name we know is taken; the writer checks again.
-    if (storage_.FindNamed(key)) return Fail(res, 409, "that name is taken");
+    if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
+        return Fail(res, 409, "that name is taken");
     std::string hash = accounts::HashPassword(*password);
     if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
-    Create(res, *clean, key, hash);
+    Create(res, *clean, *key, hash);
 }
 
 void WebService::Login(const Request&, Response& res, const Form& form) {
@@ -264,7 +277,10 @@ void WebService::Login(const Request&, Response& res, const Form& form) {
     std::string why;
     auto clean = accounts::CleanName(*name, why);
     std::optional<NamedAccount> account;
-    if (clean && password->size() <= accounts::kMaxPasswordBytes)
+    auto key = clean ? names::Key(*clean, why) : std::nullopt;
+    if (key && password->size() <= accounts::kMaxPasswordBytes) account = storage_.FindNamed(*key);
+    // An account registered before the canonical form, under its old key.
+    if (!account && clean && password->size() <= accounts::kMaxPasswordBytes)
         account = storage_.FindNamed(accounts::NameKey(*clean));
     if (!account || !accounts::VerifyPassword(account->passwordHash, *password))
         return Fail(res, 401, "wrong name or password");
