@@ -8,14 +8,18 @@ namespace crossrace::web {
 
 const char* const kUsage =
     "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
-    "                     [--public-url URL] [--threads N] [--help]\n"
+    "                     [--public-url URL] [--threads N] [--max-connections N]\n"
+    "                     [--max-per-address N] [--idle-timeout S] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
-    "  --threads N             request threads, one per kept-alive connection (default 64)\n"
+    "  --threads N             requests handled at once; idle connections hold none (default 64)\n"
+    "  --max-connections N     connections held at once (default 8192)\n"
+    "  --max-per-address N     connections one client address may hold (default 256)\n"
+    "  --idle-timeout S        seconds a connection may stay silent (default 15)\n"
     "  --help                  this text\n";
 
 namespace {
@@ -52,7 +56,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads")
+        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
+            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
@@ -72,6 +77,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--threads") {
             if (!ParseNumber(v, o.threads) || o.threads < 1 || o.threads > 1024)
                 return {std::nullopt, "--threads wants a number from 1 to 1024"};
+        } else if (a == "--max-connections") {
+            if (!ParseNumber(v, o.maxConnections) || o.maxConnections < 1 || o.maxConnections > 1'000'000)
+                return {std::nullopt, "--max-connections wants a number from 1 to 1000000"};
+        } else if (a == "--max-per-address") {
+            if (!ParseNumber(v, o.maxPerAddress) || o.maxPerAddress < 1 || o.maxPerAddress > 1'000'000)
+                return {std::nullopt, "--max-per-address wants a number from 1 to 1000000"};
+        } else if (a == "--idle-timeout") {
+            if (!ParseNumber(v, o.idleSeconds) || o.idleSeconds < 1 || o.idleSeconds > 3600)
+                return {std::nullopt, "--idle-timeout wants seconds from 1 to 3600"};
         }
     }
     return {o, {}};

@@ -14,7 +14,10 @@ struct Options {
     std::string db;   ///< database file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen
-    int threads = 64;       ///< request threads; each holds one kept-alive connection
+    int threads = 64;       ///< request handlers that may wait on the database at once
+    int maxConnections = 8192;
+    int maxPerAddress = 256;  ///< connections one address may hold
+    int idleSeconds = 15;     ///< a silent connection is closed after this
     bool help = false;
 };
 

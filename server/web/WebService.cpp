@@ -12,23 +12,21 @@ namespace crossrace::web {
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
+using Request = HttpRequest;
+using Response = HttpResponse;
 using nlohmann::json;
 
 void Send(Response& res, int status, const json& body) {
     res.status = status;
     // Text fields reach us as the client wrote them: bad UTF-8 is replaced, never fatal.
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.contentType = "application/json";
 }
 
 void Reply(Response& res, const json& data) {
     Send(res, 200, json{{"data", data}});
 }
 
-void Fail(Response& res, int status, std::string_view error) {
-    Send(res, status, json{{"error", error}});
-}
 
 // A stake: a whole number above 0 in plain decimal digits.
 std::optional<std::int64_t> ParseStake(const std::string& text) {
@@ -50,57 +48,8 @@ bool IsRequestId(const std::string& s) {
 }
 
 bool FromLoopback(const Request& req) {
-    const std::string& a = req.remote_addr;
+    const std::string& a = req.remoteAddr;
     return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
-}
-
-// The whole body, or nullopt once the reply says why not: 413 past the
-// limit (httplib stops by itself at its payload bound), 400 when it breaks off.
-std::optional<std::string> ReadBody(const Request& req, const httplib::ContentReader& reader, Response& res,
-                                    std::size_t limit, const char* tooLarge) {
-    // Neither a length nor chunks: HTTP says there is no body.
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) return std::string();
-    std::string body;
-    std::size_t size = 0;
-    bool read = reader([&](const char* data, std::size_t n) {
-        size += n;
-        if (size <= limit) body.append(data, n);
-        return true;  // read to the end, so a kept-alive connection stays in step
-    });
-    if (!read && res.status != 413) {
-        Fail(res, 400, "the request body could not be read");
-        return std::nullopt;
-    }
-    if (!read || size > limit) {
-        Fail(res, 413, tooLarge);
-        return std::nullopt;
-    }
-    return body;
-}
-
-const char* StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "bad request";
-        case 401:
-            return "unauthorized";
-        case 403:
-            return "forbidden";
-        case 404:
-            return "not found";
-        case 405:
-            return "method not allowed";
-        case 413:
-            return "the request body is too large";
-        case 414:
-            return "the address is too long";
-        case 500:
-            return "internal error";
-        case 503:
-            return "the service is unavailable";
-        default:
-            return status < 500 ? "the request was refused" : "the service failed";
-    }
 }
 
 }  // namespace
@@ -112,7 +61,7 @@ WebService::WebService(Storage& storage, ServiceSettings settings)
       banners_{DrawBanner(1), DrawBanner(2)} {}
 
 std::optional<Identity> WebService::Authenticate(const Request& req, Response& res) {
-    std::string token = accounts::BearerToken(req.get_header_value("Authorization"));
+    std::string token = accounts::BearerToken(req.HeaderValue("Authorization"));
     if (token.empty()) {
         Fail(res, 401, "a bearer token is needed");
         return std::nullopt;
@@ -126,57 +75,31 @@ std::optional<Identity> WebService::Authenticate(const Request& req, Response& r
     return found.who;
 }
 
-void WebService::Install(httplib::Server& server) {
-    // The largest body anyone may send is a picture; forms are held to 64 KiB
-    // by their handlers, after httplib has stopped reading at this bound.
-    server.set_payload_max_length(kMaxPictureBytes);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(10000);
-    // Replies are small: without this each waits on the peer's delayed ACK.
-    server.set_tcp_nodelay(true);
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+void WebService::Fail(Response& res, int status, std::string_view error) {
+    Send(res, status, json{{"error", error}});
+}
 
-    server.set_error_handler([](const Request&, Response& res) {
-        if (res.body.empty()) Fail(res, res.status, StatusText(res.status));
-    });
-    server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "crossrace-web: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
-        } catch (...) {
-            std::fprintf(stderr, "crossrace-web: %s %s failed\n", req.method.c_str(), req.path.c_str());
-        }
-        Fail(res, 500, "internal error");
-    });
-    // Only failures of ours are logged: method and path, never a header or body.
-    server.set_logger([](const Request& req, const Response& res) {
-        if (res.status >= 500)
-            std::fprintf(stderr, "crossrace-web: %s %s answered %d\n", req.method.c_str(), req.path.c_str(),
-                         res.status);
-    });
-
+void WebService::Install(HttpServer& server) {
     using FormHandler = void (WebService::*)(const Request&, Response&, const Form&);
     using PlayerFormHandler = void (WebService::*)(const Request&, Response&, const Form&, const Identity&);
     using PlayerHandler = void (WebService::*)(const Request&, Response&, const Identity&);
-    // Bodies are read here rather than by httplib, whose own bound for
-    // URL-encoded forms (8 KiB) is not a setting: forms stop at 64 KiB,
-    // pictures at 256 KiB, whatever content type they claim.
-    auto readForm = [](const Request& req, const httplib::ContentReader& reader, Response& res) -> std::optional<Form> {
-        auto body = ReadBody(req, reader, res, kMaxFormBytes, "the request body is larger than 64 KiB");
-        if (!body) return std::nullopt;
-        return Form::Parse(*body);
+    // Forms come URL-encoded, as the game sends them; a multipart body is
+    // refused by name rather than read as something it is not.
+    auto readForm = [](const Request& req, Response& res) -> std::optional<Form> {
+        if (req.HeaderValue("Content-Type").rfind("multipart/", 0) == 0) {
+            Fail(res, 415, "forms are sent as application/x-www-form-urlencoded");
+            return std::nullopt;
+        }
+        return Form::Parse(req.body);
     };
     auto form = [this, readForm](FormHandler method) {
-        return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            if (auto f = readForm(req, reader, res)) (this->*method)(req, res, *f);
+        return [this, readForm, method](const Request& req, Response& res) {
+            if (auto f = readForm(req, res)) (this->*method)(req, res, *f);
         };
     };
     auto playerForm = [this, readForm](PlayerFormHandler method) {
-        return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            auto f = readForm(req, reader, res);
+        return [this, readForm, method](const Request& req, Response& res) {
+            auto f = readForm(req, res);
             if (!f) return;
             if (auto who = Authenticate(req, res)) (this->*method)(req, res, *f, *who);
         };
@@ -187,25 +110,32 @@ void WebService::Install(httplib::Server& server) {
         };
     };
 
-    server.Post("/api/accounts/guest", form(&WebService::Guest));
-    server.Post("/api/accounts/register", form(&WebService::Register));
-    server.Post("/api/accounts/login", form(&WebService::Login));
-    server.Get("/api/players/balance", player(&WebService::Balance));
-    server.Get("/api/auth/check", [this](const Request& req, Response& res) { Check(req, res); });
-    server.Post("/api/tournament/registration", playerForm(&WebService::Registration));
-    server.Post("/api/players/profile-image/get", playerForm(&WebService::ProfileAddress));
-    server.Post("/api/players/profile-image",
-                [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
-                    auto body = ReadBody(req, reader, res, kMaxPictureBytes, "a picture may have at most 256 KiB");
-                    if (!body) return;
-                    if (auto who = Authenticate(req, res)) UploadPicture(res, *body, *who);
-                });
-    server.Get("/pictures/default.png",
-               [this](const Request&, Response& res) { res.set_content(defaultPicture_, "image/png"); });
-    server.Get("/pictures/([a-z0-9]{1,32})", [this](const Request& req, Response& res) { ServePicture(req, res); });
-    server.Get("/banners/([12])\\.png", [this](const Request& req, Response& res) {
-        res.set_content(banners_[req.matches[1].str() == "2" ? 1 : 0], "image/png");
+    server.Route("POST", "/api/accounts/guest", kMaxFormBytes, form(&WebService::Guest));
+    server.Route("POST", "/api/accounts/register", kMaxFormBytes, form(&WebService::Register));
+    server.Route("POST", "/api/accounts/login", kMaxFormBytes, form(&WebService::Login));
+    server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
+    server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
+    server.Route("POST", "/api/tournament/registration", kMaxFormBytes, playerForm(&WebService::Registration));
+    server.Route("POST", "/api/players/profile-image/get", kMaxFormBytes, playerForm(&WebService::ProfileAddress));
+    server.Route("POST", "/api/players/profile-image", kMaxPictureBytes, [this](const Request& req, Response& res) {
+        if (auto who = Authenticate(req, res)) UploadPicture(res, req.body, *who);
     });
+    server.Route(
+        "GET", "/pictures/default.png", 0,
+        [this](const Request&, Response& res) {
+            res.body = defaultPicture_;
+            res.contentType = "image/png";
+        },
+        true);
+    server.Route("GET", "/pictures/([a-z0-9]{1,32})", 0,
+                 [this](const Request& req, Response& res) { ServePicture(req, res); });
+    server.Route(
+        "GET", "/banners/([12])\\.png", 0,
+        [this](const Request& req, Response& res) {
+            res.body = banners_[req.matches[1] == "2" ? 1 : 0];
+            res.contentType = "image/png";
+        },
+        true);
 }
 
 void WebService::Create(Response& res, const std::string& name, std::optional<std::string> nameKey,
@@ -344,9 +274,10 @@ void WebService::UploadPicture(Response& res, const std::string& body, const Ide
 }
 
 void WebService::ServePicture(const Request& req, Response& res) {
-    auto picture = storage_.GetPicture(req.matches[1].str());
+    auto picture = storage_.GetPicture(req.matches[1]);
     if (!picture) return Fail(res, 404, "no such picture");
-    res.set_content(picture->bytes, picture->contentType);
+    res.body = std::move(picture->bytes);
+    res.contentType = picture->contentType;
 }
 
 }  // namespace crossrace::web

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "Form.h"
+#include "HttpServer.h"
 #include "Storage.h"
 
 namespace crossrace::web {
@@ -30,8 +29,10 @@ class WebService {
 public:
     WebService(Storage& storage, ServiceSettings settings);
 
-    // Routes, limits and the JSON error replies on a server not yet listening.
-    void Install(httplib::Server& server);
+    // Routes and their body bounds on a server not yet listening.
+    void Install(HttpServer& server);
+    // The JSON body of every refusal, the server's own included.
+    static void Fail(HttpResponse& res, int status, std::string_view error);
     // For a port that is known only once bound; set before the server listens.
     void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
@@ -39,20 +40,20 @@ private:
     // The one place where a bearer token becomes a player; a missing or
     // unknown token has been answered with 401 (a storage failure with 503)
     // when it returns nullopt.
-    std::optional<Identity> Authenticate(const httplib::Request& req, httplib::Response& res);
+    std::optional<Identity> Authenticate(const HttpRequest& req, HttpResponse& res);
 
-    void Guest(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Register(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Login(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Balance(const httplib::Request& req, httplib::Response& res, const Identity& who);
-    void Check(const httplib::Request& req, httplib::Response& res);
-    void Registration(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void ProfileAddress(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void UploadPicture(httplib::Response& res, const std::string& body, const Identity& who);
-    void ServePicture(const httplib::Request& req, httplib::Response& res);
+    void Guest(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Register(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Login(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void Check(const HttpRequest& req, HttpResponse& res);
+    void Registration(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
+    void ProfileAddress(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
+    void UploadPicture(HttpResponse& res, const std::string& body, const Identity& who);
+    void ServePicture(const HttpRequest& req, HttpResponse& res);
 
     // Makes a new player with a fresh id and first token and answers with them.
-    void Create(httplib::Response& res, const std::string& name, std::optional<std::string> nameKey,
+    void Create(HttpResponse& res, const std::string& name, std::optional<std::string> nameKey,
                 std::optional<std::string> passwordHash);
     std::string PictureAddress(const std::string& playerId);
 
