@@ -35,7 +35,6 @@ private:
 // by side, every write through the one WriteBatcher.
 class SqliteStorage : public Storage {
 public:
-    static constexpr int kSchemaVersion = 1;
 
     // Opens (creating it and its folder when missing) and brings the schema up
     // to date; nullptr with the reason in error when that fails.
@@ -43,15 +42,20 @@ public:
     ~SqliteStorage() override;
 
     CreateResult CreatePlayer(const NewPlayer& player) override;
-    bool AddToken(const std::string& playerId, const std::string& tokenHash) override;
+    bool AddToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) override;
+    bool RenewToken(const std::string& oldHash, const std::string& newHash, std::int64_t expires,
+                    bool& failed) override;
+    bool DropToken(const std::string& tokenHash) override;
+    bool DropTokens(const std::string& playerId) override;
     TokenLookup FindToken(const std::string& tokenHash) override;
     std::optional<NamedAccount> FindNamed(const std::string& nameKey) override;
     std::optional<std::int64_t> Balance(const std::string& playerId) override;
     Debit Register(const std::string& playerId, const Registration& registration) override;
     std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
-                                           const std::string& bytes) override;
+                                           const std::string& bytes, std::int64_t quotaBytes, bool& full) override;
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
     std::optional<Picture> GetPicture(const std::string& playerId) override;
+    int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) override;
 
 private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);
@@ -70,6 +74,8 @@ private:
         std::unique_ptr<Connection> c_;
     };
     Lease Read();
+    // On the writer, inside a job: the token, the player seen, the oldest retired.
+    bool InsertToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires);
 
     std::string path_;
     std::unique_ptr<Connection> writer_;

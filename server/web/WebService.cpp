@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "Accounts.h"
 #include "Art.h"
 #include "Images.h"
+#include "Replies.h"
 
 namespace crossrace::web {
 
@@ -23,10 +26,13 @@ void Send(Response& res, int status, const json& body) {
     res.contentType = "application/json";
 }
 
+}  // namespace
+
 void Reply(Response& res, const json& data) {
     Send(res, 200, json{{"data", data}});
 }
 
+namespace {
 
 // A stake: a whole number above 0 in plain decimal digits.
 std::optional<std::int64_t> ParseStake(const std::string& text) {
@@ -58,7 +64,44 @@ WebService::WebService(Storage& storage, ServiceSettings settings)
     : storage_(storage),
       settings_(std::move(settings)),
       defaultPicture_(DrawDefaultPicture()),
-      banners_{DrawBanner(1), DrawBanner(2)} {}
+      banners_{DrawBanner(1), DrawBanner(2)},
+      accounts_(settings_.accountsPerAddress),
+      signIns_(settings_.signInsPerAddress),
+      failures_(settings_.failuresPerName),
+      uploadsByAddress_(settings_.uploadsPerAddress),
+      uploadsByAccount_(settings_.uploadsPerAccount),
+      stakes_(settings_.refusalsPerAccount),
+      hashSlots_(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)),
+      sweeper_([this] { SweepLoop(); }) {}
+
+WebService::~WebService() {
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    sweeper_.join();
+}
+
+void WebService::SweepLoop() {
+    std::unique_lock lock(sweepMutex_);
+    while (!stopping_) {
+        lock.unlock();
+        std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        int gone = storage_.Sweep(now, now - settings_.guestIdleSeconds);
+        if (gone > 0) std::fprintf(stderr, "crossrace-web: %d unused guest accounts removed\n", gone);
+        lock.lock();
+        sweepWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; });
+    }
+}
+
+bool WebService::Spent(Budget& budget, const std::string& key, Response& res, const char* what) {
+    int wait = budget.Take(key);
+    if (wait == 0) return false;
+    Fail(res, 429, what);
+    res.headers.emplace_back("Retry-After", std::to_string(wait));
+    return true;
+}
 
 std::optional<Identity> WebService::Authenticate(const Request& req, Response& res) {
     std::string token = accounts::BearerToken(req.HeaderValue("Authorization"));
@@ -70,7 +113,7 @@ std::optional<Identity> WebService::Authenticate(const Request& req, Response& r
     if (found.failed) {
         Fail(res, 503, "the token could not be checked");
     } else if (!found.who) {
-        Fail(res, 401, "the token is not known");
+        Fail(res, 401, "the token is not known or has expired");
     }
     return found.who;
 }
@@ -113,11 +156,21 @@ void WebService::Install(HttpServer& server) {
     server.Route("POST", "/api/accounts/guest", kMaxFormBytes, form(&WebService::Guest));
     server.Route("POST", "/api/accounts/register", kMaxFormBytes, form(&WebService::Register));
     server.Route("POST", "/api/accounts/login", kMaxFormBytes, form(&WebService::Login));
+    server.Route("POST", "/api/accounts/renew", kMaxFormBytes, [this](const Request& req, Response& res) {
+        Renew(req, res);
+    });
+    server.Route("POST", "/api/accounts/logout", kMaxFormBytes, [this](const Request& req, Response& res) {
+        Logout(req, res, false);
+    });
+    server.Route("POST", "/api/accounts/logout-everywhere", kMaxFormBytes, [this](const Request& req, Response& res) {
+        Logout(req, res, true);
+    });
     server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
     server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
     server.Route("POST", "/api/tournament/registration", kMaxFormBytes, playerForm(&WebService::Registration));
     server.Route("POST", "/api/players/profile-image/get", kMaxFormBytes, playerForm(&WebService::ProfileAddress));
     server.Route("POST", "/api/players/profile-image", kMaxPictureBytes, [this](const Request& req, Response& res) {
+        if (Spent(uploadsByAddress_, req.remoteAddr, res, "too many uploads from this address")) return;
         if (auto who = Authenticate(req, res)) UploadPicture(res, req.body, *who);
     });
     server.Route(
@@ -138,72 +191,6 @@ void WebService::Install(HttpServer& server) {
         true);
 }
 
-void WebService::Create(Response& res, const std::string& name, std::optional<std::string> nameKey,
-                        std::optional<std::string> passwordHash) {
-    std::string token = accounts::NewToken();
-    NewPlayer p{
-        {}, name, std::move(nameKey), std::move(passwordHash), accounts::TokenHash(token), settings_.startingBalance};
-    // Ids are random; on the rare clash draw again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        p.playerId = accounts::NewPlayerId();
-        switch (storage_.CreatePlayer(p)) {
-            case CreateResult::Created:
-                return Reply(res, {{"player_id", p.playerId}, {"token", token}, {"name", p.name}});
-            case CreateResult::NameTaken:
-                return Fail(res, 409, "that name is taken");
-            case CreateResult::IdTaken:
-                continue;
-            case CreateResult::Failed:
-                return Fail(res, 503, "the account could not be stored");
-        }
-    }
-    Fail(res, 503, "the account could not be stored");
-}
-
-void WebService::Guest(const Request&, Response& res, const Form& form) {
-    std::string name = accounts::NewGuestName();
-    if (auto given = form.Get("name"); given && !given->empty()) {
-        std::string why;
-        auto clean = accounts::CleanName(*given, why);
-        if (!clean) return Fail(res, 400, why);
-        name = *clean;
-    }
-    Create(res, name, std::nullopt, std::nullopt);
-}
-
-void WebService::Register(const Request&, Response& res, const Form& form) {
-    auto name = form.Get("name");
-    auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    std::string why;
-    auto clean = accounts::CleanName(*name, why);
-    if (!clean) return Fail(res, 400, why);
-    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
-    std::string key = accounts::NameKey(*clean);
-    // Saves the slow hash for a name we know is taken; the writer checks again.
-    if (storage_.FindNamed(key)) return Fail(res, 409, "that name is taken");
-    std::string hash = accounts::HashPassword(*password);
-    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
-    Create(res, *clean, key, hash);
-}
-
-void WebService::Login(const Request&, Response& res, const Form& form) {
-    auto name = form.Get("name");
-    auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    std::string why;
-    auto clean = accounts::CleanName(*name, why);
-    std::optional<NamedAccount> account;
-    if (clean && password->size() <= accounts::kMaxPasswordBytes)
-        account = storage_.FindNamed(accounts::NameKey(*clean));
-    if (!account || !accounts::VerifyPassword(account->passwordHash, *password))
-        return Fail(res, 401, "wrong name or password");
-    std::string token = accounts::NewToken();
-    if (!storage_.AddToken(account->who.playerId, accounts::TokenHash(token)))
-        return Fail(res, 503, "the login could not be stored");
-    Reply(res, {{"player_id", account->who.playerId}, {"token", token}, {"name", account->who.name}});
-}
-
 void WebService::Balance(const Request&, Response& res, const Identity& who) {
     auto balance = storage_.Balance(who.playerId);
     if (!balance) return Fail(res, 503, "the balance could not be read");
@@ -220,6 +207,13 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
     auto amount = form.Get("play_amount");
     if (!playerId || !amount) return Fail(res, 400, "player_id and play_amount are needed");
     if (*playerId != who.playerId) return Fail(res, 403, "player_id is not the token's player");
+    // Refusals are what the budget holds back: the game sends a refused stake
+    // again at once, for ever.
+    if (int wait = stakes_.Peek(who.playerId)) {
+        Fail(res, 429, "too many refused stakes for this account");
+        res.headers.emplace_back("Retry-After", std::to_string(wait));
+        return;
+    }
     auto stake = ParseStake(*amount);
     if (!stake) return Fail(res, 400, "play_amount must be a whole number above 0");
 
@@ -243,6 +237,7 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
                                {"notes", d.registration.notes},
                                {"balance", d.balance}});
         case Debit::Outcome::NotEnough:
+            stakes_.Take(who.playerId);
             return Fail(res, 402, "not enough coins for this stake");
         case Debit::Outcome::OtherAmount:
             return Fail(res, 409, "this request_id was already used for another play_amount");
@@ -268,7 +263,14 @@ void WebService::ProfileAddress(const Request&, Response& res, const Form& form,
 void WebService::UploadPicture(Response& res, const std::string& body, const Identity& who) {
     std::string type = PictureType(body);
     if (type.empty()) return Fail(res, 415, "the picture must be a PNG or JPEG file");
-    auto version = storage_.SetPicture(who.playerId, type, body);
+    auto size = ClaimedSize(body);
+    if (!size) return Fail(res, 415, "the picture's size cannot be read from its header");
+    if (size->width < 1 || size->height < 1 || size->width > kMaxPictureSide || size->height > kMaxPictureSide)
+        return Fail(res, 422, "a picture may be at most 1024 by 1024 pixels");
+    if (Spent(uploadsByAccount_, who.playerId, res, "too many uploads for this account")) return;
+    bool full = false;
+    auto version = storage_.SetPicture(who.playerId, type, body, settings_.pictureQuotaBytes, full);
+    if (full) return Fail(res, 507, "the service has no room for more pictures");
     if (!version) return Fail(res, 503, "the picture could not be stored");
     Reply(res, {{"image", settings_.publicUrl + "/pictures/" + who.playerId + "?v=" + std::to_string(*version)}});
 }

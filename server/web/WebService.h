@@ -1,10 +1,15 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "Budget.h"
 #include "Form.h"
 #include "HttpServer.h"
 #include "Storage.h"
@@ -14,6 +19,15 @@ namespace crossrace::web {
 struct ServiceSettings {
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< start of the picture addresses, no trailing '/'
+    std::int64_t tokenSeconds = 7 * 86400;        ///< a token's lifetime; renewing gives a new one
+    std::int64_t guestIdleSeconds = 30 * 86400;   ///< an unused guest account goes after this
+    std::int64_t pictureQuotaBytes = 512 << 20;   ///< all pictures together
+    Rate accountsPerAddress{20, 3};   ///< new accounts (guest or named) from one address
+    Rate signInsPerAddress{30, 1};    ///< sign-in attempts from one address
+    Rate failuresPerName{10, 30};     ///< wrong passwords for one name, from anywhere
+    Rate uploadsPerAddress{20, 3};
+    Rate uploadsPerAccount{5, 60};
+    Rate refusalsPerAccount{10, 1};   ///< refused stakes (the game sends one again at once)
 };
 
 // Limits on what a client may send.
@@ -28,6 +42,7 @@ constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from 
 class WebService {
 public:
     WebService(Storage& storage, ServiceSettings settings);
+    ~WebService();  ///< stops the sweeper
 
     // Routes and their body bounds on a server not yet listening.
     void Install(HttpServer& server);
@@ -42,9 +57,14 @@ private:
     // when it returns nullopt.
     std::optional<Identity> Authenticate(const HttpRequest& req, HttpResponse& res);
 
+    // 429 with Retry-After when the key's budget is spent; true when so.
+    static bool Spent(Budget& budget, const std::string& key, HttpResponse& res, const char* what);
+
     void Guest(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Register(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Login(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Renew(const HttpRequest& req, HttpResponse& res);
+    void Logout(const HttpRequest& req, HttpResponse& res, bool everywhere);
     void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);
     void Check(const HttpRequest& req, HttpResponse& res);
     void Registration(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
@@ -55,12 +75,25 @@ private:
     // Makes a new player with a fresh id and first token and answers with them.
     void Create(HttpResponse& res, const std::string& name, std::optional<std::string> nameKey,
                 std::optional<std::string> passwordHash);
+    void SignedIn(HttpResponse& res, const Identity& who, const std::string& token);
+    void SweepLoop();
     std::string PictureAddress(const std::string& playerId);
 
     Storage& storage_;
     ServiceSettings settings_;
     std::string defaultPicture_;
     std::string banners_[2];
+
+    Budget accounts_, signIns_, failures_, uploadsByAddress_, uploadsByAccount_, stakes_;
+    // argon2id takes 64 MiB and tens of milliseconds: only so many at once,
+    // the rest are told to come back rather than held.
+    std::atomic<int> hashing_{0};
+    int hashSlots_;
+
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+    bool stopping_ = false;
+    std::thread sweeper_;
 };
 
 }  // namespace crossrace::web

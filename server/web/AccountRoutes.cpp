@@ -1,0 +1,168 @@
+// Accounts and their tokens: creation, sign-in, renewal and signing out.
+#include <ctime>
+
+#include "Accounts.h"
+#include "Replies.h"
+#include "WebService.h"
+
+namespace crossrace::web {
+
+namespace {
+
+using Request = HttpRequest;
+using Response = HttpResponse;
+
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// A slot for one argon2id computation, or none when all are taken.
+class HashSlot {
+public:
+    HashSlot(std::atomic<int>& used, int slots) : used_(used) {
+        taken_ = used_.fetch_add(1) < slots;
+        if (!taken_) used_.fetch_sub(1);
+    }
+    ~HashSlot() {
+        if (taken_) used_.fetch_sub(1);
+    }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+    explicit operator bool() const { return taken_; }
+
+private:
+    std::atomic<int>& used_;
+    bool taken_;
+};
+
+void Busy(Response& res) {
+    WebService::Fail(res, 503, "too many sign-ins at once");
+    res.headers.emplace_back("Retry-After", "1");
+}
+
+}  // namespace
+
+void WebService::SignedIn(Response& res, const Identity& who, const std::string& token) {
+    Reply(res, {{"player_id", who.playerId},
+                {"token", token},
+                {"name", who.name},
+                {"expires_in", settings_.tokenSeconds},
+                {"expires_at", Now() + settings_.tokenSeconds}});
+}
+
+void WebService::Create(Response& res, const std::string& name, std::optional<std::string> nameKey,
+                        std::optional<std::string> passwordHash) {
+    std::string token = accounts::NewToken();
+    NewPlayer p{{},
+                name,
+                std::move(nameKey),
+                std::move(passwordHash),
+                accounts::TokenHash(token),
+                Now() + settings_.tokenSeconds,
+                settings_.startingBalance};
+    // Ids are random; on the rare clash draw again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        p.playerId = accounts::NewPlayerId();
+        switch (storage_.CreatePlayer(p)) {
+            case CreateResult::Created:
+                return SignedIn(res, {p.playerId, p.name}, token);
+            case CreateResult::NameTaken:
+                return Fail(res, 409, "that name is taken");
+            case CreateResult::IdTaken:
+                continue;
+            case CreateResult::Failed:
+                return Fail(res, 503, "the account could not be stored");
+        }
+    }
+    Fail(res, 503, "the account could not be stored");
+}
+
+void WebService::Guest(const Request& req, Response& res, const Form& form) {
+    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return;
+    std::string name = accounts::NewGuestName();
+    if (auto given = form.Get("name"); given && !given->empty()) {
+        std::string why;
+        auto clean = accounts::CleanName(*given, why);
+        if (!clean) return Fail(res, 400, why);
+        name = *clean;
+    }
+    Create(res, name, std::nullopt, std::nullopt);
+}
+
+void WebService::Register(const Request& req, Response& res, const Form& form) {
+    auto name = form.Get("name");
+    auto password = form.Get("password");
+    if (!name || !password) return Fail(res, 400, "name and password are needed");
+    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return;
+    std::string why;
+    auto clean = accounts::CleanName(*name, why);
+    if (!clean) return Fail(res, 400, why);
+    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
+    std::string key = accounts::NameKey(*clean);
+    // Saves the slow hash for a name we know is taken; the writer checks again.
+    if (storage_.FindNamed(key)) return Fail(res, 409, "that name is taken");
+    HashSlot slot(hashing_, hashSlots_);
+    if (!slot) return Busy(res);
+    std::string hash = accounts::HashPassword(*password);
+    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
+    Create(res, *clean, key, hash);
+}
+
+void WebService::Login(const Request& req, Response& res, const Form& form) {
+    auto name = form.Get("name");
+    auto password = form.Get("password");
+    if (!name || !password) return Fail(res, 400, "name and password are needed");
+    if (Spent(signIns_, req.remoteAddr, res, "too many sign-ins from this address")) return;
+    std::string why;
+    auto clean = accounts::CleanName(*name, why);
+    // Guessing is held per name whatever the address: only failures count,
+    // so the owner is locked out no longer than the budget's refill.
+    std::string nameKey = "n:" + accounts::NameKey(clean.value_or(*name).substr(0, 64));
+    if (int wait = failures_.Peek(nameKey)) {
+        Fail(res, 429, "too many wrong passwords for this name");
+        res.headers.emplace_back("Retry-After", std::to_string(wait));
+        return;
+    }
+    std::optional<NamedAccount> account;
+    if (clean && password->size() <= accounts::kMaxPasswordBytes)
+        account = storage_.FindNamed(accounts::NameKey(*clean));
+    bool right = false;
+    if (account) {
+        HashSlot slot(hashing_, hashSlots_);
+        if (!slot) return Busy(res);
+        right = accounts::VerifyPassword(account->passwordHash, *password);
+    }
+    if (!right) {
+        failures_.Take(nameKey);
+        return Fail(res, 401, "wrong name or password");
+    }
+    std::string token = accounts::NewToken();
+    if (!storage_.AddToken(account->who.playerId, accounts::TokenHash(token), Now() + settings_.tokenSeconds))
+        return Fail(res, 503, "the login could not be stored");
+    SignedIn(res, account->who, token);
+}
+
+void WebService::Renew(const Request& req, Response& res) {
+    std::string old = accounts::BearerToken(req.HeaderValue("Authorization"));
+    if (old.empty()) return Fail(res, 401, "a bearer token is needed");
+    std::string token = accounts::NewToken();
+    bool failed = false;
+    if (!storage_.RenewToken(accounts::TokenHash(old), accounts::TokenHash(token), Now() + settings_.tokenSeconds,
+                             failed))
+        return failed ? Fail(res, 503, "the token could not be renewed")
+                      : Fail(res, 401, "the token is not known or has expired");
+    TokenLookup found = storage_.FindToken(accounts::TokenHash(token));
+    if (!found.who) return Fail(res, 503, "the token could not be renewed");
+    SignedIn(res, *found.who, token);
+}
+
+void WebService::Logout(const Request& req, Response& res, bool everywhere) {
+    auto who = Authenticate(req, res);
+    if (!who) return;
+    std::string token = accounts::BearerToken(req.HeaderValue("Authorization"));
+    bool ok = everywhere ? storage_.DropTokens(who->playerId) : storage_.DropToken(accounts::TokenHash(token));
+    if (!ok) return Fail(res, 503, "the sign-out could not be stored");
+    Reply(res, {{"player_id", who->playerId}, {"signed_out", everywhere ? "everywhere" : "this token"}});
+}
+
+}  // namespace crossrace::web
