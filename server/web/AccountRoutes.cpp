@@ -1,4 +1,5 @@
 // Accounts and their tokens: creation, sign-in, renewal and signing out.
+#include <algorithm>
 #include <ctime>
 
 #include "Accounts.h"
@@ -115,10 +116,18 @@ void WebService::Login(const Request& req, Response& res, const Form& form) {
     if (Spent(signIns_, req.remoteAddr, res, "too many sign-ins from this address")) return;
     std::string why;
     auto clean = accounts::CleanName(*name, why);
-    // Guessing is held per name whatever the address: only failures count,
-    // so the owner is locked out no longer than the budget's refill.
-    std::string nameKey = "n:" + accounts::NameKey(clean.value_or(*name).substr(0, 64));
-    if (int wait = failures_.Peek(nameKey)) {
+    // Only failures count: each attempt takes one and a success gives it
+    // back. One guesser is held to a few per name; the name's own, larger
+    // budget holds guessers on many addresses, and only then is the owner
+    // kept out too, for no longer than its refill.
+    std::string nameKey = accounts::NameKey(clean.value_or(*name).substr(0, 64));
+    std::string guesserKey = req.remoteAddr + " " + nameKey;
+    int wait = guesses_.Take(guesserKey);
+    if (wait == 0) {
+        wait = failures_.Take(nameKey);
+        if (wait > 0) guesses_.Refund(guesserKey);
+    }
+    if (wait > 0) {
         Fail(res, 429, "too many wrong passwords for this name");
         res.headers.emplace_back("Retry-After", std::to_string(wait));
         return;
@@ -129,13 +138,16 @@ void WebService::Login(const Request& req, Response& res, const Form& form) {
     bool right = false;
     if (account) {
         HashSlot slot(hashing_, hashSlots_);
-        if (!slot) return Busy(res);
+        if (!slot) {
+            guesses_.Refund(guesserKey);
+            failures_.Refund(nameKey);
+            return Busy(res);
+        }
         right = accounts::VerifyPassword(account->passwordHash, *password);
     }
-    if (!right) {
-        failures_.Take(nameKey);
-        return Fail(res, 401, "wrong name or password");
-    }
+    if (!right) return Fail(res, 401, "wrong name or password");
+    guesses_.Refund(guesserKey);
+    failures_.Refund(nameKey);
     std::string token = accounts::NewToken();
     if (!storage_.AddToken(account->who.playerId, accounts::TokenHash(token), Now() + settings_.tokenSeconds))
         return Fail(res, 503, "the login could not be stored");

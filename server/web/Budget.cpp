@@ -33,6 +33,12 @@ int Budget::Take(const std::string& key, Clock::time_point now) {
     return 0;
 }
 
+void Budget::Refund(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(key);
+    if (it != buckets_.end()) it->second.tokens = std::min(rate_.burst, it->second.tokens + 1.0);
+}
+
 int Budget::Peek(const std::string& key, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(key);

@@ -26,6 +26,8 @@ public:
 
     // Takes one; 0 when allowed, else whole seconds until one is free.
     int Take(const std::string& key, Clock::time_point now = Clock::now());
+    // Gives back one taken for an outcome that turned out not to count.
+    void Refund(const std::string& key);
     // Whether one could be taken, without taking it.
     int Peek(const std::string& key, Clock::time_point now = Clock::now());
 

@@ -9,7 +9,8 @@ namespace crossrace::web {
 const char* const kUsage =
     "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
-    "                     [--max-per-address N] [--idle-timeout S] [--help]\n"
+    "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
+    "                     [--guest-lifetime S] [--picture-quota BYTES] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -20,6 +21,9 @@ const char* const kUsage =
     "  --max-connections N     connections held at once (default 8192)\n"
     "  --max-per-address N     connections one client address may hold (default 256)\n"
     "  --idle-timeout S        seconds a connection may stay silent (default 15)\n"
+    "  --token-lifetime S      seconds a token lives unless renewed (default 604800, 7 days)\n"
+    "  --guest-lifetime S      seconds an unused guest account is kept (default 2592000, 30 days)\n"
+    "  --picture-quota BYTES   room for all profile pictures together (default 536870912)\n"
     "  --help                  this text\n";
 
 namespace {
@@ -57,7 +61,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
-            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout")
+            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" &&
+            a != "--token-lifetime" && a != "--guest-lifetime" && a != "--picture-quota")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
@@ -86,6 +91,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--idle-timeout") {
             if (!ParseNumber(v, o.idleSeconds) || o.idleSeconds < 1 || o.idleSeconds > 3600)
                 return {std::nullopt, "--idle-timeout wants seconds from 1 to 3600"};
+        } else if (a == "--token-lifetime" || a == "--guest-lifetime" || a == "--picture-quota") {
+            std::int64_t& out = a == "--token-lifetime"   ? o.tokenSeconds
+                                : a == "--guest-lifetime" ? o.guestIdleSeconds
+                                                          : o.pictureQuota;
+            if (!ParseNumber(v, out) || out < 1 || out > (std::int64_t{1} << 40))
+                return {std::nullopt, a + " wants a whole number above 0"};
         }
     }
     return {o, {}};

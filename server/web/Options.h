@@ -18,6 +18,9 @@ struct Options {
     int maxConnections = 8192;
     int maxPerAddress = 256;  ///< connections one address may hold
     int idleSeconds = 15;     ///< a silent connection is closed after this
+    std::int64_t tokenSeconds = 7 * 86400;
+    std::int64_t guestIdleSeconds = 30 * 86400;
+    std::int64_t pictureQuota = 512 << 20;  ///< bytes of all pictures together
     bool help = false;
 };
 

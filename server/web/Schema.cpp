@@ -42,7 +42,7 @@ CREATE INDEX guests_by_last_seen ON players (last_seen) WHERE password_hash IS N
 CREATE TABLE tokens (
     hash       BLOB PRIMARY KEY,
     player_id  TEXT NOT NULL REFERENCES players (id),
-    created_at INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,  -- microseconds: the oldest of a player's goes first
     expires_at INTEGER NOT NULL
 ) WITHOUT ROWID;
 CREATE INDEX tokens_by_player ON tokens (player_id, created_at);
@@ -79,7 +79,7 @@ UPDATE players SET last_seen = created_at,
     opening = balance + (SELECT COALESCE(SUM(amount), 0) FROM debits WHERE player_id = players.id);
 CREATE INDEX guests_by_last_seen ON players (last_seen) WHERE password_hash IS NULL;
 ALTER TABLE tokens ADD COLUMN expires_at INTEGER NOT NULL DEFAULT 0;
-UPDATE tokens SET expires_at = created_at + 604800;
+UPDATE tokens SET expires_at = created_at + 604800, created_at = created_at * 1000000;
 CREATE INDEX tokens_by_player ON tokens (player_id, created_at);
 CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 INSERT INTO meta VALUES ('running', 0);

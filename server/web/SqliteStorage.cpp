@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
@@ -103,6 +104,12 @@ sqlite3* OpenConnection(const std::string& path, bool create, std::string& error
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Tokens are ordered by it: sign-ins a second apart must not tie.
+std::int64_t NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -210,7 +217,7 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
         insert.Step();
         if (!insert.ok()) return false;
         Query token(w, "INSERT INTO tokens (hash, player_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)");
-        token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, Now()).Bind(4, p.tokenExpires);
+        token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, NowMicros()).Bind(4, p.tokenExpires);
         token.Step();
         if (!token.ok()) return false;
         result = CreateResult::Created;
@@ -224,7 +231,7 @@ bool SqliteStorage::InsertToken(const std::string& playerId, const std::string& 
     Connection& w = *writer_;
     {
         Query q(w, "INSERT INTO tokens (hash, player_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)");
-        q.BindBlob(1, tokenHash).Bind(2, playerId).Bind(3, Now()).Bind(4, expires);
+        q.BindBlob(1, tokenHash).Bind(2, playerId).Bind(3, NowMicros()).Bind(4, expires);
         q.Step();
         if (!q.ok()) return false;
     }
@@ -238,7 +245,7 @@ bool SqliteStorage::InsertToken(const std::string& playerId, const std::string& 
     // The newest kMaxTokens stay; a sign-in on a further device retires the oldest.
     Query q(w,
             "DELETE FROM tokens WHERE player_id = ?1 AND hash NOT IN "
-            "(SELECT hash FROM tokens WHERE player_id = ?1 ORDER BY created_at DESC, expires_at DESC LIMIT ?2)");
+            "(SELECT hash FROM tokens WHERE player_id = ?1 ORDER BY created_at DESC LIMIT ?2)");
     q.Bind(1, playerId).Bind(2, std::int64_t{kMaxTokens});
     q.Step();
     return q.ok();

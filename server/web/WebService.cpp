@@ -68,6 +68,7 @@ WebService::WebService(Storage& storage, ServiceSettings settings)
       accounts_(settings_.accountsPerAddress),
       signIns_(settings_.signInsPerAddress),
       failures_(settings_.failuresPerName),
+      guesses_(settings_.failuresPerGuesser),
       uploadsByAddress_(settings_.uploadsPerAddress),
       uploadsByAccount_(settings_.uploadsPerAccount),
       stakes_(settings_.refusalsPerAccount),
@@ -83,15 +84,18 @@ WebService::~WebService() {
     sweeper_.join();
 }
 
+void WebService::Sweep() {
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    int gone = storage_.Sweep(now, now - settings_.guestIdleSeconds);
+    if (gone > 0) std::fprintf(stderr, "crossrace-web: %d unused guest accounts removed\n", gone);
+}
+
 void WebService::SweepLoop() {
     std::unique_lock lock(sweepMutex_);
-    while (!stopping_) {
+    while (!sweepWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; })) {
         lock.unlock();
-        std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        int gone = storage_.Sweep(now, now - settings_.guestIdleSeconds);
-        if (gone > 0) std::fprintf(stderr, "crossrace-web: %d unused guest accounts removed\n", gone);
+        Sweep();
         lock.lock();
-        sweepWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; });
     }
 }
 

@@ -24,7 +24,8 @@ struct ServiceSettings {
     std::int64_t pictureQuotaBytes = 512 << 20;   ///< all pictures together
     Rate accountsPerAddress{20, 3};   ///< new accounts (guest or named) from one address
     Rate signInsPerAddress{30, 1};    ///< sign-in attempts from one address
-    Rate failuresPerName{10, 30};     ///< wrong passwords for one name, from anywhere
+    Rate failuresPerName{50, 10};     ///< wrong passwords for one name, from all addresses
+    Rate failuresPerGuesser{5, 60};   ///< wrong passwords for one name from one address
     Rate uploadsPerAddress{20, 3};
     Rate uploadsPerAccount{5, 60};
     Rate refusalsPerAccount{10, 1};   ///< refused stakes (the game sends one again at once)
@@ -43,6 +44,9 @@ class WebService {
 public:
     WebService(Storage& storage, ServiceSettings settings);
     ~WebService();  ///< stops the sweeper
+
+    // Drops expired tokens and unused guests; also every ten minutes.
+    void Sweep();
 
     // Routes and their body bounds on a server not yet listening.
     void Install(HttpServer& server);
@@ -84,7 +88,7 @@ private:
     std::string defaultPicture_;
     std::string banners_[2];
 
-    Budget accounts_, signIns_, failures_, uploadsByAddress_, uploadsByAccount_, stakes_;
+    Budget accounts_, signIns_, failures_, guesses_, uploadsByAddress_, uploadsByAccount_, stakes_;
     // argon2id takes 64 MiB and tens of milliseconds: only so many at once,
     // the rest are told to come back rather than held.
     std::atomic<int> hashing_{0};

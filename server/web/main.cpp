@@ -58,7 +58,14 @@ int main(int argc, char** argv) {
     limits.maxPerAddress = static_cast<unsigned>(options.maxPerAddress);
     limits.idleSeconds = static_cast<unsigned>(options.idleSeconds);
     HttpServer server(limits, &WebService::Fail);
-    WebService service(*storage, {options.startingBalance, options.publicUrl});
+    ServiceSettings settings;
+    settings.startingBalance = options.startingBalance;
+    settings.publicUrl = options.publicUrl;
+    settings.tokenSeconds = options.tokenSeconds;
+    settings.guestIdleSeconds = options.guestIdleSeconds;
+    settings.pictureQuotaBytes = options.pictureQuota;
+    WebService service(*storage, settings);
+    service.Sweep();  // before serving, so what has expired is gone from the start
     service.Install(server);
 
     int port = server.Start(options.host, options.port, error);

@@ -1,11 +1,14 @@
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "WebFixture.h"
+#include "common/RunProgram.h"
 
 using namespace web_testing;
 
@@ -60,4 +63,49 @@ TEST_F(WebTest, KilledDuringABurstLosesNoAnsweredDebitAndAddsNone) {
 
     for (const std::string& id : unanswered) EXPECT_EQ(Register(a, "1", id).status, 200) << id;
     EXPECT_EQ(Balance(a), start - answered - lost);
+}
+
+namespace {
+
+void Sql(const std::string& db, const char* sql) {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+    sqlite3_close(c);
+}
+
+}  // namespace
+
+// A file whose balances no longer add up to their debits, or whose log went
+// missing after a crash, is refused at start with what to do, not served.
+TEST_F(WebTest, DamagedOrIncompleteDatabaseIsRefusedAtStart) {
+    const std::string db = dir_.File("web.db");
+    auto refused = [&](const char* what, const char* says) {
+        auto r = testing_support::RunProgram("/usr/bin/timeout",
+                                             {"10", CROSSRACE_WEB_PROGRAM, "--listen", "127.0.0.1:0", "--db", db});
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_NE(r.err.find(says), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.out.find("listening"), std::string::npos) << what;
+    };
+
+    Account a = Guest();
+    ASSERT_EQ(Register(a, "5", "first").status, 200);
+    ASSERT_EQ(server_->Stop(SIGTERM), 0);
+    Sql(db, "UPDATE players SET balance = balance + 5");
+    refused("balance without its debit", "balances do not match their debits");
+    Sql(db, "UPDATE players SET balance = balance - 5");
+
+    Restart();
+    ASSERT_EQ(Register(a, "5", "second").status, 200);
+    server_->Stop(SIGKILL);
+    std::filesystem::remove(db + "-wal");
+    refused("log lost after a crash", "-wal file is missing");
+
+    // A clean stop leaves no log to lose.
+    Sql(db, "UPDATE meta SET value = 0 WHERE key = 'running'");
+    Restart();
+    ASSERT_EQ(server_->Stop(SIGTERM), 0);
+    EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+    Restart();
+    EXPECT_EQ(Balance(a), 995);
 }

@@ -31,6 +31,9 @@ struct Account {
     std::string name;
 };
 
+// The first column of the one row of a query on the database file, or -1.
+long long Count(const std::string& db, const std::string& sql);
+
 // Form-encodes fields in the order given.
 std::string EncodeForm(const Fields& fields);
 
