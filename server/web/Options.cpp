@@ -10,7 +10,8 @@ const char* const kUsage =
     "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
-    "                     [--guest-lifetime S] [--picture-quota BYTES] [--help]\n"
+    "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
+    "                     [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  --token-lifetime S      seconds a token lives unless renewed (default 604800, 7 days)\n"
     "  --guest-lifetime S      seconds an unused guest account is kept (default 2592000, 30 days)\n"
     "  --picture-quota BYTES   room for all profile pictures together (default 536870912)\n"
+    "  --ticket-key FILE       Ed25519 key that signs identity tickets, made when missing\n"
+    "                          (default ticket.key beside the database)\n"
     "  --help                  this text\n";
 
 namespace {
@@ -62,12 +65,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
             a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" &&
-            a != "--token-lifetime" && a != "--guest-lifetime" && a != "--picture-quota")
+            a != "--token-lifetime" && a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
         if (a == "--listen") {
             if (!ParseListen(v, o.host, o.port)) return {std::nullopt, "--listen wants HOST:PORT, not " + v};
+        } else if (a == "--ticket-key") {
+            if (v.empty()) return {std::nullopt, "--ticket-key wants a file name"};
+            o.ticketKey = v;
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;
@@ -102,7 +108,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     return {o, {}};
 }
 
-void ResolveDefaults(Options& o) {
+namespace {
+
+void ResolveDatabase(Options& o) {
     if (!o.db.empty()) return;
     std::filesystem::path base(".");
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
@@ -111,6 +119,13 @@ void ResolveDefaults(Options& o) {
         base = std::filesystem::path(h) / ".local" / "share";
     }
     o.db = (base / "crossrace-web" / "web.db").string();
+}
+
+}  // namespace
+
+void ResolveDefaults(Options& o) {
+    ResolveDatabase(o);
+    if (o.ticketKey.empty()) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
 }
 
 }  // namespace crossrace::web

@@ -12,6 +12,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 7650;  ///< 0 picks a free port
     std::string db;   ///< database file; empty until ResolveDefaults
+    std::string ticketKey;  ///< Ed25519 secret key file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen
     int threads = 64;       ///< request handlers that may wait on the database at once

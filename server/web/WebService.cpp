@@ -60,11 +60,12 @@ bool FromLoopback(const Request& req) {
 
 }  // namespace
 
-WebService::WebService(Storage& storage, ServiceSettings settings)
+WebService::WebService(Storage& storage, ServiceSettings settings, TicketSigner tickets)
     : storage_(storage),
       settings_(std::move(settings)),
       defaultPicture_(DrawDefaultPicture()),
       banners_{DrawBanner(1), DrawBanner(2)},
+      tickets_(std::move(tickets)),
       accounts_(settings_.accountsPerAddress),
       signIns_(settings_.signInsPerAddress),
       failures_(settings_.failuresPerName),
@@ -171,6 +172,13 @@ void WebService::Install(HttpServer& server) {
     });
     server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
     server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
+    server.Route("POST", "/api/auth/ticket", kMaxFormBytes, player(&WebService::Ticket));
+    server.Route(
+        "GET", "/api/auth/ticket-key", 0,
+        [this](const Request&, Response& res) {
+            Reply(res, {{"key", tickets_.PublicKey()}, {"algorithm", "Ed25519"}, {"format", "v1"}});
+        },
+        true);
     server.Route("POST", "/api/tournament/registration", kMaxFormBytes, playerForm(&WebService::Registration));
     server.Route("POST", "/api/players/profile-image/get", kMaxFormBytes, playerForm(&WebService::ProfileAddress));
     server.Route("POST", "/api/players/profile-image", kMaxPictureBytes, [this](const Request& req, Response& res) {
@@ -204,6 +212,14 @@ void WebService::Balance(const Request&, Response& res, const Identity& who) {
 void WebService::Check(const Request& req, Response& res) {
     if (!FromLoopback(req)) return Fail(res, 403, "the token check answers callers on this machine only");
     if (auto who = Authenticate(req, res)) Reply(res, {{"player_id", who->playerId}, {"name", who->name}});
+}
+
+void WebService::Ticket(const Request&, Response& res, const Identity& who) {
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    Reply(res, {{"ticket", tickets_.Issue(who, now)},
+                {"player_id", who.playerId},
+                {"name", who.name},
+                {"expires_at", now + kTicketSeconds}});
 }
 
 void WebService::Registration(const Request&, Response& res, const Form& form, const Identity& who) {

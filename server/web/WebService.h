@@ -13,6 +13,7 @@
 #include "Form.h"
 #include "HttpServer.h"
 #include "Storage.h"
+#include "Tickets.h"
 
 namespace crossrace::web {
 
@@ -42,7 +43,7 @@ constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
 public:
-    WebService(Storage& storage, ServiceSettings settings);
+    WebService(Storage& storage, ServiceSettings settings, TicketSigner tickets);
     ~WebService();  ///< stops the sweeper
 
     // Drops expired tokens and unused guests; also every ten minutes.
@@ -71,6 +72,7 @@ private:
     void Logout(const HttpRequest& req, HttpResponse& res, bool everywhere);
     void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);
     void Check(const HttpRequest& req, HttpResponse& res);
+    void Ticket(const HttpRequest& req, HttpResponse& res, const Identity& who);
     void Registration(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
     void ProfileAddress(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
     void UploadPicture(HttpResponse& res, const std::string& body, const Identity& who);
@@ -87,6 +89,7 @@ private:
     ServiceSettings settings_;
     std::string defaultPicture_;
     std::string banners_[2];
+    TicketSigner tickets_;
 
     Budget accounts_, signIns_, failures_, guesses_, uploadsByAddress_, uploadsByAccount_, stakes_;
     // argon2id takes 64 MiB and tens of milliseconds: only so many at once,

@@ -64,7 +64,12 @@ int main(int argc, char** argv) {
     settings.tokenSeconds = options.tokenSeconds;
     settings.guestIdleSeconds = options.guestIdleSeconds;
     settings.pictureQuotaBytes = options.pictureQuota;
-    WebService service(*storage, settings);
+    auto tickets = TicketSigner::Load(options.ticketKey, error);
+    if (!tickets) {
+        std::fprintf(stderr, "crossrace-web: %s\n", error.c_str());
+        return 1;
+    }
+    WebService service(*storage, settings, std::move(*tickets));
     service.Sweep();  // before serving, so what has expired is gone from the start
     service.Install(server);
 

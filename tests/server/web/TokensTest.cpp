@@ -1,6 +1,9 @@
+#include <sodium.h>
+
 #include <ctime>
 #include <thread>
 
+#include "Tickets.h"
 #include "WebFixture.h"
 
 using namespace web_testing;
@@ -65,4 +68,25 @@ TEST_F(WebTest, TokensExpireAndUnusedGuestsGo) {
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM tokens"), 0) << "expired tokens are dropped";
     Reply again = Post("/api/accounts/login", {{"name", "keeper"}, {"password", "secret-two"}});
     EXPECT_EQ(again.status, 200) << "named accounts stay";
+}
+
+// A signed-in player gets a ticket that the published key vouches for.
+TEST_F(WebTest, TicketNamesThePlayerUnderThePublishedKey) {
+    Account a = Guest();
+    Reply t = Post("/api/auth/ticket", {}, a.token);
+    ASSERT_EQ(t.status, 200) << t.body;
+    Reply key = Get("/api/auth/ticket-key");
+    ASSERT_EQ(key.status, 200);
+    EXPECT_EQ(key.data().at("algorithm"), "Ed25519");
+    std::string ticket = t.data().at("ticket");
+    EXPECT_EQ(ticket.rfind("v1.", 0), 0u);
+    ASSERT_GE(sodium_init(), 0);
+    auto who = crossrace::web::CheckTicket(key.data().at("key").get<std::string>(), ticket, std::time(nullptr));
+    ASSERT_TRUE(who);
+    EXPECT_EQ(who->playerId, a.playerId);
+    EXPECT_EQ(who->name, a.name);
+    EXPECT_GT(t.data().at("expires_at").get<long long>(), std::time(nullptr));
+    EXPECT_EQ(Post("/api/auth/ticket", {}, "").status, 401);
+    Restart();
+    EXPECT_EQ(Get("/api/auth/ticket-key").data().at("key"), key.data().at("key")) << "the key survives a restart";
 }
