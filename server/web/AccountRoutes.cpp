@@ -17,25 +17,6 @@ std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// A slot for one argon2id computation, or none when all are taken.
-class HashSlot {
-public:
-    HashSlot(std::atomic<int>& used, int slots) : used_(used) {
-        taken_ = used_.fetch_add(1) < slots;
-        if (!taken_) used_.fetch_sub(1);
-    }
-    ~HashSlot() {
-        if (taken_) used_.fetch_sub(1);
-    }
-    HashSlot(const HashSlot&) = delete;
-    HashSlot& operator=(const HashSlot&) = delete;
-    explicit operator bool() const { return taken_; }
-
-private:
-    std::atomic<int>& used_;
-    bool taken_;
-};
-
 void Busy(Response& res) {
     WebService::Fail(res, 503, "too many sign-ins at once");
     res.headers.emplace_back("Retry-After", "1");
@@ -102,9 +83,8 @@ void WebService::Register(const Request& req, Response& res, const Form& form) {
     std::string key = accounts::NameKey(*clean);
     // Saves the slow hash for a name we know is taken; the writer checks again.
     if (storage_.FindNamed(key)) return Fail(res, 409, "that name is taken");
-    HashSlot slot(hashing_, hashSlots_);
-    if (!slot) return Busy(res);
-    std::string hash = accounts::HashPassword(*password);
+    std::string hash;
+    if (!hasher_.Run([&] { hash = accounts::HashPassword(*password); })) return Busy(res);
     if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
     Create(res, *clean, key, hash);
 }
@@ -137,13 +117,11 @@ void WebService::Login(const Request& req, Response& res, const Form& form) {
         account = storage_.FindNamed(accounts::NameKey(*clean));
     bool right = false;
     if (account) {
-        HashSlot slot(hashing_, hashSlots_);
-        if (!slot) {
+        if (!hasher_.Run([&] { right = accounts::VerifyPassword(account->passwordHash, *password); })) {
             guesses_.Refund(guesserKey);
             failures_.Refund(nameKey);
             return Busy(res);
         }
-        right = accounts::VerifyPassword(account->passwordHash, *password);
     }
     if (!right) return Fail(res, 401, "wrong name or password");
     guesses_.Refund(guesserKey);

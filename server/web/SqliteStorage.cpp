@@ -1,6 +1,7 @@
 #include "SqliteStorage.h"
 
 #include "Schema.h"
+#include "SqliteQuery.h"
 
 #include <sys/stat.h>
 
@@ -11,71 +12,11 @@
 
 namespace crossrace::web {
 
+using sqlite::Now;
+using sqlite::NowMicros;
+using sqlite::Query;
+
 namespace {
-
-// A prepared statement in use; reset and unbound when it goes, so the cached
-// statement is ready for the next call.
-class Query {
-public:
-    Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
-    ~Query() {
-        if (stmt_) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        }
-    }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    Query& Bind(int i, std::string_view text) {
-        if (stmt_) Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Query& Bind(int i, std::int64_t n) {
-        if (stmt_) Check(sqlite3_bind_int64(stmt_, i, n));
-        return *this;
-    }
-    Query& BindBlob(int i, std::string_view bytes) {
-        if (stmt_) Check(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Query& BindOptional(int i, const std::optional<std::string>& text) {
-        if (!text) {
-            if (stmt_) Check(sqlite3_bind_null(stmt_, i));
-            return *this;
-        }
-        return Bind(i, *text);
-    }
-
-    // True while there is a row; false when done or failed (see ok()).
-    bool Step() {
-        if (!stmt_ || !ok_) return false;
-        rc_ = sqlite3_step(stmt_);
-        if (rc_ == SQLITE_ROW) return true;
-        if (rc_ != SQLITE_DONE) ok_ = false;
-        return false;
-    }
-    bool ok() const { return stmt_ && ok_; }
-    int rc() const { return rc_; }
-
-    std::string Text(int col) const {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
-    }
-    std::string Blob(int col) const {
-        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
-    }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) ok_ = false;
-    }
-    sqlite3_stmt* stmt_;
-    bool ok_ = true;
-    int rc_ = SQLITE_OK;
-};
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
@@ -100,16 +41,6 @@ sqlite3* OpenConnection(const std::string& path, bool create, std::string& error
         return nullptr;
     }
     return db;
-}
-
-std::int64_t Now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-// Tokens are ordered by it: sign-ins a second apart must not tie.
-std::int64_t NowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -225,87 +156,6 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
     });
     if (!ok && result == CreateResult::Created) result = CreateResult::Failed;
     return result;
-}
-
-bool SqliteStorage::InsertToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) {
-    Connection& w = *writer_;
-    {
-        Query q(w, "INSERT INTO tokens (hash, player_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)");
-        q.BindBlob(1, tokenHash).Bind(2, playerId).Bind(3, NowMicros()).Bind(4, expires);
-        q.Step();
-        if (!q.ok()) return false;
-    }
-    {
-        // Signing in is also being seen: a guest that does it is kept.
-        Query q(w, "UPDATE players SET last_seen = ?2 WHERE id = ?1");
-        q.Bind(1, playerId).Bind(2, Now());
-        q.Step();
-        if (!q.ok()) return false;
-    }
-    // The newest kMaxTokens stay; a sign-in on a further device retires the oldest.
-    Query q(w,
-            "DELETE FROM tokens WHERE player_id = ?1 AND hash NOT IN "
-            "(SELECT hash FROM tokens WHERE player_id = ?1 ORDER BY created_at DESC LIMIT ?2)");
-    q.Bind(1, playerId).Bind(2, std::int64_t{kMaxTokens});
-    q.Step();
-    return q.ok();
-}
-
-bool SqliteStorage::AddToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) {
-    return batcher_->Run([&](sqlite3*) { return InsertToken(playerId, tokenHash, expires); });
-}
-
-bool SqliteStorage::RenewToken(const std::string& oldHash, const std::string& newHash, std::int64_t expires,
-                               bool& failed) {
-    bool known = false;
-    failed = !batcher_->Run([&](sqlite3*) {
-        std::string playerId;
-        {
-            Query q(*writer_,
-                    "UPDATE tokens SET expires_at = MIN(expires_at, ?2) WHERE hash = ?1 AND expires_at > ?3 "
-                    "RETURNING player_id");
-            q.BindBlob(1, oldHash).Bind(2, Now() + kTokenGrace).Bind(3, Now());
-            if (q.Step()) {
-                playerId = q.Text(0);
-                while (q.Step()) {
-                }
-            }
-            if (!q.ok()) return false;
-        }
-        if (playerId.empty()) return true;
-        known = true;
-        return InsertToken(playerId, newHash, expires);
-    });
-    return known && !failed;
-}
-
-bool SqliteStorage::DropToken(const std::string& tokenHash) {
-    return batcher_->Run([&](sqlite3*) {
-        Query q(*writer_, "DELETE FROM tokens WHERE hash = ?1");
-        q.BindBlob(1, tokenHash);
-        q.Step();
-        return q.ok();
-    });
-}
-
-bool SqliteStorage::DropTokens(const std::string& playerId) {
-    return batcher_->Run([&](sqlite3*) {
-        Query q(*writer_, "DELETE FROM tokens WHERE player_id = ?1");
-        q.Bind(1, playerId);
-        q.Step();
-        return q.ok();
-    });
-}
-
-TokenLookup SqliteStorage::FindToken(const std::string& tokenHash) {
-    Lease c = Read();
-    if (!c) return {std::nullopt, true};
-    Query q(*c,
-            "SELECT p.id, p.name FROM tokens t JOIN players p ON p.id = t.player_id "
-            "WHERE t.hash = ?1 AND t.expires_at > ?2");
-    q.BindBlob(1, tokenHash).Bind(2, Now());
-    if (!q.Step()) return {std::nullopt, !q.ok()};
-    return {Identity{q.Text(0), q.Text(1)}, false};
 }
 
 std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {

@@ -73,7 +73,8 @@ WebService::WebService(Storage& storage, ServiceSettings settings, TicketSigner 
       uploadsByAddress_(settings_.uploadsPerAddress),
       uploadsByAccount_(settings_.uploadsPerAccount),
       stakes_(settings_.refusalsPerAccount),
-      hashSlots_(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)),
+      // Half the cores, so that hashing never has them all.
+      hasher_(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)),
       sweeper_([this] { SweepLoop(); }) {}
 
 WebService::~WebService() {

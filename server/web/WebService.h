@@ -11,6 +11,7 @@
 
 #include "Budget.h"
 #include "Form.h"
+#include "Hasher.h"
 #include "HttpServer.h"
 #include "Storage.h"
 #include "Tickets.h"
@@ -92,10 +93,7 @@ private:
     TicketSigner tickets_;
 
     Budget accounts_, signIns_, failures_, guesses_, uploadsByAddress_, uploadsByAccount_, stakes_;
-    // argon2id takes 64 MiB and tens of milliseconds: only so many at once,
-    // the rest are told to come back rather than held.
-    std::atomic<int> hashing_{0};
-    int hashSlots_;
+    Hasher hasher_;
 
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;

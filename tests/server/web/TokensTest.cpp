@@ -52,13 +52,14 @@ TEST_F(WebTest, SignOutEverywhereEndsEveryTokenAndSignInsKeepAFew) {
 }
 
 TEST_F(WebTest, TokensExpireAndUnusedGuestsGo) {
-    Start({"--token-lifetime", "1", "--guest-lifetime", "1"});
+    // Lifetimes count whole seconds: 2 leaves at least one.
+    Start({"--token-lifetime", "2", "--guest-lifetime", "1"});
+    std::time_t made = std::time(nullptr);
     Account guest = Guest();
     Reply named = Post("/api/accounts/register", {{"name", "keeper"}, {"password", "secret-two"}});
     ASSERT_EQ(named.status, 200);
-    std::time_t made = std::time(nullptr);
     EXPECT_EQ(Get("/api/players/balance", guest.token).status, 200);
-    WaitPast(made + 1);
+    WaitPast(made + 2);
     EXPECT_EQ(Get("/api/players/balance", guest.token).status, 401);
     EXPECT_EQ(Post("/api/accounts/renew", {}, guest.token).status, 401) << "an expired token cannot be renewed";
 
