@@ -1,12 +1,15 @@
 #include <signal.h>
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "Accounts.h"
 #include "WebFixture.h"
 #include "common/RunProgram.h"
 
@@ -108,4 +111,56 @@ TEST_F(WebTest, DamagedOrIncompleteDatabaseIsRefusedAtStart) {
     EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
     Restart();
     EXPECT_EQ(Balance(a), 995);
+}
+
+// A database of the first schema is brought up to date at start: its
+// balances still add up, its tokens still pass, and its refused stakes go.
+TEST_F(WebTest, DatabaseOfTheFirstSchemaIsUpgraded) {
+    server_.reset();
+    const std::string db = dir_.File("web.db");
+    std::filesystem::remove(db);
+    std::string now = std::to_string(std::time(nullptr));
+    std::string sql = R"sql(
+CREATE TABLE players (id TEXT PRIMARY KEY, name TEXT NOT NULL, name_key TEXT, password_hash TEXT,
+    balance INTEGER NOT NULL CHECK (balance >= 0), created_at INTEGER NOT NULL);
+CREATE UNIQUE INDEX players_by_name_key ON players (name_key) WHERE name_key IS NOT NULL;
+CREATE TABLE tokens (hash BLOB PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players (id),
+    created_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE debits (player_id TEXT NOT NULL REFERENCES players (id), request_id TEXT NOT NULL,
+    amount INTEGER NOT NULL, use_of TEXT NOT NULL, notes TEXT NOT NULL, refused INTEGER NOT NULL,
+    balance_after INTEGER NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY (player_id, request_id)) WITHOUT ROWID;
+CREATE TABLE pictures (player_id TEXT PRIMARY KEY REFERENCES players (id), content_type TEXT NOT NULL,
+    data BLOB NOT NULL, version INTEGER NOT NULL);
+PRAGMA user_version = 1;
+PRAGMA journal_mode = WAL;
+INSERT INTO players VALUES ('p100000000000001', 'Old', NULL, NULL, 970, NOW);
+INSERT INTO debits VALUES ('p100000000000001', 'a', 30, 'register', '', 0, 970, NOW);
+INSERT INTO debits VALUES ('p100000000000001', 'b', 5000, 'register', '', 1, 970, NOW);
+)sql";
+    for (std::size_t at; (at = sql.find("NOW")) != std::string::npos;) sql.replace(at, 3, now);
+    Sql(db, sql.c_str());
+    // The token "old-token", stored as the service stores a token: its hash.
+    {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(c, "INSERT INTO tokens VALUES (?1, 'p100000000000001', ?2)", -1, &s, nullptr);
+        ASSERT_GE(sodium_init(), 0);
+        std::string hash = crossrace::web::accounts::TokenHash("old-token");
+        sqlite3_bind_blob(s, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, std::time(nullptr));
+        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(c);
+    }
+
+    Start();
+    Account old{"p100000000000001", "old-token", "Old"};
+    EXPECT_EQ(Balance(old), 970);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM debits"), 1) << "the refused stake is not kept";
+    EXPECT_EQ(Register(old, "30", "a").status, 200) << "a repeat of a kept debit is still answered";
+    EXPECT_EQ(Balance(old), 970);
+    server_->Stop(SIGTERM);
+    Start();
+    EXPECT_EQ(Balance(old), 970) << "and the upgraded file passes the start-up check";
 }
