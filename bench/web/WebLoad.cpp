@@ -103,8 +103,8 @@ struct Result {
 // One thread a connection, each sending requests back to back for the time
 // given, or one a period when paced.
 template <typename Send>
-Result Load(const Settings& s, const Server& server, const std::vector<Account>& accounts, int connections,
-            Send send, double pace = 0) {
+Result Load(const Settings& s, const Server& server, const std::vector<Account>& accounts, int connections, Send send,
+            double pace = 0) {
     std::atomic<bool> stop{false};
     std::vector<Result> parts(connections);
     std::vector<std::thread> threads;
@@ -155,7 +155,7 @@ void Report(const char* what, Result& r) {
 // Connections from 127.0.0.2 that each send a byte of a header that never
 // ends every 50 ms, for as long as the object lives.
 class Drippers {
-public:
+  public:
     Drippers(int port, int count) {
         for (int i = 0; i < count; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -187,7 +187,7 @@ public:
     }
     std::size_t held() const { return fds_.size(); }
 
-private:
+  private:
     std::vector<int> fds_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -19,7 +19,7 @@ struct Rate {
 // refilled (and so carry no memory of anything) are dropped first, and if
 // none has, a new key is refused, so a flood of fresh keys cannot grow it.
 class Budget {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit Budget(Rate rate, std::size_t maxKeys = 100'000) : rate_(rate), maxKeys_(maxKeys) {}
@@ -31,7 +31,7 @@ public:
     // Whether one could be taken, without taking it.
     int Peek(const std::string& key, Clock::time_point now = Clock::now());
 
-private:
+  private:
     struct Bucket {
         double tokens;
         Clock::time_point at;

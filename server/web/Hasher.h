@@ -13,7 +13,7 @@ namespace crossrace::web {
 // threads of its own at a lower priority than the request threads: a crowd of
 // sign-ins waits for the processor, the other requests do not.
 class Hasher {
-public:
+  public:
     explicit Hasher(int threads);
     ~Hasher();
     Hasher(const Hasher&) = delete;
@@ -24,7 +24,7 @@ public:
     // rather than hold a request thread in a queue.
     bool Run(const std::function<void()>& job);
 
-private:
+  private:
     struct Pending {
         const std::function<void()>* job;
         bool done = false;

@@ -55,12 +55,9 @@ void CompletedTrampoline(void* cls, MHD_Connection*, void** state, MHD_RequestTe
     static_cast<HttpServer*>(cls)->Completed(state);
 }
 
-void LogError(void*, const char* fmt, va_list ap) {
-    // libmicrohttpd's own lines (a peer that broke the protocol, say) are
-    // the peer's fault and not ours to log.
-    (void)fmt;
-    (void)ap;
-}
+// libmicrohttpd's own lines are about peers that broke the protocol: the
+// peer's fault, and not ours to log.
+void LogError(void*, const char*, va_list) {}
 
 }  // namespace
 
@@ -79,14 +76,13 @@ struct HttpServer::Exchange {
     HttpRequest request;
     const RouteEntry* route = nullptr;
     std::size_t received = 0;
-    bool answered = false;              ///< a reply is queued already (an early refusal)
-    bool handed = false;                ///< given to a worker
-    std::atomic<bool> ready{false};     ///< the worker's reply is in response
+    bool answered = false;           ///< a reply is queued already (an early refusal)
+    bool handed = false;             ///< given to a worker
+    std::atomic<bool> ready{false};  ///< the worker's reply is in response
     HttpResponse response;
 };
 
-HttpServer::HttpServer(HttpLimits limits, ErrorBody errorBody)
-    : limits_(limits), errorBody_(std::move(errorBody)) {}
+HttpServer::HttpServer(HttpLimits limits, ErrorBody errorBody) : limits_(limits), errorBody_(std::move(errorBody)) {}
 
 HttpServer::~HttpServer() {
     Stop();
@@ -99,7 +95,6 @@ void HttpServer::Route(std::string method, const std::string& pattern, std::size
 
 int HttpServer::Start(const std::string& host, int port, std::string& error) {
     sockaddr_storage address{};
-    socklen_t length = 0;
     if (host.find(':') != std::string::npos) {
         auto* a6 = reinterpret_cast<sockaddr_in6*>(&address);
         a6->sin6_family = AF_INET6;
@@ -108,7 +103,6 @@ int HttpServer::Start(const std::string& host, int port, std::string& error) {
             error = "not an IPv6 address: " + host;
             return 0;
         }
-        length = sizeof *a6;
     } else {
         auto* a4 = reinterpret_cast<sockaddr_in*>(&address);
         a4->sin_family = AF_INET;
@@ -117,14 +111,13 @@ int HttpServer::Start(const std::string& host, int port, std::string& error) {
             error = "not an IPv4 address: " + host;
             return 0;
         }
-        length = sizeof *a4;
     }
-    (void)length;
-
     for (unsigned i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { Work(); });
 
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+    // Each option's value has the exact type libmicrohttpd reads it as.
+    // clang-format off
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &AccessTrampoline, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
@@ -139,6 +132,7 @@ int HttpServer::Start(const std::string& host, int port, std::string& error) {
         MHD_OPTION_NOTIFY_COMPLETED, &CompletedTrampoline, this,
         MHD_OPTION_EXTERNAL_LOGGER, &LogError, nullptr,
         MHD_OPTION_END);
+    // clang-format on
     if (!daemon_) {
         error = "cannot listen on " + host + ":" + std::to_string(port);
         Stop();
@@ -247,11 +241,12 @@ int HttpServer::Begin(MHD_Connection* c, const char* url, const char* method, vo
     const std::string* coding = e.request.Header("Transfer-Encoding");
     if (lengths > 1) return QueueError(c, 400, "more than one Content-Length", true);
     if (length && coding) return QueueError(c, 400, "both Content-Length and Transfer-Encoding", true);
-    if (coding && !SameName(*coding, "chunked")) return QueueError(c, 400, "only chunked transfer coding is read", true);
+    if (coding && !SameName(*coding, "chunked"))
+        return QueueError(c, 400, "only chunked transfer coding is read", true);
     if (length) {
-        if (!AllDigits(*length) || length->size() > 18) return QueueError(c, 400, "Content-Length is not a number", true);
-        if (std::stoull(*length) > e.route->maxBody)
-            return QueueError(c, 413, "the request body is too large", true);
+        if (!AllDigits(*length) || length->size() > 18)
+            return QueueError(c, 400, "Content-Length is not a number", true);
+        if (std::stoull(*length) > e.route->maxBody) return QueueError(c, 413, "the request body is too large", true);
     }
     e.answered = false;
     e.request.remoteAddr = PeerAddress(c);
@@ -294,8 +289,8 @@ int HttpServer::QueueError(MHD_Connection* c, int status, std::string_view why, 
 }
 
 int HttpServer::Queue(MHD_Connection* c, const HttpResponse& r, bool close) {
-    MHD_Response* m = MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()),
-                                                      MHD_RESPMEM_MUST_COPY);
+    MHD_Response* m =
+        MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!m) return MHD_NO;
     if (!r.contentType.empty()) MHD_add_response_header(m, "Content-Type", r.contentType.c_str());
     MHD_add_response_header(m, "X-Content-Type-Options", "nosniff");

@@ -44,20 +44,20 @@ struct HttpResponse {
 // What a client may take of the server. Connections are held by a few event
 // threads without a thread each; only whole requests reach the workers.
 struct HttpLimits {
-    unsigned maxConnections = 8192;  ///< past this new connections are closed at once
-    unsigned maxPerAddress = 256;    ///< one address's share; the rest go to others
-    unsigned idleSeconds = 15;       ///< a connection that sends nothing this long is closed
+    unsigned maxConnections = 8192;            ///< past this new connections are closed at once
+    unsigned maxPerAddress = 256;              ///< one address's share; the rest go to others
+    unsigned idleSeconds = 15;                 ///< a connection that sends nothing this long is closed
     std::size_t connectionMemory = 32 * 1024;  ///< request line and headers must fit (431 past it)
     unsigned eventThreads = 2;
-    unsigned workers = 64;           ///< handlers that may block on the database at once
-    std::size_t maxQueued = 4096;    ///< whole requests waiting for a worker (503 past it)
-    unsigned stopGraceMs = 2000;     ///< how long a stop waits for requests in progress
+    unsigned workers = 64;         ///< handlers that may block on the database at once
+    std::size_t maxQueued = 4096;  ///< whole requests waiting for a worker (503 past it)
+    unsigned stopGraceMs = 2000;   ///< how long a stop waits for requests in progress
 };
 
 // An HTTP/1.1 server on libmicrohttpd: bodies are read to each route's bound
 // before its handler runs on a worker thread.
 class HttpServer {
-public:
+  public:
     using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
     // Writes the body of a reply the server makes itself (404, 413, ...).
     using ErrorBody = std::function<void(HttpResponse&, int status, std::string_view why)>;
@@ -83,7 +83,7 @@ public:
                void** state);
     void Completed(void** state);
 
-private:
+  private:
     struct RouteEntry {
         std::string method;
         std::regex pattern;

@@ -64,8 +64,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
-            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" &&
-            a != "--token-lifetime" && a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key")
+            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" && a != "--token-lifetime" &&
+            a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];

@@ -10,8 +10,8 @@ namespace crossrace::web {
 // The service's settings, from the command line.
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 7650;  ///< 0 picks a free port
-    std::string db;   ///< database file; empty until ResolveDefaults
+    int port = 7650;        ///< 0 picks a free port
+    std::string db;         ///< database file; empty until ResolveDefaults
     std::string ticketKey;  ///< Ed25519 secret key file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen

@@ -16,7 +16,7 @@ namespace crossrace::web::sqlite {
 // A prepared statement in use; reset and unbound when it goes, so the cached
 // statement is ready for the next call.
 class Query {
-public:
+  public:
     Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
     ~Query() {
         if (stmt_) {
@@ -68,7 +68,7 @@ public:
     }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-private:
+  private:
     void Check(int rc) {
         if (rc != SQLITE_OK) ok_ = false;
     }

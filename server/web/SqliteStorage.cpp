@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -229,8 +229,7 @@ Debit SqliteStorage::Register(const std::string& playerId, const Registration& r
 }
 
 std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerId, const std::string& contentType,
-                                                      const std::string& bytes, std::int64_t quotaBytes,
-                                                      bool& full) {
+                                                      const std::string& bytes, std::int64_t quotaBytes, bool& full) {
     std::int64_t version = 0;
     full = false;
     bool ok = batcher_->Run([&](sqlite3*) {

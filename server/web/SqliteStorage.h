@@ -17,7 +17,7 @@ namespace crossrace::web {
 // One SQLite connection and the statements prepared on it; used by one
 // thread at a time.
 class Connection {
-public:
+  public:
     explicit Connection(sqlite3* db) : db_(db) {}
     ~Connection();
     Connection(const Connection&) = delete;
@@ -26,7 +26,7 @@ public:
     sqlite3* db() const { return db_; }
     sqlite3_stmt* Prepared(const char* sql);  ///< nullptr when it does not compile
 
-private:
+  private:
     sqlite3* db_;
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
 };
@@ -34,8 +34,7 @@ private:
 // Storage in one SQLite file in WAL mode: reads on a pool of connections side
 // by side, every write through the one WriteBatcher.
 class SqliteStorage : public Storage {
-public:
-
+  public:
     // Opens (creating it and its folder when missing) and brings the schema up
     // to date; nullptr with the reason in error when that fails.
     static std::unique_ptr<SqliteStorage> Open(const std::string& path, std::string& error);
@@ -57,19 +56,19 @@ public:
     std::optional<Picture> GetPicture(const std::string& playerId) override;
     int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) override;
 
-private:
+  private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);
 
     // A reader connection for the length of one call.
     class Lease {
-    public:
+      public:
         Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
         ~Lease();
         Connection* operator->() const { return c_.get(); }
         Connection& operator*() const { return *c_; }
         explicit operator bool() const { return c_ != nullptr; }
 
-    private:
+      private:
         SqliteStorage& owner_;
         std::unique_ptr<Connection> c_;
     };

@@ -61,7 +61,7 @@ struct Picture {
 // SQLite is the one implementation; the interface is what another database
 // (PostgreSQL) would have to provide.
 class Storage {
-public:
+  public:
     virtual ~Storage() = default;
 
     virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
@@ -73,7 +73,7 @@ public:
     virtual bool RenewToken(const std::string& oldHash, const std::string& newHash, std::int64_t expires,
                             bool& failed) = 0;
     virtual bool DropToken(const std::string& tokenHash) = 0;
-    virtual bool DropTokens(const std::string& playerId) = 0;  ///< sign out everywhere
+    virtual bool DropTokens(const std::string& playerId) = 0;         ///< sign out everywhere
     virtual TokenLookup FindToken(const std::string& tokenHash) = 0;  ///< live tokens only
     virtual std::optional<NamedAccount> FindNamed(const std::string& nameKey) = 0;
     virtual std::optional<std::int64_t> Balance(const std::string& playerId) = 0;
@@ -84,8 +84,7 @@ public:
     // Returns the picture's new version, or nullopt when it could not be stored.
     // nullopt also when the pictures together would pass quotaBytes (full set).
     virtual std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
-                                                   const std::string& bytes, std::int64_t quotaBytes,
-                                                   bool& full) = 0;
+                                                   const std::string& bytes, std::int64_t quotaBytes, bool& full) = 0;
     virtual std::optional<std::int64_t> PictureVersion(const std::string& playerId) = 0;
     virtual std::optional<Picture> GetPicture(const std::string& playerId) = 0;
 

@@ -63,8 +63,8 @@ std::optional<TicketSigner> TicketSigner::Load(const std::string& path, std::str
     crypto_sign_keypair(pk, reinterpret_cast<unsigned char*>(signer.secret_.data()));
     // O_EXCL: two starts at once must not write two keys over each other.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, signer.secret_.data(), signer.secret_.size()) !=
-                      static_cast<ssize_t>(signer.secret_.size()) ||
+    if (fd < 0 ||
+        ::write(fd, signer.secret_.data(), signer.secret_.size()) != static_cast<ssize_t>(signer.secret_.size()) ||
         ::fsync(fd) != 0) {
         error = "cannot write the ticket key " + path;
         if (fd >= 0) ::close(fd);

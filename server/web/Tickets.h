@@ -19,7 +19,7 @@ constexpr std::int64_t kTicketSeconds = 300;  ///< long enough to join a room or
 // is JSON: {"sub": player id, "name": name, "iat": issued, "exp": expires},
 // in Unix seconds.
 class TicketSigner {
-public:
+  public:
     // Reads the secret key from path, or makes one there (mode 0600) when the
     // file is missing; nullopt with the reason when it cannot.
     static std::optional<TicketSigner> Load(const std::string& path, std::string& error);
@@ -27,7 +27,7 @@ public:
     std::string Issue(const Identity& who, std::int64_t now) const;
     std::string PublicKey() const;  ///< base64url, no padding
 
-private:
+  private:
     std::string secret_;  ///< 64 bytes, libsodium's form (seed and public key)
 };
 

@@ -162,15 +162,12 @@ void WebService::Install(HttpServer& server) {
     server.Route("POST", "/api/accounts/guest", kMaxFormBytes, form(&WebService::Guest));
     server.Route("POST", "/api/accounts/register", kMaxFormBytes, form(&WebService::Register));
     server.Route("POST", "/api/accounts/login", kMaxFormBytes, form(&WebService::Login));
-    server.Route("POST", "/api/accounts/renew", kMaxFormBytes, [this](const Request& req, Response& res) {
-        Renew(req, res);
-    });
-    server.Route("POST", "/api/accounts/logout", kMaxFormBytes, [this](const Request& req, Response& res) {
-        Logout(req, res, false);
-    });
-    server.Route("POST", "/api/accounts/logout-everywhere", kMaxFormBytes, [this](const Request& req, Response& res) {
-        Logout(req, res, true);
-    });
+    server.Route("POST", "/api/accounts/renew", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Renew(req, res); });
+    server.Route("POST", "/api/accounts/logout", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Logout(req, res, false); });
+    server.Route("POST", "/api/accounts/logout-everywhere", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Logout(req, res, true); });
     server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
     server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
     server.Route("POST", "/api/auth/ticket", kMaxFormBytes, player(&WebService::Ticket));

@@ -20,17 +20,17 @@ namespace crossrace::web {
 
 struct ServiceSettings {
     std::int64_t startingBalance = 1000;
-    std::string publicUrl;  ///< start of the picture addresses, no trailing '/'
-    std::int64_t tokenSeconds = 7 * 86400;        ///< a token's lifetime; renewing gives a new one
-    std::int64_t guestIdleSeconds = 30 * 86400;   ///< an unused guest account goes after this
-    std::int64_t pictureQuotaBytes = 512 << 20;   ///< all pictures together
-    Rate accountsPerAddress{20, 3};   ///< new accounts (guest or named) from one address
-    Rate signInsPerAddress{30, 1};    ///< sign-in attempts from one address
-    Rate failuresPerName{50, 10};     ///< wrong passwords for one name, from all addresses
-    Rate failuresPerGuesser{5, 60};   ///< wrong passwords for one name from one address
+    std::string publicUrl;                       ///< start of the picture addresses, no trailing '/'
+    std::int64_t tokenSeconds = 7 * 86400;       ///< a token's lifetime; renewing gives a new one
+    std::int64_t guestIdleSeconds = 30 * 86400;  ///< an unused guest account goes after this
+    std::int64_t pictureQuotaBytes = 512 << 20;  ///< all pictures together
+    Rate accountsPerAddress{20, 3};              ///< new accounts (guest or named) from one address
+    Rate signInsPerAddress{30, 1};               ///< sign-in attempts from one address
+    Rate failuresPerName{50, 10};                ///< wrong passwords for one name, from all addresses
+    Rate failuresPerGuesser{5, 60};              ///< wrong passwords for one name from one address
     Rate uploadsPerAddress{20, 3};
     Rate uploadsPerAccount{5, 60};
-    Rate refusalsPerAccount{10, 1};   ///< refused stakes (the game sends one again at once)
+    Rate refusalsPerAccount{10, 1};  ///< refused stakes (the game sends one again at once)
 };
 
 // Limits on what a client may send.
@@ -43,7 +43,7 @@ constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from 
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
-public:
+  public:
     WebService(Storage& storage, ServiceSettings settings, TicketSigner tickets);
     ~WebService();  ///< stops the sweeper
 
@@ -57,7 +57,7 @@ public:
     // For a port that is known only once bound; set before the server listens.
     void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
-private:
+  private:
     // The one place where a bearer token becomes a player; a missing or
     // unknown token has been answered with 401 (a storage failure with 503)
     // when it returns nullopt.

@@ -10,8 +10,8 @@
 #include "Form.h"
 #include "Images.h"
 
-using crossrace::web::Form;
 using crossrace::web::ClaimedSize;
+using crossrace::web::Form;
 using crossrace::web::PictureType;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -44,9 +44,8 @@ void Flood(int threads, int each, Send send) {
 TEST_F(WebTest, GuestFloodIsHeldToItsAddressBudget) {
     Account a = Guest();
     Tally flood;
-    std::thread attack([&] {
-        Flood(8, 100, [&] { flood.Count(RawPost(server_->port(), "127.0.0.2", "/api/accounts/guest", "")); });
-    });
+    std::thread attack(
+        [&] { Flood(8, 100, [&] { flood.Count(RawPost(server_->port(), "127.0.0.2", "/api/accounts/guest", "")); }); });
     Latency l = Measure(server_->port(), a, 200);
     attack.join();
     EXPECT_GE(flood.ok, 1);
@@ -90,7 +89,8 @@ TEST_F(WebTest, RefusedStakesAreNotKeptAndTheirRetriesAreHeld) {
     Account a = Guest();
     Tally tally;
     for (int i = 0; i < 40; ++i) {
-        std::string body = EncodeForm({{"player_id", a.playerId}, {"play_amount", "50"}, {"request_id", "r" + std::to_string(i)}});
+        std::string body =
+            EncodeForm({{"player_id", a.playerId}, {"play_amount", "50"}, {"request_id", "r" + std::to_string(i)}});
         tally.Count(RawPost(server_->port(), "127.0.0.1", "/api/tournament/registration", body, a.token), 402);
     }
     EXPECT_EQ(tally.ok, 10);

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // A raw connection from a chosen loopback address: the attacker is
 // 127.0.0.2, the normal client 127.0.0.1, so per-address limits show apart.
 class Raw {
-public:
+  public:
     Raw(int port, const char* from = "127.0.0.2") {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -39,7 +39,8 @@ public:
     Raw& operator=(const Raw&) = delete;
 
     bool Send(std::string_view bytes) {
-        return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        return connected_ &&
+               ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     // Everything until the server closes, or what came within the wait.
     std::string ReadAll(int waitMs = 5000) {
@@ -61,7 +62,7 @@ public:
         return ::recv(fd_, &c, 1, MSG_PEEK) <= 0;
     }
 
-private:
+  private:
     int fd_ = -1;
     bool connected_ = false;
 };
@@ -111,7 +112,8 @@ inline long RssKiB(pid_t pid) {
 inline std::string RawPost(int port, const char* from, const std::string& path, const std::string& body,
                            const std::string& token = "") {
     Raw c(port, from);
-    std::string head = "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+    std::string head = "POST " + path +
+                       " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n";
     if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";

@@ -14,7 +14,7 @@ namespace {
 // Connections that drip a header that never ends, a byte per connection
 // every 50 ms, until the attack stops.
 class Drippers {
-public:
+  public:
     Drippers(int port, int count) {
         for (int i = 0; i < count; ++i) {
             conns_.push_back(std::make_unique<Raw>(port));
@@ -32,7 +32,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<Raw>> conns_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -40,7 +40,7 @@ std::string EncodeForm(const Fields& fields);
 // One crossrace-web process on a free loopback port with a database of its
 // own in a temporary folder, and a small client for it.
 class WebTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Start(); }
 
     // (Re)starts the service on the same database.
