@@ -14,7 +14,7 @@ std::string PictureType(std::string_view bytes);
 
 namespace crossrace::web {
 
-constexpr int kMaxPictureSide = 1024;  ///< pixels; a profile picture is drawn far smaller
+constexpr int kMaxPictureSide = 2048;  ///< pixels: a phone photo of 256 KiB fits; 16 MiB once decoded
 
 struct PictureSize {
     int width = 0;

@@ -284,7 +284,7 @@ void WebService::UploadPicture(Response& res, const std::string& body, const Ide
     auto size = ClaimedSize(body);
     if (!size) return Fail(res, 415, "the picture's size cannot be read from its header");
     if (size->width < 1 || size->height < 1 || size->width > kMaxPictureSide || size->height > kMaxPictureSide)
-        return Fail(res, 422, "a picture may be at most 1024 by 1024 pixels");
+        return Fail(res, 422, "a picture may be at most 2048 by 2048 pixels");
     if (Spent(uploadsByAccount_, who.playerId, res, "too many uploads for this account")) return;
     bool full = false;
     auto version = storage_.SetPicture(who.playerId, type, body, settings_.pictureQuotaBytes, full);
