@@ -1,5 +1,6 @@
 #include "SqliteStorage.h"
 
+#include "LogCheck.h"
 #include "Schema.h"
 #include "SqliteQuery.h"
 
@@ -75,6 +76,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     }
     bool fresh = !std::filesystem::exists(path, ec);
     bool walWasThere = std::filesystem::exists(path + "-wal", ec);
+    if (walWasThere && !LogIsWhole(path + "-wal", error)) return nullptr;
     sqlite3* db = OpenConnection(path, true, error);
     if (!db) return nullptr;
     // It holds password hashes: its owner's only. SQLite gives the -wal and

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -163,4 +164,39 @@ INSERT INTO debits VALUES ('p100000000000001', 'b', 5000, 'register', '', 1, 970
     server_->Stop(SIGTERM);
     Start();
     EXPECT_EQ(Balance(old), 970) << "and the upgraded file passes the start-up check";
+}
+
+// A broken frame with a whole transaction after it means answered debits
+// would be dropped: refused. A broken last transaction is what a crash
+// leaves of a write never answered: taken, without it.
+TEST_F(WebTest, DamagedLogIsRefusedButATornLastWriteIsNot) {
+    struct Case {
+        const char* what;
+        bool early;
+    } cases[] = {{"first frame broken", true}, {"last frame torn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string db = dir_.File(std::string(c.early ? "early" : "late") + ".db");
+        Start({"--db", db});
+        Account a = Guest();
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(Register(a, "1", "r" + std::to_string(i)).status, 200);
+        server_->Stop(SIGKILL);
+        {
+            std::fstream wal(db + "-wal", std::ios::in | std::ios::out | std::ios::binary);
+            wal.seekg(0, std::ios::end);
+            std::streamoff size = wal.tellg();
+            ASSERT_GT(size, 32 + 24 + 4096 * 3);
+            wal.seekp(c.early ? 32 + 24 + 100 : size - 100);
+            wal.put('\x5a');
+        }
+        if (c.early) {
+            auto r = testing_support::RunProgram("/usr/bin/timeout",
+                                                 {"10", CROSSRACE_WEB_PROGRAM, "--listen", "127.0.0.1:0", "--db", db});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("-wal file is damaged"), std::string::npos) << r.err;
+        } else {
+            Start({"--db", db});
+            EXPECT_EQ(Balance(a), 1000 - 9);
+        }
+    }
 }
