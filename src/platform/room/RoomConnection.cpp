@@ -2,7 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/log/Log.h"
 #include "platform/room/wire/Codec.h"
@@ -80,9 +82,21 @@ void RoomConnection::Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs) {
     if (!host_) return;
     ENetEvent event;
     int got = enet_host_service(host_, &event, timeoutMs);
-    if (got == 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) got = -1;
     if (got < 0) {
-        // The socket failed, or nobody answered the connection in time.
+        // A socket call failed: sendto with ENOBUFS or EPERM, a network that
+        // is changing, a wait cut short by a signal. ENet keeps what it was
+        // sending and sends it again on the next pump; only its own
+        // disconnect or time-out ends the link.
+        if (!socketFailing_)
+            Log::Error(std::string("The link to the room service hit a network error (") + std::strerror(errno) +
+                       "); trying again");
+        socketFailing_ = true;
+        got = enet_host_check_events(host_, &event);  // what it had taken in before the failure
+    } else {
+        socketFailing_ = false;
+    }
+    if (got <= 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) {
+        // Nobody answered the connection in time.
         out.push_back({Incoming::Kind::Disconnected, {}, 0});
         Release();
         return;
@@ -139,6 +153,7 @@ void RoomConnection::Release() {
     host_ = nullptr;
     peer_ = nullptr;
     connected_ = false;
+    socketFailing_ = false;
 }
 
 }  // namespace engine::room

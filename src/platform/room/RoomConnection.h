@@ -35,12 +35,16 @@ public:
     // read (past a limit, a text that is not UTF-8) is not sent.
     bool Send(const wire::ClientMessage& message);
     // Runs ENet: sends what is queued, and appends what arrived. Waits up to
-    // timeoutMs for the first arrival.
+    // timeoutMs for the first arrival. A failed socket call is tried again on
+    // the next Poll; Disconnected comes only from ENet's own disconnect or
+    // time-out, or a connection that was not answered in time.
     void Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs = 0);
     // Says goodbye after what is queued, waiting up to waitMs for the answer.
     void Close(std::uint32_t waitMs = 0);
     // Frames from the relay that could not be read.
     int badFrames = 0;
+    // The ENet host, for tests that make its socket calls fail.
+    ENetHost* HostForTests() const { return host_; }
 
 private:
     void Release();
@@ -48,6 +52,7 @@ private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
+    bool socketFailing_ = false;  // since the last Poll that went through
     std::chrono::steady_clock::time_point connectBy_;
 };
 
