@@ -419,8 +419,8 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
     relay.Create(c, "222222", two);
     c.Send(wire::SetRoomFlags{false, true});
     EnterLobby(true);
-    ASSERT_TRUE(Until([&] { return Controller()->_roomInfos.size() >= 2; }));
     Settle(0.3);
+    EXPECT_TRUE(Controller()->_roomInfos.empty()) << "private rooms are never listed";
     struct Case {
         const char* code;
         const char* says;
@@ -431,7 +431,7 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
         driver.Get<engine::InputField>("CodeField")->SetText("");
         driver.Type("CodeField", k.code);
         driver.Click("JoinButton");
-        Settle(0.2);
+        ASSERT_TRUE(Until([&] { return !Message().empty(); }));
         EXPECT_NE(Message().find(k.says), std::string::npos) << Message();
         EXPECT_FALSE(room.InRoom());
         driver.Click("OkButton");
