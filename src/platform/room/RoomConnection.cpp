@@ -23,6 +23,8 @@ constexpr std::uint32_t kTimeoutMaxMs = 10000;
 // A relay that has not answered the connection by then is not there (ENet
 // itself would keep trying for some 15 s).
 constexpr std::chrono::seconds kConnectTimeout{5};
+// A socket that keeps failing is logged once in so long, not on every pump.
+constexpr std::chrono::seconds kErrorLogInterval{2};
 }  // namespace
 
 RoomConnection::~RoomConnection() { Release(); }
@@ -87,13 +89,14 @@ void RoomConnection::Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs) {
         // is changing, a wait cut short by a signal. ENet keeps what it was
         // sending and sends it again on the next pump; only its own
         // disconnect or time-out ends the link.
-        if (!socketFailing_)
+        ++socketErrors;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= nextErrorLog_) {
+            nextErrorLog_ = now + kErrorLogInterval;
             Log::Error(std::string("The link to the room service hit a network error (") + std::strerror(errno) +
                        "); trying again");
-        socketFailing_ = true;
+        }
         got = enet_host_check_events(host_, &event);  // what it had taken in before the failure
-    } else {
-        socketFailing_ = false;
     }
     if (got <= 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) {
         // Nobody answered the connection in time.
@@ -153,7 +156,6 @@ void RoomConnection::Release() {
     host_ = nullptr;
     peer_ = nullptr;
     connected_ = false;
-    socketFailing_ = false;
 }
 
 }  // namespace engine::room

@@ -41,8 +41,10 @@ public:
     void Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs = 0);
     // Says goodbye after what is queued, waiting up to waitMs for the answer.
     void Close(std::uint32_t waitMs = 0);
-    // Frames from the relay that could not be read.
+    // Frames from the relay that could not be read, and socket calls that
+    // failed (each tried again on the next Poll).
     int badFrames = 0;
+    int socketErrors = 0;
     // The ENet host, for tests that make its socket calls fail.
     ENetHost* HostForTests() const { return host_; }
 
@@ -52,8 +54,8 @@ private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
-    bool socketFailing_ = false;  // since the last Poll that went through
     std::chrono::steady_clock::time_point connectBy_;
+    std::chrono::steady_clock::time_point nextErrorLog_;
 };
 
 }  // namespace engine::room
