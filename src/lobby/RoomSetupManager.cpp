@@ -31,7 +31,7 @@ RoomClient& Room() { return RoomClient::Instance(); }
 TempGameManager& Temp() { return *TempGameManager::instance; }
 
 // The relay's reasons for a join or a creation that did not happen.
-enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5, TooManyRooms = 6 };
+enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5, TooManyRooms = 6, AlreadyInRoom = 8 };
 
 std::string JoinFailureText(int code, const std::string& message, const std::string& roomCode) {
     switch (code) {
@@ -295,7 +295,9 @@ void RoomSetupManager::CreateNewRoom() {
 
 void RoomSetupManager::OnJoinRandomFailed(int code, const std::string& message) {
     CustomLogger::ShowLog("Join Random Failed " + message);
-    if (!searching_) return;
+    // A second search sent before the first's answer (a double click on a
+    // slow link): the first one's room stands.
+    if (!searching_ || code == AlreadyInRoom) return;
     // This account made too many rooms lately: the relay gives one back every
     // few seconds, and meanwhile another player's room may come up.
     if (code == TooManyRooms && ++_joinAttemptCount <= AppConstants::MaxNumberOfTimesRoomJoinFail) {

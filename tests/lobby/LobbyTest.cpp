@@ -620,3 +620,22 @@ TEST_F(Lobby, JoiningByCodeTakesTheRoomsStakeAndLeavesOneTheBalanceCannotCover) 
         room.Reset();
     }
 }
+
+// A second search before the relay's answer to the first (a slow link) is
+// refused as the first has a room: that room stands.
+TEST_F(Lobby, AStakeClickedTwiceBeforeTheAnswerKeepsTheFirstSearchsRoom) {
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    // The tile is covered once the waiting room shows: straight to the handler.
+    Controller()->OnClick_BetAmount(10);
+    Controller()->OnClick_BetAmount(10);
+    ASSERT_TRUE(Until([&] { return log.Count("Join Random Failed " + std::string(wire::JoinErrorText(
+                                                                       wire::JoinError::AlreadyInRoom))) > 0; }));
+    driver.Frame();
+    EXPECT_TRUE(room.InRoom());
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    JoinOrCreatePublic("Bob", 2);
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+}
