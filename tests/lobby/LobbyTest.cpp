@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "DelayProxy.h"
 #include "RelayHarness.h"
 #include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
@@ -638,4 +639,26 @@ TEST_F(Lobby, AStakeClickedTwiceBeforeTheAnswerKeepsTheFirstSearchsRoom) {
     EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
     JoinOrCreatePublic("Bob", 2);
     ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+}
+
+// Over a link of 150-250 ms round trips whose datagrams overtake each other,
+// the lobby and a player who search at the same moment still meet, and the
+// full room loads the match.
+TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
+    relay_test::DelayProxy slow(relay.port, 0.1, 0.025);
+    engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey,
+                                   "127.0.0.1:" + std::to_string(slow.port()));
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    TestClient& bob = relay.Player("Bob");
+    wire::RoomOptions options{2, PublicSearch(2), {}, true, true, true};
+    for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+    bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }, 10));
+    EXPECT_EQ(bob.Take<wire::JoinedRoom>()->room.name, room.CurrentRoom().name);
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    EXPECT_EQ(Temp().playersInfo.size(), 2u);
+    EXPECT_EQ(relay.relay->RoomCount(), 1u);
 }

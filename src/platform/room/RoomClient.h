@@ -88,7 +88,8 @@ public:
     // ---- Lobby -------------------------------------------------------------
     void JoinLobby();
     bool InLobby() const { return inLobby_; }
-    // The lobby's rooms as last delivered: open or closed, visible ones only.
+    // The lobby's rooms as last delivered: open or closed, visible ones only,
+    // never a private room (one made with a name).
     const std::vector<RoomInfo>& RoomList() const { return roomList_; }
 
     // ---- Rooms -------------------------------------------------------------
