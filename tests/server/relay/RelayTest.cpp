@@ -407,9 +407,11 @@ TEST(RelayRooms, RoomsFullOfPropertiesStillReachJoinersAndTheLobby) {
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
     ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
-    std::size_t listed = 0;
-    while (auto list = watcher.Take<wire::RoomListUpdate>()) listed += list->entries.size();
-    EXPECT_EQ(listed, 4u);
+    // By name: a change pushed right after the whole list may name a room again.
+    std::set<std::string> listed;
+    while (auto list = watcher.Take<wire::RoomListUpdate>())
+        for (auto& e : list->entries) listed.insert(e.name);
+    EXPECT_EQ(listed.size(), 4u);
 }
 
 TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
