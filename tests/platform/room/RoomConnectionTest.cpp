@@ -2,7 +2,10 @@
 // as enet_host_service < 0, and the link goes on.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "RelayHarness.h"
 #include "common/LogCapture.h"
@@ -15,6 +18,17 @@ namespace wire = engine::room::wire;
 namespace {
 
 int ReportAnError(ENetHost*, ENetEvent*) { return -1; }
+
+void SendTooBig(int clientSocket) {
+    sockaddr_in to{};
+    socklen_t length = sizeof to;
+    getsockname(clientSocket, reinterpret_cast<sockaddr*>(&to), &length);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    std::vector<char> big(ENET_PROTOCOL_MAXIMUM_MTU + 1000, 'x');
+    sendto(s, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(s);
+}
 
 struct Link {
     RelayHarness& relay;
@@ -60,6 +74,8 @@ TEST(RoomConnection, AFailedSocketCallIsTriedAgainAndDoesNotEndTheLink) {
          [&](ENetHost* h) { std::swap(port, h->peers[0].address.port); }},
         {"a receive error", [](ENetHost* h) { h->intercept = ReportAnError; },
          [](ENetHost* h) { h->intercept = nullptr; }},
+        // Anyone can send one to the client's port; ENet reads it truncated and fails the call.
+        {"a datagram bigger than ENet's buffer", [](ENetHost* h) { SendTooBig(h->socket); }, [](ENetHost*) {}},
     };
     for (auto& k : cases) {
         SCOPED_TRACE(k.what);
