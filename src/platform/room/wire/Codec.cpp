@@ -60,6 +60,13 @@ void PackTexts(Packer& p, const std::vector<std::string>& list) {
 
 void PackBool(Packer& p, bool b) { b ? p.pack_true() : p.pack_false(); }
 
+void PackPlayer(Packer& p, const PlayerInfo& pl) {
+    p.pack_array(3);
+    p.pack_int32(pl.actor);
+    PackText(p, pl.userId);
+    PackText(p, pl.nickName);
+}
+
 void PackOptions(Packer& p, const RoomOptions& o) {
     p.pack_array(6);
     p.pack_int32(o.maxPlayers);
@@ -68,13 +75,6 @@ void PackOptions(Packer& p, const RoomOptions& o) {
     PackBool(p, o.publishUserId);
     PackBool(p, o.open);
     PackBool(p, o.visible);
-}
-
-void PackPlayer(Packer& p, const PlayerInfo& pl) {
-    p.pack_array(3);
-    p.pack_int32(pl.actor);
-    PackText(p, pl.userId);
-    PackText(p, pl.nickName);
 }
 
 // Each message packs its fields after the code; Fields<T> says how many.
@@ -342,6 +342,15 @@ struct Reader {
         for (std::uint32_t i = 0; i < o.via.array.size && ok; ++i) out.push_back(Text(a[i], maxBytes, 1));
         return out;
     }
+    PlayerInfo Player(const object& o) {
+        PlayerInfo pl;
+        const object* a = Array(o, 3);
+        if (!a) return pl;
+        pl.actor = Int32(a[0], 1);
+        pl.userId = Text(a[1], kMaxIdBytes);
+        pl.nickName = Text(a[2], kMaxIdBytes);
+        return pl;
+    }
     RoomOptions Options(const object& o) {
         RoomOptions out;
         const object* a = Array(o, 6);
@@ -353,15 +362,6 @@ struct Reader {
         out.open = Bool(a[4]);
         out.visible = Bool(a[5]);
         return out;
-    }
-    PlayerInfo Player(const object& o) {
-        PlayerInfo pl;
-        const object* a = Array(o, 3);
-        if (!a) return pl;
-        pl.actor = Int32(a[0], 1);
-        pl.userId = Text(a[1], kMaxIdBytes);
-        pl.nickName = Text(a[2], kMaxIdBytes);
-        return pl;
     }
 };
 
