@@ -513,14 +513,6 @@ void RoomSetupManager::OnPlayerEntered(const engine::room::Player& player) {
 void RoomSetupManager::OnPlayerLeft(const engine::room::Player& player) {
     if (player.isLocal) return;
     if (IsPrivate()) {
-        // The room closed when it filled; a friend who leaves before Play (one
-        // whose balance did not cover the stake, say) frees the seat again.
-        auto& room = Room();
-        if (room.IsMasterClient() && !room.CurrentRoom().isOpen && !loadingScene && !IsInvoking("LoadTheScene") &&
-            room.CurrentRoom().playerCount < room.CurrentRoom().maxPlayers) {
-            room.SetRoomOpen(true);
-            room.SetRoomVisible(true);
-        }
         if (auto* panel = Panel()) panel->OnPlayerLeft(player);
         return;
     }

@@ -662,31 +662,3 @@ TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
     EXPECT_EQ(Temp().playersInfo.size(), 2u);
     EXPECT_EQ(relay.relay->RoomCount(), 1u);
 }
-
-// A friend who fills the private room and leaves before Play (a joiner whose
-// balance does not cover the stake does so at once) frees the seat again.
-TEST_F(Lobby, AFriendWhoLeavesTheFullPrivateRoomBeforePlayFreesTheSeat) {
-    EnterLobby(true);
-    driver.Click("Seats3");
-    driver.Click("CreateRoomButton");
-    driver.Click("FriendStake1");
-    ASSERT_TRUE(Until([&] { return driver.IsShown("PrivateRoom") && room.InRoom(); }));
-    const std::string code = room.CurrentRoom().name;
-    TestClient& pat = relay.Player("Pat");
-    TestClient& rae = relay.Player("Rae");
-    ASSERT_TRUE(relay.JoinByName(pat, code).has_value());
-    ASSERT_TRUE(relay.JoinByName(rae, code).has_value());
-    auto flags = [&](bool open) {
-        return Until([&] {
-            for (auto& m : rae.inbox)
-                if (auto* f = std::get_if<wire::RoomFlagsChanged>(&m); f && f->open == open) return true;
-            return false;
-        });
-    };
-    ASSERT_TRUE(flags(false));
-    pat.Send(wire::LeaveRoom{false});
-    ASSERT_TRUE(flags(true));
-    EXPECT_FALSE(driver.IsShown("PlayButton"));
-    TestClient& quinn = relay.Player("Quinn");
-    EXPECT_TRUE(relay.JoinByName(quinn, code).has_value());
-}
