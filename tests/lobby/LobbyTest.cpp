@@ -657,7 +657,11 @@ TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
     bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
     driver.Click("Stake2");
     ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }, 10));
-    EXPECT_EQ(bob.Take<wire::JoinedRoom>()->room.name, room.CurrentRoom().name);
+    auto joined = bob.Take<wire::JoinedRoom>();
+    EXPECT_EQ(joined->room.name, room.CurrentRoom().name);
+    // Whoever made the room closes it once full, as a lobby does.
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }, 10));
+    if (joined->room.actor == joined->room.master) bob.Send(wire::SetRoomFlags{false, false});
     ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
     EXPECT_EQ(Temp().playersInfo.size(), 2u);
     EXPECT_EQ(relay.relay->RoomCount(), 1u);
