@@ -17,7 +17,9 @@ namespace wire = engine::room::wire;
 
 namespace {
 
-int ReportAnError(ENetHost*, ENetEvent*) { return -1; }
+int ReportAnError(ENetHost*, ENetEvent*) {
+    return -1;
+}
 
 void SendTooBig(int clientSocket) {
     sockaddr_in to{};
@@ -95,7 +97,8 @@ TEST(RoomConnection, AFailedSocketCallIsTriedAgainAndDoesNotEndTheLink) {
         ASSERT_TRUE(link.connection.Send(wire::JoinLobby{}));
         for (int i = 0; i < 20; ++i) link.Pump();
         EXPECT_GT(link.connection.socketErrors, 0);
-        EXPECT_EQ(log.CountPrefix("The link to the room service hit a network error"), 1) << "logged once, not per pump";
+        EXPECT_EQ(log.CountPrefix("The link to the room service hit a network error"), 1)
+            << "logged once, not per pump";
         k.mend(link.connection.HostForTests());
         EXPECT_TRUE(link.Until([&] { return link.Got<wire::LobbyJoined>(); }));
         EXPECT_FALSE(link.Lost());

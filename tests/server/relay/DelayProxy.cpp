@@ -76,7 +76,8 @@ void DelayProxy::Run() {
         }
         // Relay to client, through the front socket.
         for (auto& c : clients_)
-            while ((n = recv(c.upstream, buffer, sizeof buffer, 0)) >= 0) Hold(front_, c.address, buffer, std::size_t(n), now);
+            while ((n = recv(c.upstream, buffer, sizeof buffer, 0)) >= 0)
+                Hold(front_, c.address, buffer, std::size_t(n), now);
         while (!held_.empty() && held_.begin()->first <= now) {
             auto& h = held_.begin()->second;
             sendto(h.socket, h.bytes.data(), h.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&h.to), sizeof h.to);

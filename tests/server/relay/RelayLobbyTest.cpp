@@ -15,11 +15,14 @@ using wire::JoinError;
 
 namespace {
 
-const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id",
+                                              "room_no"};
 
 Table Expected(const std::string& roomNo = "1", const std::string& bet = "10") {
-    return {{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("2")},
-            {"BetAmount", bet},                       {"tournament_id", std::string("0")},
+    return {{"SelectedMode", std::string("Classic")},
+            {"NumberOfPlayers", std::string("2")},
+            {"BetAmount", bet},
+            {"tournament_id", std::string("0")},
             {"room_no", roomNo}};
 }
 
@@ -222,8 +225,10 @@ TEST(RelayPrivateRooms, AreNeverListedNorFoundByARandomJoin) {
         TestClient& seeker = h.Player("Seeker");
         seeker.Send(k.request);
         auto got = Answer(h, seeker);
-        if (got.room) EXPECT_NE(got.room->name, "012345");
-        else EXPECT_EQ(got.failed->error, JoinError::NoMatchFound);
+        if (got.room)
+            EXPECT_NE(got.room->name, "012345");
+        else
+            EXPECT_EQ(got.failed->error, JoinError::NoMatchFound);
     }
     // By its code it is found, with its stake among the properties.
     TestClient& friend_ = h.Player("Pat");
