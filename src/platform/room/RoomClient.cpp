@@ -223,6 +223,9 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
     void operator()(const wire::TimeReply&) {}  // read as it arrives
+    // The refereed match's announcements, for the match to read (not yet).
+    void operator()(const wire::MatchSeats&) {}
+    void operator()(const wire::MatchEnded&) {}
     void operator()(const wire::Rejected& m) {
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
