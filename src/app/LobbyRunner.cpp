@@ -87,7 +87,7 @@ int RunHeadlessLobbyMatch(const Options& options) {
             std::printf("signed in as %s (%s)\n", gm.MyName.c_str(), gm.MyPlayFabId.c_str());
             observer = WatchMatch(engine, true);
         }
-        if (game && game->gameover) break;
+        if (game && game->gameover && !game->AwaitingRanking()) break;
         if (pilot->Outcome()) {
             std::printf("crossrace: the lobby said: %s\n", pilot->Outcome()->c_str());
             room.Disconnect();

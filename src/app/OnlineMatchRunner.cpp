@@ -96,7 +96,7 @@ int RunHeadlessOnlineMatch(const Options& options) {
             game = OfflineGameplay::instance;
             observer = WatchMatch(engine, options.autopilot);
         }
-        if (game && game->gameover) break;
+        if (game && game->gameover && !game->AwaitingRanking()) break;
         if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
         WaitForNextFrame(engine, room, speed);

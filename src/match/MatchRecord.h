@@ -41,13 +41,17 @@ struct MatchRecord {
     std::string strength = "normal";
     int turnSeconds = 15;  // the turn timer chosen for the match; 0 for none
     bool autopilot = false;  // the headless runner played the local seats
+    // An online match's dice: the relay's commitment, announced with the
+    // seats, and the seed it revealed at the end (lowercase hex each).
+    std::string commitment;
+    std::string diceSeed;
     std::vector<NumberOfPlayersAndIsBot> players;
     std::vector<Action> actions;
     std::optional<std::vector<Placed>> ranking;  // absent when the match did not end
 
     static std::string HeaderLine(const MatchRecord& record);
     static std::string ActionLine(const Action& action);
-    static std::string RankingLine(double t, const std::vector<Placed>& ranking);
+    static std::string RankingLine(double t, const std::vector<Placed>& ranking, const std::string& diceSeed = "");
     // Reads a record; on a line that is not part of one, nullopt and the reason
     // (with the line number) in `error`.
     static std::optional<MatchRecord> Parse(const std::string& text, std::string& error);

@@ -75,7 +75,8 @@ bool OfflinePlayerController::IsPlayedOnThisDevice() const {
     // A replay plays every seat from its record.
     if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
-    if (isBot) return room.IsMasterClient();
+    // Online the relay plays the computer seats.
+    if (isBot) return room.OfflineMode();
     return GetIsLocalPlayer() || Mode() == SelectedGameMode::Offline;
 }
 
@@ -87,7 +88,7 @@ void OfflinePlayerController::EnableDice() {
     auto* game = OfflineGameplay::instance;
     panel->RestartAndStartTimer();
     _awaitingRoll = true;
-    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+    if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         if (MatchReplay::Playing()) {
             // The record rolls for it, at the moment the computer did.
             panel->SetPlayerDice(true);
@@ -175,9 +176,6 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     _hasExtraKillMove = false;
     DisableDiceInteraction();
     panel->EnableAnimation();
-    // An echo that never came (its sender left) must not swallow a later choice;
-    // a sender's echo always arrives before its next roll.
-    _expectingEchoOfAutoMove = false;
     _rollInFlight = true;
     co_await MatchPause::Wait(0.3);
     _rollInFlight = false;
@@ -216,7 +214,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         pawn->SetHighLight(true);
     }
 
-    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+    if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
             // The record holds the computer's choice.
@@ -257,10 +255,8 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
             }
         }
     } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
+        // Every device moves the only movable pawn by itself; no choice travels.
         PawnController* only = _moveablePawn.front();
-        // The master sends its own choice of a computer seat's move; here it
-        // is the same move, already made.
-        if (isBot) _expectingEchoOfAutoMove = true;
         only->OnPawnClicked(only->_availableMoveForThisPawn.front());
     }
 
