@@ -2,6 +2,8 @@
 
 #include "common/RunProgram.h"
 #include "common/TempDir.h"
+#include "match/MatchRecord.h"
+#include "platform/room/wire/FairDice.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 using testing_support::RunProgram;
 
@@ -111,4 +114,61 @@ TEST_F(CommandLine, AReplayOfARecordedMatchPrintsWhatTheMatchPrinted) {
     auto missing = RunProgram(CROSSRACE_BINARY, {"--replay", home.File("none.jsonl"), "--headless"}, Env());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// An online match's record: the relay's commitment in the first line, the
+// rolls as they were applied, the revealed seed in the last line.
+TEST_F(CommandLine, VerifyChecksARecordsDiceAgainstTheRevealedSeed) {
+    namespace wire = engine::room::wire;
+    wire::Seed seed{};
+    for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(200 - i);
+    auto write = [&](const std::string& name, const std::string& commitment, const std::string& revealed,
+                     int tamperedRoll) {
+        crossrace::MatchRecord r;
+        r.mode = "Classic";
+        r.seats = 2;
+        r.me = "a";
+        r.commitment = commitment;
+        r.players = {{0, false, "Ann", "a"}, {1, false, "Bob", "b"}};
+        std::string text = crossrace::MatchRecord::HeaderLine(r) + "\n";
+        for (int n = 0; n < 4; ++n) {
+            crossrace::MatchRecord::Action a;
+            a.t = n;
+            a.seat = n % 2;
+            a.value = wire::FairRoll(seed, static_cast<std::uint64_t>(n));
+            if (n == tamperedRoll) a.value = a.value % 6 + 1;
+            text += crossrace::MatchRecord::ActionLine(a) + "\n";
+        }
+        text += crossrace::MatchRecord::RankingLine(9, {{"a", "Ann", 3}, {"b", "Bob", 1}}, revealed) + "\n";
+        std::ofstream(home.File(name)) << text;
+        return home.File(name);
+    };
+    wire::Seed other = seed;
+    other[5] ^= 0x40;
+    struct Case {
+        const char* what;
+        std::string file;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"honest", write("honest.jsonl", wire::Commitment(seed), wire::ToHex(seed), -1), 0,
+         "the seed is the one committed to, and the 4 rolls of people follow from it"},
+        {"a roll changed", write("roll.jsonl", wire::Commitment(seed), wire::ToHex(seed), 2), 1,
+         "the dice do not match the relay's seed: roll 3 (seat 0) was "},
+        {"another seed revealed", write("seed.jsonl", wire::Commitment(seed), wire::ToHex(other), -1), 1,
+         "SHA-256 of the revealed seed is not the commitment"},
+        {"no commitment", write("offline.jsonl", "", wire::ToHex(seed), -1), 2, "holds no relay's dice"},
+        {"no such file", home.File("none.jsonl"), 2, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = RunProgram(CROSSRACE_BINARY, {"--verify", c.file}, Env());
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    }
+    auto extra = RunProgram(CROSSRACE_BINARY, {"--verify", home.File("honest.jsonl"), "--headless"}, Env());
+    EXPECT_EQ(extra.status, 2);
+    auto help = RunProgram(CROSSRACE_BINARY, {"--help"}, Env());
+    EXPECT_NE(help.out.find("--verify FILE"), std::string::npos);
 }
