@@ -126,6 +126,7 @@ double Relay::NextDeadline(double now) const {
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
     if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
+    if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     return std::max(now, next);
 }
 
@@ -158,9 +159,11 @@ void Relay::Update(double now) {
     ApplyTokenResults(now);
     // 3. Time-outs.
     ExpireHellos(now);
-    // 4. Lobby.
+    // 4. Referees.
+    RunReferees(now);
+    // 5. Lobby.
     PushLobby(now);
-    // 5. Flush.
+    // 6. Flush.
     for (auto* h : hosts_) enet_host_flush(h);
 }
 
@@ -262,8 +265,8 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
                 LeaveRoom(c);
                 Send(c, wire::LeftRoom{});
             } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
-            else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg);
-            else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg);
+            else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
+            else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
         },
         m);
