@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/room/wire/Limits.h"
 #include "rules/Computer.h"
