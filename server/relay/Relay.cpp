@@ -72,6 +72,8 @@ bool Relay::Start(double now, std::string* error) {
     if (!(config_.timeScale > 0) || !std::isfinite(config_.timeScale)) return fail("the time scale must be above 0");
     if (!config_.checkTokens && !IsLoopback(config_.host))
         return fail("token checks may be turned off only on a loopback address");
+    if (!config_.referee && !IsLoopback(config_.host))
+        return fail("the referee may be turned off only on a loopback address");
     if (enet_initialize() != 0) return fail("ENet did not initialise");
 
     ENetAddress address{};

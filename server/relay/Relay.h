@@ -31,6 +31,7 @@ struct RelayConfig {
     int ports = 1;              // consecutive ports from `port`, one ENet host each
     std::string webUrl = "http://127.0.0.1:7650";
     bool checkTokens = true;  // off only for a development relay on loopback
+    bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
     // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
     std::uint32_t peerTimeoutMinMs = 5000;

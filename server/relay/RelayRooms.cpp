@@ -141,7 +141,7 @@ void Relay::LeaveRoom(Client& c) {
 
 void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
     Room& r = *c.room;
-    if (m.changes.count("StartTime")) {
+    if (config_.referee && m.changes.count("StartTime")) {
         Refuse(c, Code::SetProperties, {Reason::RefereeOnly, "the start time is the relay's clock"});
         return;
     }
@@ -167,7 +167,7 @@ void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m, double now) {
     r.visible = m.visible;
     SendToRoom(r, wire::RoomFlagsChanged{m.open, m.visible}, nullptr);
     Touch(r);
-    if (closing && !r.referee) FixSeats(r, now);
+    if (closing && !r.referee && config_.referee) FixSeats(r, now);
 }
 
 void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m, double now) {
