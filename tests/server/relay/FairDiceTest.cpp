@@ -26,6 +26,12 @@ TEST(FairDice, DrawsAndCommitmentMatchAnIndependentImplementation) {
     EXPECT_EQ(Draw(seed, "bot", 7, 2), 15072138494215027873ull);
     EXPECT_EQ(FairRoll(seed, 0), 5);
     EXPECT_EQ(FairRoll(seed, 1), 1);
+    // A stream hands out k = 0, 1, 2 in turn: the third draw of bot item 7.
+    SeedStream bot(seed, "bot", 7);
+    bot.Range(0, 10);
+    bot.Range(0, 10);
+    EXPECT_EQ(bot.Range(0, 3000), static_cast<int>(15072138494215027873ull % 3000));
+    EXPECT_EQ(bot.Taken(), 3u);
 }
 
 TEST(FairDice, ATamperedSeedNoLongerMatchesItsCommitment) {

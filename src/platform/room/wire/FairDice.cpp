@@ -75,6 +75,13 @@ std::uint64_t Draw(const Seed& seed, std::string_view stream, std::uint64_t n, s
     return v;
 }
 
-int FairRoll(const Seed& seed, std::uint64_t n) { return 1 + static_cast<int>(Draw(seed, "roll", n, 0) % 6); }
+int FairRoll(const Seed& seed, std::uint64_t n) { return SeedStream(seed, "roll", n).Range(1, 7); }
+
+int SeedStream::Range(int lo, int hi) {
+    std::uint64_t d = Draw(seed_, stream_, n_, k_++);
+    if (hi <= lo) return lo;
+    auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
+    return static_cast<int>(static_cast<std::int64_t>(lo) + static_cast<std::int64_t>(d % span));
+}
 
 }  // namespace engine::room::wire

@@ -29,7 +29,24 @@ std::optional<Seed> SeedFromHex(std::string_view hex);
 // endian, of BLAKE2b-256 keyed by the seed over "<stream>:<n>:<k>".
 std::uint64_t Draw(const Seed& seed, std::string_view stream, std::uint64_t n, std::uint64_t k);
 
-// A human seat's roll number n of the match, 1 to 6.
+// A human seat's roll number n of the match, 1 to 6: SeedStream(seed,
+// "roll", n).Range(1, 7).
 int FairRoll(const Seed& seed, std::uint64_t n);
+
+// The draws of one item of a stream, k = 0, 1, ... in the order asked: what
+// the rules core's draw source reads for a computer seat's roll or choice.
+class SeedStream {
+public:
+    SeedStream(const Seed& seed, std::string_view stream, std::uint64_t n) : seed_(seed), stream_(stream), n_(n) {}
+    // lo + Draw % (hi - lo); lo when the range is empty.
+    int Range(int lo, int hi);
+    std::uint64_t Taken() const { return k_; }
+
+private:
+    const Seed& seed_;
+    std::string stream_;
+    std::uint64_t n_;
+    std::uint64_t k_ = 0;
+};
 
 }  // namespace engine::room::wire
