@@ -13,9 +13,7 @@ void OnlineServices::SetUp() {
     ASSERT_TRUE(web_->ready()) << "crossrace-web did not start";
     relay_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_RELAY_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--web", web_->address(),
-                                                      "--time-scale", std::to_string(kSpeed), "--quiet",
-                                                      // until the game plays the matches the relay referees
-                                                      "--no-referee"});
+                                                      "--time-scale", std::to_string(kSpeed), "--quiet"});
     ASSERT_TRUE(relay_->ready()) << "crossrace-relay did not start";
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "RelayHarness.h"
@@ -252,13 +253,19 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         ASSERT_TRUE(Until([&] { return log.Has("Crossed Limit"); }, 10, 0.25));
         if (bots) {
             EXPECT_EQ(SeatIds(), (std::vector<std::string>{"pmeplayer1", SeatIds()[1], "_Bot2", "_Bot3"}));
+            std::vector<std::string> expected;
+            for (auto& id : SeatIds()) expected.push_back(id + (id.rfind("_Bot", 0) == 0 ? " bot" : ""));
+            std::sort(expected.begin(), expected.end());
             ASSERT_TRUE(Until([&] { return bob.Count<wire::Event>() > 0; }));
             auto addBot = bob.Take<wire::Event>();
             EXPECT_EQ(addBot->code, 18);
             ASSERT_TRUE(addBot->content.has_value());
             EXPECT_EQ(engine::room::GetText(*addBot->content, "humans").value_or(""), "pmeplayer1," + SeatIds()[1]);
             ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-            EXPECT_EQ(Temp().playersInfo[2].isBot, true);
+            // The relay's seats, in the shared order: its computer players beside the two people.
+            std::vector<std::string> seated;
+            for (auto& p : Temp().playersInfo) seated.push_back(p.userId + (p.isBot ? " bot" : ""));
+            EXPECT_EQ(seated, expected);
         } else {
             ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
             EXPECT_TRUE(log.Has("Closing Room"));
@@ -364,10 +371,12 @@ TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnce
     ASSERT_TRUE(Until([&] { return pat.Count<wire::Event>() > 0; }));
     EXPECT_EQ(pat.Take<wire::Event>()->code, 19);
     ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-    // Ordered by name, with the room's stake.
+    // The relay's seats in the shared order (by user id), with the room's stake.
     ASSERT_EQ(Temp().playersInfo.size(), 2u);
-    EXPECT_EQ(Temp().playersInfo[0].playerName, "Meg");
-    EXPECT_EQ(Temp().playersInfo[1].playerName, "Pat");
+    auto& first = Temp().playersInfo[0];
+    auto& second = Temp().playersInfo[1];
+    EXPECT_LT(first.userId, second.userId);
+    EXPECT_EQ((std::set<std::string>{first.playerName, second.playerName}), (std::set<std::string>{"Meg", "Pat"}));
     EXPECT_EQ(Temp().betAmount, 5.0f);
     EXPECT_TRUE(GameManager::Instance().PrivateRoomSelected);
 }
