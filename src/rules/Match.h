@@ -76,7 +76,8 @@ public:
     // The seat holding the turn ran out of time; the held value is dropped.
     MissOutcome ApplyMissedTurn();
     // A player left the room: the seat stops, its pawns leave the board and
-    // its points become 0. When it held the turn, the turn passes.
+    // its points become 0. When it held the turn, the turn passes. After the
+    // end nothing changes: the ranking stands as it was decided.
     DepartOutcome Depart(int seat);
     // Terminate's clock has run out: the next time the turn would pass, the
     // match is over instead.
