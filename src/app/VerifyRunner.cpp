@@ -16,23 +16,19 @@ int RunVerify(const Options& options) {
                      file.c_str());
         return 2;
     }
-    std::vector<DiceAudit::Roll> rolls;
-    int computer = 0;
-    for (const auto& a : record->actions) {
-        if (a.kind != MatchRecord::Action::Kind::Dice) continue;
-        bool bot = record->players[static_cast<std::size_t>(a.seat)].isBot;
-        computer += bot;
-        rolls.push_back({a.seat, a.value, bot});
+    std::string error;
+    auto rolls = DiceAudit::RollsOf(*record, error);
+    if (!rolls) {
+        std::printf("%s: the match does not replay by the rules, %s\n", file.c_str(), error.c_str());
+        return 1;
     }
-    std::string failure = DiceAudit::Check(record->commitment, record->diceSeed, rolls, nullptr);
+    std::string failure = DiceAudit::Check(record->commitment, record->diceSeed, *rolls);
     if (!failure.empty()) {
         std::printf("%s: the dice do not match the relay's seed: %s\n", file.c_str(), failure.c_str());
         return 1;
     }
-    std::printf("%s: the seed is the one committed to, and the %zu rolls of people follow from it", file.c_str(),
-                rolls.size() - static_cast<std::size_t>(computer));
-    if (computer > 0) std::printf(" (%d computer rolls are not checked)", computer);
-    std::printf("\n");
+    std::printf("%s: the seed is the one committed to, and all %zu rolls follow from it\n", file.c_str(),
+                rolls->size());
     return 0;
 }
 

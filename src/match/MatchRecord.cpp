@@ -55,6 +55,10 @@ std::string MatchRecord::ActionLine(const Action& a) {
             j["seat"] = a.seat;
             j["timeout"] = true;
             break;
+        case Action::Kind::Left:
+            j["seat"] = a.seat;
+            j["left"] = true;
+            break;
     }
     return Dump(j);
 }
@@ -168,6 +172,8 @@ std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::stri
                 a.value = *v;
             } else if (j.value("timeout", false)) {
                 a.kind = Action::Kind::Timeout;
+            } else if (j.value("left", false)) {
+                a.kind = Action::Kind::Left;
             } else {
                 return fail("an action of no known kind");
             }

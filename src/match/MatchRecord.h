@@ -12,11 +12,12 @@ namespace crossrace {
 // What decided one match, as JSON lines: a first line with the seats and the
 // settings, then one line per action in the order the match controller
 // applied it (first turn, dice value, pawn choice, timed-out turn, and the
-// computer players' display names once they are drawn), each with its time in
+// computer players' display names once they are drawn, a player who left an
+// online match), each with its time in
 // seconds since the board scene started, and a last line with the ranking.
 struct MatchRecord {
     struct Action {
-        enum class Kind { Turn, Names, Dice, Pawn, Timeout };
+        enum class Kind { Turn, Names, Dice, Pawn, Timeout, Left };
         Kind kind = Kind::Dice;
         double t = 0;
         int seat = -1;   // position in the shared order

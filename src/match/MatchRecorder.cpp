@@ -172,6 +172,14 @@ void MatchRecorder::AppliedTimeout(const OfflineGameplay& game, int seat) {
     Record(game, a);
 }
 
+void MatchRecorder::AppliedDeparture(const OfflineGameplay& game, int seat) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Left;
+    a.seat = seat;
+    Record(game, a);
+}
+
 void MatchRecorder::RevealedSeed(const std::string& seedHex) { S().diceSeed = seedHex; }
 
 void MatchRecorder::End(const OfflineGameplay& game) {

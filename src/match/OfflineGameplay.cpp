@@ -349,7 +349,13 @@ void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std
     }
     MatchRecorder::AppliedDice(*this, *value);
     if (_refereed) {
-        _dice.Saw(*seatIndex, *value, seat->isBot);
+        // A computer seat's roll is the relay's core steering it in this position.
+        std::optional<rules::Match> position;
+        if (seat->isBot) {
+            position = BoardModel::Of(*this);
+            position->SetStrength(*seatIndex, rules::Strength::Normal);
+        }
+        _dice.Saw(*seatIndex, *value, std::move(position));
         onRollApplied(*value, seat);
     }
     seat->StartCoroutine(seat->I_OnDiceClicked(*value));
@@ -512,11 +518,6 @@ std::vector<OfflinePlayerController*> OfflineGameplay::OwnRanking() const {
         return rules::Rules::RanksBefore(a->leftTheMatch, a->GetPlayerUiInfo()->PlayerScore, b->leftTheMatch,
                                          b->GetPlayerUiInfo()->PlayerScore);
     });
-    // The relay ranks those who left after everyone who stayed.
-    if (!_departed.empty())
-        std::stable_partition(ranking.begin(), ranking.end(), [this](auto* s) {
-            return std::find(_departed.begin(), _departed.end(), s->GetUserId()) == _departed.end();
-        });
     return ranking;
 }
 
@@ -642,7 +643,7 @@ void OfflineGameplay::RememberMatchPartners(const std::vector<OfflinePlayerContr
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
     for (auto* seat : OfflinePlayerControllers) {
         if (seat->GetUserId() != userId) continue;
-        _departed.push_back(userId);
+        MatchRecorder::AppliedDeparture(*this, SharedIndexOf(seat));
         seat->OnPlayerLeft();  // takes the seat out of play, score and pieces too
         break;
     }

@@ -201,7 +201,6 @@ private:
     bool _refereed = false;
     bool _awaitingRanking = false;
     bool _rankingShown = false;
-    std::vector<std::string> _departed;  // user ids, in the order they left
     DiceAudit _dice;
     std::string _diceCheck;
     std::vector<std::uint64_t> _roomSubscriptions;
