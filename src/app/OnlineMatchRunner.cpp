@@ -94,7 +94,7 @@ int RunHeadlessOnlineMatch(const Options& options) {
             !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
             game = OfflineGameplay::instance;
-            observer = WatchMatch(engine, options.autopilot);
+            observer = WatchMatch(engine, options.autopilot && !online.idle);
         }
         if (game && game->gameover && !game->AwaitingRanking()) break;
         if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
