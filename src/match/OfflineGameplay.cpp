@@ -9,6 +9,7 @@
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
 #include "match/MatchRecorder.h"
+#include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -544,29 +545,8 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
     _awaitingRanking = false;
     std::vector<OfflinePlayerController*> mine = OwnRanking();
     std::erase_if(mine, [](auto* s) { return s->stopTheGamePlay; });
-    std::string mineText = RankingText(mine, nullptr);
-
-    std::vector<OfflinePlayerController*> ranking;
-    for (int index : end.ranking) {
-        auto* seat = SeatAt(index);
-        if (!seat || std::find(ranking.begin(), ranking.end(), seat) != ranking.end()) {
-            CustomLogger::ShowErrorLog("The relay's ranking names seat " + std::to_string(index) + " that it cannot");
-            continue;
-        }
-        ranking.push_back(seat);
-    }
-    const std::vector<int>* points = end.points.size() == orderedOfflinePlayerControllers.size() ? &end.points : nullptr;
-    std::string relayText = RankingText(ranking, points);
-    if (mineText != relayText)
-        CustomLogger::ShowErrorLog("This device's ranking " + mineText + " differs from the relay's " + relayText);
-    // The relay's points are the match's, as its order is.
-    if (points)
-        for (std::size_t i = 0; i < orderedOfflinePlayerControllers.size(); ++i) {
-            auto* panel = orderedOfflinePlayerControllers[i]->GetPlayerUiInfo();
-            if (panel->PlayerScore == (*points)[i]) continue;
-            panel->PlayerScore = (*points)[i];
-            panel->UpdateScoreInfo();
-        }
+    std::vector<OfflinePlayerController*> ranking = RelayRanking::Seats(*this, end);
+    RelayRanking::Compare(*this, mine, ranking, end);
     _diceCheck = _dice.Check(end.seed);
     if (_diceCheck.empty()) {
         CustomLogger::ShowLog("The dice of this match follow from the relay's seed");
@@ -578,17 +558,6 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
     _playersWonList = ranking;
     PresentRanking(ranking);
     if (wonUI) wonUI->ShowDiceCheck(_diceCheck.empty() ? "" : kDiceMismatch);
-}
-
-std::string OfflineGameplay::RankingText(const std::vector<OfflinePlayerController*>& ranking,
-                                         const std::vector<int>* points) const {
-    std::string text;
-    for (auto* seat : ranking) {
-        int index = SharedIndexOf(seat);
-        int score = points ? (*points)[static_cast<std::size_t>(index)] : seat->GetPlayerUiInfo()->PlayerScore;
-        text += (text.empty() ? "" : ", ") + seat->GetUserId() + " " + std::to_string(score);
-    }
-    return "[" + text + "]";
 }
 
 void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {

@@ -183,7 +183,6 @@ private:
     std::vector<OfflinePlayerController*> OwnRanking() const;
     void PresentRanking(std::vector<OfflinePlayerController*> ranking);
     void ApplyMatchEnd(const engine::room::MatchEnd& end);
-    std::string RankingText(const std::vector<OfflinePlayerController*>& ranking, const std::vector<int>* points) const;
 
     struct Received {
         bool departure = false;
