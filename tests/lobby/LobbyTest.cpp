@@ -30,6 +30,7 @@
 #include "platform/ui/InputField.h"
 #include "scenes/SceneNames.h"
 #include "shell/LocalIdentity.h"
+#include "state/AppConstants.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 
@@ -282,6 +283,33 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         }
         room.Reset();
         log.Clear();
+    }
+}
+
+// A player who leaves as the wait runs out is no seat of the match, although
+// this device had not heard of it when it closed the room: the seats are the
+// relay's, the players in the room at its close.
+TEST_F(Lobby, APlayerWhoLeavesAsTheRoomClosesGetsNoSeat) {
+    engine::Preferences::SetString(RoomSetupManager::kBotsSetting, "on");
+    EnterLobby();
+    PickPublic(4);
+    TestClient& bob = JoinPublic("Bob", 4);
+    ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
+    ASSERT_TRUE(Until([&] { return Controller()->_joinAttemptCount == crossrace::AppConstants::MaxNumberOfTimesRoomJoinFail; },
+                      10, 0.25));
+    // Bob's leave reaches the relay first; this device closes the room before it hears of it.
+    bob.Send(wire::LeaveRoom{});
+    for (int i = 0; i < 8 && !log.Has("Crossed Limit"); ++i) engine.Step(0.25);
+    ASSERT_TRUE(log.Has("Crossed Limit"));
+    std::vector<std::string> local = SeatIds();
+    EXPECT_EQ(local[2], "_Bot2");
+    std::string bobId = local[1];
+    ASSERT_NE(bobId.rfind("_Bot", 0), 0u) << "this device still counts Bob in";
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    ASSERT_EQ(Temp().playersInfo.size(), 4u);
+    for (auto& seat : Temp().playersInfo) {
+        EXPECT_NE(seat.userId, bobId);
+        EXPECT_EQ(seat.isBot, seat.userId != "pmeplayer1") << seat.userId;
     }
 }
 
