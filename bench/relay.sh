@@ -76,7 +76,8 @@ awk -v rc="$(get relay capacity_events_per_s)" -v bc="$(get bare capacity_events
 }'
 awk -v fc="$(get referee capacity_events_per_s)" -v bc="$(get bare capacity_events_per_s)" \
     -v fp="$(get referee p99_ms)" -v bp="$(get bare p99_ms)" 'BEGIN {
-  printf "refereeing relay / bare forwarder, events delivered per second at the most each carries: %.2f; p99 at one action a second: %.2f ms against %.2f ms\n",
-         (bc > 0 ? fc / bc : 0), fp, bp
+  # A refereed action is answered to all four, a forwarded event reaches the three others.
+  printf "refereeing relay / bare forwarder, at the most each carries: events delivered %.2f, actions %.2f (%.0f/s against %.0f/s); p99 at one action a second: %.2f ms against %.2f ms\n",
+         (bc > 0 ? fc / bc : 0), (bc > 0 ? (fc / 4) / (bc / 3) : 0), fc / 4, bc / 3, fp, bp
 }'
 exit $status

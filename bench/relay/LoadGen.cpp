@@ -174,6 +174,11 @@ struct Worker {
         int n = static_cast<int>(sims.size());
         leaderIn.assign((n + 3) / 4, 0);
         rooms.assign((n + 3) / 4, RefereedRoom{});
+        // The clients in the order of their sends. A refereed room acts once per
+        // member's turn of the period, so its members lie a quarter period apart.
+        std::vector<int> order;
+        for (int member = 0; member < (st.refereed ? 4 : 1); ++member)
+            for (int i = st.refereed ? member : 0; i < n; i += st.refereed ? 4 : 1) order.push_back(i);
         int cursor = 0;
         bool scheduled = false;
         int scheduledStep = -1;
@@ -220,13 +225,13 @@ struct Worker {
                 if (scheduledStep != step.load()) {
                     // Spread the clients' sends evenly over each period.
                     scheduledStep = step.load();
-                    for (auto& s : sims) s.nextSend = now + double(s.index) / n / r;
+                    for (int k = 0; k < n; ++k) sims[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].nextSend = now + double(k) / n / r;
                     cursor = 0;
                     scheduled = true;
                 }
                 int budget = n;
-                while (budget-- > 0 && sims[cursor].nextSend <= now) {
-                    Sim& s = sims[cursor];
+                while (budget-- > 0 && sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])].nextSend <= now) {
+                    Sim& s = sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])];
                     s.nextSend += 1 / r;
                     if (st.refereed && s.state == SimState::Ready) {
                         // The room acts at its members' rate, by whoever holds the turn.
@@ -249,7 +254,9 @@ struct Worker {
             ENetSocketSet set;
             ENET_SOCKETSET_EMPTY(set);
             ENET_SOCKETSET_ADD(set, host->socket);
-            double wait = scheduled ? std::max(0.0, sims[cursor].nextSend - Now()) : 0.001;
+            double wait =
+                scheduled ? std::max(0.0, sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])].nextSend - Now())
+                          : 0.001;
             enet_socketset_select(host->socket, &set, nullptr, static_cast<enet_uint32>(std::min(1.0, wait * 1000)));
         }
     }
