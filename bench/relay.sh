@@ -12,7 +12,7 @@ set -euo pipefail
 build="${1:-build/release}"
 clients="${RELAY_BENCH_CLIENTS:-20000}"
 seconds="${RELAY_BENCH_SECONDS:-10}"
-rates="${RELAY_BENCH_RATES:-1,3,4,5,6,7,8,10,12}"
+rates="${RELAY_BENCH_RATES:-1,2,3,4,5,6,7,8,10,12}"
 ports=$(( (clients + 3999) / 4000 ))
 core=$(( $(nproc) - 1 ))
 [ "$core" -ge 1 ] || { echo "relay.sh: needs two cores, one for the server and one for the load" >&2; exit 1; }
