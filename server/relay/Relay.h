@@ -151,8 +151,9 @@ private:
     double nextCountsPush_ = 0;
     wire::Counts lastCounts_{-1, -1};
 
-    // Referee deadlines (game time, room serial), soonest first; an entry
-    // whose time is no longer its room's refereeDue is stale and skipped.
+    // Referee deadlines (game time, room serial), soonest first, at most one
+    // live entry a room (its refereeDue, never later than its deadline); an
+    // entry whose time is no longer its room's refereeDue is stale.
     using Due = std::pair<double, std::uint64_t>;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> refereeQueue_;
     std::unordered_map<std::uint64_t, Room*> refereed_;

@@ -84,10 +84,12 @@ void Relay::DrainReferee(Room& r) {
             for (auto& [k, v] : p->changes) r.properties[k] = v;
         SendToRoom(r, m, nullptr);
     }
+    // A room keeps one entry, for its earliest deadline: most actions move the
+    // deadline later, and the entry that comes up early just queues the new one.
     double due = r.referee->NextDeadline();
-    if (due != r.refereeDue) {
+    if (due < r.refereeDue) {
         r.refereeDue = due;
-        if (due != std::numeric_limits<double>::infinity()) refereeQueue_.push({due, r.serial});
+        refereeQueue_.push({due, r.serial});
     }
 }
 

@@ -45,7 +45,7 @@ struct Room {
     std::vector<Client*> members;  // join order: the first is the master
     bool computersAsked = false;   // a member raised AddBot before the seats were fixed
     std::unique_ptr<Referee> referee;  // from the moment the seats are fixed
-    double refereeDue = std::numeric_limits<double>::infinity();  // the deadline queued for it
+    double refereeDue = std::numeric_limits<double>::infinity();  // its entry in the referees' queue
 
     bool Full() const { return static_cast<std::int32_t>(members.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !Full(); }
