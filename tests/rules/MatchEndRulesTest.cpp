@@ -61,9 +61,16 @@ TEST(MatchEndRules, TerminateEndsOnItsClockOrWhenOneSeatIsLeft) {
     for (int p = 0; p < 4; ++p) m.Place(0, p, p < 3 ? rules::kHomeStep : 54);
     EXPECT_TRUE(m.ApplyRoll(2).next.extraRoll);  // all four home and still playing
     EXPECT_TRUE(m.GetSeat(0).playing);
-    m.ClockRanOut();
+    m.ClockReads(Match::TerminateSeconds(3) - 1);
+    EXPECT_FALSE(m.ClockHasRunOut());
+    m.ClockReads(Match::TerminateSeconds(3));
+    EXPECT_TRUE(m.ClockHasRunOut());
     EXPECT_EQ(m.GetPhase(), Phase::AwaitRoll);  // the clock ends the match at the next pass
     EXPECT_TRUE(m.ApplyRoll(3).next.over);
+
+    Match classic = Started(Mode::Classic, 2);
+    classic.ClockReads(1e6);
+    EXPECT_FALSE(classic.ClockHasRunOut());
 
     Match left = Started(Mode::Terminate, 2);
     for (int miss = 0; miss < 3; ++miss) {

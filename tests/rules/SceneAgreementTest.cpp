@@ -159,7 +159,9 @@ private:
 
     // Terminate's clock, as the board reads it when a turn passes.
     void ClockCheck() {
-        if (_v.mode == SelectedGameMode::Terminate && _game->_timerIncrementValue >= _game->timer) _core.ClockRanOut();
+        _core.ClockReads(_game->_timerIncrementValue);
+        bool ranOut = _v.mode == SelectedGameMode::Terminate && _game->_timerIncrementValue >= _game->timer;
+        EXPECT_EQ(_core.ClockHasRunOut(), ranOut);  // the core knows the scene's lengths
     }
 
     void Sync(const char* when) {
