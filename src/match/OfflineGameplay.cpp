@@ -393,10 +393,11 @@ bool OfflineGameplay::BoardIsBusy() const {
     return turn && (turn->_turnEnding || turn->IsBusy());
 }
 
-// A sender applies its own action at once, so its next one may reach a device
-// that is still finishing the previous: a roll settling, a pawn walking, a
-// turn being handed on. Each action waits until this board stands where the
-// sender's stood, which is a point every device reaches the same way.
+// The relay moves on when its own model of the match has, so its next action
+// may reach a device that is still finishing the previous: a roll settling, a
+// pawn walking, a turn being handed on. Each action waits until this board
+// stands where the relay's stood, which is a point every device reaches the
+// same way.
 bool OfflineGameplay::ReadyFor(const Received& r) const {
     // What comes before the seats are set (a first turn given at once by a
     // master that loaded the board sooner) waits for them.

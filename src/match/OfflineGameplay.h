@@ -141,9 +141,9 @@ public:
 
     // A seat's move has completed (walked, none possible, or the turn ran out).
     void OnSeatMoveCompleted(OfflinePlayerController* seat);
-    // Actions of other devices as the room delivers them: each is applied in
-    // the order it arrived, once this board has caught up with what came
-    // before it (see ReadyFor).
+    // The match's events as the room delivers them (online the relay's, this
+    // device's own among them): each is applied in the order it arrived, once
+    // this board has caught up with what came before it (see ReadyFor).
     void OnEventReceived(const engine::room::EventData& event);
     void OnPlayerLeftReceived(const std::string& userId);
     void OnMatchEndReceived(const engine::room::MatchEnd& end);
