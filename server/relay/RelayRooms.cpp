@@ -152,19 +152,26 @@ void Relay::LeaveRoom(Client& c) {
     r->members.erase(std::remove(r->members.begin(), r->members.end(), &c), r->members.end());
     c.actor = 0;
     if (r->members.empty()) {
-        // The last one out ends the room.
+        // The last one out ends the room, and its match.
         joinable_.erase(r->serial);
+        refereed_.erase(r->serial);
         dirty_.insert(r->name);
         rooms_.erase(r->name);
         return;
     }
     SendToRoom(*r, wire::PlayerLeft{actor}, nullptr);
     if (wasMaster) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
+    // The seat goes at this point of the room's order of events.
+    if (r->referee) Departed(*r, c.who.playerId);
     Touch(*r);
 }
 
 void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
     Room& r = *c.room;
+    if (config_.referee && m.changes.count("StartTime")) {
+        Refuse(c, Code::SetProperties, {Reason::RefereeOnly, "the start time is the relay's clock"});
+        return;
+    }
     Table merged = r.properties;
     for (auto& [k, v] : m.changes) merged[k] = v;
     if (merged.size() > wire::kMaxRoomProperties || TableBytes(merged) > wire::kMaxRoomPropertyBytes) {
@@ -176,17 +183,36 @@ void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
     if (std::any_of(m.changes.begin(), m.changes.end(), [&](auto& kv) { return r.Listed(kv.first); })) Touch(r);
 }
 
-void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m) {
+void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m, double now) {
     Room& r = *c.room;
+    if (r.referee && m.open) {
+        Refuse(c, Code::SetRoomFlags, {Reason::RefereeOnly, "the seats are fixed"});
+        return;
+    }
+    bool closing = r.open && !m.open;
     r.open = m.open;
     r.visible = m.visible;
     SendToRoom(r, wire::RoomFlagsChanged{m.open, m.visible}, nullptr);
     Touch(r);
+    if (closing && !r.referee && config_.referee) FixSeats(r, now);
 }
 
-void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m) {
+void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m, double now) {
+    Room& r = *c.room;
+    if (r.referee) {
+        constexpr std::uint8_t kFirstMatchEvent = 22, kLastMatchEvent = 25;
+        bool matchEvent = m.code >= kFirstMatchEvent && m.code <= kLastMatchEvent;
+        if (matchEvent || (m.content && m.content->count("SentAt"))) {
+            auto refusal = r.referee->OnEvent(r.referee->SeatOf(c.who.playerId), m.code, m.content, GameTime(now));
+            if (refusal) Refuse(c, Code::RaiseEvent, *refusal);
+            else DrainReferee(r);
+            return;
+        }
+    } else if (m.code == 18) {
+        r.computersAsked = true;
+    }
     // The sender is the relay's to say: the actor of this connection.
-    SendToRoom(*c.room, wire::Event{m.code, m.content, c.actor}, &c);
+    SendToRoom(r, wire::Event{m.code, m.content, c.actor}, &c);
 }
 
 void Relay::Touch(Room& r) {

@@ -3,12 +3,15 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/room/RoomTypes.h"
 #include "TokenBucket.h"
 #include "Identity.h"
+#include "Referee.h"
 #include "platform/room/wire/Limits.h"
 
 namespace crossrace::relay {
@@ -48,6 +51,9 @@ struct Room {
     engine::room::Table properties;
     std::int32_t nextActor = 1;
     std::vector<Client*> members;  // join order: the first is the master
+    bool computersAsked = false;   // a member raised AddBot before the seats were fixed
+    std::unique_ptr<Referee> referee;  // from the moment the seats are fixed
+    double refereeDue = std::numeric_limits<double>::infinity();  // its entry in the referees' queue
 
     bool Full() const { return static_cast<std::int32_t>(members.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/OnlineOptions.h"
+#include "lobby/MatchSeatList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/room/RelayAddress.h"
@@ -69,10 +70,8 @@ void HeadlessLobby::Start() {
                 }
                 CheckRoomComplete();
             },
-        room.onEvent +=
-            [this](const engine::room::EventData& e) {
-                if (!loading_ && e.code == ToInt(EnumRoomEvent::LoadScene) && settings.privateJoin) LoadMatch();
-            },
+        // The relay fixes the seats when the room closes; the match is played with those.
+        room.onMatchSeats += [this](const engine::room::MatchSeating&) { LoadMatch(); },
         room.onLeftRoom += [this] {
             if (loading_) return;
             if (!searchingAgain_) {
@@ -104,7 +103,7 @@ void HeadlessLobby::OnDestroy() {
     room.onJoinedRoom -= next();
     room.onPlayerEnteredRoom -= next();
     room.onMasterClientSwitched -= next();
-    room.onEvent -= next();
+    room.onMatchSeats -= next();
     room.onLeftRoom -= next();
     room.onDisconnected -= next();
 }
@@ -219,33 +218,27 @@ void HeadlessLobby::CheckRoomComplete() {
         CustomLogger::ShowLog("All Players Not Yet Joined!");
         return;
     }
-    bool isPrivate = settings.privateCreate || settings.privateJoin;
+    // The relay closes a full room by itself; its seats then come to everyone.
     if (room.IsMasterClient()) {
         CustomLogger::ShowErrorLog("Closing Room");
         room.SetRoomOpen(false);
         room.SetRoomVisible(false);
-        // Friends wait for the creator's word; in a public room each sees it full.
-        if (isPrivate) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
+        if (settings.privateCreate || settings.privateJoin) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
     }
-    if (!isPrivate || room.IsMasterClient()) LoadMatch();
 }
 
 void HeadlessLobby::LoadMatch() {
-    if (loading_) return;
+    if (loading_ || !Room().Seats()) return;
     loading_ = true;
     auto& room = Room();
     auto& temp = *TempGameManager::instance;
     auto& gm = GameManager::Instance();
-    std::vector<engine::room::Player> players = room.PlayerList();
-    std::stable_sort(players.begin(), players.end(), [](auto& a, auto& b) { return a.userId < b.userId; });
-    temp.playersInfo.clear();
+    temp.playersInfo = SeatListFrom(*room.Seats());
     std::string names;
-    for (std::size_t k = 0; k < players.size(); ++k) {
-        temp.playersInfo.emplace_back(static_cast<int>(k), false, players[k].nickName, players[k].userId);
-        names += (k ? ", " : "") + players[k].nickName + " (" + players[k].userId + ")";
-    }
+    for (const auto& seat : temp.playersInfo)
+        names += (names.empty() ? "" : ", ") + seat.playerName + " (" + seat.userId + ")";
     temp.selectedGameMode = settings.mode;
-    temp.numberOfPlayers = static_cast<int>(players.size());
+    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
     temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
     temp.betAmount = settings.stake;
     gm.PrivateRoomSelected = settings.privateCreate || settings.privateJoin.has_value();

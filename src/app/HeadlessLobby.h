@@ -14,10 +14,10 @@ namespace crossrace::app {
 
 // Stands in for the lobby screens in a headless online match: connects to the
 // room service with the player's token, finds or makes the room (a public one
-// by mode, seats and stake, or a private one by its code), and once every seat
-// is taken hands the room's players to the board scene as its seat list, in
-// the shared order, and loads it. It lives across the scene load, so a lost
-// connection during the match is noticed too.
+// by mode, seats and stake, or a private one by its code), closes it once
+// every seat is taken, and hands the seats the relay then fixes to the board
+// scene as its seat list and loads it. It lives across the scene load, so a
+// lost connection during the match is noticed too.
 class HeadlessLobby : public engine::Component {
 public:
     struct Settings {

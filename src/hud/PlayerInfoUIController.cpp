@@ -373,6 +373,11 @@ void PlayerInfoUIController::SendFinishTurn() {
         CustomLogger::ShowErrorLog("THIS SHOULD NOT BECOME ERROR MY DEAR DEVIL!!!!!!!!!!!!!");
         return;
     }
+    // Online the relay's clock decides, and its TurnSwitch comes to every device.
+    if (game->Refereed()) {
+        CustomLogger::ShowLog([&] { return "Turn time ran out for " + seat->myPlayer + " here; the relay ends it"; });
+        return;
+    }
     // One device decides that the turn ran out, the one that plays the seat;
     // the others hear it from that device, so each device counts it once.
     if (!seat->IsPlayedOnThisDevice()) {
@@ -381,8 +386,7 @@ void PlayerInfoUIController::SendFinishTurn() {
         return;
     }
     // Raised, then applied here through the path received events take.
-    engine::room::Table content{{"PlayerTurn", position},
-                                {OfflineGameplay::kSentAt, engine::room::RoomClient::Instance().Time()}};
+    engine::room::Table content{{"PlayerTurn", position}};
     engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
     game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }

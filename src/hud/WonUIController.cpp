@@ -37,6 +37,12 @@ void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
 }
 
+void WonUIController::ShowDiceCheck(const std::string& text) {
+    if (!diceCheckText) return;
+    diceCheckText->text = text;
+    diceCheckText->gameObject()->SetActive(!text.empty());
+}
+
 void WonUIController::RecordResult(bool won) {
     if (engine::Preferences::GetString("firsttime") != "yes") {
         engine::Preferences::SetString("date", GeneralDateTime(now()));

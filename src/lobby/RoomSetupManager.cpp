@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lobby/MatchSeatList.h"
 #include "lobby/PlayWithFriendsClassic.h"
 #include "lobby/WaitingForPlayersManager.h"
 #include "platform/core/Engine.h"
@@ -91,6 +92,7 @@ void RoomSetupManager::Awake() {
                 if (searching_) JoinRandomRoom();
             },
         room.onEvent += [this](const engine::room::EventData& e) { OnNetworkEvent(e); },
+        room.onMatchSeats += [this](const engine::room::MatchSeating& seats) { OnMatchSeats(seats); },
         room.onDisconnected += [this] { OnDisconnected(); },
         room.onJoinedLobby +=
             [this] {
@@ -103,7 +105,7 @@ void RoomSetupManager::Awake() {
 
 void RoomSetupManager::OnDestroy() {
     auto& room = Room();
-    if (subscriptions_.size() != 13) return;
+    if (subscriptions_.size() != 14) return;
     std::size_t k = 0;
     room.onJoinRandomFailed -= subscriptions_[k++];
     room.onRoomListUpdate -= subscriptions_[k++];
@@ -116,6 +118,7 @@ void RoomSetupManager::OnDestroy() {
     room.onMasterClientSwitched -= subscriptions_[k++];
     room.onLeftRoom -= subscriptions_[k++];
     room.onEvent -= subscriptions_[k++];
+    room.onMatchSeats -= subscriptions_[k++];
     room.onDisconnected -= subscriptions_[k++];
     room.onJoinedLobby -= subscriptions_[k++];
     if (GameManager::Instance().RoomSetupManager == this) GameManager::Instance().RoomSetupManager = nullptr;
@@ -332,8 +335,6 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
             // The room's master decides who plays: it closes the room and names
             // the humans, so every device seats the same players beside the bots.
             if (room.InRoom() && room.IsMasterClient()) {
-                room.SetRoomOpen(false);
-                room.SetRoomVisible(false);
                 std::vector<std::string> humans;
                 std::string list;
                 for (auto& seat : _numberOfPlayersAndIsBots)
@@ -341,7 +342,10 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
                         humans.push_back(seat->userId);
                         list += (list.empty() ? "" : ",") + seat->userId;
                     }
+                // Before the close: the relay seats computer players only when asked before it.
                 room.RaiseEvent(ToInt(EnumRoomEvent::AddBot), Table{{"humans", list}});
+                room.SetRoomOpen(false);
+                room.SetRoomVisible(false);
                 AddBots(humans);
             }
             // Not the master: its AddBot comes. Out of a room: nothing.
@@ -448,8 +452,6 @@ void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
             CustomLogger::ShowLog("All Players Not Yet Joined!");
             return;
         }
-    temp.playersInfo.clear();
-    for (int s = 0; s < temp.numberOfPlayers; ++s) temp.playersInfo.push_back(*_numberOfPlayersAndIsBots[static_cast<std::size_t>(s)]);
     if (room.IsMasterClient()) {
         CustomLogger::ShowErrorLog("Closing Room");
         room.SetRoomOpen(false);
@@ -465,7 +467,8 @@ void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
 void RoomSetupManager::LoadTheScene() {
     if (loadingScene) return;
     auto& temp = Temp();
-    if (static_cast<int>(temp.playersInfo.size()) != temp.numberOfPlayers) return;
+    // The relay's seats, once they have come (OnMatchSeats tries again then).
+    if (!Room().Seats() || temp.playersInfo.size() < 2) return;
     loadingScene = true;
     temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
     GameManager::Instance().isPlayWithBots = false;
@@ -498,6 +501,24 @@ void RoomSetupManager::OnNetworkEvent(const engine::room::EventData& event) {
         }
         AddBots(humans);
     }
+}
+
+void RoomSetupManager::OnMatchSeats(const engine::room::MatchSeating& seats) {
+    auto& temp = Temp();
+    temp.playersInfo = SeatListFrom(seats);
+    // The pictures this device has already fetched go with their players.
+    for (auto& seat : temp.playersInfo) {
+        if (seat.isBot) continue;
+        for (auto& known : _numberOfPlayersAndIsBots)
+            if (known && known->userId == seat.userId) seat.playerImage = known->playerImage;
+        if (auto* panel = Panel(); panel && IsPrivate() && seat.userId != GameManager::Instance().MyPlayFabId)
+            seat.playerImage = panel->PictureOf(seat.playerName);
+    }
+    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
+    CustomLogger::ShowLog("The relay seated " + std::to_string(temp.numberOfPlayers) + " players");
+    if (loadingScene || IsInvoking("LoadTheScene")) return;
+    if (auto* panel = Panel(); panel && IsPrivate()) panel->ShowStarting();
+    Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
 }
 
 void RoomSetupManager::OnPlayerEntered(const engine::room::Player& player) {
@@ -594,9 +615,8 @@ void RoomSetupManager::I_DownloadProfileImage(int indexToFill) {
             // The seat may have changed hands meanwhile.
             if (!target || target->userId != userId) return;
             target->playerImage = sprite;
-            if (static_cast<int>(Temp().playersInfo.size()) > indexToFill &&
-                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].userId == userId)
-                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].playerImage = sprite;
+            for (auto& seated : Temp().playersInfo)
+                if (seated.userId == userId) seated.playerImage = sprite;
             UpdateProfilePics();
         },
         defaultProfilePic));
@@ -720,17 +740,6 @@ void RoomSetupManager::LeavePrivateRoom() {
 
 void RoomSetupManager::LoadPrivateRoomScene() {
     if (!IsPrivate() || loadingScene || IsInvoking("LoadTheScene")) return;
-    auto& temp = Temp();
-    auto& room = Room();
-    temp.playersInfo.clear();
-    int k = 0;
-    for (const auto& p : room.PlayerList()) {
-        temp.playersInfo.emplace_back(k++, false, p.nickName, p.userId);
-        if (auto* panel = Panel(); panel && !p.isLocal) temp.playersInfo.back().playerImage = panel->PictureOf(p.nickName);
-    }
-    std::stable_sort(temp.playersInfo.begin(), temp.playersInfo.end(),
-                     [](auto& a, auto& b) { return a.playerName < b.playerName; });
-    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
     if (auto* panel = Panel()) panel->ShowStarting();
     Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
     CustomLogger::ShowErrorLog("Calling private ROom!");

@@ -27,9 +27,9 @@ class WaitingForPlayersManager;
 
 // The lobby's controller: the player's choices for an online match (public or
 // private room, seats, stake), the search for a public room with those
-// settings or its creation, the wait for players, the seat list built from the
-// room's players, computer players after the wait, private rooms by code, and
-// the launch of the match for every device of the room.
+// settings or its creation, the wait for players, computer players after the
+// wait, private rooms by code, and the launch of the match for every device of
+// the room with the seats the relay fixed when the room closed.
 class RoomSetupManager : public engine::Component {
 public:
     engine::Text* roomIdText = nullptr;
@@ -134,6 +134,7 @@ private:
     void CheckRoomConditionsAndCloseRoom();
     void LoadTheScene();
     void OnNetworkEvent(const engine::room::EventData& event);
+    void OnMatchSeats(const engine::room::MatchSeating& seats);
     void OnJoinedRoom();
     void OnJoinedPrivateRoom();
     void OnPlayerEntered(const engine::room::Player& player);

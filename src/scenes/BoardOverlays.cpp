@@ -221,9 +221,13 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& me
     card.menu = menu->gameObject();
     card.celebration = BuildCelebration(c, game);
     card.Arrange(4, true);
-    won->onShown += [card, game](int shown) {
+    won->diceCheckText = ui::Label(cover, "DiceCheck", "", {0, 0}, {900, 60}, 34, ui::Style::danger);
+    won->diceCheckText->gameObject()->SetActive(false);
+    won->onShown += [card, game, c, check = won->diceCheckText](int shown) {
         card.Arrange(shown, game->CanPlayAgain());
         card.Celebrate(shown);
+        // Just under the card, whatever its height.
+        check->rect().anchoredPosition = {0, -c->rect().sizeDelta.y / 2 - 45};
     };
     c->SetActive(false);
     Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "DelayProxy.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/InputField.h"
 #include "scenes/SceneNames.h"
 #include "shell/LocalIdentity.h"
+#include "state/AppConstants.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 
@@ -265,13 +267,19 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         ASSERT_TRUE(Until([&] { return log.Has("Crossed Limit"); }, 10, 0.25));
         if (bots) {
             EXPECT_EQ(SeatIds(), (std::vector<std::string>{"pmeplayer1", SeatIds()[1], "_Bot2", "_Bot3"}));
+            std::vector<std::string> expected;
+            for (auto& id : SeatIds()) expected.push_back(id + (id.rfind("_Bot", 0) == 0 ? " bot" : ""));
+            std::sort(expected.begin(), expected.end());
             ASSERT_TRUE(Until([&] { return bob.Count<wire::Event>() > 0; }));
             auto addBot = bob.Take<wire::Event>();
             EXPECT_EQ(addBot->code, 18);
             ASSERT_TRUE(addBot->content.has_value());
             EXPECT_EQ(engine::room::GetText(*addBot->content, "humans").value_or(""), "pmeplayer1," + SeatIds()[1]);
             ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-            EXPECT_EQ(Temp().playersInfo[2].isBot, true);
+            // The relay's seats, in the shared order: its computer players beside the two people.
+            std::vector<std::string> seated;
+            for (auto& p : Temp().playersInfo) seated.push_back(p.userId + (p.isBot ? " bot" : ""));
+            EXPECT_EQ(seated, expected);
         } else {
             ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
             EXPECT_TRUE(log.Has("Closing Room"));
@@ -288,6 +296,33 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         }
         room.Reset();
         log.Clear();
+    }
+}
+
+// A player who leaves as the wait runs out is no seat of the match, although
+// this device had not heard of it when it closed the room: the seats are the
+// relay's, the players in the room at its close.
+TEST_F(Lobby, APlayerWhoLeavesAsTheRoomClosesGetsNoSeat) {
+    engine::Preferences::SetString(RoomSetupManager::kBotsSetting, "on");
+    EnterLobby();
+    PickPublic(4);
+    TestClient& bob = JoinPublic("Bob", 4);
+    ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
+    ASSERT_TRUE(Until([&] { return Controller()->_joinAttemptCount == crossrace::AppConstants::MaxNumberOfTimesRoomJoinFail; },
+                      10, 0.25));
+    // Bob's leave reaches the relay first; this device closes the room before it hears of it.
+    bob.Send(wire::LeaveRoom{});
+    for (int i = 0; i < 8 && !log.Has("Crossed Limit"); ++i) engine.Step(0.25);
+    ASSERT_TRUE(log.Has("Crossed Limit"));
+    std::vector<std::string> local = SeatIds();
+    EXPECT_EQ(local[2], "_Bot2");
+    std::string bobId = local[1];
+    ASSERT_NE(bobId.rfind("_Bot", 0), 0u) << "this device still counts Bob in";
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    ASSERT_EQ(Temp().playersInfo.size(), 4u);
+    for (auto& seat : Temp().playersInfo) {
+        EXPECT_NE(seat.userId, bobId);
+        EXPECT_EQ(seat.isBot, seat.userId != "pmeplayer1") << seat.userId;
     }
 }
 
@@ -377,10 +412,12 @@ TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnce
     ASSERT_TRUE(Until([&] { return pat.Count<wire::Event>() > 0; }));
     EXPECT_EQ(pat.Take<wire::Event>()->code, 19);
     ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-    // Ordered by name, with the room's stake.
+    // The relay's seats in the shared order (by user id), with the room's stake.
     ASSERT_EQ(Temp().playersInfo.size(), 2u);
-    EXPECT_EQ(Temp().playersInfo[0].playerName, "Meg");
-    EXPECT_EQ(Temp().playersInfo[1].playerName, "Pat");
+    auto& first = Temp().playersInfo[0];
+    auto& second = Temp().playersInfo[1];
+    EXPECT_LT(first.userId, second.userId);
+    EXPECT_EQ((std::set<std::string>{first.playerName, second.playerName}), (std::set<std::string>{"Meg", "Pat"}));
     EXPECT_EQ(Temp().betAmount, 5.0f);
     EXPECT_TRUE(GameManager::Instance().PrivateRoomSelected);
 }

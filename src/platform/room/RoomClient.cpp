@@ -38,6 +38,7 @@ void RoomClient::Reset() {
     disconnectReason_.clear();
     room_ = {};
     players_.clear();
+    seats_.reset();
     roomList_.clear();
     sent_.clear();
     pending_.clear();
@@ -51,6 +52,7 @@ void RoomClient::AttachTo(Engine& engine) {
 void RoomClient::ClearRoom() {
     inRoom_ = false;
     players_.clear();
+    seats_.reset();
     room_ = {};
     localActor_ = masterActor_ = 0;
 }
@@ -228,6 +230,17 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
     void operator()(const wire::TimeReply&) {}  // read as it arrives
+    void operator()(const wire::MatchSeats& m) {
+        if (!c.inRoom_) return;
+        MatchSeating seats{m.mode, {}, m.yourSeat, m.turnSeconds, m.commitment};
+        for (const auto& s : m.seats) seats.seats.push_back({s.userId, s.nickName, s.bot});
+        c.seats_ = seats;
+        c.onMatchSeats(seats);
+    }
+    void operator()(const wire::MatchEnded& m) {
+        if (!c.inRoom_) return;
+        c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
+    }
     void operator()(const wire::Rejected& m) {
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
@@ -437,6 +450,17 @@ void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& conte
 
 void RoomClient::Receive(const EventData& event) {
     Queue([this, event] { onEvent(event); });
+}
+
+void RoomClient::ReceiveSeats(const MatchSeating& seats) {
+    Queue([this, seats] {
+        seats_ = seats;
+        onMatchSeats(seats);
+    });
+}
+
+void RoomClient::ReceiveMatchEnd(const MatchEnd& end) {
+    Queue([this, end] { onMatchEnded(end); });
 }
 
 std::vector<EventData> RoomClient::TakeSentEvents() {

@@ -120,6 +120,8 @@ public:
     const std::vector<Player>& PlayerList() const { return players_; }
     const Player* LocalPlayer() const;
     const Player* MasterClient() const;
+    // The seats of this room's match once the relay has fixed them.
+    const std::optional<MatchSeating>& Seats() const { return seats_; }
 
     // Seconds on the service's shared clock. Inline: the match clock reads it
     // every frame, mostly offline.
@@ -155,6 +157,9 @@ public:
     Callback<const Player&> onPlayerLeftRoom;
     Callback<const Table&> onRoomPropertiesChanged;
     Callback<const Player&> onMasterClientSwitched;
+    // The relay fixed the seats of the room's match; later, it decided the match.
+    Callback<const MatchSeating&> onMatchSeats;
+    Callback<const MatchEnd&> onMatchEnded;
 
     // Runs the transport and the notifications that are due, and says whether
     // there were any; the engine's pump calls it once per frame.
@@ -174,6 +179,9 @@ public:
     void EnterRoom(const Table& properties, std::vector<Player> players);
     void PlayerLeft(int actorNumber);
     void Receive(const EventData& event);
+    // The relay's word on the match's seats and on its end.
+    void ReceiveSeats(const MatchSeating& seats);
+    void ReceiveMatchEnd(const MatchEnd& end);
     // Events raised without a transport since the last call, kept only while
     // somebody records them (tests): kept always, a long offline session
     // would hold a copy of every event it ever raised.
@@ -209,6 +217,7 @@ private:
     std::string disconnectReason_;
     RoomInfo room_;
     std::vector<Player> players_;
+    std::optional<MatchSeating> seats_;
     std::vector<RoomInfo> roomList_;
     std::vector<EventData> sent_;
     bool recordSent_ = false;

@@ -355,17 +355,17 @@ TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     RelayHarness h;
     auto seated = Seated(h, "333333", {"Ann", "Bob"});
     TestClient &a = *seated[0], &b = *seated[1];
-    b.Send(wire::SetProperties{{{"StartTime", 12.0}}});
+    b.Send(wire::SetProperties{{{"Theme", 12.0}}});
     for (TestClient* p : {&a, &b}) {
         auto changed = h.Expect<wire::PropertiesChanged>(*p);
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->sender, 2);
-        EXPECT_EQ(engine::room::GetFloat(changed->changes, "StartTime"), 12.0);
+        EXPECT_EQ(engine::room::GetFloat(changed->changes, "Theme"), 12.0);
     }
     TestClient& c = h.Player("Cid");
     auto joined = h.JoinByName(c, "333333");
     ASSERT_TRUE(joined);
-    EXPECT_EQ(engine::room::GetFloat(joined->properties, "StartTime"), 12.0);
+    EXPECT_EQ(engine::room::GetFloat(joined->properties, "Theme"), 12.0);
     EXPECT_EQ(engine::room::GetText(joined->properties, "BetAmount"), "10");
 
     // Past the room's total the change is refused and nothing changes.

@@ -60,6 +60,11 @@ void PackTexts(Packer& p, const std::vector<std::string>& list) {
 
 void PackBool(Packer& p, bool b) { b ? p.pack_true() : p.pack_false(); }
 
+void PackInts(Packer& p, const std::vector<std::int32_t>& list) {
+    p.pack_array(static_cast<std::uint32_t>(list.size()));
+    for (auto i : list) p.pack_int32(i);
+}
+
 void PackPlayer(Packer& p, const PlayerInfo& pl) {
     p.pack_array(3);
     p.pack_int32(pl.actor);
@@ -186,6 +191,24 @@ struct FieldPacker {
         p.pack_uint8(static_cast<std::uint8_t>(m.reason));
         PackText(p, m.message);
     }
+    void operator()(const MatchSeats& m) {
+        PackText(p, m.mode);
+        p.pack_array(static_cast<std::uint32_t>(m.seats.size()));
+        for (auto& seat : m.seats) {
+            p.pack_array(3);
+            PackText(p, seat.userId);
+            PackText(p, seat.nickName);
+            PackBool(p, seat.bot);
+        }
+        p.pack_int32(m.yourSeat);
+        p.pack_double(m.turnSeconds);
+        PackText(p, m.commitment);
+    }
+    void operator()(const MatchEnded& m) {
+        PackInts(p, m.ranking);
+        PackInts(p, m.points);
+        PackText(p, m.seed);
+    }
 };
 
 // Field counts after the code, per message.
@@ -214,6 +237,8 @@ template <> constexpr std::uint32_t kFields<RoomFlagsChanged> = 2;
 template <> constexpr std::uint32_t kFields<Event> = 3;
 template <> constexpr std::uint32_t kFields<TimeReply> = 2;
 template <> constexpr std::uint32_t kFields<Rejected> = 3;
+template <> constexpr std::uint32_t kFields<MatchSeats> = 5;
+template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -244,6 +269,8 @@ template <> constexpr Code kCode<Event> = Code::Event;
 template <> constexpr Code kCode<LeftRoom> = Code::LeftRoom;
 template <> constexpr Code kCode<TimeReply> = Code::TimeReply;
 template <> constexpr Code kCode<Rejected> = Code::Rejected;
+template <> constexpr Code kCode<MatchSeats> = Code::MatchSeats;
+template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -340,6 +367,13 @@ struct Reader {
         const object* a = Array(o, static_cast<std::uint32_t>(maxCount), false);
         if (!a) return out;
         for (std::uint32_t i = 0; i < o.via.array.size && ok; ++i) out.push_back(Text(a[i], maxBytes, 1));
+        return out;
+    }
+    std::vector<std::int32_t> Ints(const object& o, std::size_t maxCount, std::int32_t lo, std::int32_t hi) {
+        std::vector<std::int32_t> out;
+        const object* a = Array(o, static_cast<std::uint32_t>(maxCount), false);
+        if (!a) return out;
+        for (std::uint32_t i = 0; i < o.via.array.size && ok; ++i) out.push_back(Int32(a[i], lo, hi));
         return out;
     }
     PlayerInfo Player(const object& o) {
@@ -482,6 +516,30 @@ struct FieldReader {
         m.reason = static_cast<Reason>(r.Int(f[1], 0, 255));
         m.message = r.Text(f[2], kMaxMessageBytes);
     }
+    void operator()(MatchSeats& m) {
+        m.mode = r.Text(f[0], kMaxModeBytes);
+        const object* seats = r.Array(f[1], kMaxMatchSeats, false);
+        // An empty list has no elements to point at: count, not the pointer.
+        for (std::uint32_t i = 0; r.ok && i < f[1].via.array.size; ++i) {
+            const object* o = r.Array(seats[i], 3);
+            if (!o) return;
+            MatchSeat seat;
+            seat.userId = r.Text(o[0], kMaxIdBytes, 1);
+            seat.nickName = r.Text(o[1], kMaxIdBytes);
+            seat.bot = r.Bool(o[2]);
+            m.seats.push_back(std::move(seat));
+        }
+        m.yourSeat = r.Int32(f[2], -1, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+        m.turnSeconds = r.Float(f[3]);
+        m.commitment = r.Text(f[4], kSeedHexBytes);
+    }
+    void operator()(MatchEnded& m) {
+        constexpr auto kLast = static_cast<std::int32_t>(kMaxMatchSeats) - 1;
+        m.ranking = r.Ints(f[0], kMaxMatchSeats, 0, kLast);
+        m.points = r.Ints(f[1], kMaxMatchSeats, std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max());
+        m.seed = r.Text(f[2], kSeedHexBytes);
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -610,6 +668,10 @@ const char* ReasonText(Reason reason) {
         case Reason::ShuttingDown: return "The server is shutting down.";
         case Reason::WrongState: return "That is not possible right now.";
         case Reason::LimitExceeded: return "That is more than the server allows.";
+        case Reason::NotYourTurn: return "It is not your turn.";
+        case Reason::NotYourSeat: return "That is not your seat.";
+        case Reason::IllegalMove: return "That move is not allowed.";
+        case Reason::RefereeOnly: return "Only the server decides that.";
     }
     return "Disconnected.";
 }

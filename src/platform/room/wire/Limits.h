@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 1;
+constexpr std::int32_t kProtocolVersion = 2;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.
@@ -60,6 +60,10 @@ constexpr double kStrikeLimit = 60;
 constexpr double kMalformedStrike = 25;
 constexpr double kStrikeFadePerSecond = 2;
 
+/// A match event the referee refuses (a roll out of turn, a forbidden move)
+/// costs this much: a client that keeps trying is disconnected.
+constexpr double kRefusedStrike = kMalformedStrike / 5;
+
 /// Room creations per account (not per connection): a burst of this many,
 /// then one per 60 / kRoomCreationsPerMinute seconds; a search creates at
 /// most one room.
@@ -83,6 +87,15 @@ constexpr std::size_t kMaxWaitingBytesPerPeer = 16 * kMaxClientFrameBytes;
 /// ENet events handled per host in one update, so one busy host cannot keep
 /// the loop from the others and from its deadlines.
 constexpr std::size_t kMaxEventsPerHostPerUpdate = 4096;
+
+/// A refereed match: seats, the seed's size and texts, a seat's turn.
+constexpr std::size_t kMaxMatchSeats = 4;
+constexpr std::size_t kSeedBytes = 32;
+constexpr std::size_t kSeedHexBytes = 2 * kSeedBytes;
+constexpr std::size_t kMaxModeBytes = 32;
+constexpr double kTurnSeconds = 15;
+/// From MatchSeats to the first turn: the board scene's load and its wait.
+constexpr double kMatchStartDelaySeconds = 6;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;
