@@ -9,6 +9,7 @@
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
 #include "match/MatchRecorder.h"
+#include "match/MatchReplay.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
@@ -74,6 +75,8 @@ void OfflineGameplay::Start() {
     SetStartOutOfTheBoard(true);
     RoomClient::Instance().keepAliveInBackground = 0;
     _refereed = !RoomClient::Instance().OfflineMode();
+    // A replay of an online match is seated as the relay seated it.
+    _relaysBoard = _refereed || (MatchReplay::instance && !MatchReplay::instance->record().commitment.empty());
     // Held by its panels only where every seat is played here; online the others play on.
     pause.SetApplies(RoomClient::Instance().OfflineMode());
     pause.onHold += [this] { HoldPawns(true); };
@@ -110,15 +113,18 @@ void OfflineGameplay::Start() {
 
     if (temp.numberOfPlayers == 4) {
         timer = fourPlayerMatchTimer;
-    } else if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
-        OfflinePlayerControllers.back()->DisableAll();
-        OfflinePlayerControllers.pop_back();
-    } else if (temp.numberOfPlayers == 2 && OfflinePlayerControllers.size() == 4) {
-        OfflinePlayerControllers[1]->DisableAll();
-        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 1);
-        OfflinePlayerControllers[2]->DisableAll();
-        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 2);
-        timer = twoPlayerMatchTimer;
+    } else if ((temp.numberOfPlayers == 2 || temp.numberOfPlayers == 3) && OfflinePlayerControllers.size() == 4) {
+        // The arms nobody runs from; the others keep their screen order, which
+        // the seating below fills from this player round the shared order.
+        const rules::Board layout = Layout(_relaysBoard, temp.numberOfPlayers, _myIndex);
+        std::vector<OfflinePlayerController*> empty;
+        for (int position = 0; position < 4; ++position)
+            if (layout.SeatAt(position) < 0) empty.push_back(OfflinePlayerControllers[static_cast<std::size_t>(position)]);
+        for (auto* seat : empty) {
+            seat->DisableAll();
+            OfflinePlayerControllers.erase(std::find(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(), seat));
+        }
+        if (temp.numberOfPlayers == 2) timer = twoPlayerMatchTimer;
     }
 
     if (!records.empty()) {
@@ -145,6 +151,10 @@ void OfflineGameplay::Start() {
         StartGame();
     else
         MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
+}
+
+rules::Board OfflineGameplay::Layout(bool relays, int seats, int mySeat) {
+    return relays ? rules::Board::Turned(seats, mySeat) : rules::Board(seats, mySeat);
 }
 
 void OfflineGameplay::HoldPawns(bool hold) {

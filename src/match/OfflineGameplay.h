@@ -13,6 +13,7 @@
 #include "platform/core/Routine.h"
 #include "platform/room/RoomTypes.h"
 #include "platform/ui/AudioClip.h"
+#include "rules/Board.h"
 
 namespace engine {
 class Object;
@@ -149,6 +150,13 @@ public:
     void OnMatchEndReceived(const engine::room::MatchEnd& end);
     std::size_t HeldBack() const { return _received.size(); }
 
+    // Who runs from which arm, by screen position (0 is this player's).
+    // Offline the others follow round the shared order; on the relay's board
+    // the arms between seats are the relay's, whatever seat this device plays.
+    static rules::Board Layout(bool relays, int seats, int mySeat);
+    // The match is seated on the relay's board: online, and replaying an online match.
+    bool RelaysBoard() const { return _relaysBoard; }
+
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
 
@@ -198,6 +206,7 @@ private:
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
     bool _refereed = false;
+    bool _relaysBoard = false;
     bool _awaitingRanking = false;
     bool _rankingShown = false;
     DiceAudit _dice;
