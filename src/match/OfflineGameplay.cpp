@@ -9,7 +9,6 @@
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
 #include "match/MatchRecorder.h"
-#include "match/MatchReplay.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
@@ -75,8 +74,6 @@ void OfflineGameplay::Start() {
     SetStartOutOfTheBoard(true);
     RoomClient::Instance().keepAliveInBackground = 0;
     _refereed = !RoomClient::Instance().OfflineMode();
-    // A replay of an online match is seated as the relay seated it.
-    _relaysBoard = _refereed || (MatchReplay::instance && !MatchReplay::instance->record().commitment.empty());
     // Held by its panels only where every seat is played here; online the others play on.
     pause.SetApplies(RoomClient::Instance().OfflineMode());
     pause.onHold += [this] { HoldPawns(true); };
@@ -116,7 +113,7 @@ void OfflineGameplay::Start() {
     } else if ((temp.numberOfPlayers == 2 || temp.numberOfPlayers == 3) && OfflinePlayerControllers.size() == 4) {
         // The arms nobody runs from; the others keep their screen order, which
         // the seating below fills from this player round the shared order.
-        const rules::Board layout = Layout(_relaysBoard, temp.numberOfPlayers, _myIndex);
+        const rules::Board layout = Layout(_refereed, temp.numberOfPlayers, _myIndex);
         std::vector<OfflinePlayerController*> empty;
         for (int position = 0; position < 4; ++position)
             if (layout.SeatAt(position) < 0) empty.push_back(OfflinePlayerControllers[static_cast<std::size_t>(position)]);
@@ -153,8 +150,8 @@ void OfflineGameplay::Start() {
         MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
 }
 
-rules::Board OfflineGameplay::Layout(bool relays, int seats, int mySeat) {
-    return relays ? rules::Board::Turned(seats, mySeat) : rules::Board(seats, mySeat);
+rules::Board OfflineGameplay::Layout(bool refereed, int seats, int mySeat) {
+    return refereed ? rules::Board::Turned(seats, mySeat) : rules::Board(seats, mySeat);
 }
 
 void OfflineGameplay::HoldPawns(bool hold) {

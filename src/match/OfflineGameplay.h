@@ -151,11 +151,9 @@ public:
     std::size_t HeldBack() const { return _received.size(); }
 
     // Who runs from which arm, by screen position (0 is this player's).
-    // Offline the others follow round the shared order; on the relay's board
-    // the arms between seats are the relay's, whatever seat this device plays.
-    static rules::Board Layout(bool relays, int seats, int mySeat);
-    // The match is seated on the relay's board: online, and replaying an online match.
-    bool RelaysBoard() const { return _relaysBoard; }
+    // Offline the others follow round the shared order; refereed, the arms
+    // between seats are the relay's, whatever seat this device plays.
+    static rules::Board Layout(bool refereed, int seats, int mySeat);
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
@@ -206,7 +204,6 @@ private:
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
     bool _refereed = false;
-    bool _relaysBoard = false;
     bool _awaitingRanking = false;
     bool _rankingShown = false;
     DiceAudit _dice;
