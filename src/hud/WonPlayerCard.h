@@ -20,7 +20,7 @@ public:
     engine::Text* prizeAmount = nullptr;
     engine::Image* playerAvatar = nullptr;
 
-    // The prize is the table's label for the place; none without a table.
+    // The prize is the table's label for the place; shown only for a paid match.
     void SetPlayerInfo(int wonIndex, OfflinePlayerController* playerController,
                        const CurrentRoomInfoController* prizeTable);
 };

@@ -50,7 +50,10 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
         Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 35, 0}, {60, 40}, 24,
                                   ui::Style::muted);
         Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 25, 0}, {80, 40});
-        prizes->priceText.push_back(ui::Label(parent, "Amount", "", {0, 0}, {80, 40}, 24, ui::Style::accent));
+        Text* amount = ui::Label(parent, "Amount", "", {0, 0}, {80, 40}, 24, ui::Style::accent);
+        amount->wrap = false;
+        amount->shrinkToFit = true;
+        prizes->priceText.push_back(amount);
         prizes->priceTextParents.push_back(parent);
         prizes->winningTextParents.push_back(caption->gameObject());
     }

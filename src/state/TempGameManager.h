@@ -35,7 +35,7 @@ public:
     SelectedGameMode versusComputerMode = SelectedGameMode::Offline;
     std::vector<std::string> friendNames;
 
-    // The seat list of a match played on this device alone: the local player
+    // The seat list of a match played on this device alone, with no stake: the local player
     // first, then seats with the ids "_Bot" or "_Player" and distinct numbers;
     // a computer seat's name is its id, a friend's is "Player 2", "Player 3", ...
     // in the order the board seats them after the local player.

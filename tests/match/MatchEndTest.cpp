@@ -8,6 +8,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
+#include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
 #include "web/CurrentRoomInfoController.h"
 
@@ -97,43 +98,82 @@ TEST_F(MatchEnd, ThePrizeInTheTopBarKeepsClearOfTheTitle) {
                        << prize.left << " to " << prize.left + prize.width;
 }
 
+// A paid online match: the pool is the stakes paid in, one per seat, and
+// only the winner is paid.
 TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
-    Start(SelectedGameMode::Classic, 2, /*bots=*/true);
-    TempGameManager::instance->betAmount = 10;
-    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
-    table->I_GetTournamentInfo();
-    EXPECT_EQ(table->priceText[0]->text, "$ 16");
-    EXPECT_EQ(table->prize->text, "16");
-    SetScores({5, 90});
-    game->ShowWonUI();
-    EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, "$ 16");
-    EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0");
-    EXPECT_FALSE(game->wonUI->wonPlayerCards[2]->gameObject()->activeSelf());
-    EXPECT_EQ(game->winamount, "0");  // this player is second and last
-    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");
+    struct Case {
+        float stake;
+        std::vector<NumberOfPlayersAndIsBot> seats;
+        const char* prize;
+    };
+    const Case cases[] = {
+        {10, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}}, "16 coins"},
+        {5, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}, {2, false, "Rae", "R"}}, "12 coins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prize);
+        TempGameManager::instance->betAmount = c.stake;
+        JoinAsSecondPlayer(SelectedGameMode::Classic, c.seats,
+                           {{"SelectedMode", "Classic"}, {"NumberOfPlayers", int(c.seats.size())}});
+        Wait(0.5);
+        auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+        ASSERT_TRUE(table->Paid());
+        EXPECT_EQ(table->priceText[0]->text, c.prize);
+        EXPECT_EQ(table->prize->text, c.prize);
+        std::vector<int> scores(c.seats.size(), 5);
+        scores.back() = 90;  // the last on the screen wins; this device sits first
+        SetScores(scores);
+        game->ShowWonUI();
+        EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, c.prize);
+        EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0 coins");
+        EXPECT_TRUE(game->wonUI->wonPlayerCards[1]->prizeAmount->gameObject()->activeSelf());
+        EXPECT_FALSE(game->wonUI->wonPlayerCards[3]->gameObject()->activeSelf());
+        EXPECT_EQ(game->winamount, "0 coins");
+        EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0 coins");
+        EXPECT_TRUE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
 
-    SetScores({90, 5});
-    game->ShowWonUI();
-    EXPECT_EQ(game->winamount, "$ 16");
-    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : $ 16");
+        scores.assign(c.seats.size(), 5);
+        scores.front() = 90;
+        SetScores(scores);
+        game->ShowWonUI();
+        EXPECT_EQ(game->winamount, c.prize);
+        EXPECT_EQ(game->wonUI->prizeAmountText->text, std::string("YOU Got : ") + c.prize);
+        engine.LoadSceneNow(scenes::kStart);
+    }
 }
 
-TEST(PrizeTable, EightyPercentOfThePoolToTheWinner) {
+TEST(PrizeTable, EightyPercentOfTheStakesPaidInToTheWinner) {
     struct Case {
         float stake;
         int seats, prize;
     };
-    for (auto c : {Case{10, 2, 16}, Case{10, 4, 32}, Case{5, 3, 16}, Case{0, 4, 0}, Case{12.5f, 2, 20}})
+    for (auto c : {Case{10, 2, 16}, Case{10, 4, 32}, Case{5, 3, 12}, Case{0, 4, 0}, Case{12.5f, 2, 20}})
         EXPECT_EQ(CurrentRoomInfoController::WinnerPrize(c.stake, c.seats), c.prize) << c.stake << " x " << c.seats;
 }
 
+// Nothing on this device alone shows money, even with the lobby's last stake
+// still in the records.
 TEST_F(MatchEnd, AFreeMatchShowsNoPrizeTable) {
-    Start(SelectedGameMode::Offline, 4, /*bots=*/true);
-    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(table->priceText[i]->text, "");
-        EXPECT_FALSE(table->priceTextParents[i]->activeSelf());
+    for (bool bots : {true, false}) {
+        SCOPED_TRACE(bots ? "computer" : "friends");
+        engine.LoadSceneNow(scenes::kStart);
+        TempGameManager::instance->betAmount = 10;
+        GameManager::Instance().isPlayWithBots = false;
+        StartWith(SelectedGameMode::Offline, {{0, false, "Me", "M"}, {1, bots, "_Player7", "_Player7"}}, "M");
+        auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+        EXPECT_FALSE(table->Paid());
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(table->priceText[i]->text, "");
+            EXPECT_FALSE(table->priceTextParents[i]->activeSelf());
+        }
+        EXPECT_EQ(table->prize->text, "");
+        SetScores({90, 5});
+        game->ShowWonUI();
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(game->wonUI->wonPlayerCards[i]->prizeAmount->gameObject()->activeSelf());
+        EXPECT_FALSE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
     }
+    EXPECT_FALSE(log.Has("success"));
+    EXPECT_EQ(engine::http::Client::Instance().InFlight(), 0u);
 }
 
 TEST_F(MatchEnd, WinsDecideByModeAndSeatCount) {
