@@ -120,7 +120,7 @@ Object* BuildPublicPage(const Lobby& l, Object* screen) {
     ui::Label(page, "Caption", "Stake: the winner takes the prize", {0, 400}, {860, 60}, 36, Style::muted);
     StakeGrid(l, page, "Stake", 250, false);
     ui::Label(page, "OtherCaption", "Other stake", {-300, -140}, {260, 60}, 34, Style::muted);
-    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10.5", {-20, -140}, {280, 100}, 40);
+    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10", {-20, -140}, {280, 100}, 40);
     Secondary(page, "PlayStakeButton", "Play", {280, -140}, {220, 100},
               l.Click([s = l.setup] { s->OnClick_TypedStake(); }), 40);
 

@@ -48,6 +48,8 @@ struct Lobby : ::testing::Test {
     testing_support::LocalServer web;
     long long balance = 1000;
     std::atomic<int> balanceDelayMs{0};
+    std::atomic<int> balanceStatus{200};
+    std::atomic<int> balanceAsked{0};
     engine::Engine engine;
     testing_support::SceneDriver driver{engine};
     RoomClient& room = RoomClient::Instance();
@@ -56,6 +58,9 @@ struct Lobby : ::testing::Test {
         unsetenv("CROSSRACE_RELAY");
         web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(balanceDelayMs.load()));
+            ++balanceAsked;
+            res.status = balanceStatus.load();
+            if (res.status != 200) return;
             res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
         });
         web.Start();
@@ -180,13 +185,54 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
     EXPECT_FALSE(room.InRoom());
     EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
     // A typed stake the balance cannot cover is told so.
-    driver.Type("StakeField", "20.5");
+    driver.Type("StakeField", "21");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("does not cover a stake of 20.5"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("does not cover a stake of 21"), std::string::npos) << Message();
     driver.Click("OkButton");
-    driver.Type("StakeField", "ten");
+    // Whole coins only: a half would be played and registered as the whole below it.
+    auto* field = driver.Get<engine::InputField>("StakeField");
+    for (const char* typed : {"ten", "10.5", "-5", ""}) {
+        SCOPED_TRACE(typed);
+        field->SetText("");
+        driver.Type("StakeField", typed);
+        driver.Click("PlayStakeButton");
+        EXPECT_NE(Message().find("A stake is a whole number of coins"), std::string::npos) << Message();
+        driver.Click("OkButton");
+        EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+    }
+    field->SetText("");
+    driver.Type("StakeField", "10");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("A stake is a number of coins"), std::string::npos) << Message();
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers")) << Message();
+    EXPECT_EQ(crossrace::TempGameManager::instance->betAmount, 10);
+}
+
+// The web service away when the lobby opens, back a little later: the
+// balance comes without leaving the lobby, and the stakes open with it.
+TEST_F(Lobby, TheBalanceIsAskedAgainUntilTheServiceAnswers) {
+    balanceStatus = 503;
+    GameManager::Instance().PrivateRoomSelected = false;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return room.InLobby() && balanceAsked >= 2; }, 10));
+    EXPECT_EQ(driver.TextOf("Status/Balance"), "");
+    EXPECT_EQ(driver.TextOf("Stake3/Reason"), "Balance unknown");
+    balanceStatus = 200;
+    // Asked again within a few seconds of the virtual clock.
+    double askedAt = engine.time();
+    ASSERT_TRUE(Until([&] { return driver.TextOf("Status/Balance") == "1000 coins"; }, 10));
+    EXPECT_LE(engine.time() - askedAt, 4.5);
+    driver.Frame();
+    EXPECT_TRUE(driver.IsShown("Stake3/Win"));
+    EXPECT_TRUE(driver.Get<engine::Button>("Stake3")->interactable);
+    // A refusal is not asked again.
+    int asked = balanceAsked;
+    balanceStatus = 401;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return balanceAsked > asked; }));
+    Settle(0.5);
+    engine.Advance(20);
+    Settle(0.2);
+    EXPECT_EQ(balanceAsked, asked + 1);
 }
 
 TEST_F(Lobby, TheAccountIsTheIdentityAndThePlayerCountShowsOnline) {
