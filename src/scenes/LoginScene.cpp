@@ -16,14 +16,24 @@ using engine::Vec2;
 
 namespace {
 
-// A text field that shows a dot for each character typed.
+// A text field that shows a dot for each character typed, with a button at its
+// right end that shows the password in clear and hides it again.
 engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
                                   Vec2 pos, Vec2 size) {
     engine::InputField* field = ui::TextField(parent, name, placeholder, pos, size);
-    field->onValueChanged += [field](const std::string& text) {
-        std::string dots;
-        for (std::size_t i = engine::Utf8Length(text); i > 0; --i) dots += "\xe2\x80\xa2";
-        field->textComponent->text = dots;
+    field->SetMasked(true);
+    // The text stops short of the button.
+    for (engine::Text* t : {field->textComponent, field->placeholder}) {
+        t->gameObject()->rect().sizeDelta.x -= 190;
+        t->gameObject()->rect().anchoredPosition.x -= 95;
+    }
+    engine::Button* show = ui::TextButton(field->gameObject(), "ShowButton", "Show", {size.x / 2 - 100, 0},
+                                          {170, size.y - 30}, nullptr, ui::Style::background, 32);
+    engine::Text* label = ui::ButtonLabel(show);
+    label->color = ui::Style::text;
+    show->onClick += [field, label] {
+        field->SetMasked(!field->masked());
+        label->text = field->masked() ? "Show" : "Hide";
     };
     return field;
 }

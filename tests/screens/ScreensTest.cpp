@@ -165,6 +165,12 @@ TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
     ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return engine::http::Client::Instance().InFlight() == 0; }));
     Frames(2);
     Picture("login");
+    ClickButton("PasswordField");
+    engine.input().TextTyped("secret7");
+    Frames(2);
+    Picture("login-password");
+    ClickButton("PasswordField/ShowButton");
+    Picture("login-password-shown");
 
     engine.LoadScene(scenes::kMenu);
     Frames(2);

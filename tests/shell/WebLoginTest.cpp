@@ -133,6 +133,15 @@ TEST_F(WebLogin, EachWayInKeepsTheAccountAndTheMenuShowsIt) {
     driver.Frame();
     driver.Type("PasswordField", "abc");
     EXPECT_EQ(driver.TextOf("PasswordField/Text"), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
+    // Show and Hide switch between the password in clear and the dots; the field keeps what was typed.
+    auto* password = driver.Get<engine::InputField>("PasswordField");
+    for (bool clear : {true, false}) {
+        driver.Click("PasswordField/ShowButton");
+        EXPECT_EQ(password->masked(), !clear);
+        EXPECT_EQ(driver.TextOf("PasswordField/Text"), clear ? "abc" : "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
+        EXPECT_EQ(driver.TextOf("PasswordField/ShowButton"), clear ? "Hide" : "Show");
+    }
+    EXPECT_EQ(password->text(), "abc");
     // The password never reaches the log.
     for (auto& [level, line] : log.lines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }

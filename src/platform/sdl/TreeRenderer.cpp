@@ -145,7 +145,8 @@ void TreeRenderer::NoteWidgets(Object& o) {
 }
 
 void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* field, double now) {
-    const std::string& shown = field ? field->text() : label.text;
+    std::string fieldText;  // a field's own text, or its dots
+    const std::string& shown = field ? (fieldText = field->Shown()) : label.text;
     const Transform& t = n.t;
     float sx = std::fabs(n.scale.x), sy = std::fabs(n.scale.y);
     float lx = t.ScaleX(), ly = t.ScaleY();
@@ -190,7 +191,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     // Fields hold one line; with more, the caret goes on the last one.
     std::size_t lastBreak = shown.rfind('\n');
     std::size_t lineStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    std::size_t caret = std::min(field->caret(), shown.size());
+    std::size_t caret = std::min(field->ShownCaret(), shown.size());
     std::string before = caret > lineStart ? shown.substr(lineStart, caret - lineStart) : std::string();
     float lw = texts_.Width(shown.substr(lineStart), px, label.bold) * ux;
     float lineX = left ? r.left : right ? r.left + r.width - lw : r.left + (r.width - lw) / 2;

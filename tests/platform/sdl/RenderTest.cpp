@@ -493,3 +493,34 @@ TEST_F(Render, AFocusedFieldShowsACaretAfterItsText) {
     Draw();
     EXPECT_EQ(InkRight(r), textEnd);
 }
+
+// A masked field draws a dot per character, caret included, whatever it holds,
+// until it is shown in clear.
+TEST_F(Render, AMaskedFieldDrawsDotsAndItsCaretAfterThem) {
+    Image* frame = Box("field", {0, 0}, {800, 160}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    CanvasRect r = frame->gameObject()->GetCanvasRect();
+    auto inkOf = [&](const std::string& text, bool masked) {
+        field->SetMasked(masked);
+        field->SetText(text);
+        Draw();
+        return std::pair{InkIn(r), InkRight(r)};
+    };
+    const auto dots = inkOf("\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2", false);
+    EXPECT_EQ(inkOf("WMWM", true), dots);
+    EXPECT_EQ(inkOf("\xc3\x85\xc3\x84" "ab", true), dots);  // a dot per character, not per byte
+    EXPECT_NE(inkOf("WMWM", false), dots);
+    EXPECT_EQ(field->text(), "WMWM");
+
+    field->SetMasked(true);
+    engine.input().ClickAt(r.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    EXPECT_GT(InkRight(r), dots.second);
+    EXPECT_LT(InkRight(r), dots.second + 8);
+}
