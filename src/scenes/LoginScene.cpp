@@ -16,19 +16,17 @@ using engine::Vec2;
 
 namespace {
 
-// A text field that shows a dot for each character typed, with a button at its
-// right end that shows the password in clear and hides it again.
+// A text field that shows a dot for each character typed, with a button beside
+// it that shows the password in clear and hides it again.
 engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
                                   Vec2 pos, Vec2 size) {
-    engine::InputField* field = ui::TextField(parent, name, placeholder, pos, size);
+    const float button = 180, gap = 20;
+    engine::InputField* field =
+        ui::TextField(parent, name, placeholder, {pos.x - (button + gap) / 2, pos.y}, {size.x - button - gap, size.y});
     field->SetMasked(true);
-    // The text stops short of the button.
-    for (engine::Text* t : {field->textComponent, field->placeholder}) {
-        t->gameObject()->rect().sizeDelta.x -= 190;
-        t->gameObject()->rect().anchoredPosition.x -= 95;
-    }
-    engine::Button* show = ui::TextButton(field->gameObject(), "ShowButton", "Show", {size.x / 2 - 100, 0},
-                                          {170, size.y - 30}, nullptr, ui::Style::background, 32);
+    field->placeholder->shrinkToFit = true;
+    engine::Button* show = ui::TextButton(parent, name + "Show", "Show", {pos.x + (size.x - button) / 2, pos.y},
+                                          {button, size.y}, nullptr, ui::Style::panelLight, 36);
     engine::Text* label = ui::ButtonLabel(show);
     label->color = ui::Style::text;
     show->onClick += [field, label] {

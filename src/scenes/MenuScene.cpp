@@ -130,6 +130,17 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     account->balanceText = balance;
     account->accountLabel = ui::ButtonLabel(accountButton);
 
+    Object* warningPanel = PopUp(m, "GuestSignOut", {860, 580});
+    Object* warning = warningPanel->parent();
+    ui::Label(warningPanel, "Title", "Sign out of this guest?", {0, 195}, {760, 90}, 52)->bold = true;
+    account->guestWarningText = ui::Label(warningPanel, "Text", "", {0, 40}, {760, 170}, 36, Style::muted);
+    account->guestWarning = warning;
+    Button* keep = SecondaryButton(warningPanel, "KeepButton", "Keep it", {-200, -180}, {340, 120},
+                                   m.Click([warning] { warning->SetActive(false); }));
+    SecondaryButton(warningPanel, "SignOutButton", "Sign out", {200, -180}, {340, 120},
+                    m.Click([account] { account->OnClick_SignOutAnyway(); }), "", Style::danger);
+    m.navigator->Add(warning, keep);
+
     auto* menu = m.engine.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
     menu->profileImage = picture;
 }

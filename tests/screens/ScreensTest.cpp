@@ -169,13 +169,22 @@ TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
     engine.input().TextTyped("secret7");
     Frames(2);
     Picture("login-password");
-    ClickButton("PasswordField/ShowButton");
+    ClickButton("PasswordFieldShow");
     Picture("login-password-shown");
 
     engine.LoadScene(scenes::kMenu);
     Frames(2);
     ClickButton("ProfileImage");
     Picture("avatars");
+
+    // A guest who signs out is told what goes with the account.
+    engine::Preferences::SetString("token", "tok");
+    engine::Preferences::SetString("playerid", "p0a1b2c3d4e5f607");
+    engine::Preferences::SetString("guest", "yes");
+    engine.LoadScene(scenes::kMenu);
+    Frames(2);
+    ClickButton("AccountButton");
+    Picture("guest-sign-out");
 }
 
 TEST_F(Screens, APausedMatch) {
