@@ -54,6 +54,8 @@ void PlayerInfoUIController::SetPlayerInfo(OfflinePlayerController* seat) {
         }
     }
     if (playerName) playerName->text = seat->myPlayer;
+    // A person's name is known from the start; a computer player's comes from the catalogue later.
+    if (playerName && !seat->isBot) playerName->gameObject()->SetActive(true);
 }
 
 void PlayerInfoUIController::Start() {

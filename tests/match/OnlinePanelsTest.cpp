@@ -39,3 +39,14 @@ TEST_F(OnlinePanels, OthersKeepTheirPicturesAndComputerPlayersAreNamedAlikeWhate
     EXPECT_EQ(second["_Bot2"]->playerName->text, bot2);
     EXPECT_EQ(second["_Bot3"]->playerName->text, bot3);
 }
+
+TEST_F(OnlinePanels, PlayersNamesShowFromTheFirstFrame) {
+    JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                       {{"StartTime", 0.0}});
+    Wait(0.1);
+    for (auto* seat : game->OfflinePlayerControllers) {
+        auto* name = seat->GetPlayerUiInfo()->playerName;
+        EXPECT_TRUE(name->gameObject()->activeInHierarchy()) << seat->GetUserId();
+        EXPECT_EQ(name->text, seat->GetUserId() == "M" ? "Me" : "Rae");
+    }
+}
