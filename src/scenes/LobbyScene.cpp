@@ -146,6 +146,8 @@ void BuildPrivatePages(const Lobby& l, Object* screen) {
     ui::Panel(first, "Divider", {0, 110}, {860, 4}, Style::panelLight, 2);
     ui::Label(first, "JoinCaption", "Or type a friend's six-digit code", {0, 20}, {860, 60}, 36, Style::muted);
     s->roomIdInput = ui::TextField(first, "CodeField", "123456", {0, -110}, {520, 130}, 64);
+    s->roomIdInput->digitsOnly = true;
+    s->roomIdInput->characterLimit = 6;
     ui::MenuButton(first, "JoinButton", "Join", {0, -270}, {520, 130},
                    l.Click([s] { s->JoinPlayerPrivateRoom(); }), "", Style::accent, 48);
     s->play_friends = first;

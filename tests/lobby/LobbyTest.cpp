@@ -471,7 +471,12 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
         const char* code;
         const char* says;
     };
-    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a456", "A room code has six digits."},
+    // The field keeps digits only, six at most.
+    auto* field = driver.Get<engine::InputField>("CodeField");
+    field->SetText("");
+    driver.Type("CodeField", "12a4-56 78");
+    EXPECT_EQ(field->text(), "124567");
+    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a45", "A room code has six digits."},
                    Case{"111111", "That room is full."}, Case{"222222", "That room is closed"}}) {
         SCOPED_TRACE(k.code);
         driver.Get<engine::InputField>("CodeField")->SetText("");

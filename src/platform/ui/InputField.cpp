@@ -53,7 +53,7 @@ void InputField::TypeText(const std::string& utf8) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
         if (i + len > utf8.size()) break;
-        if (c >= 0x20 && c != 0x7F) {
+        if (c >= 0x20 && c != 0x7F && (!digitsOnly || (c >= '0' && c <= '9'))) {
             if (characterLimit > 0 && Utf8Length(text_) + Utf8Length(add) >= static_cast<std::size_t>(characterLimit))
                 break;
             add.append(utf8, i, len);

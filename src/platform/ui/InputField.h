@@ -23,6 +23,7 @@ public:
     Text* textComponent = nullptr;   // shows the text
     Text* placeholder = nullptr;     // shown while the text is empty
     int characterLimit = 0;          // 0: no limit; counts characters, not bytes
+    bool digitsOnly = false;         // typing and pasting keep only 0 to 9
     bool interactable = true;
 
     const std::string& text() const { return text_; }
