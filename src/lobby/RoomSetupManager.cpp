@@ -126,8 +126,8 @@ void RoomSetupManager::Start() {
     if (betvalue) betvalue->text = "1";
     auto& temp = Temp();
     temp.betAmount = 0;
-    // Offline is no mode for a room of the service; the menu's choice, else Classic.
-    if (temp.selectedGameMode == SelectedGameMode::Offline) temp.selectedGameMode = SelectedGameMode::Classic;
+    // The menu's online choice, not the mode of a match played offline since.
+    temp.selectedGameMode = temp.onlineMode;
     // The menu's choice of room (public or private) and mode stand; the seats start at two.
     OnClickNumberOfPlayers(2);
     auto& gm = GameManager::Instance();

@@ -9,7 +9,6 @@
 #include "match/MatchPauseHolder.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
-#include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -65,8 +64,8 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
 // The mode as the menu and the set-up screen name it, so a player knows which
 // ending the match has.
 std::string ModeTitle(bool terminate) {
-    // Played on this device, Terminate's clock is the set-up screen's "Quick".
-    if (terminate) return engine::room::RoomClient::Instance().OfflineMode() ? "Quick" : "Terminate";
+    // Terminate's clock is "Quick" to the player, offline and online alike.
+    if (terminate) return "Quick";
     if (!TempGameManager::instance) return "crossrace";
     switch (TempGameManager::instance->selectedGameMode) {
         case SelectedGameMode::Raid: return "Raid";

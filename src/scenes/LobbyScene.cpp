@@ -178,18 +178,21 @@ void BuildChoices(const Lobby& l, Object* screen) {
 
     Object* modes = ui::Node(screen, "ModeRow", {0, 330}, {940, 110});
     struct Mode {
+        const char* name;
         const char* label;
         SelectedGameMode mode;
     };
-    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", SelectedGameMode::Classic},
-                                                   Mode{"Raid", SelectedGameMode::Raid},
-                                                   Mode{"Terminate", SelectedGameMode::Terminate}};
+    // Terminate is "Quick" to the player, as on the offline set-up.
+    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", "Classic", SelectedGameMode::Classic},
+                                                   Mode{"Raid", "Raid", SelectedGameMode::Raid},
+                                                   Mode{"Terminate", "Quick", SelectedGameMode::Terminate}};
     ui::Label(modes, "Caption", "Mode", {-390, 0}, {160, 60}, 34, Style::muted, Align::Left);
     for (std::size_t k = 0; k < kModes.size(); ++k) {
         Mode mode = kModes[k];
-        Button* b = ui::TextButton(modes, std::string("Mode") + mode.label, mode.label, {-130.0f + 245.0f * k, 0},
+        Button* b = ui::TextButton(modes, std::string("Mode") + mode.name, mode.label, {-130.0f + 245.0f * k, 0},
                                    {235, 100}, l.Click([s, mode] {
                                        TempGameManager::instance->selectedGameMode = mode.mode;
+                                       TempGameManager::instance->onlineMode = mode.mode;
                                        s->onChoicesChanged();
                                    }),
                                    Style::panelLight, 34);

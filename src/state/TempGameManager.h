@@ -34,6 +34,9 @@ public:
     // against the computer (Offline is its Classic) and the friends' names.
     SelectedGameMode versusComputerMode = SelectedGameMode::Offline;
     std::vector<std::string> friendNames;
+    // The menu's and the lobby's mode for online play, apart from the mode of
+    // the match played last (which may have been an offline Raid).
+    SelectedGameMode onlineMode = SelectedGameMode::Classic;
 
     // The seat list of a match played on this device alone, with no stake: the local player
     // first, then seats with the ids "_Bot" or "_Player" and distinct numbers;

@@ -235,6 +235,14 @@ TEST_F(Lobby, TheBalanceIsAskedAgainUntilTheServiceAnswers) {
     EXPECT_EQ(balanceAsked, asked + 1);
 }
 
+TEST_F(Lobby, TheModeIsTheMenusOnlineChoiceNotTheLastOfflineMatchs) {
+    Temp().onlineMode = crossrace::SelectedGameMode::Terminate;
+    Temp().selectedGameMode = crossrace::SelectedGameMode::Raid;  // a Raid against the computer
+    EnterLobby();
+    EXPECT_EQ(Temp().selectedGameMode, crossrace::SelectedGameMode::Terminate);
+    EXPECT_EQ(driver.TextOf("ModeTerminate"), "Quick");
+}
+
 TEST_F(Lobby, TheAccountIsTheIdentityAndThePlayerCountShowsOnline) {
     EnterLobby();
     EXPECT_EQ(GameManager::Instance().MyPlayFabId, "pmeplayer1");
