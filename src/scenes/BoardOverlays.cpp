@@ -242,6 +242,7 @@ ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     error->reasonText->bold = true;
     close = ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110},
                            [error] { error->OnClick_Close(); });
+    error->closeButton = close->gameObject();
     cover->SetActive(false);
     return error;
 }

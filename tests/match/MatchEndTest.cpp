@@ -262,9 +262,11 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     Wait(0.1);
     EXPECT_TRUE(game->gameover);
     EXPECT_EQ(game->errorPanelController->reasonText->text, "You Quit the Match");
-    // Out of the room, closing the panel goes home to the menu.
-    game->errorPanelController->OnClick_Close();
-    Wait(0.05);
+    // The player said so once: the notice asks for no OK and goes on to the menu by itself.
+    EXPECT_FALSE(game->errorPanelController->closeButton->activeSelf());
+    Wait(ErrorPanelController::QuitNoticeSeconds - 0.2);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    Wait(0.3);
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 
     engine.LoadSceneNow(scenes::kStart);
@@ -307,11 +309,13 @@ TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
         const char* name;
         SelectedGameMode mode;
         std::function<void(OfflineGameplay*)> end;
+        double watched;  // seconds the board stays to be watched
     };
     const Case cases[] = {
-        {"ranking", SelectedGameMode::Offline, [](OfflineGameplay* g) { g->ShowWonUI(); }},
-        {"quit", SelectedGameMode::Classic, [](OfflineGameplay* g) { g->menu(); }},  // leaves its room: error panel
-        {"clock of Terminate", SelectedGameMode::Terminate, [](OfflineGameplay* g) { g->ShowWonUI(); }},
+        {"ranking", SelectedGameMode::Offline, [](OfflineGameplay* g) { g->ShowWonUI(); }, 30},
+        // Leaves its room: the quit notice, then the menu by itself.
+        {"quit", SelectedGameMode::Classic, [](OfflineGameplay* g) { g->menu(); }, 1},
+        {"clock of Terminate", SelectedGameMode::Terminate, [](OfflineGameplay* g) { g->ShowWonUI(); }, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +329,7 @@ TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
         std::string shown = clock->text;
         double played = game->_timerIncrementValue;
         EXPECT_GE(played, 5);
-        Wait(30);
+        Wait(c.watched);
         EXPECT_EQ(game->_timerIncrementValue, played);
         EXPECT_EQ(clock->text, shown);
     }
