@@ -292,4 +292,11 @@ TEST_F(Screens, ChatInAMatchInARoom) {
     Picture("match-chat");
     Screen(1920, 1080);
     Picture("match-chat-wide", 1920, 1080);
+    // A message as long as the field takes keeps inside the field.
+    Screen(1080, 1920);
+    ClickButton("ChatRow/PhrasesButton");
+    engine.input().ClickAt(field->GetCanvasRect().Center());
+    engine.input().TextTyped("Well played, WWWWWWWW, that last move of yours was a real surprise to me");
+    Frames(2);
+    Picture("match-chat-long");
 }

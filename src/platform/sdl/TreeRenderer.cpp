@@ -144,6 +144,30 @@ void TreeRenderer::NoteWidgets(Object& o) {
     }
 }
 
+namespace {
+std::size_t NextChar(const std::string& s, std::size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+}  // namespace
+
+// A field's line wider than the field shows the part that ends at the caret,
+// as much of it as fits, and then what follows the caret while there is room.
+void TreeRenderer::FitField(std::string& text, std::size_t& caret, float room, int px, bool bold) {
+    if (texts_.Width(text, px, bold) <= room) return;
+    std::size_t start = 0;
+    while (start < caret && texts_.Width(text.substr(start, caret - start), px, bold) > room)
+        start = NextChar(text, start);
+    text.erase(0, start);
+    caret -= start;
+    while (text.size() > caret && texts_.Width(text, px, bold) > room) {
+        std::size_t last = text.size() - 1;
+        while (last > caret && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+        text.erase(last);
+    }
+}
+
 void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* field, double now) {
     std::string fieldText;  // a field's own text, or its dots
     const std::string& shown = field ? (fieldText = field->Shown()) : label.text;
@@ -167,6 +191,8 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float stretch = wanted / px;
     // Canvas units per text pixel, across and up.
     float ux = stretch * sx / (sy * lx), uy = stretch / ly;
+    std::size_t caret = field ? std::min(field->ShownCaret(), shown.size()) : 0;
+    if (field && !label.wrap && !label.shrinkToFit) FitField(fieldText, caret, r.width / ux, px, label.bold);
 
     using A = Text::Align;
     A a = label.alignment;
@@ -191,7 +217,6 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     // Fields hold one line; with more, the caret goes on the last one.
     std::size_t lastBreak = shown.rfind('\n');
     std::size_t lineStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    std::size_t caret = std::min(field->ShownCaret(), shown.size());
     std::string before = caret > lineStart ? shown.substr(lineStart, caret - lineStart) : std::string();
     float lw = texts_.Width(shown.substr(lineStart), px, label.bold) * ux;
     float lineX = left ? r.left : right ? r.left + r.width - lw : r.left + (r.width - lw) / 2;

@@ -69,6 +69,7 @@ private:
     void DrawFilled(const Node& n, const Image& image, const CanvasRect& r, TextureRef tex, Region src,
                     Color c);
     void DrawText(const Node& n, const Text& label, const InputField* field, double now);
+    void FitField(std::string& text, std::size_t& caret, float room, int px, bool bold);
 
     Painter painter_;
     TextureCache textures_;

@@ -524,3 +524,28 @@ TEST_F(Render, AMaskedFieldDrawsDotsAndItsCaretAfterThem) {
     EXPECT_GT(InkRight(r), dots.second);
     EXPECT_LT(InkRight(r), dots.second + 8);
 }
+
+// A line longer than its field shows its end, up to the caret, and nothing
+// past the field's edges.
+TEST_F(Render, AFieldTooNarrowForItsTextShowsItsEndInsideItsEdges) {
+    Image* frame = Box("field", {0, 0}, {400, 160}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    field->textComponent->wrap = false;
+    field->textComponent->fontSize = 60;
+    field->SetText(std::string(40, 'W') + "i");
+    CanvasRect r = frame->gameObject()->GetCanvasRect();
+    CanvasRect wide{0, r.bottom, 1080, r.height};
+    engine.input().ClickAt(r.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    Save("long-field");
+    const auto& box = screen->renderer().letterbox();
+    EXPECT_GE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width * 0.8f, 0}).x)) << "the end shows";
+    EXPECT_LE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width, 0}).x) + 1);
+    EXPECT_EQ(InkIn({0, r.bottom, r.left - 2, r.height}), 0) << "nothing left of the field";
+}
