@@ -7,6 +7,7 @@
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
 #include "match/MatchPauseHolder.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/AudioSource.h"
@@ -224,6 +225,9 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& me
     card.celebration = BuildCelebration(c, game);
     card.Arrange(4, true);
     won->onShown += [card, game](int shown) {
+        // A replay's Play again shows the recorded match again.
+        if (auto* label = card.playAgain->Find("Label"))
+            label->GetComponent<Text>()->text = MatchReplay::instance ? "Watch again" : "Play again";
         card.Arrange(shown, game->CanPlayAgain());
         card.Celebrate(shown);
     };
