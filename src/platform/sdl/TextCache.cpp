@@ -83,6 +83,7 @@ TextureRef TextCache::Get(const std::string& text, int pixelSize, bool bold, SDL
         TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(wrapWidth));
     if (!s) return {};  // nothing visible (only spaces or line breaks)
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    ++changes_;
     Rendered r{tex, s->w, s->h, frame_};
     SDL_FreeSurface(s);
     if (!tex) return {};

@@ -37,6 +37,8 @@ public:
     int LineHeight(int pixelSize, bool bold);
 
     void EndFrame();
+    // Counts the textures made: a handle drawn before may now be another text's.
+    std::uint64_t Changes() const { return changes_; }
 
     static constexpr int kMinPixels = 1;
     static constexpr int kMaxPixels = 400;
@@ -57,6 +59,7 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<Key, Rendered> texts_;
     std::uint64_t frame_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -27,12 +27,19 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer)
 TreeRenderer::~TreeRenderer() = default;
 
 void TreeRenderer::Draw(Engine& engine) {
+    Prepare(engine);
+    Render();
+}
+
+std::uint64_t TreeRenderer::Prepare(Engine& engine) {
     SDL_Renderer* r = painter_.renderer();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
     Vec2 canvasSize = engine.canvasSize();
     box_ = Letterbox::Fit(w, h, canvasSize);
     painter_.BeginFrame(w);
+    list_.Clear();
+    list_.Mix(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
 
     nodes_.clear();
     tints_.clear();
@@ -45,46 +52,52 @@ void TreeRenderer::Draw(Engine& engine) {
                Transform::Of(box_)};
     for (auto& o : engine.roots()) Layout(*o, root);
 
-    SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    list_.ClipTo(nullptr);
     SDL_Rect canvas{static_cast<int>(box_.offsetX), static_cast<int>(box_.offsetY),
                     static_cast<int>(std::lround(canvasSize.x * box_.scale)),
                     static_cast<int>(std::lround(canvasSize.y * box_.scale))};
     std::size_t first = FirstVisible();
     if (first == 0) {
-        SDL_Color bg = ToSdl(background);
-        SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(r);
+        list_.ClearOutput(background);
     } else {
         // Only the bars show beside the picture that covers the canvas.
         Color bg{background.r, background.g, background.b, 1};
         const Transform pixels;
-        painter_.Fill(pixels, {0, 0, float(canvas.x), float(h)}, bg);
-        painter_.Fill(pixels, {float(canvas.x + canvas.w), 0, float(w - canvas.x - canvas.w), float(h)}, bg);
-        painter_.Fill(pixels, {0, 0, float(w), float(canvas.y)}, bg);
-        painter_.Fill(pixels, {0, float(canvas.y + canvas.h), float(w), float(h - canvas.y - canvas.h)}, bg);
+        list_.Fill(pixels, {0, 0, float(canvas.x), float(h)}, bg);
+        list_.Fill(pixels, {float(canvas.x + canvas.w), 0, float(w - canvas.x - canvas.w), float(h)}, bg);
+        list_.Fill(pixels, {0, 0, float(w), float(canvas.y)}, bg);
+        list_.Fill(pixels, {0, float(canvas.y + canvas.h), float(w), float(h - canvas.y - canvas.h)}, bg);
         --first;
     }
-    if (w <= 0 || h <= 0) return;
-    // Nothing draws into the bars.
-    SDL_RenderSetClipRect(r, &canvas);
-
-    double now = engine.time();
-    for (std::size_t i = first; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        for (auto& c : n.object->components()) {
-            if (!Usable(*c)) continue;
-            if (auto* image = dynamic_cast<const Image*>(c.get())) {
-                DrawImage(n, *image);
-            } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-                auto it = fields_.find(text);
-                DrawText(n, *text, it == fields_.end() ? nullptr : it->second, now);
+    if (w > 0 && h > 0) {
+        // Nothing draws into the bars.
+        list_.ClipTo(&canvas);
+        double now = engine.time();
+        for (std::size_t i = first; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            for (auto& c : n.object->components()) {
+                if (!Usable(*c)) continue;
+                if (auto* image = dynamic_cast<const Image*>(c.get())) {
+                    DrawImage(n, *image);
+                } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+                    auto it = fields_.find(text);
+                    DrawText(n, *text, it == fields_.end() ? nullptr : it->second, now);
+                }
             }
         }
+        list_.ClipTo(nullptr);
     }
-    SDL_RenderSetClipRect(r, nullptr);
+    // A texture may take new pixels under its old handle.
+    list_.Mix(textures_.Changes());
+    list_.Mix(texts_.Changes());
     textures_.EndFrame();
     texts_.EndFrame();
+    return list_.digest();
+}
+
+void TreeRenderer::Render() {
+    SDL_SetRenderDrawBlendMode(painter_.renderer(), SDL_BLENDMODE_BLEND);
+    list_.Replay(painter_);
 }
 
 // One past the last node whose picture hides the whole canvas (0: none).
@@ -211,7 +224,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float x = left ? r.left : right ? r.left + r.width - bw : r.left + (r.width - bw) / 2;
     float y = top ? r.bottom + r.height - bh : bottom ? r.bottom : r.bottom + (r.height - bh) / 2;
     if (tex)
-        painter_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
+        list_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
 
     if (!field || !field->isFocused() || std::fmod(now, kBlinkPeriod) >= kBlinkPeriod / 2) return;
     // Fields hold one line; with more, the caret goes on the last one.
@@ -223,7 +236,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float caretX = lineX + texts_.Width(before, px, label.bold) * ux;
     float lineH = texts_.LineHeight(px, label.bold) * uy;
     float caretW = std::max(2.0f / lx, px / 14.0f * ux);
-    painter_.Fill(t, {caretX, y, caretW, lineH}, label.color);
+    list_.Fill(t, {caretX, y, caretW, lineH}, label.color);
 }
 
 }  // namespace engine::sdl
