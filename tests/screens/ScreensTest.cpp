@@ -13,6 +13,7 @@
 #include "common/FakeChatClient.h"
 #include "common/LogCapture.h"
 #include "common/StepUntil.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
@@ -223,6 +224,18 @@ TEST_F(Screens, ARollThatNoPawnCanUse) {
     game->onDiceRotateCallback(4, me);
     Frames(30);
     Picture("no-move");
+
+    // A six: a pawn out of the base and another roll, which the panel announces.
+    for (int i = 0; i < 600 && !(game->GetCurrentPlayer() == me && me->GetPlayerUiInfo()->GetDice()->IsInteractable());
+         ++i)
+        engine.StepFastForward();
+    ASSERT_EQ(game->GetCurrentPlayer(), me);
+    game->onDiceRotateCallback(6, me);
+    Frames(30);
+    me->pawns[0]->OnPawnClicked(6);
+    for (int i = 0; i < 200 && !me->GetPlayerUiInfo()->notice->IsShown(); ++i) Frames(1);
+    Frames(12);
+    Picture("roll-again");
 }
 
 
