@@ -117,17 +117,18 @@ void StakeGrid(const Lobby& l, Object* page, const std::string& prefix, float to
 
 Object* BuildPublicPage(const Lobby& l, Object* screen) {
     Object* page = ui::ArtPanel(screen, "PublicPage", {0, -420}, {940, 900})->gameObject();
-    ui::Label(page, "Caption", "Stake: the winner takes the prize", {0, 400}, {860, 60}, 36, Style::muted);
-    StakeGrid(l, page, "Stake", 250, false);
-    ui::Label(page, "OtherCaption", "Other stake", {-300, -140}, {260, 60}, 34, Style::muted);
-    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10", {-20, -140}, {280, 100}, 40);
-    Secondary(page, "PlayStakeButton", "Play", {280, -140}, {220, 100},
+    // Read before a stake is chosen: who may take the seats nobody takes.
+    ui::Label(page, "BotsCaption", "Computer players fill a room that is still short after 30 s", {-90, 355},
+              {660, 110}, 34, Style::text, Align::Left);
+    ui::Panel(page, "Divider", {0, 275}, {860, 4}, Style::panelLight, 2);
+    ui::Label(page, "Caption", "Stake: the winner takes the prize", {0, 215}, {860, 60}, 36, Style::muted);
+    StakeGrid(l, page, "Stake", 75, false);
+    ui::Label(page, "OtherCaption", "Other stake", {-300, -335}, {260, 60}, 34, Style::muted);
+    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10", {-20, -335}, {280, 100}, 40);
+    Secondary(page, "PlayStakeButton", "Play", {280, -335}, {220, 100},
               l.Click([s = l.setup] { s->OnClick_TypedStake(); }), 40);
 
-    ui::Panel(page, "Divider", {0, -230}, {860, 4}, Style::panelLight, 2);
-    ui::Label(page, "BotsCaption", "Computer players fill a room that is still short after 30 s", {-90, -320},
-              {660, 110}, 34, Style::text, Align::Left);
-    engine::Toggle* bots = ui::Switch(page, "BotsSwitch", {360, -320}, 100, [l](bool on) {
+    engine::Toggle* bots = ui::Switch(page, "BotsSwitch", {360, 355}, 100, [l](bool on) {
         l.click->PlayOneShot(Sound(SoundId::ButtonClick));
         engine::Preferences::SetString(RoomSetupManager::kBotsSetting, on ? "on" : "off");
         GameManager::Instance().IsBotAvailable = on;
@@ -217,8 +218,9 @@ void BuildWaitingRoom(const Lobby& l) {
     Object* root = panel->parent();
     auto* waiting = root->AddComponent<WaitingForPlayersManager>();
     ui::Label(panel, "Title", "Finding players", {0, 500}, {800, 90}, 60)->bold = true;
-    ui::Label(panel, "Caption", "Seconds left to wait", {0, 400}, {800, 60}, 36, Style::muted);
-    l.setup->remtime = ui::Label(panel, "RemainingTime", "30", {0, 300}, {800, 120}, 96, Style::accent);
+    waiting->matchText = ui::Label(panel, "Match", "", {0, 425}, {800, 56}, 36, Style::accent);
+    ui::Label(panel, "Caption", "Seconds left to wait", {0, 360}, {800, 60}, 36, Style::muted);
+    l.setup->remtime = ui::Label(panel, "RemainingTime", "30", {0, 270}, {800, 120}, 96, Style::accent);
     // Four frames in a square: the local player's at the bottom, the
     // opponent of a two-seat match facing it at the top.
     const Vec2 places[4] = {{-200, -200}, {-200, 120}, {200, 120}, {200, -200}};

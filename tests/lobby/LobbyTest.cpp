@@ -262,6 +262,7 @@ TEST_F(Lobby, PlayersAreSeatedByUserIdAndTheFullRoomLaunchesThreeSecondsLater) {
     EnterLobby();
     PickPublic(3);
     EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    EXPECT_EQ(driver.TextOf("WaitingForPlayers/Panel/Match"), "Classic \xC2\xB7 3 players \xC2\xB7 10 coins");
     TestClient& bob = JoinPublic("Bob", 3);
     ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
     EXPECT_TRUE(log.Has("All Players Not Yet Joined!"));
