@@ -22,6 +22,7 @@ void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat, c
         prizeAmount->gameObject()->SetActive(table && table->Paid());
     }
     if (playerAvatar && panel->playerImage) playerAvatar->sprite = panel->playerImage->sprite;
+    if (computerBadge) computerBadge->SetActive(PlayerInfoUIController::IsRoomComputer(*seat));
 }
 
 }  // namespace crossrace

@@ -132,6 +132,7 @@ WonPlayerCard* BuildCard(Object* content, int rank) {
     auto* card = o->AddComponent<WonPlayerCard>();
     ui::Label(o, "Rank", std::to_string(rank + 1), {-370, 0}, {70, 80}, 56, ui::Style::accent)->bold = true;
     card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {108, 108});
+    card->computerBadge = ComputerBadge(o, {-260, -48});
     card->playerNameText = ui::Label(o, "Name", "", {-50, 20}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
     card->playerNameText->bold = true;
     card->playerNameText->wrap = false;

@@ -313,3 +313,23 @@ TEST_F(Screens, ChatInAMatchInARoom) {
     Frames(2);
     Picture("match-chat-long");
 }
+
+TEST_F(Screens, ComputerPlayersInARoomAreMarked) {
+    auto& room = engine::room::RoomClient::Instance();
+    room.SetOfflineMode(false);
+    room.EnterRoom({{"StartTime", 0.0}}, {{1, "R", "Rae", false, false}, {2, "M", "Ana", true, false}});
+    auto& gm = GameManager::Instance();
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
+    gm.MyName = room.NickName = "Ana";
+    auto& temp = *TempGameManager::instance;
+    temp.selectedGameMode = SelectedGameMode::Classic;
+    temp.numberOfPlayers = 4;
+    temp.numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
+    temp.playersInfo = {{0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"},
+                        {3, true, "_Bot3", "_Bot3"}};
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kOfflinePlay);
+    Frames(200);  // the waiting panel goes, the computer players take their names
+    Picture("online-computer-players");
+}
