@@ -310,6 +310,7 @@ TEST_F(Screens, ChatInAMatchInARoom) {
     ClickButton("ChatRow/PhrasesButton");
     engine.input().ClickAt(field->GetCanvasRect().Center());
     engine.input().TextTyped("Well played, WWWWWWWW, that last move of yours was a real surprise to me");
+    say(3, "Nice one \xF0\x9F\x91\x8D");  // an emoji, in colour
     Frames(2);
     Picture("match-chat-long");
 }

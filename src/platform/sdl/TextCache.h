@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
+#include "platform/sdl/EmojiText.h"
 #include "platform/sdl/Painter.h"
 
 namespace engine::sdl {
@@ -60,6 +62,7 @@ private:
     std::map<Key, Rendered> texts_;
     std::uint64_t frame_ = 0;
     std::uint64_t changes_ = 0;
+    std::unique_ptr<EmojiText> emoji_ = std::make_unique<EmojiText>();  // its font closes before TTF_Quit
 };
 
 }  // namespace engine::sdl

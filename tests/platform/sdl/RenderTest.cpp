@@ -5,6 +5,7 @@
 
 #include "common/LogCapture.h"
 #include "platform/input/Input.h"
+#include "platform/sdl/EmojiText.h"
 #include "platform/sdl/TextureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -548,4 +549,27 @@ TEST_F(Render, AFieldTooNarrowForItsTextShowsItsEndInsideItsEdges) {
     EXPECT_GE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width * 0.8f, 0}).x)) << "the end shows";
     EXPECT_LE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width, 0}).x) + 1);
     EXPECT_EQ(InkIn({0, r.bottom, r.left - 2, r.height}), 0) << "nothing left of the field";
+}
+
+// An emoji the text font has no glyph for comes in colour from the emoji font,
+// in line with the text around it.
+TEST_F(Render, AnEmojiIsDrawnInColourBesideItsText) {
+    if (sdl::EmojiText::FontPath().empty()) GTEST_SKIP() << "no colour emoji font (fonts-noto-color-emoji)";
+    Object* o = engine.CreateObject("label");
+    o->rect().sizeDelta = {900, 300};
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 120;
+    text->alignment = Text::Align::Left;
+    text->text = "ok \xF0\x9F\x91\x8D";
+    Draw();
+    Save("emoji");
+    CanvasRect r = o->GetCanvasRect();
+    int yellow = 0, white = 0;
+    ForInk(r, [&](int x, int y) {
+        SDL_Color c = screen->Pixel(x, y);
+        if (c.r > 200 && c.g > 150 && c.b < 90) ++yellow;
+        if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+    });
+    EXPECT_GT(yellow, 50) << "the thumb in its own colour";
+    EXPECT_GT(white, 50) << "the text in the label's colour";
 }
