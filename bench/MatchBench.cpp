@@ -1,9 +1,10 @@
 // Whole matches of four computer players on the virtual clock, fast forward,
 // one core, beside the floor measured in the same run: the same rules,
 // computer player and seeded draws played with plain data and no engine
-// (RulesFloor). Before timing, both play the same seeds and must end with the
-// same scores. Also the peak memory of a run, and the cost of setting a match
-// up.
+// (RulesFloor, the rules core). Before timing, both play the same seeds and
+// must end with the same scores. The core itself is timed beside a peer that
+// plays the same matches with plain arrays (PlainRules). Also the peak memory
+// of a run, and the cost of setting a match up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "PlainRules.h"
 #include "RulesFloor.h"
 #include "app/MatchSetup.h"
 #include "hud/PlayerInfoUIController.h"
@@ -62,6 +64,7 @@ void Quiet() {
 
 double g_matchesPerSecond = 0;
 double g_floorPerSecond = 0;
+double g_peerPerSecond = 0;
 
 }  // namespace
 
@@ -98,6 +101,14 @@ static void BM_Floor_FourBots(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor_FourBots)->Unit(benchmark::kMicrosecond);
 
+static void BM_Peer_FourBots(benchmark::State& state) {
+    // The same seeds again, played by the plain-array peer of the rules core.
+    std::uint64_t seed = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(bench_peer::PlayFourBots(seed++));
+    state.counters["matches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Peer_FourBots)->Unit(benchmark::kMicrosecond);
+
 static void BM_Match_SetUpOnly(benchmark::State& state) {
     // The share of a match that is loading its scenes.
     Quiet();
@@ -132,6 +143,7 @@ public:
             if (it == run.counters.end()) continue;
             if (run.benchmark_name() == "BM_Match_FourBots") g_matchesPerSecond = it->second;
             if (run.benchmark_name() == "BM_Floor_FourBots") g_floorPerSecond = it->second;
+            if (run.benchmark_name() == "BM_Peer_FourBots") g_peerPerSecond = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -156,6 +168,35 @@ bool FloorPlaysTheSameMatches(int seeds) {
     std::printf("the floor and the game end %d of %d seeded four-bot matches with the same scores\n", same, seeds);
     return same == seeds;
 }
+// The core's timing means something only if the peer plays the same matches.
+bool PeerPlaysTheSameMatches(int seeds) {
+    int same = 0;
+    for (int seed = 1; seed <= seeds; ++seed)
+        same += bench_floor::PlayFourBots(static_cast<std::uint64_t>(seed)).score ==
+                bench_peer::PlayFourBots(static_cast<std::uint64_t>(seed)).score;
+    std::printf("the rules core and its plain-array peer end %d of %d seeded four-bot matches with the same scores\n",
+                same, seeds);
+    return same == seeds;
+}
+
+// The core and the peer, round by round on the same seeds, as below.
+double CoreOverPeerInAlternation(int rounds, int matchesPerRound) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    std::uint64_t seed = 1;
+    for (int r = 0; r < rounds; ++r, seed += static_cast<std::uint64_t>(matchesPerRound)) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < matchesPerRound; ++i) benchmark::DoNotOptimize(bench_floor::PlayFourBots(seed + i));
+        auto t1 = Clock::now();
+        for (int i = 0; i < matchesPerRound; ++i) benchmark::DoNotOptimize(bench_peer::PlayFourBots(seed + i));
+        auto t2 = Clock::now();
+        using Seconds = std::chrono::duration<double>;
+        ratios.push_back(Seconds(t2 - t1).count() / Seconds(t1 - t0).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 struct Alternated {
     double matchesPerSecond = 0;
     double floorPerSecond = 0;
@@ -197,6 +238,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bool same = FloorPlaysTheSameMatches(200);
+    bool peerSame = PeerPlaysTheSameMatches(200);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -208,5 +250,13 @@ int main(int argc, char** argv) {
         std::printf("in alternation, median of %d rounds: %.0f/s; the floor: %.0f/s; 1 : %.1f\n", kRounds,
                     alt.matchesPerSecond, alt.floorPerSecond, alt.ratio);
     }
-    return same ? 0 : 1;
+    if (g_floorPerSecond > 0 && g_peerPerSecond > 0) {
+        std::printf("the rules core: %.0f four-bot matches/s; its plain-array peer: %.0f/s; the core at %.2f times "
+                    "the peer's speed (goal: at least 1)\n",
+                    g_floorPerSecond, g_peerPerSecond, g_floorPerSecond / g_peerPerSecond);
+        constexpr int kRounds = 15;
+        std::printf("in alternation, median of %d rounds: the peer takes %.2f times the core's time\n", kRounds,
+                    CoreOverPeerInAlternation(kRounds, 400));
+    }
+    return same && peerSame ? 0 : 1;
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 // The floor the whole-match benchmark is measured against: a four-seat
-// Offline match of computer players with the game's rules, its computer
-// player and the same seeded draws in the same order, played with plain data
-// and no engine (no objects, components, routines, tweens or events). For the
-// same seed it ends with the same scores as the game.
+// Offline match of Normal computer players played by the rules core alone,
+// with the same seeded draws in the same order as the game and no engine (no
+// objects, components, routines, tweens or events). For the same seed it ends
+// with the same scores as the game.
 namespace bench_floor {
 
 struct Result {

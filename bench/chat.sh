@@ -40,7 +40,9 @@ web_url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/web.out" | head 
 [ -n "$web_url" ] || { echo "chat.sh: crossrace-web did not start" >&2; exit 1; }
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-taskset -c 0 deploy/chat/run --port "$port" --web "$web_url" --data "$tmp/chat" --log error >"$tmp/chat.out" 2>&1 &
+# The timed clients send one message as soon as the last arrived: far more
+# than a player's 20 stanzas a second.
+taskset -c 0 deploy/chat/run --port "$port" --web "$web_url" --data "$tmp/chat" --log error --stanza-rate 100000 >"$tmp/chat.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do grep -q "listening on" "$tmp/chat.out" 2>/dev/null && break; sleep 0.05; done
 grep -q "listening on" "$tmp/chat.out" || { echo "chat.sh: the chat server did not start" >&2; cat "$tmp/chat.out" >&2; exit 1; }

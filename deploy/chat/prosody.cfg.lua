@@ -35,7 +35,7 @@ s2s_require_encryption = false
 allow_registration = false
 modules_enabled = {
   "roster"; "saslauth"; "disco"; "ping"; "presence"; "message"; "iq";
-  "limits"; "crossrace_ready";
+  "limits"; "crossrace_limits"; "crossrace_ready";
 }
 modules_disabled = { "s2s"; "offline"; "register"; "admin_telnet"; "admin_shell"; "bosh"; "websocket"; "http" }
 
@@ -47,6 +47,19 @@ storage = "internal"
 -- waited 2 ms each; at 512 KB/s the wait is a quarter of a millisecond.
 c2s_stanza_size_limit = 64 * 1024
 limits = { c2s = { rate = "512kb/s" } }
+-- A connection that has not signed in after this many seconds is closed; the
+-- token check itself gives up after 5.
+c2s_timeout = 15
+-- mod_crossrace_limits: stanzas per connection (a burst, then a rate),
+-- connections per player, contacts and subscription requests per player.
+crossrace_stanza_burst = 100
+crossrace_stanza_rate = tonumber(ENV_CROSSRACE_CHAT_STANZA_RATE) or 20
+crossrace_sessions_per_account = 4
+crossrace_contacts_max = 500
+crossrace_subscription_burst = 30
+crossrace_subscription_period = 2
+-- Two sign-ins on one resource: the newer gets another one, nobody is pushed off.
+conflict_resolve = "increment"
 
 crossrace_web_url = ENV_CROSSRACE_CHAT_WEB or "http://127.0.0.1:7650"
 crossrace_chat_port = port
@@ -54,12 +67,14 @@ crossrace_chat_port = port
 VirtualHost (domain)
   authentication = "crossrace"
 
+-- The one channel, made by mod_crossrace_channel; nobody makes rooms. Rooms
+-- live in memory: a restart makes the channel afresh and nothing destroyed
+-- stays "gone".
 Component ("rooms." .. domain) "muc"
-  restrict_room_creation = false
-  muc_room_default_public = true
-  muc_room_default_persistent = false
+  modules_enabled = { "crossrace_channel" }
+  storage = "memory"
+  restrict_room_creation = true
+  muc_tombstones = false
   muc_room_locking = false
   max_history_messages = 0
-  -- Everybody is in the channel; who is online travels through the players'
-  -- own presence subscriptions, so the room tells nobody of the others.
-  muc_room_default_presence_broadcast = {}
+  crossrace_channel = "invitationchannel"

@@ -27,10 +27,10 @@ bool Allowed(ClientState s, Code code) {
         case ClientState::Authenticating: return false;
         case ClientState::Master:
             return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
         case ClientState::Lobby:
             return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
                    code == Code::RaiseEvent || code == Code::TimeRequest;
@@ -243,7 +243,8 @@ void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
 void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
     Code code = wire::CodeOf(m);
     if (!Allowed(c.state, code)) {
-        bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom;
+        bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                           code == Code::JoinOrCreateRoom;
         if (c.state == ClientState::InRoom && roomRequest) JoinFailed(c, code, wire::JoinError::AlreadyInRoom);
         else if (c.state == ClientState::Connecting) Reject(c, code, Reason::WrongState, "send Hello first");
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
@@ -258,6 +259,7 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::JoinRandomRoom>) JoinRandom(c, msg);
             else if constexpr (std::is_same_v<T, wire::CreateRoom>) CreateRoom(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
+            else if constexpr (std::is_same_v<T, wire::JoinOrCreateRoom>) JoinOrCreate(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
                 LeaveRoom(c);
                 Send(c, wire::LeftRoom{});

@@ -103,6 +103,11 @@ private:
     void LeaveLobby(Client& c);
     void JoinRandom(Client& c, const wire::JoinRandomRoom& m);
     void CreateRoom(Client& c, const wire::CreateRoom& m, double now);
+    void JoinOrCreate(Client& c, const wire::JoinOrCreateRoom& m, double now);
+    Room* FindMatch(const Table& expected, std::int32_t maxPlayers);
+    // Makes the room and puts `c` in it, or answers `request` with why not.
+    void MakeRoom(Client& c, const std::string& name, const wire::RoomOptions& o, wire::Code request, double now);
+    void ForgetFullAllowances(double now);
     void JoinByName(Client& c, const wire::JoinRoom& m);
     void Enter(Client& c, Room& r);
     void LeaveRoom(Client& c);
@@ -132,6 +137,7 @@ private:
     std::uint64_t nextRoomSerial_ = 1;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<std::uint64_t, Room*> joinable_;  // open, visible, not full; oldest first
+    std::unordered_map<std::string, TokenBucket> creations_;  // by player id; only while not full
     std::unordered_set<Client*> lobby_;
     std::unordered_set<std::string> listed_;  // room names the lobby has as present
     std::unordered_set<std::string> dirty_;   // room names whose entry changed

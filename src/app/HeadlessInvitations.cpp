@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
@@ -47,6 +48,10 @@ void HeadlessInvitations::Update() {
 
 HeadlessInvitations* AddHeadlessInvitations(engine::Engine& engine, const Options& options) {
     const auto& asked = options.invitation;
+    for (const auto& [id, name] : asked.friends) {
+        FriendList::Add({id}, GameManager::Instance().MyPlayFabId);
+        FriendList::SetName(id, name);
+    }
     if (!asked.invite && !asked.acceptInvitation) return nullptr;
     engine::Object* o = engine.CreateObject("HeadlessInvitations");
     engine.DontDestroyOnLoad(o);

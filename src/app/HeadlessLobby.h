@@ -46,9 +46,7 @@ private:
     void Fail(const std::string& why);
     void OnConnectedToMaster();
     void OnJoinedLobby();
-    void OnRoomList(const std::vector<engine::room::RoomInfo>& rooms);
     void JoinRandomRoom();
-    void CreatePublicRoom();
     void CreatePrivateRoom();
     void OnJoinedRoom();
     void CheckRoomComplete();
@@ -61,8 +59,6 @@ private:
     // room is left and another looked for.
     double waitUntil_ = -1;
     bool searchingAgain_ = false;
-    bool lookingForCode_ = false;
-    double codeDeadline_ = 0;
     std::vector<std::uint64_t> subscriptions_;
 };
 

@@ -13,6 +13,18 @@ int ParseInvitationArgument(const std::vector<std::string>& args, std::size_t& i
         invitation.acceptInvitation = true;
         return 1;
     }
+    if (a == "--friend") {
+        const std::string* value = NextArgument(args, i, "PLAYER_ID=NAME", error);
+        if (!value) return -1;
+        const auto equals = value->find('=');
+        const std::string id = value->substr(0, equals);
+        if (equals == std::string::npos || !FriendList::IsPlayerId(id) || equals + 1 == value->size()) {
+            error = "--friend needs PLAYER_ID=NAME, not '" + *value + "'";
+            return -1;
+        }
+        invitation.friends.emplace_back(id, value->substr(equals + 1));
+        return 1;
+    }
     if (a != "--invite") return 0;
     const std::string* value = NextArgument(args, i, "a player id", error);
     if (!value) return -1;
@@ -37,8 +49,9 @@ bool CheckInvitationOptions(const Options& o, std::string& error) {
         return false;
     }
     if (inv.acceptInvitation && (inv.invite || o.online.privateCreate || o.online.privateJoin)) {
-        error = "--accept-invitation joins the room it is invited to; --invite, --private-create and --private-join "
-                "do not go with it";
+        error =
+            "--accept-invitation joins the room it is invited to; --invite, --private-create and --private-join "
+            "do not go with it";
         return false;
     }
     if (inv.acceptInvitation && o.online.token) {
@@ -50,7 +63,9 @@ bool CheckInvitationOptions(const Options& o, std::string& error) {
 
 std::string InvitationUsage() {
     return "       crossrace --headless --online --mode M --private-create --invite PLAYER_ID [online options]\n"
-           "       crossrace --headless --online --mode M --accept-invitation [--name NAME] [online options]\n";
+           "       crossrace --headless --online --mode M --accept-invitation [--friend PLAYER_ID=NAME]... [--name "
+           "NAME]\n"
+           "                 [online options]\n";
 }
 
 }  // namespace crossrace::app

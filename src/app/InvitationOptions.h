@@ -12,6 +12,8 @@ struct Options;
 struct InvitationOptions {
     std::optional<std::string> invite;  // --invite PLAYER_ID: invite this player to the private room made
     bool acceptInvitation = false;      // --accept-invitation: wait for an invitation, accept it and play
+    // --friend PLAYER_ID=NAME: a player met before, known by that name; only friends' invitations are taken.
+    std::vector<std::pair<std::string, std::string>> friends;
 };
 
 // Reads one invitation argument at args[i] (advancing i past its value).

@@ -153,7 +153,10 @@ void ChatManager::OnDisconnected() {
         CustomLogger::ShowErrorLog("Chat login refused - waiting for the next sign-in");
         return;
     }
-    CustomLogger::ShowLog("Chat disconnected - Reconnect");
+    if (_chatClient && _chatClient->DisconnectedCause() == engine::chat::ChatDisconnectCause::AuthenticationUnavailable)
+        CustomLogger::ShowErrorLog("Chat login could not be checked - trying again later");
+    else
+        CustomLogger::ShowLog("Chat disconnected - Reconnect");
     ScheduleReconnect();
 }
 
@@ -177,13 +180,23 @@ void ChatManager::OnPrivateMessage(const std::string& sender, const std::string&
     if (InvitationMessage::IsInvitation(message)) {
         std::string why;
         auto invitation = InvitationMessage::Parse(message, &why);
+        const auto friends = FriendList::Load();
+        // Only players this one has played with may invite it.
+        if (invitation && std::find(friends.begin(), friends.end(), sender) == friends.end()) {
+            invitation.reset();
+            why = "not a friend";
+        }
         if (!invitation) {
             CustomLogger::ShowErrorLog("Invitation from " + sender + " ignored: " + why);
             return;
         }
         gm.InvitationId = sender;
         gm.PayoutCoins = invitation->payout;
-        _pending = Invitation{sender, invitation->senderName, invitation->roomCode, invitation->payout};
+        // Who invites is who sent it, by the name this player knows them by;
+        // the name the text carries is the sender's to make up.
+        std::string name = FriendList::NameOf(sender);
+        if (name.empty()) name = sender;
+        _pending = Invitation{sender, name, invitation->roomCode, invitation->payout};
         InvitationPanel::InvitationCame();
         CustomLogger::ShowLog("Invitation from " + sender + " to room " + invitation->roomCode);
         InvitationChanged();
@@ -209,7 +222,9 @@ std::optional<ChatManager::Invitation> ChatManager::AcceptInvitation() {
     return invitation;
 }
 
-void ChatManager::DeclineInvitation() { AcceptInvitation(); }
+void ChatManager::DeclineInvitation() {
+    AcceptInvitation();
+}
 
 bool ChatManager::SendInvitation(const std::string& friendId, const std::string& roomCode, std::int32_t payout) {
     if (!_chatClient || !_online || !FriendList::IsPlayerId(friendId)) return false;

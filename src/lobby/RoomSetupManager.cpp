@@ -34,15 +34,26 @@ RoomClient& Room() { return RoomClient::Instance(); }
 TempGameManager& Temp() { return *TempGameManager::instance; }
 
 // The relay's reasons for a join or a creation that did not happen.
-enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5 };
+enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5, TooManyRooms = 6, AlreadyInRoom = 8 };
 
-std::string JoinFailureText(int code, const std::string& message) {
+std::string JoinFailureText(int code, const std::string& message, const std::string& roomCode) {
     switch (code) {
         case RoomFull: return "That room is full.";
         case RoomClosed: return "That room is closed: its match has started.";
-        case NoSuchRoom: return "No room has that code.";
+        case NoSuchRoom: return "No room has the code " + roomCode + ".";
         default: return "The room could not be joined: " + message;
     }
+}
+
+const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+
+engine::room::RoomOptions PublicRoomOptions(const Table& properties, int seats) {
+    engine::room::RoomOptions options;
+    options.maxPlayers = seats;
+    options.customRoomProperties = properties;
+    options.customRoomPropertiesForLobby = kPublicKeys;
+    options.publishUserId = true;
+    return options;
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -61,16 +72,8 @@ std::vector<std::string> Split(const std::string& text) {
 void RoomSetupManager::Awake() {
     auto& room = Room();
     subscriptions_ = {
-        room.onJoinRandomFailed +=
-            [this](int, const std::string& message) {
-                CustomLogger::ShowLog("Join Random Failed " + message);
-                CreateNewRoom();
-            },
-        room.onRoomListUpdate +=
-            [this](const std::vector<engine::room::RoomInfo>& rooms) {
-                _roomInfos = rooms;
-                JoinInvitedRoom(true);
-            },
+        room.onJoinRandomFailed += [this](int code, const std::string& message) { OnJoinRandomFailed(code, message); },
+        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& rooms) { _roomInfos = rooms; },
         room.onCreatedRoom +=
             [this] {
                 if (!IsPrivate()) return;
@@ -145,8 +148,7 @@ void RoomSetupManager::Start() {
 
 void RoomSetupManager::Update() {
     if (onlineplayer) onlineplayer->text = std::to_string(Room().CountOfPlayers());
-    // A list that never changes still answers an invitation after a few seconds.
-    if (GameManager::Instance().joincode) JoinInvitedRoom(engine::Time::time - _startedAt > 3);
+    if (GameManager::Instance().joincode) JoinInvitedRoom();
 }
 
 engine::Routine RoomSetupManager::I_GetBalance() {
@@ -286,22 +288,41 @@ Table RoomSetupManager::PublicProperties() const {
                  {"room_no", temp.RoomNumber}};
 }
 
+// One request: the relay joins a matching room or makes it in the same step,
+// so two players who search at the same moment meet in one room.
 void RoomSetupManager::JoinRandomRoom() {
     OnClickNumberOfPlayers(Temp().numberOfPlayers);
     CustomLogger::ShowLog(std::string(ToString(Temp().selectedGameMode)));
-    Room().JoinRandomRoom(PublicProperties(), 0);
+    Table expected = PublicProperties();
+    Room().JoinOrCreateRoom(expected, PublicRoomOptions(expected, Temp().numberOfPlayers));
 }
 
 void RoomSetupManager::CreateNewRoom() {
     auto& temp = Temp();
     OnClickNumberOfPlayers(temp.numberOfPlayers);
     CustomLogger::ShowLog(std::string(ToString(temp.selectedGameMode)));
-    engine::room::RoomOptions options;
-    options.maxPlayers = temp.numberOfPlayers;
-    options.customRoomProperties = PublicProperties();
-    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-    options.publishUserId = true;
-    Room().CreateRoom("", options);
+    Room().CreateRoom("", PublicRoomOptions(PublicProperties(), temp.numberOfPlayers));
+}
+
+void RoomSetupManager::OnJoinRandomFailed(int code, const std::string& message) {
+    CustomLogger::ShowLog("Join Random Failed " + message);
+    // A second search sent before the first's answer (a double click on a
+    // slow link): the first one's room stands.
+    if (!searching_ || code == AlreadyInRoom) return;
+    // This account made too many rooms lately: the relay gives one back every
+    // few seconds, and meanwhile another player's room may come up.
+    if (code == TooManyRooms && ++_joinAttemptCount <= AppConstants::MaxNumberOfTimesRoomJoinFail) {
+        --jointime;
+        if (remtime) remtime->text = std::to_string(std::max(jointime, 0));
+        Invoke("JoinRandomRoom", 1, [this] {
+            if (searching_ && !Room().InRoom()) JoinRandomRoom();
+        });
+        return;
+    }
+    searching_ = false;
+    BackToChoices();
+    ShowMessage("No room could be found or made: " + message,
+                [this, stake = Temp().betAmount] { OnClick_BetAmount(stake); });
 }
 
 void RoomSetupManager::ResetJoinAttempt() {
@@ -362,6 +383,7 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
 
 void RoomSetupManager::CancelSearch() {
     searching_ = false;
+    CancelInvoke("JoinRandomRoom");
     if (waitingRoutine_) StopCoroutine(waitingRoutine_);
     waitingRoutine_ = 0;
     CancelInvoke("LoadTheScene");
@@ -560,7 +582,9 @@ void RoomSetupManager::OnCreateRoomFailed(int code, const std::string& message) 
 void RoomSetupManager::OnJoinRoomFailed(int code, const std::string& message) {
     if (!IsPrivate()) return;
     CustomLogger::ShowErrorLog("Joining Private Room Failed Due to   " + message);
-    ShowMessage(JoinFailureText(code, message));
+    if (code == NoSuchRoom) CustomLogger::ShowLog("wrong code");
+    ShowMessage(JoinFailureText(code, message, joiningCode_));
+    joiningCode_.clear();
 }
 
 // ---- Pictures of the seats --------------------------------------------------
@@ -631,20 +655,20 @@ void RoomSetupManager::CreatePrivateRoom(int betAmount) {
     Room().CreateRoom(*gm.PrivateRoomName, options);
 }
 
-void RoomSetupManager::JoinInvitedRoom(bool final) {
+void RoomSetupManager::JoinInvitedRoom() {
     auto& gm = GameManager::Instance();
     if (!gm.joincode || !roomIdInput || !Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
     // A staked room checks the balance, so an invitation accepted at once waits for it.
     if (!balance && !_balanceAnswered) return;
     const std::string code = *gm.joincode;
-    const bool listed = std::any_of(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
-    if (!listed && !final) return;
     gm.joincode.reset();
     roomIdInput->SetText(code);
     // A room that is gone says so, as a code typed in would.
     JoinPlayerPrivateRoom();
 }
 
+// Private rooms are not in the lobby's list: the code goes to the relay, and
+// the room's own properties say its stake once in.
 void RoomSetupManager::JoinPlayerPrivateRoom() {
     GameManager::Instance().PrivateRoomSelected = true;
     if (!Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
@@ -654,33 +678,8 @@ void RoomSetupManager::JoinPlayerPrivateRoom() {
         ShowMessage("A room code has six digits.");
         return;
     }
-    auto it = std::find_if(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
-    if (it == _roomInfos.end()) {
-        CustomLogger::ShowLog("wrong code");
-        ShowMessage("No room has the code " + code + ".");
-        return;
-    }
-    CustomLogger::ShowLog(it->name);
-    auto stake = engine::room::GetInt(it->customProperties, "betAmount");
-    if (!stake) {
-        ShowMessage("No room has the code " + code + ".");
-        return;
-    }
-    CustomLogger::ShowLog(std::to_string(*stake));
-    if (!it->isOpen) {
-        ShowMessage(JoinFailureText(RoomClosed, ""));
-        return;
-    }
-    if (it->maxPlayers > 0 && it->playerCount >= it->maxPlayers) {
-        ShowMessage(JoinFailureText(RoomFull, ""));
-        return;
-    }
-    std::string why;
-    if (!CanAfford(static_cast<float>(*stake), &why)) {
-        ShowMessage("Your balance does not cover this room's stake of " + std::to_string(*stake) + " (" + why + ").");
-        return;
-    }
-    Room().JoinRoom(it->name);
+    joiningCode_ = code;
+    Room().JoinRoom(code);
 }
 
 void RoomSetupManager::OnJoinedPrivateRoom() {
@@ -688,6 +687,7 @@ void RoomSetupManager::OnJoinedPrivateRoom() {
     auto& gm = GameManager::Instance();
     auto& temp = Temp();
     if (temp.selectedGameMode == SelectedGameMode::TeamBattle) return;
+    if (!joiningCode_.empty() && !AcceptJoinedStake()) return;
     if (bet_page) bet_page->SetActive(false);
     gm.PrivateRoomName = room.CurrentRoom().name;
     gm.RequiredPlayers = room.CurrentRoom().maxPlayers;
@@ -704,6 +704,22 @@ void RoomSetupManager::OnJoinedPrivateRoom() {
         panel->UpdateUserInfo();
     }
     gm.tournamentID = temp.tournamentId;
+}
+
+// A joiner learns the stake from the room: one it cannot cover (or a room
+// without a stake, which no private room is) is left at once.
+bool RoomSetupManager::AcceptJoinedStake() {
+    std::string code = std::exchange(joiningCode_, std::string());
+    auto stake = engine::room::GetInt(Room().RoomProperties(), "betAmount");
+    std::string why;
+    if (stake) CustomLogger::ShowLog(std::to_string(*stake));
+    if (stake && CanAfford(static_cast<float>(*stake), &why)) return true;
+    Room().LeaveRoom(false);
+    if (!stake)
+        ShowMessage(JoinFailureText(NoSuchRoom, "", code));
+    else
+        ShowMessage("Your balance does not cover this room's stake of " + std::to_string(*stake) + " (" + why + ").");
+    return false;
 }
 
 void RoomSetupManager::LeavePrivateRoom() {

@@ -94,10 +94,9 @@ public:
     void EnablePrivateRoom();
     void DisablePrivateRoom();
     void JoinPlayerPrivateRoom();
-    // The room of an accepted invitation (GameManager.joincode), once the
-    // lobby's room list can tell whether it is there; `final`: decide even if
-    // it is not in the list.
-    void JoinInvitedRoom(bool final);
+    // The room of an accepted invitation (GameManager.joincode), joined by its
+    // code once the lobby is joined and the balance is known.
+    void JoinInvitedRoom();
     void LoadPrivateRoomScene();
     void openbet();
     void select(int k);
@@ -141,6 +140,8 @@ private:
     void OnPlayerLeft(const engine::room::Player& player);
     void OnMasterClientSwitched(const engine::room::Player& master);
     void OnCreateRoomFailed(int code, const std::string& message);
+    void OnJoinRandomFailed(int code, const std::string& message);
+    bool AcceptJoinedStake();
     void OnJoinRoomFailed(int code, const std::string& message);
     void OnDisconnected();
     void BackToChoices();
@@ -157,6 +158,7 @@ private:
     int privateStake_ = 0;
     bool searching_ = false;
     bool rejoin_ = false;
+    std::string joiningCode_;  // the private room asked for by its code, until in or refused
     std::vector<std::uint64_t> subscriptions_;
 };
 

@@ -10,11 +10,9 @@
 
 namespace chat_testing {
 
-
 void ChatServices::SetUp() {
-    web_ = std::make_unique<testing_support::ServerProcess>(
-        CROSSRACE_WEB_PROGRAM, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db")});
-    ASSERT_TRUE(web_->ready()) << web_->Output();
+    webPort_ = testing_support::FreeTcpPort();
+    StartWeb();
     chatPort_ = testing_support::FreeTcpPort();
     StartChat();
     setenv("CROSSRACE_CHAT", ChatAddress().c_str(), 1);
@@ -26,10 +24,22 @@ void ChatServices::TearDown() {
     unsetenv("CROSSRACE_CHAT");
 }
 
+void ChatServices::StartWeb() {
+    web_ = std::make_unique<testing_support::ServerProcess>(
+        CROSSRACE_WEB_PROGRAM,
+        std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(webPort_), "--db", dir_.File("web.db")});
+    ASSERT_TRUE(web_->ready()) << web_->Output();
+}
+
+void ChatServices::StopWeb() {
+    if (web_) web_->Stop(SIGTERM);
+}
+
 void ChatServices::StartChat() {
     chat_ = std::make_unique<testing_support::ServerProcess>(
-        CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(chatPort_), "--web", web_->address(),
-                                                     "--data", dir_.File("chat"), "--log", "warn"});
+        CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(chatPort_), "--web",
+                                                     "http://127.0.0.1:" + std::to_string(webPort_), "--data",
+                                                     dir_.File("chat"), "--log", "warn"});
     ASSERT_TRUE(chat_->ready()) << chat_->Output();
 }
 

@@ -43,12 +43,15 @@ struct Recorder : engine::chat::IChatClientListener {
 // on free loopback ports, each with data of its own in a temporary folder;
 // both are stopped whatever happens.
 class ChatServices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     void StartChat();
     void StopChat();
+    // The web service again on its port and database, as after a restart.
+    void StartWeb();
+    void StopWeb();
     Account Guest(const std::string& name) const;
     std::string ChatAddress() const { return "127.0.0.1:" + std::to_string(chatPort_); }
 
@@ -59,6 +62,7 @@ protected:
     std::unique_ptr<testing_support::ServerProcess> web_;
     std::unique_ptr<testing_support::ServerProcess> chat_;
     int chatPort_ = 0;
+    int webPort_ = 0;
 };
 
 }  // namespace chat_testing

@@ -6,6 +6,7 @@
 #include "common/LogCapture.h"
 #include "common/RunProgram.h"
 #include "lobby/ChatManager.h"
+#include "lobby/FriendList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
@@ -111,17 +112,30 @@ struct GameSide : ChatServices {
 TEST_F(GameSide, AnInvitationFromOnePlayerReachesTheOther) {
     const auto ann = Guest("Ann");
     const auto bob = Guest("Bob");
+    crossrace::FriendList::Add({ann.playerId}, bob.playerId);
+    crossrace::FriendList::SetName(ann.playerId, "Ann");
     SignIn(bob);
     ASSERT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); })) << chat_->Output();
 
     Client a;
     ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
-    ASSERT_TRUE(Until([&] { return a.chat->CanChat(); }, [&] { a.chat->Service(); }));
+    // Bob's frames go on meanwhile: his presence leaves with the next one.
+    ASSERT_TRUE(Until([&] { return a.chat->CanChat(); },
+                      [&] {
+                          a.chat->Service();
+                          Frame();
+                      }));
     a.chat->SendPrivateMessage(bob.playerId, crossrace::InvitationMessage::Format("042137", 250, "Ann"));
-    ASSERT_TRUE(Until([&] { return manager->PendingInvitation().has_value(); }, [&] {
-        a.chat->Service();
-        Frame();
-    }));
+    ASSERT_TRUE(Until([&] { return manager->PendingInvitation().has_value(); },
+                      [&] {
+                          a.chat->Service();
+                          Frame();
+                      }))
+        << [&] {
+               std::string text;
+               for (const auto& [level, line] : log.lines()) text += line + "\n";
+               return text + chat_->Output();
+           }();
     EXPECT_EQ(manager->PendingInvitation()->senderId, ann.playerId);
     EXPECT_EQ(manager->PendingInvitation()->roomCode, "042137");
     EXPECT_EQ(crossrace::GameManager::Instance().PayoutCoins, 250);
@@ -135,17 +149,31 @@ TEST_F(GameSide, AfterTheServerReturnsThePlayerIsOnlineAgainWithBackOff) {
     ASSERT_TRUE(Until([&] { return !manager->IsOnline(); }, [&] { Frame(); }));
     // A few failed attempts while the server is away, each waiting longer.
     std::vector<double> delays;
-    Until([&] { return delays.size() >= 3; }, [&] {
-        Frame();
-        const double d = manager->RetryDelay();
-        if (d > 0 && (delays.empty() || d != delays.back())) delays.push_back(d);
-    }, 15);
+    Until([&] { return delays.size() >= 3; },
+          [&] {
+              Frame();
+              const double d = manager->RetryDelay();
+              if (d > 0 && (delays.empty() || d != delays.back())) delays.push_back(d);
+          },
+          15);
     ASSERT_EQ(delays.size(), 3u);
     EXPECT_LT(delays[0], delays[1]);
     EXPECT_LT(delays[1], delays[2]);
     StartChat();
     EXPECT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); }, 20)) << chat_->Output();
     EXPECT_GE(log.Count("Chat disconnected - Reconnect"), 3);
+}
+
+TEST_F(GameSide, ALoginTheWebServiceCouldNotCheckIsTriedAgainAndSignsInOnceItIsBack) {
+    const auto bob = Guest("Bob");
+    StopWeb();
+    SignIn(bob);
+    ASSERT_TRUE(Until([&] { return log.Count("Chat login could not be checked - trying again later") >= 2; },
+                      [&] { Frame(); }, 20))
+        << chat_->Output();
+    EXPECT_FALSE(manager->LoginRefused());
+    StartWeb();
+    EXPECT_TRUE(Until([&] { return manager->IsOnline(); }, [&] { Frame(); }, 30)) << chat_->Output();
 }
 
 TEST_F(ChatServer, AStockXmppClientExchangesMessagesWithOurs) {

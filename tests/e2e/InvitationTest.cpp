@@ -1,8 +1,10 @@
 // A private match made through an invitation over the chat server: the real
 // web service, relay and chat server (Prosody with our module), and headless
 // games that invite, accept and play to the end.
+#include <httplib.h>
 #include <stdlib.h>
 
+#include <nlohmann/json.hpp>
 
 #include "common/FreePort.h"
 #include "common/RunProgram.h"
@@ -26,20 +28,36 @@ struct Invitation : OnlineServices {
         setenv("CROSSRACE_CHAT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     }
     void TearDown() override { unsetenv("CROSSRACE_CHAT"); }
+
+    struct Guest {
+        std::string playerId, token;
+    };
+    Guest MakeGuest(const std::string& name) {
+        httplib::Client web(web_->address());
+        auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
+        EXPECT_TRUE(reply && reply->status == 200);
+        if (!reply || reply->status != 200) return {};
+        const auto data = nlohmann::json::parse(reply->body)["data"];
+        return {data["player_id"], data["token"]};
+    }
 };
 
 TEST_F(Invitation, AnAcceptedInvitationBringsBothIntoThePrivateRoomAndTheyPlayItOut) {
-    auto bea = Game({"--mode", "Classic", "--seats", "2", "--name", "Bea", "--seed", "2", "--accept-invitation"});
+    const auto annAccount = MakeGuest("Ann");
+    // Invitations come from friends only.
+    auto bea = Game({"--mode", "Classic", "--seats", "2", "--name", "Bea", "--seed", "2", "--accept-invitation",
+                     "--friend", annAccount.playerId + "=Ann"});
     ASSERT_TRUE(bea->WaitFor("waiting for an invitation", 20)) << bea->Output();
     const std::string beaId = LineAfter(bea->Output(), "chat online as ");
     ASSERT_FALSE(beaId.empty());
 
-    auto ann = Game({"--mode", "Classic", "--seats", "2", "--stake", "50", "--name", "Ann", "--seed", "1",
+    auto ann = Game({"--mode", "Classic", "--seats", "2", "--stake", "50", "--token", annAccount.token, "--seed", "1",
                      "--private-create", "--invite", beaId});
     ASSERT_TRUE(ann->WaitFor("invited " + beaId + " to room ", 30)) << ann->Output();
     ASSERT_TRUE(bea->WaitFor("accepted the invitation of Ann", 20)) << bea->Output();
     const std::string code = LineAfter(ann->Output(), "private room code ");
-    EXPECT_NE(LineAfter(bea->Output(), "accepted the invitation of Ann").find("to room " + code + ", prize 80"),  // 2 x 50 x 0.8
+    EXPECT_NE(LineAfter(bea->Output(), "accepted the invitation of Ann")
+                  .find("to room " + code + ", prize 80"),  // 2 x 50 x 0.8
               std::string::npos)
         << bea->Output();
 
@@ -52,18 +70,32 @@ TEST_F(Invitation, AnAcceptedInvitationBringsBothIntoThePrivateRoomAndTheyPlayIt
 }
 
 TEST_F(Invitation, AnInvitationWhoseRoomIsGoneSaysSo) {
-    auto bea = Game({"--mode", "Classic", "--seats", "2", "--name", "Bea", "--seed", "2", "--accept-invitation"});
+    const auto ghost = MakeGuest("Ghost");
+    auto bea = Game({"--mode", "Classic", "--seats", "2", "--name", "Bea", "--seed", "2", "--accept-invitation",
+                     "--friend", ghost.playerId + "=Ghost"});
     ASSERT_TRUE(bea->WaitFor("waiting for an invitation", 20)) << bea->Output();
     const std::string beaId = LineAfter(bea->Output(), "chat online as ");
-    // An invitation to a room nobody has (any more), from a stock XMPP client.
-    const auto sent = testing_support::RunProgram(
-        "/usr/bin/python3", {CROSSRACE_SEND_CHAT_MESSAGE, web_->address(), "127.0.0.1", std::to_string(chatPort_),
-                             "crossrace", beaId, "INVITE_TO_PLAY_PRIVATE;999999;0;Ghost"});
+    // From a stock XMPP client: first a stranger's invitation, which is not
+    // taken, then a friend's to a room nobody has (any more).
+    auto send = [&](const std::string& text, std::vector<std::string> account) {
+        std::vector<std::string> args{CROSSRACE_SEND_CHAT_MESSAGE,
+                                      web_->address(),
+                                      "127.0.0.1",
+                                      std::to_string(chatPort_),
+                                      "crossrace",
+                                      beaId,
+                                      text};
+        args.insert(args.end(), account.begin(), account.end());
+        return testing_support::RunProgram("/usr/bin/python3", args);
+    };
+    const auto stranger = send("INVITE_TO_PLAY_PRIVATE;888888;0;Ghost", {});
+    ASSERT_EQ(stranger.status, 0) << stranger.out << stranger.err;
+    const auto sent = send("INVITE_TO_PLAY_PRIVATE;999999;0;Anybody", {ghost.playerId, ghost.token});
     ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
-    ASSERT_TRUE(bea->WaitFor("accepted the invitation of Ghost", 20)) << bea->Output();
-    EXPECT_EQ(bea->Wait(60), 1) << bea->Output();
-    EXPECT_NE(bea->Output().find("crossrace: no private room has the code 999999"), std::string::npos)
+    ASSERT_TRUE(bea->WaitFor("accepted the invitation of Ghost (" + ghost.playerId + ") to room 999999", 20))
         << bea->Output();
+    EXPECT_EQ(bea->Wait(60), 1) << bea->Output();
+    EXPECT_NE(bea->Output().find("crossrace: no private room has the code 999999"), std::string::npos) << bea->Output();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-"""Signs in to the chat server as a new guest of crossrace-web with a stock
-XMPP client (slixmpp), sends one chat message and leaves.
-usage: send_chat_message.py WEB_URL CHAT_HOST CHAT_PORT DOMAIN TO_PLAYER_ID TEXT"""
+"""Signs in to the chat server with a stock XMPP client (slixmpp), as the
+given player or else as a new guest of crossrace-web, sends one chat message
+and leaves.
+usage: send_chat_message.py WEB_URL CHAT_HOST CHAT_PORT DOMAIN TO_PLAYER_ID TEXT [PLAYER_ID TOKEN]"""
 import asyncio
 import json
 import sys
@@ -32,7 +33,7 @@ class Sender(slixmpp.ClientXMPP):
 
 def main():
     web_url, host, port, domain, to, text = sys.argv[1:7]
-    account = guest(web_url)
+    account = {"player_id": sys.argv[7], "token": sys.argv[8]} if len(sys.argv) > 8 else guest(web_url)
     client = Sender(account["player_id"] + "@" + domain, account["token"], to + "@" + domain, text)
     client["feature_mechanisms"].unencrypted_plain = True
     client.enable_plaintext = True

@@ -44,6 +44,11 @@ struct Chat : ::testing::Test {
         engine.Step(0.016);
     }
     FakeChatClient& Client() { return *script->last(); }
+    // kFriend played with this player as "Ann".
+    void Befriend() {
+        FriendList::Add({kFriend}, kMe);
+        FriendList::SetName(kFriend, "Ann");
+    }
     void Online() {
         SignIn();
         Client().ServerConnects();
@@ -106,7 +111,9 @@ TEST_F(Chat, InvitationsAreTakenOnlyWhenWellFormedFromSomebodyElse) {
         {kFriend, "INVITE_TO_PLAY_PRIVATE;042137;1000000001;Ann", false, 0},
         {kFriend, "INVITE_TO_PLAY_PRIVATE;042137;99999999999999999999;Ann", false, 0},
         {kFriend, "hello there", false, 0},
+        {"p300000000000003", "INVITE_TO_PLAY_PRIVATE;042137;250;Ann", false, 0},  // not a friend
     };
+    Befriend();
     Online();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sender) + " " + c.text);
@@ -119,17 +126,18 @@ TEST_F(Chat, InvitationsAreTakenOnlyWhenWellFormedFromSomebodyElse) {
         if (c.taken) {
             EXPECT_EQ(GameManager::Instance().InvitationId, c.sender);
         }
-        const bool malformed = std::string(c.sender) != kMe && !c.taken && std::string(c.text).find(';') != std::string::npos;
+        const bool malformed =
+            std::string(c.sender) != kMe && !c.taken && std::string(c.text).find(';') != std::string::npos;
         EXPECT_EQ(log.CountPrefix(std::string("Invitation from ") + c.sender + " ignored"), malformed ? 1 : 0);
     }
 }
 
 TEST_F(Chat, APendingInvitationStaysUntilAcceptedDeclinedOrWithdrawnByItsSender) {
+    Befriend();
     Online();
     Client().Deliver(kFriend, "INVITE_TO_PLAY_PRIVATE;042137;250;Ann");
     ASSERT_TRUE(chat->PendingInvitation());
     EXPECT_EQ(chat->PendingInvitation()->roomCode, "042137");
-    EXPECT_EQ(chat->PendingInvitation()->senderName, "Ann");
 
     Client().Deliver(kFriend, "see you");
     Client().Deliver("p300000000000003", "INVITATION_WITHDRAWN;042137");
@@ -145,6 +153,35 @@ TEST_F(Chat, APendingInvitationStaysUntilAcceptedDeclinedOrWithdrawnByItsSender)
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->roomCode, "555555");
     EXPECT_FALSE(chat->PendingInvitation());
+}
+
+TEST_F(Chat, AnInvitationNamesItsSenderAsThisPlayerKnowsThemWhateverTheTextSays) {
+    Befriend();
+    FriendList::Add({"p300000000000003"}, kMe);  // a friend whose name never came
+    Online();
+    Client().Deliver(kFriend, "INVITE_TO_PLAY_PRIVATE;042137;250;The Admin");
+    ASSERT_TRUE(chat->PendingInvitation());
+    EXPECT_EQ(chat->PendingInvitation()->senderName, "Ann");
+    chat->DeclineInvitation();
+    Client().Deliver("p300000000000003", "INVITE_TO_PLAY_PRIVATE;042137;250;Ann");
+    ASSERT_TRUE(chat->PendingInvitation());
+    EXPECT_EQ(chat->PendingInvitation()->senderName, "p300000000000003");
+}
+
+TEST_F(Chat, ALoginTheServiceCouldNotCheckIsTriedAgainWithBackOff) {
+    SignIn();
+    std::vector<double> waits;
+    for (int i = 0; i < 3; ++i) {
+        Client().ServerDrops(ChatDisconnectCause::AuthenticationUnavailable);
+        EXPECT_FALSE(chat->LoginRefused());
+        waits.push_back(WaitForReconnect());
+    }
+    EXPECT_LT(waits[0], waits[1]);
+    EXPECT_LT(waits[1], waits[2]);
+    EXPECT_EQ(script->connects.back().Token, "token-1");
+    Client().ServerConnects();
+    Client().ServerSubscribes();
+    EXPECT_TRUE(chat->IsOnline());
 }
 
 TEST_F(Chat, StatusUpdatesReplaceAKnownUserInPlaceAndAppendANewOne) {

@@ -51,6 +51,8 @@ struct InvitationScreen : ::testing::Test {
     }
     void TearDown() override { ChatManager::MakeClient = nullptr; }
     void Invite() {
+        FriendList::Add({kAnn}, kMe);
+        FriendList::SetName(kAnn, "Ann");
         script->last()->Deliver(kAnn, "INVITE_TO_PLAY_PRIVATE;042137;250;Ann");
         driver.Frame();
     }

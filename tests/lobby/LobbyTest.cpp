@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "DelayProxy.h"
 #include "RelayHarness.h"
 #include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
@@ -134,15 +135,27 @@ struct Lobby : ::testing::Test {
     TempGameManager& Temp() { return *TempGameManager::instance; }
     std::string Message() { return driver.IsShown("LobbyMessage") ? driver.TextOf("LobbyMessage/Panel/Text") : ""; }
 
+    // What the lobby searches for with `seats` Classic seats at a stake of 10.
+    static engine::room::Table PublicSearch(int seats) {
+        return {{"SelectedMode", std::string("Classic")},
+                {"NumberOfPlayers", std::to_string(seats)},
+                {"BetAmount", std::string("10")},
+                {"tournament_id", std::string("0")},
+                {"room_no", std::string("")}};
+    }
     // A raw client in the public room that the lobby made for `seats`, stake 10.
     TestClient& JoinPublic(const std::string& name, int seats) {
         TestClient& c = relay.Player(name);
-        c.Send(wire::JoinRandomRoom{{{"SelectedMode", std::string("Classic")},
-                                     {"NumberOfPlayers", std::to_string(seats)},
-                                     {"BetAmount", std::string("10")},
-                                     {"tournament_id", std::string("0")},
-                                     {"room_no", std::string("")}},
-                                    0});
+        c.Send(wire::JoinRandomRoom{PublicSearch(seats), 0});
+        EXPECT_TRUE(relay.Expect<wire::JoinedRoom>(c).has_value()) << name;
+        return c;
+    }
+    // A raw client that searches as the lobby does, making the room if none is there.
+    TestClient& JoinOrCreatePublic(const std::string& name, int seats) {
+        TestClient& c = relay.Player(name);
+        wire::RoomOptions options{seats, PublicSearch(seats), {}, true, true, true};
+        for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+        c.Send(wire::JoinOrCreateRoom{PublicSearch(seats), options});
         EXPECT_TRUE(relay.Expect<wire::JoinedRoom>(c).has_value()) << name;
         return c;
     }
@@ -474,8 +487,8 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
     relay.Create(c, "222222", two);
     c.Send(wire::SetRoomFlags{false, true});
     EnterLobby(true);
-    ASSERT_TRUE(Until([&] { return Controller()->_roomInfos.size() >= 2; }));
     Settle(0.3);
+    EXPECT_TRUE(Controller()->_roomInfos.empty()) << "private rooms are never listed";
     struct Case {
         const char* code;
         const char* says;
@@ -491,7 +504,7 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
         driver.Get<engine::InputField>("CodeField")->SetText("");
         driver.Type("CodeField", k.code);
         driver.Click("JoinButton");
-        Settle(0.2);
+        ASSERT_TRUE(Until([&] { return !Message().empty(); }));
         EXPECT_NE(Message().find(k.says), std::string::npos) << Message();
         EXPECT_FALSE(room.InRoom());
         driver.Click("OkButton");
@@ -596,4 +609,120 @@ TEST_F(Lobby, WithoutAnAccountTheLobbySaysToSignIn) {
     EXPECT_TRUE(driver.IsShown("Loading"));
     EXPECT_EQ(driver.TextOf("LoadingText"), crossrace::TempConnectionManager::kSignInText);
     EXPECT_FALSE(room.IsConnected());
+}
+
+// The lobby and another player pick the same public match in the same frame:
+// one room for both, as the relay decides join or create in one step.
+TEST_F(Lobby, TwoWhoSearchAtTheSameMomentMeetInOneRoom) {
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    TestClient& bob = relay.Player("Bob");
+    wire::RoomOptions options{2, PublicSearch(2), {}, true, true, true};
+    for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+    bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }));
+    EXPECT_EQ(bob.Take<wire::JoinedRoom>()->room.name, room.CurrentRoom().name);
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+    EXPECT_EQ(relay.relay->RoomCount(), 1u);
+}
+
+// An account that made too many rooms lately is not told to give up: the
+// lobby asks again each second and takes the room another player makes.
+TEST_F(Lobby, ASearchRefusedForTooManyRoomsIsAskedAgainUntilARoomComes) {
+    TestClient& earlier = relay.Connect("token-me");  // Meg on another device, a minute ago
+    for (int i = 0; i < int(wire::kRoomCreationsPerMinute); ++i) {
+        earlier.Send(wire::JoinOrCreateRoom{{{"room_no", std::to_string(i)}},
+                                            {2, {{"room_no", std::to_string(i)}}, {"room_no"}, true, true, true}});
+        ASSERT_TRUE(relay.Expect<wire::JoinedRoom>(earlier));
+        earlier.Send(wire::LeaveRoom{false});
+        ASSERT_TRUE(relay.Expect<wire::LeftRoom>(earlier));
+    }
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return log.Count("Join Random Failed " + std::string(wire::JoinErrorText(
+                                                                       wire::JoinError::TooManyRooms))) >= 2; }));
+    EXPECT_FALSE(room.InRoom());
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    EXPECT_EQ(Message(), "");
+    TestClient& bob = JoinOrCreatePublic("Bob", 2);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    EXPECT_EQ(room.PlayerList().size(), 2u);
+    EXPECT_TRUE(relay.Expect<wire::PlayerEntered>(bob));
+}
+
+// Private rooms are not in the list: the code goes to the relay, and the stake
+// comes from the room once in; one the balance cannot cover is left again.
+TEST_F(Lobby, JoiningByCodeTakesTheRoomsStakeAndLeavesOneTheBalanceCannotCover) {
+    struct Case {
+        long long balance;
+        bool stays;
+    };
+    for (auto k : {Case{1000, true}, Case{5, false}}) {
+        SCOPED_TRACE(k.balance);
+        balance = k.balance;
+        OpenAnnsPrivateRoom(k.stays ? "246810" : "135790");
+        EnterLobby(true);
+        EXPECT_TRUE(room.RoomList().empty());
+        driver.Type("CodeField", k.stays ? "246810" : "135790");
+        driver.Click("JoinButton");
+        if (k.stays) {
+            ASSERT_TRUE(Until([&] { return room.InRoom() && driver.IsShown("PrivateRoom"); }));
+            EXPECT_EQ(Temp().betAmount, 10.0f);
+            EXPECT_EQ(Message(), "");
+        } else {
+            ASSERT_TRUE(Until([&] { return !Message().empty(); }));
+            EXPECT_NE(Message().find("does not cover this room's stake of 10"), std::string::npos) << Message();
+            ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+        }
+        room.Reset();
+    }
+}
+
+// A second search before the relay's answer to the first (a slow link) is
+// refused as the first has a room: that room stands.
+TEST_F(Lobby, AStakeClickedTwiceBeforeTheAnswerKeepsTheFirstSearchsRoom) {
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    // The tile is covered once the waiting room shows: straight to the handler.
+    Controller()->OnClick_BetAmount(10);
+    Controller()->OnClick_BetAmount(10);
+    ASSERT_TRUE(Until([&] { return log.Count("Join Random Failed " + std::string(wire::JoinErrorText(
+                                                                       wire::JoinError::AlreadyInRoom))) > 0; }));
+    driver.Frame();
+    EXPECT_TRUE(room.InRoom());
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    JoinOrCreatePublic("Bob", 2);
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+}
+
+// Over a link of 150-250 ms round trips whose datagrams overtake each other,
+// the lobby and a player who search at the same moment still meet, and the
+// full room loads the match.
+TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
+    relay_test::DelayProxy slow(relay.port, 0.1, 0.025);
+    engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey,
+                                   "127.0.0.1:" + std::to_string(slow.port()));
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    TestClient& bob = relay.Player("Bob");
+    wire::RoomOptions options{2, PublicSearch(2), {}, true, true, true};
+    for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+    bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }, 10));
+    auto joined = bob.Take<wire::JoinedRoom>();
+    EXPECT_EQ(joined->room.name, room.CurrentRoom().name);
+    // Whoever made the room closes it once full, as a lobby does.
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }, 10));
+    if (joined->room.actor == joined->room.master) bob.Send(wire::SetRoomFlags{false, false});
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    EXPECT_EQ(Temp().playersInfo.size(), 2u);
+    EXPECT_EQ(relay.relay->RoomCount(), 1u);
 }

@@ -25,13 +25,14 @@ local function valid_token(token)
 		and not token:find("[%c%s]");
 end
 
--- Asks crossrace-web whose token this is; nil and a reason when it cannot tell.
+-- Asks crossrace-web whose token this is: the owner, or nil, a reason and
+-- whether crossrace-web could not answer (then the token may be good).
 local function token_owner(token)
 	if not async.ready() then
 		return nil, "not in an async context";
 	end
 	local wait, done = async.waiter();
-	local owner, reason;
+	local owner, reason, unavailable;
 	local finished = false;
 	local function finish()
 		if finished then return; end
@@ -49,39 +50,46 @@ local function token_owner(token)
 			if type(data) == "table" and type(data.player_id) == "string" then
 				owner = data.player_id;
 			else
-				reason = "malformed reply";
+				reason, unavailable = "malformed reply", true;
 			end
 		elseif code == 401 then
 			reason = "token refused";
 		else
-			reason = "token check failed (" .. tostring(code) .. ")";
+			-- Unreachable, failing or confused: the token may well be good.
+			reason, unavailable = "token check failed (" .. tostring(code) .. ")", true;
 		end
 		finish();
 	end);
 	module:add_timer(check_timeout, function()
 		if not finished then
-			reason = "token check timed out";
+			reason, unavailable = "token check timed out", true;
 			finish();
 		end
 	end);
 	wait();
-	return owner, reason;
+	return owner, reason, unavailable;
 end
 
-function provider.test_password(username, password)
+-- true; or nil, a reason and whether it was crossrace-web that could not answer.
+local function check(username, password)
 	if not valid_player_id(username) or not valid_token(password) then
 		return nil, "Invalid credentials";
 	end
-	local owner, reason = token_owner(password);
+	local owner, reason, unavailable = token_owner(password);
 	if owner == nil then
 		module:log("info", "login refused for %s: %s", username, reason);
-		return nil, "Invalid credentials";
+		return nil, unavailable and "The sign-in cannot be checked now" or "Invalid credentials", unavailable;
 	end
 	if owner ~= username then
 		module:log("info", "login refused for %s: the token belongs to another player", username);
 		return nil, "Invalid credentials";
 	end
 	return true;
+end
+
+function provider.test_password(username, password)
+	local ok, why = check(username, password);
+	return ok, why;
 end
 
 -- Accounts are crossrace-web's; this server never knows a password.
@@ -96,12 +104,30 @@ function provider.user_exists(username)
 	return valid_player_id(username);
 end
 
+-- A sign-in crossrace-web could not check fails with temporary-auth-failure,
+-- so that the client tries again later; a refused one with not-authorized.
+local function tell_unavailable(handler)
+	local process, clone = handler.process, handler.clean_clone;
+	function handler:process(message)
+		self.check_unavailable = nil;
+		local status, condition, text = process(self, message);
+		if status == "failure" and self.check_unavailable then
+			return "failure", "temporary-auth-failure", "The sign-in cannot be checked now; try again later";
+		end
+		return status, condition, text;
+	end
+	function handler:clean_clone() return tell_unavailable(clone(self)); end
+	return handler;
+end
+
 function provider.get_sasl_handler()
-	return new_sasl(module.host, {
-		plain_test = function(_, username, password)
-			return provider.test_password(username, password), true;
+	return tell_unavailable(new_sasl(module.host, {
+		plain_test = function(sasl, username, password)
+			local ok, _, unavailable = check(username, password);
+			sasl.check_unavailable = unavailable;
+			return ok, true;
 		end;
-	});
+	}));
 end
 
 module:provides("auth", provider);

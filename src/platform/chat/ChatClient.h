@@ -18,10 +18,11 @@ inline constexpr int DND = 4;
 // Why the client is (or was last) disconnected.
 enum class ChatDisconnectCause {
     None,
-    ServerUnreachable,     // no connection could be made
-    AuthenticationFailed,  // the service refused the user id and token
-    ConnectionLost,        // the connection broke or the server closed it
-    ClientDisconnect,      // Disconnect() was called
+    ServerUnreachable,          // no connection could be made
+    AuthenticationFailed,       // the service refused the user id and token
+    AuthenticationUnavailable,  // the service could not check them now: try again later
+    ConnectionLost,             // the connection broke or the server closed it
+    ClientDisconnect,           // Disconnect() was called
 };
 
 // Who the client signs in as: the user id names the player on the service;

@@ -16,8 +16,7 @@ engine::LazyLibrary& Strophe() {
     return library;
 }
 
-#define CROSSRACE_XMPP(name) \
-    static const auto real = Strophe().Function<decltype(&::name)>(#name)
+#define CROSSRACE_XMPP(name) static const auto real = Strophe().Function<decltype(&::name)>(#name)
 
 }  // namespace
 
@@ -54,7 +53,8 @@ void xmpp_conn_set_pass(xmpp_conn_t* conn, const char* pass) {
     if (real) real(conn, pass);
 }
 
-int xmpp_connect_client(xmpp_conn_t* conn, const char* altdomain, unsigned short altport, xmpp_conn_handler callback, void* userdata) {
+int xmpp_connect_client(xmpp_conn_t* conn, const char* altdomain, unsigned short altport, xmpp_conn_handler callback,
+                        void* userdata) {
     CROSSRACE_XMPP(xmpp_connect_client);
     return real ? real(conn, altdomain, altport, callback, userdata) : XMPP_EINT;
 }
@@ -79,9 +79,15 @@ void xmpp_free(const xmpp_ctx_t* ctx, void* p) {
     if (real) real(ctx, p);
 }
 
-void xmpp_handler_add(xmpp_conn_t* conn, xmpp_handler handler, const char* ns, const char* name, const char* type, void* userdata) {
+void xmpp_handler_add(xmpp_conn_t* conn, xmpp_handler handler, const char* ns, const char* name, const char* type,
+                      void* userdata) {
     CROSSRACE_XMPP(xmpp_handler_add);
     if (real) real(conn, handler, ns, name, type, userdata);
+}
+
+void xmpp_id_handler_add(xmpp_conn_t* conn, xmpp_handler handler, const char* id, void* userdata) {
+    CROSSRACE_XMPP(xmpp_id_handler_add);
+    if (real) real(conn, handler, id, userdata);
 }
 
 void xmpp_initialize() {
@@ -127,6 +133,21 @@ int xmpp_stanza_add_child(xmpp_stanza_t* stanza, xmpp_stanza_t* child) {
 xmpp_stanza_t* xmpp_stanza_get_child_by_name(xmpp_stanza_t* stanza, const char* name) {
     CROSSRACE_XMPP(xmpp_stanza_get_child_by_name);
     return real ? real(stanza, name) : nullptr;
+}
+
+xmpp_stanza_t* xmpp_stanza_get_next(xmpp_stanza_t* stanza) {
+    CROSSRACE_XMPP(xmpp_stanza_get_next);
+    return real ? real(stanza) : nullptr;
+}
+
+const char* xmpp_stanza_get_attribute(xmpp_stanza_t* stanza, const char* name) {
+    CROSSRACE_XMPP(xmpp_stanza_get_attribute);
+    return real ? real(stanza, name) : nullptr;
+}
+
+const char* xmpp_stanza_get_name(xmpp_stanza_t* stanza) {
+    CROSSRACE_XMPP(xmpp_stanza_get_name);
+    return real ? real(stanza) : nullptr;
 }
 
 xmpp_stanza_t* xmpp_stanza_get_child_by_ns(xmpp_stanza_t* stanza, const char* ns) {

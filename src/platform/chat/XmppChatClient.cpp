@@ -5,9 +5,12 @@
 #include <strophe.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +27,20 @@ constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 // A message longer than this is not ours to read.
 constexpr std::size_t kMaxMessage = 4096;
+// The server answers subscription requests past its budget (30 at once,
+// then one every 2 s) with an error: friends are asked for in step with it,
+// each friend being two requests.
+constexpr std::size_t kFriendsAtOnce = 10;
+constexpr auto kFriendEvery = std::chrono::seconds(5);
+
+// Each connection signs in on a resource of its own, so that the player's
+// second device never pushes the first off.
+std::string NewResource() {
+    std::random_device random;
+    char text[16];
+    std::snprintf(text, sizeof text, "game-%08x", static_cast<unsigned>(random()));
+    return text;
+}
 
 std::once_flag* InitFlag() {
     static std::once_flag flag;
@@ -92,10 +109,11 @@ public:
         conn_ = xmpp_conn_new(ctx_);
         // Loopback only: the server offers no TLS and takes PLAIN in the clear.
         xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
-        const std::string jid = userId_ + "@" + domain_ + "/game";
+        const std::string jid = userId_ + "@" + domain_ + "/" + NewResource();
         xmpp_conn_set_jid(conn_, jid.c_str());
         xmpp_conn_set_pass(conn_, auth.Token.c_str());
         authFailed_ = false;
+        authUnavailable_ = false;
         connected_ = false;
         cause_ = ChatDisconnectCause::None;
         if (xmpp_connect_client(conn_, host.c_str(), port, &XmppChatClient::OnConnection, this) != XMPP_EOK) {
@@ -109,6 +127,7 @@ public:
 
     void Service() override {
         if (conn_) xmpp_run_once(ctx_, 0);
+        if (connected_ && rosterKnown_) AskFriends();
         // Notifications leave the library's callbacks first, so a listener may
         // drop or replace this client while it handles one.
         while (!pending_.empty()) {
@@ -178,16 +197,10 @@ public:
     }
 
     bool AddFriends(const std::vector<std::string>& userIds) override {
-        for (const auto& id : userIds) friends_.insert(id);
-        if (!connected_) return false;
         for (const auto& id : userIds) {
-            // Ask to see theirs and let them see ours (a pre-approval when
-            // they have not asked yet).
-            SendPresence(id, "subscribe");
-            SendPresence(id, "subscribed");
-            requests_.erase(id);
+            if (friends_.insert(id).second && !asked_friends_.count(id)) toAsk_.push_back(id);
         }
-        return true;
+        return connected_;
     }
 
 private:
@@ -213,6 +226,29 @@ private:
         xmpp_stanza_release(presence);
     }
 
+    // Asks the friends the roster does not show as asked yet: to see theirs
+    // and to let them see ours (a pre-approval when they have not asked).
+    void AskFriends() {
+        const auto now = std::chrono::steady_clock::now();
+        while (!toAsk_.empty() && (burst_ > 0 || now >= nextAsk_)) {
+            const std::string id = toAsk_.front();
+            toAsk_.erase(toAsk_.begin());
+            if (!asked_friends_.insert(id).second) continue;
+            requests_.erase(id);
+            const auto known = roster_.find(id);
+            const std::string subscription = known == roster_.end() ? "" : known->second;
+            const bool ask = subscription != "to" && subscription != "both" && subscription != "asked";
+            const bool approve = subscription != "from" && subscription != "both";
+            if (!ask && !approve) continue;  // nothing to ask: no share of the budget
+            if (ask) SendPresence(id, "subscribe");
+            if (approve) SendPresence(id, "subscribed");
+            if (burst_ > 0)
+                --burst_;
+            else
+                nextAsk_ = now + kFriendEvery;
+        }
+    }
+
     void Release() {
         if (conn_) {
             xmpp_conn_t* conn = conn_;
@@ -220,6 +256,11 @@ private:
             xmpp_conn_release(conn);
         }
         connected_ = false;
+        rosterKnown_ = false;
+        roster_.clear();
+        asked_friends_.clear();
+        toAsk_.assign(friends_.begin(), friends_.end());
+        burst_ = kFriendsAtOnce;
         available_.clear();
         asked_.clear();
         answers_.clear();
@@ -228,9 +269,9 @@ private:
     static void OnLog(void* userdata, xmpp_log_level_t level, const char* area, const char* msg) {
         auto* self = static_cast<XmppChatClient*>(userdata);
         const std::string text = msg ? msg : "";
-        if (text.find("auth failed") != std::string::npos ||
-            text.find("Cannot authenticate") != std::string::npos)
+        if (text.find("auth failed") != std::string::npos || text.find("Cannot authenticate") != std::string::npos)
             self->authFailed_ = true;
+        if (text.find("temporary-auth-failure") != std::string::npos) self->authUnavailable_ = true;
         if (level >= XMPP_LEVEL_ERROR) Log::Info(std::string("chat: ") + (area ? area : "") + ": " + text);
     }
 
@@ -242,6 +283,7 @@ private:
             self->connected_ = true;
             xmpp_handler_add(conn, &XmppChatClient::OnMessage, nullptr, "message", nullptr, self);
             xmpp_handler_add(conn, &XmppChatClient::OnPresence, nullptr, "presence", nullptr, self);
+            xmpp_id_handler_add(conn, &XmppChatClient::OnRoster, "roster1", self);
             // Ask for the roster, so the server sends the friends' presence.
             xmpp_stanza_t* iq = xmpp_iq_new(self->ctx_, "get", "roster1");
             xmpp_stanza_t* query = xmpp_stanza_new(self->ctx_);
@@ -261,13 +303,37 @@ private:
             self->userDisconnect_ = false;
             return;
         }
-        if (self->authFailed_ || (streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED))
+        if (self->authUnavailable_)
+            self->cause_ = ChatDisconnectCause::AuthenticationUnavailable;
+        else if (self->authFailed_ || (streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED))
             self->cause_ = ChatDisconnectCause::AuthenticationFailed;
         else if (wasConnected)
             self->cause_ = ChatDisconnectCause::ConnectionLost;
         else
             self->cause_ = error ? ChatDisconnectCause::ServerUnreachable : ChatDisconnectCause::ConnectionLost;
         self->pending_.push_back([self] { self->listener_.OnDisconnected(); });
+    }
+
+    // What the server holds of each contact: "both", "to", "from", "asked"
+    // (a request of ours waits for an answer) or "".
+    static int OnRoster(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+        auto* self = static_cast<XmppChatClient*>(userdata);
+        xmpp_stanza_t* query = xmpp_stanza_get_child_by_name(stanza, "query");
+        for (xmpp_stanza_t* item = query ? xmpp_stanza_get_children(query) : nullptr; item;
+             item = xmpp_stanza_get_next(item)) {
+            const char* name = xmpp_stanza_get_name(item);
+            if (!name || std::string(name) != "item") continue;
+            const Jid contact = SplitJid(xmpp_stanza_get_attribute(item, "jid"));
+            if (contact.domain != self->domain_ || contact.node.empty()) continue;
+            const char* subscription = xmpp_stanza_get_attribute(item, "subscription");
+            const char* ask = xmpp_stanza_get_attribute(item, "ask");
+            std::string state = subscription ? subscription : "";
+            if (state != "to" && state != "both" && ask && std::string(ask) == "subscribe")
+                state = state == "from" ? "both" : "asked";
+            self->roster_[contact.node] = state;
+        }
+        self->rosterKnown_ = true;
+        return 0;
     }
 
     static int OnMessage(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
@@ -285,9 +351,8 @@ private:
         std::string message = text;
         xmpp_free(self->ctx_, text);
         if (message.size() > kMaxMessage) return 1;
-        self->pending_.push_back([self, sender = from.node, message] {
-            self->listener_.OnPrivateMessage(sender, message, "");
-        });
+        self->pending_.push_back(
+            [self, sender = from.node, message] { self->listener_.OnPrivateMessage(sender, message, ""); });
         return 1;
     }
 
@@ -318,9 +383,8 @@ private:
             resources[from.resource] = StatusOf(stanza);
         const int after = resources.empty() ? ChatUserStatus::Offline : resources.begin()->second;
         if (after == before && type != "") return 1;
-        self->pending_.push_back([self, user = from.node, after] {
-            self->listener_.OnStatusUpdate(user, after, false, "");
-        });
+        self->pending_.push_back(
+            [self, user = from.node, after] { self->listener_.OnStatusUpdate(user, after, false, ""); });
         return 1;
     }
 
@@ -354,12 +418,19 @@ private:
     std::string domain_, userId_;
     bool connected_ = false;
     bool authFailed_ = false;
+    bool authUnavailable_ = false;
+    bool rosterKnown_ = false;
     bool userDisconnect_ = false;
     ChatDisconnectCause cause_ = ChatDisconnectCause::None;
     std::vector<std::string> asked_;
     std::vector<int> answers_;
     std::set<std::string> friends_;
     std::set<std::string> requests_;
+    std::map<std::string, std::string> roster_;
+    std::set<std::string> asked_friends_;  // asked on this connection
+    std::vector<std::string> toAsk_;
+    std::size_t burst_ = kFriendsAtOnce;
+    std::chrono::steady_clock::time_point nextAsk_{};
     std::map<std::string, std::map<std::string, int>> available_;
     std::vector<std::function<void()>> pending_;
 };

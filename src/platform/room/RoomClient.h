@@ -88,7 +88,8 @@ public:
     // ---- Lobby -------------------------------------------------------------
     void JoinLobby();
     bool InLobby() const { return inLobby_; }
-    // The lobby's rooms as last delivered: open or closed, visible ones only.
+    // The lobby's rooms as last delivered: open or closed, visible ones only,
+    // never a private room (one made with a name).
     const std::vector<RoomInfo>& RoomList() const { return roomList_; }
 
     // ---- Rooms -------------------------------------------------------------
@@ -97,6 +98,13 @@ public:
     // A room whose lobby-listed properties equal these exactly (texts as texts),
     // open, visible and not full; maxPlayers 0 asks nothing of its size.
     bool JoinRandomRoom(const Table& expectedProperties, int maxPlayers);
+    // The same search, but the service creates the room with `options` when
+    // none matches, in the one step, so two players who search at the same
+    // moment meet. The options' properties must hold the expected ones, listed
+    // in the lobby; maxPlayers is asked of the room found. A failure comes as
+    // onJoinRandomFailed (TooManyRooms, BadOptions). onCreatedRoom comes only
+    // for a room this device made.
+    bool JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options);
     // Creates a room (and joins it); an empty name lets the service name it.
     // In offline mode: makes a room on this device with the local player in it.
     bool CreateRoom(const std::string& name, const RoomOptions& options);
@@ -192,6 +200,7 @@ private:
     bool inRoom_ = false;
     bool inLobby_ = false;
     bool creating_ = false;
+    bool joinOrCreating_ = false;
     double offlineSince_ = 0;
     int localActor_ = 0;
     int masterActor_ = 0;  // 0: unknown, the lowest active actor counts

@@ -63,6 +63,7 @@ TEST(WireCodec, EveryClientMessageRoundTrips) {
         RaiseEvent{19, std::nullopt},
         RaiseEvent{255, Table{}},
         TimeRequest{42.25},
+        JoinOrCreateRoom{{{"BetAmount", std::string("10")}}, options},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);

@@ -67,6 +67,16 @@ void PackPlayer(Packer& p, const PlayerInfo& pl) {
     PackText(p, pl.nickName);
 }
 
+void PackOptions(Packer& p, const RoomOptions& o) {
+    p.pack_array(6);
+    p.pack_int32(o.maxPlayers);
+    PackTable(p, o.properties);
+    PackTexts(p, o.lobbyKeys);
+    PackBool(p, o.publishUserId);
+    PackBool(p, o.open);
+    PackBool(p, o.visible);
+}
+
 // Each message packs its fields after the code; Fields<T> says how many.
 struct FieldPacker {
     Packer& p;
@@ -82,13 +92,7 @@ struct FieldPacker {
     }
     void operator()(const CreateRoom& m) {
         PackText(p, m.name);
-        p.pack_array(6);
-        p.pack_int32(m.options.maxPlayers);
-        PackTable(p, m.options.properties);
-        PackTexts(p, m.options.lobbyKeys);
-        PackBool(p, m.options.publishUserId);
-        PackBool(p, m.options.open);
-        PackBool(p, m.options.visible);
+        PackOptions(p, m.options);
     }
     void operator()(const JoinRoom& m) { PackText(p, m.name); }
     void operator()(const LeaveRoom& m) { PackBool(p, m.becomeInactive); }
@@ -102,6 +106,10 @@ struct FieldPacker {
         PackContent(p, m.content);
     }
     void operator()(const TimeRequest& m) { p.pack_double(m.clientTime); }
+    void operator()(const JoinOrCreateRoom& m) {
+        PackTable(p, m.expected);
+        PackOptions(p, m.options);
+    }
 
     void operator()(const Welcome& m) {
         PackText(p, m.userId);
@@ -191,6 +199,7 @@ template <> constexpr std::uint32_t kFields<SetProperties> = 1;
 template <> constexpr std::uint32_t kFields<SetRoomFlags> = 2;
 template <> constexpr std::uint32_t kFields<RaiseEvent> = 2;
 template <> constexpr std::uint32_t kFields<TimeRequest> = 1;
+template <> constexpr std::uint32_t kFields<JoinOrCreateRoom> = 2;
 template <> constexpr std::uint32_t kFields<Welcome> = 5;
 template <> constexpr std::uint32_t kFields<Refused> = 2;
 template <> constexpr std::uint32_t kFields<RoomListUpdate> = 1;
@@ -217,6 +226,7 @@ template <> constexpr Code kCode<SetProperties> = Code::SetProperties;
 template <> constexpr Code kCode<SetRoomFlags> = Code::SetRoomFlags;
 template <> constexpr Code kCode<RaiseEvent> = Code::RaiseEvent;
 template <> constexpr Code kCode<TimeRequest> = Code::TimeRequest;
+template <> constexpr Code kCode<JoinOrCreateRoom> = Code::JoinOrCreateRoom;
 template <> constexpr Code kCode<Welcome> = Code::Welcome;
 template <> constexpr Code kCode<Refused> = Code::Refused;
 template <> constexpr Code kCode<LobbyJoined> = Code::LobbyJoined;
@@ -341,6 +351,18 @@ struct Reader {
         pl.nickName = Text(a[2], kMaxIdBytes);
         return pl;
     }
+    RoomOptions Options(const object& o) {
+        RoomOptions out;
+        const object* a = Array(o, 6);
+        if (!a) return out;
+        out.maxPlayers = Int32(a[0]);
+        out.properties = ReadTable(a[1]);
+        out.lobbyKeys = Texts(a[2], kMaxLobbyKeys, kMaxKeyBytes);
+        out.publishUserId = Bool(a[3]);
+        out.open = Bool(a[4]);
+        out.visible = Bool(a[5]);
+        return out;
+    }
 };
 
 // Reads the fields f[0..] of a message of type T.
@@ -360,14 +382,7 @@ struct FieldReader {
     }
     void operator()(CreateRoom& m) {
         m.name = r.Text(f[0], kMaxRoomNameBytes);
-        const object* o = r.Array(f[1], 6);
-        if (!o) return;
-        m.options.maxPlayers = r.Int32(o[0]);
-        m.options.properties = r.ReadTable(o[1]);
-        m.options.lobbyKeys = r.Texts(o[2], kMaxLobbyKeys, kMaxKeyBytes);
-        m.options.publishUserId = r.Bool(o[3]);
-        m.options.open = r.Bool(o[4]);
-        m.options.visible = r.Bool(o[5]);
+        m.options = r.Options(f[1]);
     }
     void operator()(JoinRoom& m) { m.name = r.Text(f[0], kMaxRoomNameBytes, 1); }
     void operator()(LeaveRoom& m) { m.becomeInactive = r.Bool(f[0]); }
@@ -381,6 +396,10 @@ struct FieldReader {
         m.content = r.Content(f[1]);
     }
     void operator()(TimeRequest& m) { m.clientTime = r.Float(f[0]); }
+    void operator()(JoinOrCreateRoom& m) {
+        m.expected = r.ReadTable(f[0]);
+        m.options = r.Options(f[1]);
+    }
 
     void operator()(Welcome& m) {
         m.userId = r.Text(f[0], kMaxIdBytes);

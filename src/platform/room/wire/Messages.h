@@ -25,6 +25,7 @@ enum class Code : std::uint8_t {
     SetRoomFlags = 9,
     RaiseEvent = 10,
     TimeRequest = 11,
+    JoinOrCreateRoom = 12,
     // Relay to client.
     Welcome = 32,
     Refused = 33,
@@ -166,6 +167,13 @@ struct TimeRequest {
     double clientTime = 0;
     bool operator==(const TimeRequest&) const = default;
 };
+// A random join that creates the room with `options` when none matches, in
+// the same step on the relay, so two who search at once meet.
+struct JoinOrCreateRoom {
+    Table expected;
+    RoomOptions options;
+    bool operator==(const JoinOrCreateRoom&) const = default;
+};
 
 // Relay to client.
 struct Welcome {
@@ -250,7 +258,7 @@ struct Rejected {
 };
 
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
-                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest>;
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected>;
