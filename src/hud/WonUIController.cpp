@@ -20,6 +20,7 @@ void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ran
     const auto* table =
         prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
     paid_ = table && table->Paid();
+    if (prizeAmountText) prizeAmountText->gameObject()->SetActive(paid_);
     for (std::size_t i = 0; i < ranking.size() && i < wonPlayerCards.size(); ++i)
         wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i], table);
     if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);

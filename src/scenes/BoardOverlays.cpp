@@ -42,15 +42,16 @@ Image* IconButton(Object* parent, const std::string& name, const std::string& ic
 }
 
 CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
-    Object* table = ui::Node(bar, "TournamentPanel", {0, -30}, {560, 50});
+    Object* table = ui::Node(bar, "TournamentPanel", {0, -30}, {600, 50});
     auto* prizes = table->AddComponent<CurrentRoomInfoController>();
     const char* places[4] = {"1st", "2nd", "3rd", "4th"};
+    // Each place with its prize in coins: "1st 32 coins".
     for (int i = 0; i < 4; ++i) {
-        float x = -210.0f + 140.0f * i;
-        Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 35, 0}, {60, 40}, 24,
-                                  ui::Style::muted);
-        Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 25, 0}, {80, 40});
-        Text* amount = ui::Label(parent, "Amount", "", {0, 0}, {80, 40}, 24, ui::Style::accent);
+        float x = -225.0f + 150.0f * i;
+        Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 48, 0}, {48, 40}, 22,
+                                  ui::Style::muted, Text::Align::Right);
+        Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 32, 0}, {96, 40});
+        Text* amount = ui::Label(parent, "Amount", "", {0, 0}, {96, 40}, 22, ui::Style::accent, Text::Align::Left);
         amount->wrap = false;
         amount->shrinkToFit = true;
         prizes->priceText.push_back(amount);
@@ -155,7 +156,9 @@ struct RankingCard {
     WinnerCelebration* celebration;
 
     void Arrange(int shown, bool canPlayAgain) const {
-        const float top = 40, titleH = 80, gap = 36, lines = 130, buttons = 110, bottom = 40;
+        // Without a prize line (a match without a stake) only the rank's line.
+        const float top = 40, titleH = 80, gap = 36, buttons = 110, bottom = 40;
+        const float lines = prize->activeSelf() ? 130 : 90;
         float h = top + titleH + gap + kCardPitch * static_cast<float>(shown) + 20 + lines + 30 + buttons + bottom;
         content->rect().sizeDelta = {920, h};
         float y = h / 2 - top;

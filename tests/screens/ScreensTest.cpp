@@ -329,8 +329,15 @@ TEST_F(Screens, ComputerPlayersInARoomAreMarked) {
     temp.numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
     temp.playersInfo = {{0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"},
                         {3, true, "_Bot3", "_Bot3"}};
+    // A stake of 10 each; nothing listens where its registration goes.
+    temp.betAmount = 10;
+    gm.isPlayWithBots = false;
+    gm.adminurl = "http://127.0.0.1:1";
     room.AttachTo(engine);
     engine.LoadSceneNow(scenes::kOfflinePlay);
     Frames(200);  // the waiting panel goes, the computer players take their names
     Picture("online-computer-players");
+    OfflineGameplay::instance->ShowWonUI();
+    Frames(30);
+    Picture("online-ranking-coins");
 }
