@@ -20,7 +20,8 @@ int main(int, char**) {
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);
         Uint64 now = SDL_GetPerformanceCounter();
-        if (now - last < frame) SDL_Delay(static_cast<Uint32>((frame - (now - last)) * 1000 / SDL_GetPerformanceFrequency()));
+        if (now - last < frame)
+            SDL_Delay(static_cast<Uint32>((frame - (now - last)) * 1000 / SDL_GetPerformanceFrequency()));
         last = SDL_GetPerformanceCounter();
     }
     SDL_DestroyRenderer(renderer);

@@ -61,10 +61,11 @@ void FriendsPanel::Refresh() {
             ShowPicture(i, id);
             if (i < dots.size() && dots[i]) {
                 dots[i]->gameObject()->SetActive(true);
-                dots[i]->color = status == engine::chat::ChatUserStatus::Online ? onlineColour
-                                 : status == engine::chat::ChatUserStatus::Away || status == engine::chat::ChatUserStatus::DND
-                                     ? awayColour
-                                     : offlineColour;
+                dots[i]->color =
+                    status == engine::chat::ChatUserStatus::Online ? onlineColour
+                    : status == engine::chat::ChatUserStatus::Away || status == engine::chat::ChatUserStatus::DND
+                        ? awayColour
+                        : offlineColour;
             }
         } else {
             rows[i]->text = "";

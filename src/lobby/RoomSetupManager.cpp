@@ -156,8 +156,7 @@ engine::Routine RoomSetupManager::I_GetBalance() {
     // never more than a few seconds apart, as the player is waiting on it.
     Backoff backoff(kBalanceRetryLongest);
     for (;;) {
-        auto request =
-            engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
+        auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
         const auto& reply = co_await request;
         _balanceAnswered = true;
         if (reply.ok) {

@@ -35,8 +35,8 @@ void WaitingForPlayersManager::Refresh() {
     for (auto* frame : playerAvatars) frame->SetActive(false);
     int seats = TempGameManager::instance ? TempGameManager::instance->numberOfPlayers : 0;
     if (matchText && TempGameManager::instance)
-        matchText->text = MatchLine(TempGameManager::instance->selectedGameMode, seats,
-                                    TempGameManager::instance->betAmount);
+        matchText->text =
+            MatchLine(TempGameManager::instance->selectedGameMode, seats, TempGameManager::instance->betAmount);
     std::vector<int> shown;
     switch (seats) {
         case 4: shown = {0, 1, 2, 3}; break;

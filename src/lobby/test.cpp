@@ -25,8 +25,9 @@ void test::Update() {
     bool affordable = !lobby || lobby->CanAfford(bet_, &why);
     // A free match has no pool to win.
     if (winamt)
-        winamt->text = bet_ == 0 ? "For fun"
-                                 : CurrentRoomInfoController::Coins(CurrentRoomInfoController::WinnerPrize(bet_, seats));
+        winamt->text = bet_ == 0
+                           ? "For fun"
+                           : CurrentRoomInfoController::Coins(CurrentRoomInfoController::WinnerPrize(bet_, seats));
     if (winamt) winamt->gameObject()->SetActive(affordable);
     if (reason) {
         reason->text = affordable ? "" : why;

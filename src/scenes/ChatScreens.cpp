@@ -5,15 +5,15 @@
 #include "lobby/InvitationPanel.h"
 #include "lobby/InviteList.h"
 #include "match/OfflineGameplay.h"
-#include "scenes/Catalogues.h"
-#include "scenes/SceneNames.h"
-#include "state/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 #include "shell/soundmanager.h"
+#include "state/GameManager.h"
 
 namespace crossrace::scenes {
 
@@ -103,8 +103,8 @@ Object* BuildFriendsPopUp(Object* canvas) {
         Object* ring = ui::Panel(picture->gameObject(), "Ring", {28, -28}, {30, 30}, Style::panel, 15)->gameObject();
         engine::Image* dot = ui::Panel(ring, "Dot", {0, 0}, {22, 22}, Style::muted, 11);
         panel->dots.push_back(dot);
-        panel->rows.push_back(ui::Label(list, "FriendRow" + std::to_string(i), "", {60, y}, {700, 90}, 40,
-                                        Style::text, Align::Left));
+        panel->rows.push_back(
+            ui::Label(list, "FriendRow" + std::to_string(i), "", {60, y}, {700, 90}, 40, Style::text, Align::Left));
     }
     panel->statusText = ui::Label(card, "FriendsStatus", "", {0, -400}, {820, 100}, 34, Style::muted);
     ui::MenuButton(card, "FriendsCloseButton", "Close", {0, -520}, {360, 120},

@@ -176,9 +176,10 @@ void BuildOnlineSection(const Menu& m, Object* parent, Object* friends) {
         SelectedGameMode mode;
     };
     // Terminate is "Quick" to the player, as on the offline set-up.
-    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", "Classic", "classic", SelectedGameMode::Classic},
-                                                   Mode{"Raid", "Raid", "raid", SelectedGameMode::Raid},
-                                                   Mode{"Terminate", "Quick", "terminate", SelectedGameMode::Terminate}};
+    static constexpr std::array<Mode, 3> kModes = {
+        Mode{"Classic", "Classic", "classic", SelectedGameMode::Classic},
+        Mode{"Raid", "Raid", "raid", SelectedGameMode::Raid},
+        Mode{"Terminate", "Quick", "terminate", SelectedGameMode::Terminate}};
     auto buttons = std::make_shared<std::array<Button*, 3>>();
     // The chosen mode shows in amber.
     auto showMode = [buttons] {

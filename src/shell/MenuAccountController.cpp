@@ -50,7 +50,9 @@ void MenuAccountController::OnClick_Account() {
     SignOutToLogin();
 }
 
-void MenuAccountController::OnClick_SignOutAnyway() { SignOutToLogin(); }
+void MenuAccountController::OnClick_SignOutAnyway() {
+    SignOutToLogin();
+}
 
 void MenuAccountController::SignOutToLogin() {
     if (IsSignedIn()) SignOut();

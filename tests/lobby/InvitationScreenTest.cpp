@@ -6,11 +6,11 @@
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
 #include "lobby/FriendsPanel.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/ui/Image.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
 

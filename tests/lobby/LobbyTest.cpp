@@ -183,7 +183,8 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
         const char* win;
     };
     // Tiles 0..5 hold 0, 5, 10, 25, 50, 100.
-    for (auto c : {Case{"Seats4", "Stake3", "80 coins"}, Case{"Seats2", "Stake3", "40 coins"}, Case{"Seats3", "Stake2", "24 coins"}}) {
+    for (auto c : {Case{"Seats4", "Stake3", "80 coins"}, Case{"Seats2", "Stake3", "40 coins"},
+                   Case{"Seats3", "Stake2", "24 coins"}}) {
         SCOPED_TRACE(c.seats);
         driver.Click(c.seats);
         driver.Frame();

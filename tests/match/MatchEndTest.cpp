@@ -169,7 +169,8 @@ TEST_F(MatchEnd, AFreeMatchShowsNoPrizeTable) {
         EXPECT_EQ(table->prize->text, "");
         SetScores({90, 5});
         game->ShowWonUI();
-        for (int i = 0; i < 2; ++i) EXPECT_FALSE(game->wonUI->wonPlayerCards[i]->prizeAmount->gameObject()->activeSelf());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(game->wonUI->wonPlayerCards[i]->prizeAmount->gameObject()->activeSelf());
         EXPECT_FALSE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
     }
     EXPECT_FALSE(log.Has("success"));

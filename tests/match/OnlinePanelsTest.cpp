@@ -4,11 +4,11 @@
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
-#include "scenes/SceneNames.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/Catalogues.h"
+#include "scenes/SceneNames.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
@@ -58,8 +58,7 @@ TEST_F(OnlinePanels, PlayersNamesShowFromTheFirstFrame) {
 // and its ranking card say it is one. On this device alone nobody needs telling.
 TEST_F(OnlinePanels, ComputerPlayersOfARoomAreMarkedSo) {
     auto panels = Join(1);
-    for (auto& [id, panel] : panels)
-        EXPECT_EQ(panel->computerBadge->activeSelf(), id.rfind("_Bot", 0) == 0) << id;
+    for (auto& [id, panel] : panels) EXPECT_EQ(panel->computerBadge->activeSelf(), id.rfind("_Bot", 0) == 0) << id;
     game->ShowWonUI();
     for (auto* card : game->wonUI->wonPlayerCards) {
         if (!card->gameObject()->activeSelf()) continue;
@@ -69,5 +68,6 @@ TEST_F(OnlinePanels, ComputerPlayersOfARoomAreMarkedSo) {
 
     engine.LoadSceneNow(scenes::kStart);
     Start(SelectedGameMode::Offline, 2, /*bots=*/true);
-    for (auto* seat : game->OfflinePlayerControllers) EXPECT_FALSE(seat->GetPlayerUiInfo()->computerBadge->activeSelf());
+    for (auto* seat : game->OfflinePlayerControllers)
+        EXPECT_FALSE(seat->GetPlayerUiInfo()->computerBadge->activeSelf());
 }

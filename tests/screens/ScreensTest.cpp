@@ -327,8 +327,8 @@ TEST_F(Screens, ComputerPlayersInARoomAreMarked) {
     temp.selectedGameMode = SelectedGameMode::Classic;
     temp.numberOfPlayers = 4;
     temp.numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
-    temp.playersInfo = {{0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"},
-                        {3, true, "_Bot3", "_Bot3"}};
+    temp.playersInfo = {
+        {0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"}, {3, true, "_Bot3", "_Bot3"}};
     // A stake of 10 each; nothing listens where its registration goes.
     temp.betAmount = 10;
     gm.isPlayWithBots = false;

@@ -30,8 +30,8 @@ void DrawList::MixFloat(float v) {
 
 void DrawList::Add(const Command& c) {
     Mix(static_cast<std::uint64_t>(c.kind));
-    for (float v : {c.t.a, c.t.b, c.t.c, c.t.d, c.t.tx, c.t.ty, c.r.left, c.r.bottom, c.r.width, c.r.height,
-                    c.src.x, c.src.y, c.src.width, c.src.height, c.c.r, c.c.g, c.c.b, c.c.a, c.radius})
+    for (float v : {c.t.a, c.t.b, c.t.c, c.t.d, c.t.tx, c.t.ty, c.r.left, c.r.bottom, c.r.width, c.r.height, c.src.x,
+                    c.src.y, c.src.width, c.src.height, c.c.r, c.c.g, c.c.b, c.c.a, c.radius})
         MixFloat(v);
     Mix(reinterpret_cast<std::uintptr_t>(c.tex.texture));
     Mix(static_cast<std::uint64_t>(c.tex.width) << 32 | static_cast<std::uint32_t>(c.tex.height));
@@ -47,7 +47,9 @@ void DrawList::Add(const Command& c) {
     commands_.push_back(c);
 }
 
-void DrawList::ClearOutput(Color c) { Add({Kind::ClearOutput, {}, {}, {}, {}, c}); }
+void DrawList::ClearOutput(Color c) {
+    Add({Kind::ClearOutput, {}, {}, {}, {}, c});
+}
 
 void DrawList::ClipTo(const SDL_Rect* rect) {
     Command c{rect ? Kind::Clip : Kind::NoClip, {}, {}, {}, {}, {}};
@@ -55,10 +57,11 @@ void DrawList::ClipTo(const SDL_Rect* rect) {
     Add(c);
 }
 
-void DrawList::Fill(const Transform& t, const CanvasRect& r, Color c) { Add({Kind::Fill, t, r, {}, {}, c}); }
+void DrawList::Fill(const Transform& t, const CanvasRect& r, Color c) {
+    Add({Kind::Fill, t, r, {}, {}, c});
+}
 
-void DrawList::Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color c,
-                       bool keepEdges) {
+void DrawList::Picture(const Transform& t, const CanvasRect& dst, TextureRef tex, Region src, Color c, bool keepEdges) {
     Command command{Kind::Picture, t, dst, tex, src, c};
     command.keepEdges = keepEdges;
     Add(command);
@@ -70,8 +73,8 @@ void DrawList::RoundedRect(const Transform& t, const CanvasRect& r, float radius
     Add(command);
 }
 
-void DrawList::Fan(const Transform& t, const std::vector<Vec2>& points, const std::vector<Vec2>& uv,
-                   SDL_Texture* tex, Color c) {
+void DrawList::Fan(const Transform& t, const std::vector<Vec2>& points, const std::vector<Vec2>& uv, SDL_Texture* tex,
+                   Color c) {
     Command command{Kind::Fan, t, {}, {tex, 0, 0}, {}, c};
     command.fan = points_.size();
     command.count = points.size();
@@ -93,11 +96,21 @@ void DrawList::Replay(Painter& painter) const {
                 SDL_RenderClear(r);
                 break;
             }
-            case Kind::Clip: SDL_RenderSetClipRect(r, &c.clip); break;
-            case Kind::NoClip: SDL_RenderSetClipRect(r, nullptr); break;
-            case Kind::Fill: painter.Fill(c.t, c.r, c.c); break;
-            case Kind::Picture: painter.Picture(c.t, c.r, c.tex, c.src, c.c, c.keepEdges); break;
-            case Kind::Rounded: painter.RoundedRect(c.t, c.r, c.radius, c.c); break;
+            case Kind::Clip:
+                SDL_RenderSetClipRect(r, &c.clip);
+                break;
+            case Kind::NoClip:
+                SDL_RenderSetClipRect(r, nullptr);
+                break;
+            case Kind::Fill:
+                painter.Fill(c.t, c.r, c.c);
+                break;
+            case Kind::Picture:
+                painter.Picture(c.t, c.r, c.tex, c.src, c.c, c.keepEdges);
+                break;
+            case Kind::Rounded:
+                painter.RoundedRect(c.t, c.r, c.radius, c.c);
+                break;
             case Kind::Fan:
                 points.assign(points_.begin() + c.fan, points_.begin() + c.fan + c.count);
                 uv.assign(uv_.begin() + c.fan, uv_.begin() + c.fan + c.count);

@@ -13,7 +13,7 @@ namespace engine::sdl {
 // of everything they would draw, so that a frame that would look like the one
 // on screen need not be drawn at all. Replay draws the list.
 class DrawList {
-public:
+  public:
     void Clear();
     std::uint64_t digest() const { return digest_; }
     // Mixes in a value the pictures depend on besides the primitives.
@@ -32,7 +32,7 @@ public:
 
     void Replay(Painter& painter) const;
 
-private:
+  private:
     enum class Kind : std::uint8_t { ClearOutput, Clip, NoClip, Fill, Picture, Rounded, Fan };
     struct Command {
         Kind kind;

@@ -23,10 +23,14 @@ char32_t Decode(const std::string& s, std::size_t i, std::size_t& next) {
     return cp;
 }
 
-bool IsEmoji(char32_t cp) { return cp >= 0x1F000 && cp <= 0x1FAFF; }
+bool IsEmoji(char32_t cp) {
+    return cp >= 0x1F000 && cp <= 0x1FAFF;
+}
 // What belongs to the emoji before it: a variation selector, a skin tone, a
 // joiner and the emoji it joins.
-bool Joins(char32_t cp) { return cp == 0xFE0F || cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF); }
+bool Joins(char32_t cp) {
+    return cp == 0xFE0F || cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF);
+}
 }  // namespace
 
 EmojiText::~EmojiText() {
@@ -41,8 +45,9 @@ bool EmojiText::HasEmoji(const std::string& text) {
 }
 
 std::string EmojiText::FontPath() {
-    for (const char* p : {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "/usr/share/fonts/noto/NotoColorEmoji.ttf",
-                          "/usr/share/fonts/google-noto-emoji/NotoColorEmoji.ttf"}) {
+    for (const char* p :
+         {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "/usr/share/fonts/noto/NotoColorEmoji.ttf",
+          "/usr/share/fonts/google-noto-emoji/NotoColorEmoji.ttf"}) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(p, ec)) return p;
     }
@@ -54,7 +59,8 @@ bool EmojiText::Available() {
         tried_ = true;
         std::string path = FontPath();
         emojiFont_ = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), kEmojiStrike);
-        if (!emojiFont_) Log::Info("No colour emoji font (fonts-noto-color-emoji); emoji are drawn as the text font can");
+        if (!emojiFont_)
+            Log::Info("No colour emoji font (fonts-noto-color-emoji); emoji are drawn as the text font can");
     }
     return emojiFont_ != nullptr;
 }
@@ -184,10 +190,10 @@ SDL_Surface* EmojiText::Render(TTF_Font* font, const std::string& text, SDL_Colo
         lines.push_back(s);
     }
     int skip = TTF_FontLineSkip(font);
-    SDL_Surface* out = lines.empty() || w <= 0
-                           ? nullptr
-                           : SDL_CreateRGBSurfaceWithFormat(0, w, skip * static_cast<int>(lines.size()), 32,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out =
+        lines.empty() || w <= 0
+            ? nullptr
+            : SDL_CreateRGBSurfaceWithFormat(0, w, skip * static_cast<int>(lines.size()), 32, SDL_PIXELFORMAT_ARGB8888);
     if (out) SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
     for (std::size_t k = 0; k < lines.size(); ++k) {
         SDL_Surface* s = lines[k];

@@ -14,7 +14,7 @@ namespace engine::sdl {
 // (fonts-noto-color-emoji), scaled to the text's height, the rest from the
 // text font. Without the emoji font the text font draws them as it can.
 class EmojiText {
-public:
+  public:
     EmojiText() = default;
     ~EmojiText();
     EmojiText(const EmojiText&) = delete;
@@ -31,7 +31,7 @@ public:
     // with a wrap width, between words. align: 0 left, 1 centre, 2 right.
     SDL_Surface* Render(TTF_Font* font, const std::string& text, SDL_Color color, int wrapWidth, int align);
 
-private:
+  private:
     // A line in pieces: text for the text font, or one emoji with what joins it.
     struct Piece {
         std::string text;

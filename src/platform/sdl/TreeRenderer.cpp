@@ -223,8 +223,7 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float bh = (tex ? tex.height : texts_.LineHeight(px, label.bold)) * uy;
     float x = left ? r.left : right ? r.left + r.width - bw : r.left + (r.width - bw) / 2;
     float y = top ? r.bottom + r.height - bh : bottom ? r.bottom : r.bottom + (r.height - bh) / 2;
-    if (tex)
-        list_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
+    if (tex) list_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
 
     if (!field || !field->isFocused() || std::fmod(now, kBlinkPeriod) >= kBlinkPeriod / 2) return;
     // Fields hold one line; with more, the caret goes on the last one.

@@ -513,7 +513,10 @@ TEST_F(Render, AMaskedFieldDrawsDotsAndItsCaretAfterThem) {
     };
     const auto dots = inkOf("\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2", false);
     EXPECT_EQ(inkOf("WMWM", true), dots);
-    EXPECT_EQ(inkOf("\xc3\x85\xc3\x84" "ab", true), dots);  // a dot per character, not per byte
+    EXPECT_EQ(inkOf("\xc3\x85\xc3\x84"
+                    "ab",
+                    true),
+              dots);  // a dot per character, not per byte
     EXPECT_NE(inkOf("WMWM", false), dots);
     EXPECT_EQ(field->text(), "WMWM");
 
