@@ -16,10 +16,9 @@ void DrawList::Clear() {
 }
 
 void DrawList::Mix(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        digest_ ^= (value >> (8 * i)) & 0xff;
-        digest_ *= kPrime;
-    }
+    // A word at a time: the digest is made for every frame drawn.
+    digest_ = (digest_ ^ value) * kPrime;
+    digest_ ^= digest_ >> 32;
 }
 
 void DrawList::MixFloat(float v) {
