@@ -74,3 +74,15 @@ TEST_F(Window, SomethingDueCutsTheWaitShortAndAnAnimationIsDrawnEveryFrame) {
     EXPECT_EQ(Presented(10), 10u);
     EXPECT_DOUBLE_EQ(window->lastWait(), 0);
 }
+
+// Uncovered, the window has lost its picture: the same frame is drawn again.
+TEST_F(Window, AnExposedWindowIsDrawnAgain) {
+    Presented(3);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(window->window());
+    SDL_PushEvent(&e);
+    EXPECT_EQ(Presented(2), 1u);
+    EXPECT_EQ(Presented(2), 0u);
+}
