@@ -190,7 +190,8 @@ double CoreOverPeerInAlternation(int rounds, int matchesPerRound) {
         auto t1 = Clock::now();
         for (int i = 0; i < matchesPerRound; ++i) benchmark::DoNotOptimize(bench_peer::PlayFourBots(seed + i));
         auto t2 = Clock::now();
-        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count());
+        using Seconds = std::chrono::duration<double>;
+        ratios.push_back(Seconds(t2 - t1).count() / Seconds(t1 - t0).count());
     }
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
     return ratios[ratios.size() / 2];

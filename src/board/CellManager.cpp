@@ -5,16 +5,17 @@
 
 #include "board/PawnController.h"
 #include "match/OfflineGameplay.h"
-#include "state/AppConstants.h"
+#include "rules/Rules.h"
 #include "state/CustomLogger.h"
 
 namespace crossrace {
 
 void CellManager::AddPawnToTheCell(PawnController* pawn) {
     // A lone opponent on a plain cell goes back to its base; two or more stay.
-    if (_pawnInTheCell.size() == 1 && !isProtectedPlace) {
+    if (!_pawnInTheCell.empty()) {
         PawnController* other = _pawnInTheCell.front();
-        if (other->playerIndex != pawn->playerIndex) {
+        if (rules::Rules::SendsBack(isProtectedPlace, static_cast<int>(_pawnInTheCell.size()),
+                                    other->playerIndex != pawn->playerIndex)) {
             CustomLogger::ShowErrorLog("Kicking Out the Pawn", other);
             RemovePawnFromTheCell(other);
             other->ResetToOriginalPos();
@@ -93,11 +94,8 @@ engine::Vec2 CellManager::GetAnchoredPosition() {
 }
 
 int CellManager::GetCellPoint(PawnController* pawn) {
-    if (isProtectedPlace) return AppConstants::CellValueWhenAtProtectedPlace;
-    if (_pawnInTheCell.size() == 1 && _pawnInTheCell[0]->playerIndex != pawn->playerIndex)
-        return AppConstants::CellValueWhenCanKillEnemyPawn;
-    if (pawn->IsHomeForThisCell(this)) return AppConstants::CellValueWhenItsHome;
-    return AppConstants::CellValueWhenEmpty;
+    bool loneOpponent = _pawnInTheCell.size() == 1 && _pawnInTheCell[0]->playerIndex != pawn->playerIndex;
+    return rules::Rules::LandingValue(isProtectedPlace, loneOpponent, pawn->IsHomeForThisCell(this));
 }
 
 }  // namespace crossrace

@@ -11,6 +11,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
+#include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/TempGameManager.h"
 #include "turn/MovesPopUpManager.h"
@@ -68,12 +69,11 @@ int PawnController::GetCurrentIndex() const {
 }
 
 bool PawnController::PawnCanMove(int diceValue) {
-    if (diceValue == 6 && IsAtBase()) {
-        _availableMoveForThisPawn.push_back(6);
-        return true;
-    }
-    int i = GetCurrentIndex();
-    if (i < 0 || i + diceValue >= static_cast<int>(path.size())) return false;
+    // The board says where the pawn stands; which values fit is the rules' answer.
+    bool atBase = IsAtBase();
+    int i = atBase ? rules::kInBase : GetCurrentIndex();
+    if (!atBase && i < 0) return false;
+    if (!rules::Rules::CanMove(i, diceValue, static_cast<int>(path.size()) - 1)) return false;
     _availableMoveForThisPawn.push_back(diceValue);
     return true;
 }

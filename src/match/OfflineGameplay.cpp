@@ -13,10 +13,12 @@
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
+#include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/Enumerations.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "turn/BoardModel.h"
 #include "turn/OfflinePlayerController.h"
 #include "web/CurrentRoomInfoController.h"
 
@@ -424,7 +426,7 @@ void OfflineGameplay::OnSeatMoveCompleted(OfflinePlayerController*) {
 void OfflineGameplay::OnTurnCompleted() {
     if (!_startTimer) return;
     PutAwayEveryDice(OfflinePlayerControllers);
-    if (SeatsStillPlaying() > 1 && !MatchClockRanOut()) {
+    if (rules::Rules::GoesOn(SeatsStillPlaying(), MatchClockRanOut())) {
         // The same seats as the shared order: their dice are put away already.
         PassTurn(false);
     } else if (!gameover) {
@@ -474,9 +476,9 @@ bool OfflineGameplay::OnPlayerWon(OfflinePlayerController* obj) {
     if (std::find(_playersWonList.begin(), _playersWonList.end(), obj) == _playersWonList.end())
         _playersWonList.push_back(obj);
     auto seats = Temp().numberOfPlayersEnum;
-    if (seats != NumberOfPlayers::TwoPlayers && seats != NumberOfPlayers::FourPlayers) return false;
-    if (Temp().selectedGameMode == SelectedGameMode::TeamBattle) return true;
-    return _playersWonList.size() >= 2;
+    int count = seats == NumberOfPlayers::TwoPlayers ? 2 : seats == NumberOfPlayers::FourPlayers ? 4 : 3;
+    return rules::Rules::FinishDecides(BoardModel::ModeOf(Temp().selectedGameMode), count,
+                                       static_cast<int>(_playersWonList.size()));
 }
 
 int OfflineGameplay::SeatsStillPlaying() const {
@@ -484,7 +486,9 @@ int OfflineGameplay::SeatsStillPlaying() const {
                                           [](auto* s) { return s->canPlayTheGame; }));
 }
 
-bool OfflineGameplay::CheckPlayerWonForTerminateMode() const { return SeatsStillPlaying() <= 1; }
+bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
+    return !rules::Rules::GoesOn(SeatsStillPlaying(), false);
+}
 
 void OfflineGameplay::ShowWonUI() {
     gameover = true;
@@ -492,10 +496,11 @@ void OfflineGameplay::ShowWonUI() {
     for (auto* seat : OfflinePlayerControllers) seat->GetPlayerUiInfo()->RestartTimer();
     if (loader) loader->SetActive(false);
     // Equal scores keep the shared seat order, so every device shows the same
-    // ranking and hands out the same prizes.
+    // ranking and hands out the same prizes; who left comes after who stayed.
     std::vector<OfflinePlayerController*> ranking = orderedOfflinePlayerControllers;
     std::stable_sort(ranking.begin(), ranking.end(), [](auto* a, auto* b) {
-        return a->GetPlayerUiInfo()->PlayerScore > b->GetPlayerUiInfo()->PlayerScore;
+        return rules::Rules::RanksBefore(a->leftTheMatch, a->GetPlayerUiInfo()->PlayerScore, b->leftTheMatch,
+                                         b->GetPlayerUiInfo()->PlayerScore);
     });
     _playersWonList = ranking;
     std::erase_if(ranking, [](auto* s) { return s->stopTheGamePlay; });

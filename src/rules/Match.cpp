@@ -1,5 +1,7 @@
 #include "rules/Match.h"
 
+#include "rules/Rules.h"
+
 namespace crossrace::rules {
 
 int Match::Seat::PawnsHome() const {
@@ -28,9 +30,7 @@ int Match::SeatsPlaying() const {
 
 bool Match::CanMove(int seat, int pawn, int value) const {
     if (seat < 0 || seat >= SeatCount() || pawn < 0 || pawn >= kPawns || value < 1 || value > 6) return false;
-    int at = _seats[Index(seat)].step[static_cast<std::size_t>(pawn)];
-    if (at < 0) return value == 6;
-    return at + value <= kHomeStep;  // the exact count lands home; more does not fit
+    return Rules::CanMove(_seats[Index(seat)].step[static_cast<std::size_t>(pawn)], value);
 }
 
 PawnList Match::LegalPawns(int seat, int value) const {
@@ -62,10 +62,8 @@ int Match::LandingValue(int seat, int pawn, int value) const {
     if (at < 0) return 0;
     int to = at + value;
     int cell = _board.TrackCell(seat, to);
-    if (cell >= 0 && Board::Protected(cell)) return kLandProtected;
-    if (cell >= 0 && LoneOpponent(cell, seat) >= 0) return kLandKill;
-    if (to == kHomeStep) return kLandHome;
-    return kLandEmpty;
+    return Rules::LandingValue(cell >= 0 && Board::Protected(cell), cell >= 0 && LoneOpponent(cell, seat) >= 0,
+                               to == kHomeStep);
 }
 
 void Match::Place(int seat, int pawn, int step) {
@@ -98,8 +96,8 @@ MoveOutcome Match::Move(int seat, int pawn, int value) {
     o.pawn = pawn;
     o.from = s.step[static_cast<std::size_t>(pawn)];
     o.entered = o.from < 0;
-    o.to = o.entered ? 0 : o.from + value;
-    o.walked = o.entered ? 0 : value;
+    o.to = Rules::Landing(o.from, value);
+    o.walked = Rules::Walked(o.from, value);
     Place(seat, pawn, kInBase);  // off its cell while it walks
     s.points += o.walked;
     bool extra = value == 6;
@@ -115,8 +113,7 @@ MoveOutcome Match::Move(int seat, int pawn, int value) {
                     Place(victim, q, kInBase);
                     break;
                 }
-            // A kill gives back one of the sixes towards the void third.
-            if (s.sixes > 0) --s.sixes;
+            s.sixes = Rules::AfterKillOrArrival(s.sixes);
             extra = true;
         }
     }
@@ -124,7 +121,7 @@ MoveOutcome Match::Move(int seat, int pawn, int value) {
     if (o.to == kHomeStep) {
         o.home = true;
         s.points += kHomeBonus;
-        if (s.sixes > 0) --s.sixes;  // an arrival counts as a kill does
+        s.sixes = Rules::AfterKillOrArrival(s.sixes);
         extra = true;
     }
     o.points = o.walked + (o.home ? kHomeBonus : 0);
@@ -138,16 +135,13 @@ RollOutcome Match::ApplyRoll(int value) {
     Seat& s = _seats[Index(_turn)];
     r.seat = _turn;
     r.value = value;
-    _extra = false;
-    if (value == 6) {
-        if (s.sixes == 2) {
-            s.sixes = 0;
-            r.result = RollResult::Void;
-            r.next = AfterMove(false, nullptr);
-            return r;
-        }
-        ++s.sixes;
-        _extra = true;
+    Rules::Six six = Rules::OnRoll(s.sixes, value);
+    s.sixes = six.sixes;
+    _extra = six.extraRoll;
+    if (six.isVoid) {
+        r.result = RollResult::Void;
+        r.next = AfterMove(false, nullptr);
+        return r;
     }
     r.legal = LegalPawns(_turn, value);
     if (r.legal.count == 0) {
@@ -187,7 +181,7 @@ MissOutcome Match::ApplyMissedTurn() {
     m.missed = ++s.missed;
     _held = -1;
     _phase = Phase::AwaitRoll;
-    if (s.missed >= kMissedTurnsAllowed) {
+    if (Rules::OutOfTurns(s.missed)) {
         m.out = true;
         s.out = true;
         s.playing = false;
@@ -225,15 +219,12 @@ Next Match::AfterMove(bool extra, MoveOutcome* move) {
     if (_mode == Mode::Terminate) {
         // No seat finishes; the match ends when one is left (or on the clock).
         if (SeatsPlaying() <= 1) return End();
-    } else if (s.playing && s.PawnsHome() >= (_mode == Mode::Raid ? 2 : kPawns)) {
+    } else if (s.playing && Rules::Finished(_mode, s.PawnsHome())) {
         s.playing = false;
         s.finished = true;
         if (move) move->finished = true;
         AddFinisher(_turn);
-        // Three seats are never decided by a finish, only by who is left.
-        int n = SeatCount();
-        bool decided = (n == 2 || n == 4) && (_mode == Mode::TeamBattle || _finisherCount >= 2);
-        return decided ? End() : PassTurn();
+        return Rules::FinishDecides(_mode, SeatCount(), _finisherCount) ? End() : PassTurn();
     }
     if (extra) {
         _phase = Phase::AwaitRoll;
@@ -250,7 +241,7 @@ Next Match::PassTurn() {
     _seats[Index(_turn)].sixes = 0;
     _held = -1;
     _extra = false;
-    if (SeatsPlaying() <= 1 || _clockOut) return End();
+    if (!Rules::GoesOn(SeatsPlaying(), _clockOut)) return End();
     int n = SeatCount();
     for (int tries = 0; tries < n; ++tries) {
         _turn = (_turn + 1) % n;
@@ -281,8 +272,7 @@ Ranking Match::GetRanking() const {
         int at = r.count++;
         auto before = [&](int other) {
             const Seat& o = _seats[Index(other)];
-            if (o.left != seat.left) return o.left;
-            return o.points < seat.points;
+            return Rules::RanksBefore(seat.left, seat.points, o.left, o.points);
         };
         while (at > 0 && before(r[at - 1])) {
             r.seat[Index(at)] = r.seat[Index(at - 1)];

@@ -76,11 +76,19 @@ public:
     // The seat holding the turn ran out of time; the held value is dropped.
     MissOutcome ApplyMissedTurn();
     // A player left the room: the seat stops, its pawns leave the board and
-    // its points become 0. When it held the turn, the turn passes.
+    // its points become 0. When it held the turn, the turn passes. After the
+    // end nothing changes: the ranking stands as it was decided.
     DepartOutcome Depart(int seat);
     // Terminate's clock has run out: the next time the turn would pass, the
     // match is over instead.
     void ClockRanOut() { _clockOut = true; }
+    // The match clock reads this many seconds since the start: from
+    // Terminate's length on, the clock has run out (other modes have none).
+    void ClockReads(double elapsedSeconds) {
+        if (_mode == Mode::Terminate && elapsedSeconds >= TerminateSeconds(SeatCount())) _clockOut = true;
+    }
+    // Terminate's length by seat count, as the board scene sets it.
+    static double TerminateSeconds(int seatCount) { return seatCount == 2 ? 480 : seatCount == 4 ? 600 : 900; }
 
     Ranking GetRanking() const;
 

@@ -122,11 +122,12 @@ struct MissOutcome {
 };
 
 struct DepartOutcome {
-    bool accepted = false;  // refused for a seat out of range or already gone
+    bool accepted = false;  // refused for a seat out of range or already gone, and after the end
     Next next;
 };
 
-// Seats best first. Seats out for missed turns are left out; seats that left
+// Seats best first. Seats out for missed turns are left out (one that then
+// left is ranked with those who left, as the board ranks it); seats that left
 // come after every seat that stayed; equal points keep the shared order.
 struct Ranking {
     std::array<std::int8_t, kMaxSeats> seat{};

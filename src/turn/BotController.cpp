@@ -3,6 +3,7 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "platform/core/Random.h"
+#include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "match/OfflineGameplay.h"
@@ -15,8 +16,9 @@ namespace {
 // GetCellPoint's kill case alone: a lone opponent on a square that is not
 // protected. The roll only asks for that, so the rest of the scoring is left.
 bool CanKillOn(const CellManager& cell, const PawnController& pawn) {
-    return !cell.isProtectedPlace && cell._pawnInTheCell.size() == 1 &&
-           cell._pawnInTheCell[0]->playerIndex != pawn.playerIndex;
+    const auto& on = cell._pawnInTheCell;
+    return !on.empty() && rules::Rules::SendsBack(cell.isProtectedPlace, static_cast<int>(on.size()),
+                                                  on[0]->playerIndex != pawn.playerIndex);
 }
 }  // namespace
 

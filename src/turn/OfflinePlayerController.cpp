@@ -14,9 +14,11 @@
 #include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
+#include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "turn/BoardModel.h"
 #include "turn/BotController.h"
 #include "turn/MovesPopUpManager.h"
 
@@ -136,6 +138,7 @@ void OfflinePlayerController::OnPlayerLeft() {
         ClearTurnState();
     canPlayTheGame = false;
     stopTheGamePlay = false;
+    leftTheMatch = true;
     playerInfoUIController->PlayerScore = 0;
     DisableAll();
 }
@@ -183,22 +186,18 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     _rollInFlight = false;
 
     panel->OnValueReceived(value);
-    if (value == 6) {
-        if (_sixCount == 2) {
-            _movesInTheList = -1;
-            _sixCount = 0;
-            CustomLogger::ShowLog("Changed Move Due to 6 Six");
-            if (auto* game = OfflineGameplay::instance) game->skip_();
-            MoveCompleted();
-            co_await engine::NextFrame();
-            co_return;
-        }
-        ++_sixCount;
-        _movesInTheList = 6;
-        _hasExtraKillMove = true;
-    } else {
-        _movesInTheList = value;
+    rules::Rules::Six six = rules::Rules::OnRoll(_sixCount, value);
+    _sixCount = six.sixes;
+    if (six.isVoid) {
+        _movesInTheList = -1;
+        CustomLogger::ShowLog("Changed Move Due to 6 Six");
+        if (auto* game = OfflineGameplay::instance) game->skip_();
+        MoveCompleted();
+        co_await engine::NextFrame();
+        co_return;
     }
+    _movesInTheList = value;
+    if (six.extraRoll) _hasExtraKillMove = true;
     StartCoroutine(SendMovesToPawn());
     co_await engine::NextFrame();
 }
@@ -316,18 +315,14 @@ void OfflinePlayerController::MoveCompleted() {
         if (CellManager* cell = pawn->GetCurrentCell()) cell->MoveThePawnsToShowBetter();
     if (game) game->OnSeatMoveCompleted(this);
 
-    bool finished = false;
-    switch (Mode()) {
-        case SelectedGameMode::Raid: finished = PawnsHome() >= 2; break;
-        case SelectedGameMode::Terminate:
-            if (game && game->CheckPlayerWonForTerminateMode()) {
-                panel->PauseTimer();
-                if (!game->gameover) game->ShowWonUI();
-                return;
-            }
-            break;
-        default: finished = PawnsHome() == static_cast<int>(pawns.size()); break;
+    if (Mode() == SelectedGameMode::Terminate && game && game->CheckPlayerWonForTerminateMode()) {
+        panel->PauseTimer();
+        if (!game->gameover) game->ShowWonUI();
+        return;
     }
+    // Terminate has no finish of its own: its pawns are not even counted.
+    bool finished =
+        Mode() != SelectedGameMode::Terminate && rules::Rules::Finished(BoardModel::ModeOf(Mode()), PawnsHome());
     if (finished) {
         CustomLogger::ShowErrorLog([&] { return myPlayer + "Won the Game"; });
         canPlayTheGame = false;
@@ -381,8 +376,9 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
     auto* panel = playerInfoUIController;
     if (panel->gameObject()->activeInHierarchy()) panel->StartCoroutine(panel->skip(_maxTurns));
     CustomLogger::ShowLog([&] { return "Remaining Turns for the Player is" + std::to_string(_maxTurns); });
-    if (_maxTurns > 0) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
-    if (_maxTurns <= 0) {
+    bool out = rules::Rules::OutOfTurns(rules::kMissedTurnsAllowed - _maxTurns);
+    if (!out) panel->ShowNotice("Missed turn \u2014 " + std::to_string(_maxTurns) + " left");
+    if (out) {
         // The panel goes with the seat; the board says why.
         if (auto* game = OfflineGameplay::instance; game && game->toast)
             game->toast->Show(myPlayer + ": third missed turn, out of the match", 2.5);
@@ -412,7 +408,7 @@ void OfflinePlayerController::ResetAllAndCompleteTheMove() {
 
 void OfflinePlayerController::KickedByThisPawn() {
     CustomLogger::ShowLog("Your Pawn Removed Other Pawn", this);
-    if (_sixCount > 0) --_sixCount;
+    _sixCount = rules::Rules::AfterKillOrArrival(_sixCount);
     _hasExtraKillMove = true;
 }
 

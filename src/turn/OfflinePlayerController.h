@@ -45,6 +45,8 @@ public:
     BotStrength botStrength = BotStrength::Normal;
     bool canPlayTheGame = true;
     bool stopTheGamePlay = false;
+    // Its player left the room: ranked after every seat that stayed.
+    bool leftTheMatch = false;
     std::string myPlayer;
     int _sixCount = 0;
     std::string _userId;

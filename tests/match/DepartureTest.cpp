@@ -69,3 +69,13 @@ TEST_F(Departure, AChoiceThatDoesNotFitThePawnLeavesTheTurnToRunOut) {
         EXPECT_TRUE(log.Has("TIME 0"));
     }
 }
+
+TEST_F(Departure, WhoLeftIsRankedAfterEverySeatThatStayedEvenOnEqualPoints) {
+    // Nobody has scored: by the shared order alone the first seat, gone, would rank first.
+    game->OnPlayerLeftRoom(Shared(0)->GetUserId());
+    game->OnPlayerLeftRoom(Shared(1)->GetUserId());
+    game->OnPlayerLeftRoom(Shared(2)->GetUserId());
+    ASSERT_TRUE(game->gameover);
+    std::vector<OfflinePlayerController*> expected{Shared(3), Shared(0), Shared(1), Shared(2)};
+    EXPECT_EQ(game->_playersWonList, expected);
+}
