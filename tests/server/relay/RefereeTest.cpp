@@ -204,8 +204,8 @@ TEST(Referee, TerminateEndsOnTheRelaysClockAtTheNextTurnChange) {
     t.Step();
     double started = *GetFloat(std::get<wire::PropertiesChanged>(t.heard[0]).changes, "StartTime");
     while (!t.ref.Over()) t.Step();
-    EXPECT_GE(t.now, started + MatchClockSeconds(2));
-    EXPECT_LT(t.now, started + MatchClockSeconds(2) + 30);  // one turn more at most
+    EXPECT_GE(t.now, started + rules::Match::TerminateSeconds(2));
+    EXPECT_LT(t.now, started + rules::Match::TerminateSeconds(2) + 30);  // one turn more at most
 }
 
 // A silent seat loses each decision after the turn's seconds and the
