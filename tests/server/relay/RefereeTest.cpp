@@ -133,8 +133,8 @@ TEST(Referee, EveryCheatIsRefusedAndChangesNothing) {
             {"a seat it does not hold", -1, 24, {{"PlayerIndex", seat}}, Reason::NotYourSeat},
         };
         if (m.GetPhase() == rules::Phase::AwaitRoll) {
-            cheats.push_back({"a move with no roll", seat, 23, {{"PlayerIndex", seat}, {"ClickedPawn", 0}, {"MoveValue", 6}},
-                              Reason::IllegalMove});
+            cheats.push_back({"a move with no roll", seat, 23,
+                              {{"PlayerIndex", seat}, {"ClickedPawn", 0}, {"MoveValue", 6}}, Reason::IllegalMove});
         } else {
             int held = m.Held();
             int stuck = -1;
