@@ -48,8 +48,6 @@ std::optional<rules::Mode> ModeFromText(const std::string& text) {
     return std::nullopt;
 }
 
-double MatchClockSeconds(int seats) { return seats == 2 ? 480 : seats == 4 ? 600 : 900; }
-
 Referee::Referee(rules::Mode mode, std::vector<RefereeSeat> seats, int firstSeat, const wire::Seed& seed, double now)
     : match_(mode, static_cast<int>(seats.size())),
       seats_(std::move(seats)),
@@ -141,16 +139,14 @@ void Referee::Start(double now) {
     if (match_.GetMode() != rules::Mode::Offline)
         outbox_.push_back(wire::PropertiesChanged{Table{{"StartTime", now}}, 0});
     if (match_.GetMode() == rules::Mode::Terminate) {
-        clockEndsAt_ = now + MatchClockSeconds(match_.SeatCount());
+        clockEndsAt_ = now + rules::Match::TerminateSeconds(match_.SeatCount());
         clockChecked_ = false;
     }
-    // The master's seat begins; if it left meanwhile, the first one still seated after it.
+    // The master's seat begins; if it left meanwhile, the first seat still seated.
     int n = match_.SeatCount();
-    int first = -1;
-    for (int i = 0; i < n && first < 0; ++i) {
-        int s = (firstSeat_ + i) % n;
+    int first = match_.GetSeat(firstSeat_).playing ? firstSeat_ : -1;
+    for (int s = 0; s < n && first < 0; ++s)
         if (match_.GetSeat(s).playing) first = s;
-    }
     if (first < 0 || !match_.GiveFirstTurn(first)) {
         End();
         return;

@@ -54,12 +54,21 @@ void PlayerInfoUIController::SetPlayerInfo(OfflinePlayerController* seat) {
         }
     }
     if (playerName) playerName->text = seat->myPlayer;
+    // A person's name is known from the start; a computer player's comes from the catalogue later.
+    if (playerName && !seat->isBot) playerName->gameObject()->SetActive(true);
+}
+
+bool PlayerInfoUIController::IsRoomComputer(const OfflinePlayerController& seat) {
+    auto& room = engine::room::RoomClient::Instance();
+    return seat.isBot && !room.OfflineMode() && room.InRoom();
 }
 
 void PlayerInfoUIController::Start() {
     if (auto* first = gameObject()->GetChild(0))
         if (auto* second = first->GetChild(0))
             if (auto* button = second->GetComponent<engine::Button>()) button->onClick += [this] { ShowPlayerInfo(); };
+    // The seat is a computer's or not by now.
+    if (computerBadge && _offlinePlayerController) computerBadge->SetActive(IsRoomComputer(*_offlinePlayerController));
     StartCoroutine(player_details());
 }
 

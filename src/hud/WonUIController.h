@@ -49,6 +49,10 @@ public:
 
     // Local date and time as the short general pattern writes it: 12/22/2026 8:05 PM.
     static std::string GeneralDateTime(std::time_t t);
+
+private:
+    // The prize line shows only after a paid match.
+    bool paid_ = false;
 };
 
 }  // namespace crossrace

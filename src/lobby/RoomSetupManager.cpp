@@ -20,6 +20,7 @@
 #include "state/GameManager.h"
 #include "state/StaticProfilePicManager.h"
 #include "state/TempGameManager.h"
+#include "web/Backoff.h"
 #include "web/WebApi.h"
 
 namespace crossrace {
@@ -28,6 +29,8 @@ using engine::room::RoomClient;
 using engine::room::Table;
 
 namespace {
+constexpr double kBalanceRetryLongest = 4;
+
 RoomClient& Room() { return RoomClient::Instance(); }
 TempGameManager& Temp() { return *TempGameManager::instance; }
 
@@ -129,8 +132,8 @@ void RoomSetupManager::Start() {
     if (betvalue) betvalue->text = "1";
     auto& temp = Temp();
     temp.betAmount = 0;
-    // Offline is no mode for a room of the service; the menu's choice, else Classic.
-    if (temp.selectedGameMode == SelectedGameMode::Offline) temp.selectedGameMode = SelectedGameMode::Classic;
+    // The menu's online choice, not the mode of a match played offline since.
+    temp.selectedGameMode = temp.onlineMode;
     // The menu's choice of room (public or private) and mode stand; the seats start at two.
     OnClickNumberOfPlayers(2);
     auto& gm = GameManager::Instance();
@@ -152,20 +155,27 @@ void RoomSetupManager::Update() {
 }
 
 engine::Routine RoomSetupManager::I_GetBalance() {
-    auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
-    const auto& reply = co_await request;
-    _balanceAnswered = true;
-    if (!reply.ok) {
+    // Asked again while the service is away, so the stakes open once it is back;
+    // never more than a few seconds apart, as the player is waiting on it.
+    Backoff backoff(kBalanceRetryLongest);
+    for (;;) {
+        auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
+        const auto& reply = co_await request;
+        _balanceAnswered = true;
+        if (reply.ok) {
+            auto json = reply.Json();
+            if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
+                (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer()) {
+                balance = (*json)["data"]["balance"].get<long long>();
+                onChoicesChanged();
+            } else {
+                CustomLogger::ShowErrorLog("balance reply has no data.balance");
+            }
+            co_return;
+        }
         CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
-        co_return;
-    }
-    auto json = reply.Json();
-    if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
-        (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer()) {
-        balance = (*json)["data"]["balance"].get<long long>();
-        onChoicesChanged();
-    } else {
-        CustomLogger::ShowErrorLog("balance reply has no data.balance");
+        if (!Backoff::ShouldRetry(reply)) co_return;
+        co_await engine::WaitForSeconds(backoff.Next());
     }
 }
 
@@ -239,9 +249,9 @@ void RoomSetupManager::OnClick_TypedStake() {
     char* end = nullptr;
     double stake = std::strtod(typed.c_str(), &end);
     bool number = !typed.empty() && end && *end == '\0' && std::isfinite(stake);
-    // Halves at most, as the coins are counted.
-    if (!number || stake < 0 || stake > 1e6 || std::fmod(stake * 2, 1.0) != 0) {
-        ShowMessage("A stake is a number of coins, in halves at most (10 or 10.5).");
+    // The wallet counts whole coins, and a whole stake is what is registered and played.
+    if (!number || stake < 0 || stake > 1e6 || std::fmod(stake, 1.0) != 0) {
+        ShowMessage("A stake is a whole number of coins (10, not 10.5).");
         return;
     }
     OnClick_BetAmount(static_cast<float>(stake));

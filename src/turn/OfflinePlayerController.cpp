@@ -332,6 +332,8 @@ void OfflinePlayerController::MoveCompleted() {
     }
     if (_hasExtraKillMove) {
         CustomLogger::ShowErrorLog([&] { return myPlayer + " has Extra Moves"; });
+        // A capture has its own message up already.
+        if (!panel->notice || !panel->notice->IsShown()) panel->ShowNotice("Roll again!");
         EnableDice();
         _movesInTheList = -1;
         return;

@@ -69,12 +69,12 @@ TEST_P(PublicLobby, PlayersFindEachOtherThroughTheLobbyAndEachPaysTheStakeOnce) 
 INSTANTIATE_TEST_SUITE_P(Seats, PublicLobby, ::testing::Values(2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Seats"; });
 
-TEST_F(LobbyMatch, StakesOfTenAndTenAndAHalfNeverMeetAndWithoutComputerPlayersEachIsToldSo) {
-    Account ten = Guest("Ten"), half = Guest("Half");
+TEST_F(LobbyMatch, StakesOfTenAndElevenNeverMeetAndWithoutComputerPlayersEachIsToldSo) {
+    Account ten = Guest("Ten"), half = Guest("Eleven");
     auto a = Lobby(ten, 2, "10", 21, {"--no-bots"});
     ASSERT_TRUE(a->WaitFor("in a room", 20)) << a->Output();
-    // 10.5 is typed, as no tile offers it.
-    auto b = Lobby(half, 2, "10.5", 22, {"--no-bots"});
+    // 11 is typed, as no tile offers it.
+    auto b = Lobby(half, 2, "11", 22, {"--no-bots"});
     for (auto* g : {a.get(), b.get()}) {
         EXPECT_EQ(g->Wait(60), 3) << g->Output();
         EXPECT_NE(g->Output().find("lobby says: Nobody was found for this match."), std::string::npos) << g->Output();

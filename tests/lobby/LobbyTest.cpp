@@ -51,6 +51,8 @@ struct Lobby : ::testing::Test {
     testing_support::LocalServer web;
     long long balance = 1000;
     std::atomic<int> balanceDelayMs{0};
+    std::atomic<int> balanceStatus{200};
+    std::atomic<int> balanceAsked{0};
     engine::Engine engine;
     testing_support::SceneDriver driver{engine};
     RoomClient& room = RoomClient::Instance();
@@ -59,6 +61,9 @@ struct Lobby : ::testing::Test {
         unsetenv("CROSSRACE_RELAY");
         web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(balanceDelayMs.load()));
+            ++balanceAsked;
+            res.status = balanceStatus.load();
+            if (res.status != 200) return;
             res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
         });
         web.Start();
@@ -180,7 +185,8 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
         const char* win;
     };
     // Tiles 0..5 hold 0, 5, 10, 25, 50, 100.
-    for (auto c : {Case{"Seats4", "Stake3", "$ 80"}, Case{"Seats2", "Stake3", "$ 40"}, Case{"Seats3", "Stake2", "$ 24"}}) {
+    for (auto c : {Case{"Seats4", "Stake3", "80 coins"}, Case{"Seats2", "Stake3", "40 coins"},
+                   Case{"Seats3", "Stake2", "24 coins"}}) {
         SCOPED_TRACE(c.seats);
         driver.Click(c.seats);
         driver.Frame();
@@ -195,13 +201,62 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
     EXPECT_FALSE(room.InRoom());
     EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
     // A typed stake the balance cannot cover is told so.
-    driver.Type("StakeField", "20.5");
+    driver.Type("StakeField", "21");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("does not cover a stake of 20.5"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("does not cover a stake of 21"), std::string::npos) << Message();
     driver.Click("OkButton");
-    driver.Type("StakeField", "ten");
+    // Whole coins only: a half would be played and registered as the whole below it.
+    auto* field = driver.Get<engine::InputField>("StakeField");
+    for (const char* typed : {"ten", "10.5", "-5", ""}) {
+        SCOPED_TRACE(typed);
+        field->SetText("");
+        driver.Type("StakeField", typed);
+        driver.Click("PlayStakeButton");
+        EXPECT_NE(Message().find("A stake is a whole number of coins"), std::string::npos) << Message();
+        driver.Click("OkButton");
+        EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+    }
+    field->SetText("");
+    driver.Type("StakeField", "10");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("A stake is a number of coins"), std::string::npos) << Message();
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers")) << Message();
+    EXPECT_EQ(crossrace::TempGameManager::instance->betAmount, 10);
+}
+
+// The web service away when the lobby opens, back a little later: the
+// balance comes without leaving the lobby, and the stakes open with it.
+TEST_F(Lobby, TheBalanceIsAskedAgainUntilTheServiceAnswers) {
+    balanceStatus = 503;
+    GameManager::Instance().PrivateRoomSelected = false;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return room.InLobby() && balanceAsked >= 2; }, 10));
+    EXPECT_EQ(driver.TextOf("Status/Balance"), "");
+    EXPECT_EQ(driver.TextOf("Stake3/Reason"), "Balance unknown");
+    balanceStatus = 200;
+    // Asked again within a few seconds of the virtual clock.
+    double askedAt = engine.time();
+    ASSERT_TRUE(Until([&] { return driver.TextOf("Status/Balance") == "1000 coins"; }, 10));
+    EXPECT_LE(engine.time() - askedAt, 4.5);
+    driver.Frame();
+    EXPECT_TRUE(driver.IsShown("Stake3/Win"));
+    EXPECT_TRUE(driver.Get<engine::Button>("Stake3")->interactable);
+    // A refusal is not asked again.
+    int asked = balanceAsked;
+    balanceStatus = 401;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return balanceAsked > asked; }));
+    Settle(0.5);
+    engine.Advance(20);
+    Settle(0.2);
+    EXPECT_EQ(balanceAsked, asked + 1);
+}
+
+TEST_F(Lobby, TheModeIsTheMenusOnlineChoiceNotTheLastOfflineMatchs) {
+    Temp().onlineMode = crossrace::SelectedGameMode::Terminate;
+    Temp().selectedGameMode = crossrace::SelectedGameMode::Raid;  // a Raid against the computer
+    EnterLobby();
+    EXPECT_EQ(Temp().selectedGameMode, crossrace::SelectedGameMode::Terminate);
+    EXPECT_EQ(driver.TextOf("ModeTerminate"), "Quick");
 }
 
 TEST_F(Lobby, TheAccountIsTheIdentityAndThePlayerCountShowsOnline) {
@@ -223,6 +278,7 @@ TEST_F(Lobby, PlayersAreSeatedByUserIdAndTheFullRoomLaunchesThreeSecondsLater) {
     EnterLobby();
     PickPublic(3);
     EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    EXPECT_EQ(driver.TextOf("WaitingForPlayers/Panel/Match"), "Classic \xC2\xB7 3 players \xC2\xB7 10 coins");
     TestClient& bob = JoinPublic("Bob", 3);
     ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
     EXPECT_TRUE(log.Has("All Players Not Yet Joined!"));
@@ -475,7 +531,12 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
         const char* code;
         const char* says;
     };
-    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a456", "A room code has six digits."},
+    // The field keeps digits only, six at most.
+    auto* field = driver.Get<engine::InputField>("CodeField");
+    field->SetText("");
+    driver.Type("CodeField", "12a4-56 78");
+    EXPECT_EQ(field->text(), "124567");
+    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a45", "A room code has six digits."},
                    Case{"111111", "That room is full."}, Case{"222222", "That room is closed"}}) {
         SCOPED_TRACE(k.code);
         driver.Get<engine::InputField>("CodeField")->SetText("");
