@@ -114,12 +114,13 @@ void OfflineGameplay::Start() {
         // The arms nobody runs from; the others keep their screen order, which
         // the seating below fills from this player round the shared order.
         const rules::Board layout = Layout(_refereed, temp.numberOfPlayers, _myIndex);
+        auto& seats = OfflinePlayerControllers;
         std::vector<OfflinePlayerController*> empty;
         for (int position = 0; position < 4; ++position)
-            if (layout.SeatAt(position) < 0) empty.push_back(OfflinePlayerControllers[static_cast<std::size_t>(position)]);
+            if (layout.SeatAt(position) < 0) empty.push_back(seats[static_cast<std::size_t>(position)]);
         for (auto* seat : empty) {
             seat->DisableAll();
-            OfflinePlayerControllers.erase(std::find(OfflinePlayerControllers.begin(), OfflinePlayerControllers.end(), seat));
+            seats.erase(std::find(seats.begin(), seats.end(), seat));
         }
         if (temp.numberOfPlayers == 2) timer = twoPlayerMatchTimer;
     }

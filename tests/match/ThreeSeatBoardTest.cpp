@@ -64,13 +64,14 @@ struct ThreeSeats : MatchFixture {
         ASSERT_NE(relay.ApplyRoll(value).result, rules::RollResult::Refused);
         Room().Receive({24, Table{{"DiceValue", value}, {"PlayerIndex", seat}}, 0});
         Wait(0.35);
-        RunUntil([&] { return std::none_of(game->orderedOfflinePlayerControllers.begin(),
-                                           game->orderedOfflinePlayerControllers.end(), [](auto* s) {
-                                               return std::any_of(s->pawns.begin(), s->pawns.end(),
-                                                                  [](auto* p) { return p->isPawnMoving; });
-                                           }); },
-                 10);
+        RunUntil([&] { return !AnyPawnMoving(); }, 10);
         Wait(1.2);  // the turn passes a second after the move
+    }
+    bool AnyPawnMoving() {
+        for (auto* seat : game->orderedOfflinePlayerControllers)
+            for (auto* pawn : seat->pawns)
+                if (pawn->isPawnMoving) return true;
+        return false;
     }
     void ExpectTheRelaysBoard() {
         for (int s = 0; s < 3; ++s)

@@ -43,7 +43,8 @@ TEST(BoardRules, ATurnedBoardKeepsTheRelaysArmsBetweenSeats) {
     for (const auto& c : cases) {
         Board b = Board::Turned(c.seats, c.first);
         for (int s = 0; s < c.seats; ++s)
-            EXPECT_EQ(b.PositionOf(s), c.positions[static_cast<std::size_t>(s)]) << c.seats << " seats, first " << c.first;
+            EXPECT_EQ(b.PositionOf(s), c.positions[static_cast<std::size_t>(s)])
+                << c.seats << " seats, first " << c.first;
     }
     for (int seats = 2; seats <= rules::kMaxSeats; ++seats)
         for (int first = 0; first < seats; ++first) {
