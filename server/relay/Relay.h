@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -18,6 +19,7 @@
 #include "TokenBucket.h"
 #include "TokenCheck.h"
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/FairDice.h"
 #include "platform/room/wire/Limits.h"
 
 namespace crossrace::relay {
@@ -38,6 +40,9 @@ struct RelayConfig {
     std::uint32_t peerTimeoutMaxMs = 10000;
     int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
+    // Where a room's seed comes from, by room name; empty: the secure source.
+    // Tests set it so that a failing run can be repeated with its dice.
+    std::function<wire::Seed(const std::string& room)> roomSeed = nullptr;
 };
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play

@@ -50,7 +50,8 @@ void Relay::FixSeats(Room& r, double now) {
     for (std::size_t s = 0; s < seats.size(); ++s)
         if (!seats[s].bot && seats[s].userId == master) first = static_cast<int>(s);
 
-    r.referee = std::make_unique<Referee>(*mode, seats, first, wire::NewSeed(), GameTime(now));
+    wire::Seed seed = config_.roomSeed ? config_.roomSeed(r.name) : wire::NewSeed();
+    r.referee = std::make_unique<Referee>(*mode, seats, first, seed, GameTime(now));
     refereed_[r.serial] = &r;
     wire::MatchSeats announce{*modeText, {}, -1, wire::kTurnSeconds, r.referee->Commitment()};
     for (auto& s : seats) announce.seats.push_back({s.userId, s.nickName, s.bot});
