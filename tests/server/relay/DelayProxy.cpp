@@ -32,8 +32,8 @@ int OpenSocket() {
 }
 }  // namespace
 
-DelayProxy::DelayProxy(std::uint16_t relayPort, double delay, double jitter, unsigned seed)
-    : relay_(Loopback(relayPort)), delay_(delay), jitter_(jitter), random_(seed) {
+DelayProxy::DelayProxy(std::uint16_t relayPort, double delay, double jitter, unsigned seed, double loss)
+    : relay_(Loopback(relayPort)), delay_(delay), jitter_(jitter), loss_(loss), random_(seed) {
     front_ = OpenSocket();
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
@@ -50,7 +50,12 @@ DelayProxy::~DelayProxy() {
 }
 
 void DelayProxy::Hold(int socket, const sockaddr_in& to, const std::uint8_t* data, std::size_t size, double now) {
+    ++received_;
     if (held_.size() >= kMaxHeld) return;
+    if (loss_ > 0 && std::uniform_real_distribution<double>(0, 1)(random_) < loss_) {
+        ++lost_;
+        return;
+    }
     double wait = std::max(0.0, std::uniform_real_distribution<double>(delay_ - jitter_, delay_ + jitter_)(random_));
     held_.emplace(now + wait, Held{socket, to, std::vector<std::uint8_t>(data, data + size)});
 }

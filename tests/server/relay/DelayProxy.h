@@ -13,17 +13,20 @@ namespace relay_test {
 
 // A UDP forwarder on loopback that holds every datagram, each way, for
 // `delay` +- `jitter` seconds (seeded, so datagrams also overtake each other),
-// to try the client and the relay over a slow link. Runs on its own thread
-// until destroyed.
+// and loses the share `loss` of them, to try the client and the relay over a
+// slow, lossy link. Runs on its own thread until destroyed.
 class DelayProxy {
 public:
-    DelayProxy(std::uint16_t relayPort, double delay, double jitter, unsigned seed = 1);
+    DelayProxy(std::uint16_t relayPort, double delay, double jitter, unsigned seed = 1, double loss = 0);
     ~DelayProxy();
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
 
     // Where clients connect instead of the relay.
     std::uint16_t port() const { return port_; }
+    // Datagrams taken in, and of them those lost on purpose.
+    std::uint64_t Received() const { return received_; }
+    std::uint64_t Lost() const { return lost_; }
 
 private:
     struct Held {
@@ -43,9 +46,12 @@ private:
     sockaddr_in relay_{};
     double delay_;
     double jitter_;
+    double loss_;
     std::mt19937 random_;
     std::vector<Client> clients_;
     std::multimap<double, Held> held_;
+    std::atomic<std::uint64_t> received_{0};
+    std::atomic<std::uint64_t> lost_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
