@@ -44,7 +44,7 @@ constexpr double kJitterSeconds = 0.006;
 // and a person's 15 s for a decision are still 375 ms, many round trips.
 constexpr double kTimeScale = 40;
 // A soak that has not ended by then holds a stuck match.
-constexpr double kBoundSeconds = 150;
+constexpr double kBoundSeconds = 120;
 constexpr unsigned kDefaultSeed = 17;
 
 unsigned SoakSeed() {
@@ -82,29 +82,30 @@ std::vector<Plan> MakePlans(std::mt19937& random) {
         const char* mode;
         rules::Mode rulesMode;
         int seats;
-        bool computers;
     };
     const std::vector<Kind> kinds = {
-        {"Classic", rules::Mode::Classic, 2, false},     {"Classic", rules::Mode::Classic, 2, true},
-        {"Classic", rules::Mode::Classic, 4, false},     {"Classic", rules::Mode::Classic, 4, true},
-        {"Terminate", rules::Mode::Terminate, 2, false}, {"Terminate", rules::Mode::Terminate, 2, true},
-        {"Terminate", rules::Mode::Terminate, 4, false}, {"Terminate", rules::Mode::Terminate, 4, true},
-        {"Raid", rules::Mode::Raid, 2, false},           {"Raid", rules::Mode::Raid, 2, true},
-        {"Raid", rules::Mode::Raid, 4, false},           {"Raid", rules::Mode::Raid, 4, true},
-        {"TeamBattle", rules::Mode::TeamBattle, 4, false}, {"TeamBattle", rules::Mode::TeamBattle, 4, true},
+        {"Classic", rules::Mode::Classic, 2},
+        {"Classic", rules::Mode::Classic, 4},
+        {"Terminate", rules::Mode::Terminate, 2},
+        {"Terminate", rules::Mode::Terminate, 4},
+        {"Raid", rules::Mode::Raid, 2},
+        {"Raid", rules::Mode::Raid, 4},
+        {"TeamBattle", rules::Mode::TeamBattle, 4},
     };
     std::vector<Plan> plans;
     for (int round = 0; round < 2; ++round)
-        for (auto& k : kinds) {
-            int people = k.computers ? std::uniform_int_distribution<int>(1, k.seats - 1)(random) : k.seats;
-            plans.push_back({k.mode, k.rulesMode, k.seats, people});
-        }
+        for (auto& k : kinds)
+            for (bool computers : {false, true}) {
+                int people = computers ? std::uniform_int_distribution<int>(1, k.seats - 1)(random) : k.seats;
+                plans.push_back({k.mode, k.rulesMode, k.seats, people});
+            }
     std::shuffle(plans.begin(), plans.end(), random);
     return plans;
 }
 
 wire::RoomOptions RoomFor(const Plan& p) {
-    Table props{{"SelectedMode", std::string(p.mode)}, {"NumberOfPlayers", std::to_string(p.seats)},
+    Table props{{"SelectedMode", std::string(p.mode)},
+                {"NumberOfPlayers", std::to_string(p.seats)},
                 {"BetAmount", std::string("10")}};
     return {p.people, props, {"SelectedMode", "NumberOfPlayers", "BetAmount"}, true, true, true};
 }
@@ -211,10 +212,13 @@ void Device::Pump() {
 }
 
 void Device::Handle(const wire::RelayMessage& m) {
-    if (std::holds_alternative<wire::Welcome>(m)) welcomed = true;
-    else if (auto* r = std::get_if<wire::Refused>(&m)) Fault("refused at sign-in: " + r->message);
-    else if (auto* f = std::get_if<wire::JoinFailed>(&m)) Fault("join failed: " + f->message);
-    else if (auto* j = std::get_if<wire::JoinedRoom>(&m)) {
+    if (std::holds_alternative<wire::Welcome>(m)) {
+        welcomed = true;
+    } else if (auto* r = std::get_if<wire::Refused>(&m)) {
+        Fault("refused at sign-in: " + r->message);
+    } else if (auto* f = std::get_if<wire::JoinFailed>(&m)) {
+        Fault("join failed: " + f->message);
+    } else if (auto* j = std::get_if<wire::JoinedRoom>(&m)) {
         inRoom = true;
         playersInRoom = static_cast<int>(j->room.players.size());
     } else if (std::holds_alternative<wire::PlayerEntered>(m)) {
@@ -307,7 +311,8 @@ std::string Stuck(const Game& g) {
     std::ostringstream out;
     out << "room " << g.room << " (" << Describe(g.plan) << ") did not end:";
     for (auto& d : g.devices) {
-        out << "\n  " << d->userId << ": " << (d->welcomed ? "" : "not signed in, ") << (d->inRoom ? "" : "not in the room, ")
+        out << "\n  " << d->userId << ": " << (d->welcomed ? "" : "not signed in, ")
+            << (d->inRoom ? "" : "not in the room, ")
             << (d->seats ? "seat " + std::to_string(d->MySeat()) : std::string("no seats")) << ", " << d->heard.size()
             << " match messages, turn " << d->match.Turn() << " phase " << int(d->match.GetPhase()) << " held "
             << d->match.Held() << ", last event " << (d->lastHeard > 0 ? Now() - d->lastHeard : -1) << " s ago, "
@@ -330,9 +335,8 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
         c.peerTimeoutMaxMs = 10000;
         c.roomSeed = [seed](const std::string& room) { return RoomSeed(seed, room); };
     });
-    DelayProxy link(h.port, kDelaySeconds, kJitterSeconds, seed, kLoss);
-
     std::vector<Plan> plans = MakePlans(random);
+    DelayProxy link(h.port, kDelaySeconds, kJitterSeconds, static_cast<unsigned>(random()), kLoss);
     std::vector<Game> games;
     games.reserve(plans.size());  // the devices hold on to their game
     for (const Plan& plan : plans) {
@@ -362,7 +366,6 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
             for (auto& d : g.devices) d->Pump();
         h.relay->Wait(0.001);
     }
-    // What is still in flight (the last acknowledgements) may go unread.
     double took = Now() - start;
 
     int devices = 0, events = 0, timeouts = 0, refused = 0;
@@ -389,7 +392,10 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
             // One match: the same seats, the same messages, the same boards.
             EXPECT_EQ(d->seats->seats, first.seats->seats);
             EXPECT_EQ(d->seats->commitment, first.seats->commitment);
-            ASSERT_GE(d->MySeat(), 0);
+            if (d->MySeat() < 0 || ended.points.size() != d->seats->seats.size()) {
+                ADD_FAILURE() << "seat " << d->MySeat() << ", points for " << ended.points.size() << " seats";
+                continue;
+            }
             EXPECT_EQ(d->seats->seats[static_cast<std::size_t>(d->MySeat())].userId, d->userId);
             EXPECT_EQ(FirstDifference(d->heard, first.heard), "");
             EXPECT_EQ(d->boards, first.boards);
@@ -399,7 +405,7 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
             EXPECT_EQ(std::vector<std::int32_t>(ranking.seat.begin(), ranking.seat.begin() + ranking.count),
                       ended.ranking);
             for (int s = 0; s < d->match.SeatCount(); ++s)
-                EXPECT_EQ(d->match.GetSeat(s).points, ended.points.at(static_cast<std::size_t>(s))) << "seat " << s;
+                EXPECT_EQ(d->match.GetSeat(s).points, ended.points[static_cast<std::size_t>(s)]) << "seat " << s;
             // And the revealed seed accounts for every roll it saw.
             EXPECT_EQ(ReplayCheck(g.plan.rulesMode, SeatsOf(*d->seats), d->seats->commitment, d->heard), "");
         }
