@@ -11,6 +11,7 @@
 // proxy's losses. What the seed cannot fix is the timing of the threads and
 // sockets, so a repeated run plays the same plan with the same dice, but its
 // time-outs may fall elsewhere.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,14 @@ constexpr double kTimeScale = 40;
 // A soak that has not ended by then holds a stuck match.
 constexpr double kBoundSeconds = 120;
 constexpr unsigned kDefaultSeed = 17;
+// ENet drops a peer once one reliable command has been sent 7 times
+// unanswered and 5 s have passed since its last send, and resends at doubling
+// intervals. At a tenth lost each way a send or its answer fails about one
+// time in five; with the game's 5-10 s a run beside the whole suite (a busy
+// machine, longer resend intervals) had two healthy links dropped. The soak
+// is about the match, so both ends wait longer here.
+constexpr std::uint32_t kPeerTimeoutMinMs = 30000;
+constexpr std::uint32_t kPeerTimeoutMaxMs = 60000;
 
 unsigned SoakSeed() {
     const char* text = std::getenv("CROSSRACE_SOAK_SEED");
@@ -185,6 +194,7 @@ void Device::Pump() {
     link.Poll(in);
     for (auto& i : in) {
         if (i.kind == RoomConnection::Incoming::Kind::Connected) {
+            enet_peer_timeout(&link.HostForTests()->peers[0], 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
             link.Send(wire::Hello{wire::kProtocolVersion, "token-" + userId});
         } else if (i.kind == RoomConnection::Incoming::Kind::Disconnected) {
             Fault("the link was lost (reason " + std::to_string(i.disconnectData) + ")");
@@ -330,9 +340,8 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
     std::mt19937 random(seed);
     RelayHarness h([&](RelayConfig& c) {
         c.timeScale = kTimeScale;
-        // ENet's own time-outs: a lossy link is slow, not gone.
-        c.peerTimeoutMinMs = 5000;
-        c.peerTimeoutMaxMs = 10000;
+        c.peerTimeoutMinMs = kPeerTimeoutMinMs;
+        c.peerTimeoutMaxMs = kPeerTimeoutMaxMs;
         c.roomSeed = [seed](const std::string& room) { return RoomSeed(seed, room); };
     });
     std::vector<Plan> plans = MakePlans(random);
