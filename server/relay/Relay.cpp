@@ -112,6 +112,7 @@ bool Relay::Start(double now, std::string* error) {
     }
     if (hosts_.empty()) return fail("no free run of ports");
     if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
+    if (!config_.serviceKey.empty()) payouts_ = std::make_unique<Payouts>(config_.webUrl, config_.serviceKey);
     startedAt_ = now_ = now;
     return true;
 }
@@ -163,6 +164,7 @@ void Relay::Update(double now) {
     ExpireHellos(now);
     // 4. Referees.
     RunReferees(now);
+    RunPayouts(now);
     // 5. Lobby.
     PushLobby(now);
     // 6. Flush.

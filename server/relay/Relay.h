@@ -14,6 +14,7 @@
 
 #include "Identity.h"
 #include "Log.h"
+#include "Payouts.h"
 #include "Room.h"
 #include "TokenBucket.h"
 #include "TokenCheck.h"
@@ -38,6 +39,9 @@ struct RelayConfig {
     std::uint32_t peerTimeoutMaxMs = 10000;
     int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
+    // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
+    std::string serviceKey{};
+    double paymentWaitSeconds = 30;  // after the seats are fixed, for every person's stake
 };
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
@@ -131,6 +135,12 @@ private:
     void DrainReferee(Room& r);
     void RunReferees(double now);
     double GameTime(double now) const { return ServerTime(now); }
+
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    void WatchPayments(Room& r, double now);
+    void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RunPayouts(double now);
+    void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
     double RealTime(double gameTime) const { return startedAt_ + gameTime / config_.timeScale; }
 
     RelayConfig config_;
@@ -163,6 +173,8 @@ private:
     using Due = std::pair<double, std::uint64_t>;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> refereeQueue_;
     std::unordered_map<std::uint64_t, Room*> refereed_;
+    std::unique_ptr<Payouts> payouts_;
+    std::unordered_map<std::uint64_t, PaidMatch> paid_;  // by room serial, until reported
 };
 
 }  // namespace crossrace::relay

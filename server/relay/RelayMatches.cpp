@@ -58,6 +58,7 @@ void Relay::FixSeats(Room& r, double now) {
         announce.yourSeat = r.referee->SeatOf(m->who.playerId);
         Send(*m, announce);
     }
+    WatchPayments(r, now);
     DrainReferee(r);
 }
 
@@ -79,6 +80,7 @@ void Relay::Refuse(Client& c, Code request, const Refusal& why) {
 
 void Relay::DrainReferee(Room& r) {
     for (auto& m : r.referee->TakeOutbox()) {
+        RecordPaid(r, m);
         // The start time is a room property like any other, for those who read it later.
         if (auto* p = std::get_if<wire::PropertiesChanged>(&m))
             for (auto& [k, v] : p->changes) r.properties[k] = v;

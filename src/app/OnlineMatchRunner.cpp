@@ -47,6 +47,8 @@ int RunHeadlessOnlineMatch(const Options& options) {
         auto& gm = GameManager::Instance();
         gm.SetMyPlayFabId(who->playerId);
         gm.MyName = who->name;
+        // The stake registration names the player by it, as the login screen keeps it.
+        engine::Preferences::SetString("playerid", who->playerId);
         engine::Preferences::SetString(AppConstants::PlayerName, who->name);
     }
     engine::Preferences::SetString("token", token);
@@ -89,6 +91,9 @@ int RunHeadlessOnlineMatch(const Options& options) {
     OfflineGameplay* game = nullptr;
     while (true) {
         engine.TickReal();
+        // With a token, who this is comes from the relay; the registration names the player.
+        if (engine::Preferences::GetString("playerid").empty() && room.IsConnected() && !room.UserId.empty())
+            engine::Preferences::SetString("playerid", room.UserId);
         if (!lobby && invitations && invitations->AcceptedCode()) makeLobby(*invitations->AcceptedCode());
         if (!game && lobby && lobby->MatchLoading() && OfflineGameplay::instance &&
             !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
