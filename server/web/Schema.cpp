@@ -87,6 +87,7 @@ INSERT INTO ledger (player_id, kind, amount, created_at) SELECT id, 'opening', o
 INSERT INTO ledger (player_id, kind, amount, created_at)
     SELECT player_id, 'stake', -amount, created_at FROM debits WHERE refused = 0;
 ALTER TABLE debits ADD COLUMN match_id TEXT;
+CREATE UNIQUE INDEX debits_by_match ON debits (match_id, player_id) WHERE match_id IS NOT NULL;
 CREATE TABLE matches (
     match_id      TEXT PRIMARY KEY,
     room          TEXT NOT NULL,
