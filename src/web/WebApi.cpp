@@ -65,6 +65,10 @@ http::Request WebApi::RegisterForMatch(int stake, int numberOfPlayers, const std
                                              AuthHeaders());
 }
 
+http::Request WebApi::MatchResult(const std::string& match) {
+    return http::Client::Instance().Get(Url(kMatchesPath + match + "/result"), AuthHeaders());
+}
+
 std::string WebApi::NewRequestId() {
     std::random_device device;
     std::string id;
