@@ -74,3 +74,24 @@ TEST_F(Payout, WithoutTheRelaysMatchThereIsNothingToAsk) {
     EXPECT_EQ(line->text, "YOU Got : 16 coins");
     EXPECT_EQ(asked, 0);
 }
+
+// The table shows what the service will pay: computer seats put nothing in.
+TEST_F(Payout, TheTablesPrizeCountsThePeoplesStakesOnly) {
+    struct Case {
+        bool secondIsComputer;
+        const char* prize;
+    } cases[] = {{false, "16 coins"}, {true, "8 coins"}};
+    for (const Case& c : cases) {
+        engine::room::MatchSeating seats;
+        seats.commitment = kMatch;
+        seats.seats = {{"p000000000000001", "Ann", false}, {"_Bot1", "_Bot1", c.secondIsComputer}};
+        engine::room::RoomClient::Instance().ReceiveSeats(seats);
+        engine.Advance(0.1);
+        engine::Object* object = engine.CreateObject("PrizeTable");
+        object->SetActive(false);  // its references are set before it wakes, as the scene set-up does
+        auto* table = object->AddComponent<CurrentRoomInfoController>();
+        table->prize = engine.CreateObject("Prize")->AddComponent<engine::Text>();
+        object->SetActive(true);
+        EXPECT_EQ(table->prize->text, c.prize) << c.secondIsComputer;
+    }
+}
