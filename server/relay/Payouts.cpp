@@ -93,7 +93,8 @@ void Payouts::Work() {
         if (done) {
             ++answered_;
         } else if (++job.attempts < kReportAttempts) {
-            job.due = std::chrono::steady_clock::now() + std::chrono::seconds(std::min(1 << std::min(job.attempts, 6), 60));
+            job.due =
+                std::chrono::steady_clock::now() + std::chrono::seconds(std::min(1 << std::min(job.attempts, 6), 60));
             jobs_.push_back(std::move(job));
         } else {
             std::fprintf(stderr, "crossrace-relay: the result of match %s was not taken; crossrace-web refunds it\n",
@@ -121,10 +122,13 @@ Payouts::Paid Payouts::DoAsk(httplib::Client& client, const std::string& match) 
 bool Payouts::DoReport(httplib::Client& client, const Report& r) const {
     std::string ranking;
     for (int s : r.ranking) ranking += (ranking.empty() ? "" : ",") + std::to_string(s);
-    httplib::Params form = {{"room", r.room},     {"stake", std::to_string(r.stake)}, {"seats", Joined(r.seats)},
-                            {"ranking", ranking}, {"digest", r.digest}};
-    auto reply = client.Post(("/internal/matches/" + r.match + "/result").c_str(), {{"X-Service-Key", serviceKey_}},
-                             form);
+    httplib::Params form = {{"room", r.room},
+                            {"stake", std::to_string(r.stake)},
+                            {"seats", Joined(r.seats)},
+                            {"ranking", ranking},
+                            {"digest", r.digest}};
+    auto reply =
+        client.Post(("/internal/matches/" + r.match + "/result").c_str(), {{"X-Service-Key", serviceKey_}}, form);
     if (!reply) return false;
     if (reply->status == 200) return true;
     // A refusal (no such paid match, a wrong key) will not change with a retry.

@@ -11,14 +11,16 @@ namespace crossrace::relay {
 namespace {
 
 constexpr double kPaymentAnswerSeconds = 10;  ///< past the wait, for crossrace-web's last answer
-constexpr double kAskSeconds = 0.25;           ///< between asks while a paid room waits for its stakes
+constexpr double kAskSeconds = 0.25;          ///< between asks while a paid room waits for its stakes
 
 // The stake the room plays for, in whole coins as the game registers it:
 // "BetAmount" (decimal text) of public rooms, "betAmount" of private ones.
 std::int64_t StakeOf(const Room& r) {
     double stake = 0;
-    if (auto text = engine::room::GetText(r.properties, "BetAmount")) stake = std::strtod(text->c_str(), nullptr);
-    else if (auto n = engine::room::GetInt(r.properties, "betAmount")) stake = *n;
+    if (auto text = engine::room::GetText(r.properties, "BetAmount"))
+        stake = std::strtod(text->c_str(), nullptr);
+    else if (auto n = engine::room::GetInt(r.properties, "betAmount"))
+        stake = *n;
     if (!(stake >= 1) || !std::isfinite(stake) || stake > 1e12) return 0;
     return static_cast<std::int64_t>(stake);
 }
@@ -90,7 +92,8 @@ void Relay::RunPayouts(double now) {
     std::vector<std::pair<std::uint64_t, std::vector<std::string>>> callOff;
     std::vector<std::uint64_t> start;
     for (auto& answer : payouts_->TakeAnswers()) {
-        auto it = std::find_if(paid_.begin(), paid_.end(), [&](auto& e) { return e.second.report.match == answer.match; });
+        auto it =
+            std::find_if(paid_.begin(), paid_.end(), [&](auto& e) { return e.second.report.match == answer.match; });
         if (it == paid_.end()) continue;
         PaidMatch& p = it->second;
         p.asking = false;

@@ -39,7 +39,9 @@ const char* StateName(MatchState s) {
     return s == MatchState::Open ? "open" : s == MatchState::Settled ? "settled" : "refunded";
 }
 
-std::string Coins(std::int64_t n) { return std::to_string(n) + (n == 1 ? " coin" : " coins"); }
+std::string Coins(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " coin" : " coins");
+}
 
 }  // namespace
 

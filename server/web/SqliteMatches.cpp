@@ -29,7 +29,8 @@ std::vector<std::string> Payers(Connection& w, const std::string& match, bool& o
 
 bool SqliteStorage::Credit(const std::string& playerId, const char* kind, std::int64_t amount,
                            const std::string& match) {
-    Query row(*writer_, "INSERT INTO ledger (player_id, kind, amount, match_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Query row(*writer_,
+              "INSERT INTO ledger (player_id, kind, amount, match_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
     row.Bind(1, playerId).Bind(2, std::string_view(kind)).Bind(3, amount).Bind(4, match).Bind(5, Now());
     row.Step();
     if (!row.ok()) return false;
@@ -179,8 +180,9 @@ Settlement SqliteStorage::Settle(const MatchReport& m, std::int64_t prizePercent
         }
         std::int64_t prize = result && Contains(payers, winner) ? m.stake * seatedPayers * prizePercent / 100 : 0;
         if (prize > 0 && !Credit(winner, "prize", prize, m.match)) return false;
-        Query q(w, "UPDATE matches SET state = ?1, winner = ?2, prize = ?3, digest = ?4, closed_at = ?5 "
-                   "WHERE match_id = ?6");
+        Query q(w,
+                "UPDATE matches SET state = ?1, winner = ?2, prize = ?3, digest = ?4, closed_at = ?5 "
+                "WHERE match_id = ?6");
         s.state = result ? MatchState::Settled : MatchState::Refunded;
         q.Bind(1, static_cast<std::int64_t>(s.state)).Bind(2, winner).Bind(3, prize).Bind(4, m.digest);
         q.Bind(5, Now()).Bind(6, m.match);

@@ -264,7 +264,8 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
         r.match = *match;
     }
     if (auto id = form.Get("request_id")) {
-        if (!IsRoomOrId(*id, kMaxRequestIdBytes)) return Fail(res, 400, "request_id must be 1 to 64 visible ASCII characters");
+        if (!IsRoomOrId(*id, kMaxRequestIdBytes))
+            return Fail(res, 400, "request_id must be 1 to 64 visible ASCII characters");
         r.requestId = *id;
     } else {
         // A client that sends no request id gets a debit per request.

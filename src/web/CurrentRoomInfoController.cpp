@@ -111,7 +111,8 @@ void CurrentRoomInfoController::I_GetTournamentInfo() {
     // Computer seats pay nothing in, so the pool holds the people's stakes only.
     int paying = seats;
     if (const auto& fixed = engine::room::RoomClient::Instance().Seats())
-        paying = static_cast<int>(std::count_if(fixed->seats.begin(), fixed->seats.end(), [](auto& s) { return !s.bot; }));
+        paying = static_cast<int>(
+            std::count_if(fixed->seats.begin(), fixed->seats.end(), [](auto& s) { return !s.bot; }));
     int amount = WinnerPrize(temp->betAmount, paying);
     auto set = [&](std::size_t i, const std::string& text) {
         if (i < priceText.size() && priceText[i]) priceText[i]->text = text;

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <string>
 
+#include "WebFixture.h"
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
 #include "state/TempGameManager.h"
 #include "web/CurrentRoomInfoController.h"
-#include "WebFixture.h"
 
 using namespace crossrace;
 
@@ -25,14 +25,14 @@ struct Payout : testing_support::WebFixture {
         web.server().Post("/api/tournament/registration", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"data": {"balance": 990}})", "application/json");
         });
-        web.server().Get("/api/matches/([0-9a-f]{64})/result", [this](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-            bool open = ++asked < 3;
-            EXPECT_EQ(req.matches[1], kMatch);
-            EXPECT_EQ(req.get_header_value("Authorization"), "Bearer tok123");
-            nlohmann::json data = {{"state", open ? "open" : "settled"}, {"text", open ? "Pending" : closedText}};
-            res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
-        });
+        web.server().Get(
+            "/api/matches/([0-9a-f]{64})/result", [this](const httplib::Request& req, httplib::Response& res) {
+                bool open = ++asked < 3;
+                EXPECT_EQ(req.matches[1], kMatch);
+                EXPECT_EQ(req.get_header_value("Authorization"), "Bearer tok123");
+                nlohmann::json data = {{"state", open ? "open" : "settled"}, {"text", open ? "Pending" : closedText}};
+                res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
+            });
         web.Start();
         auto* temp = engine.CreateObject("TempGameManager")->AddComponent<TempGameManager>();
         temp->numberOfPlayers = 2;

@@ -53,8 +53,12 @@ class PaidRoom : public ::testing::Test {
     int Pay(const Guest& g, const std::string& room, const std::string& match) {
         httplib::Client web(web_->address());
         auto r = web.Post("/api/tournament/registration", {{"Authorization", "Bearer " + g.token}},
-                          httplib::Params{{"player_id", g.playerId}, {"play_amount", "10"}, {"use_of", "register"},
-                                          {"request_id", "r-" + g.playerId}, {"room", room}, {"match", match}});
+                          httplib::Params{{"player_id", g.playerId},
+                                          {"play_amount", "10"},
+                                          {"use_of", "register"},
+                                          {"request_id", "r-" + g.playerId},
+                                          {"room", room},
+                                          {"match", match}});
         return r ? r->status : 0;
     }
     // Pumps the relay until the balance is as expected (the report is sent from a worker).

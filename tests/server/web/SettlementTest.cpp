@@ -109,8 +109,7 @@ TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
     const std::string aWins = SeatOf(seats, a) + "," + SeatOf(seats, b);
     std::atomic<int> ok{0};
     std::vector<std::thread> relays;
-    for (int i = 0; i < 8; ++i)
-        relays.emplace_back([&] { ok += Report(Ended(seats, aWins)).status == 200; });
+    for (int i = 0; i < 8; ++i) relays.emplace_back([&] { ok += Report(Ended(seats, aWins)).status == 200; });
     for (auto& t : relays) t.join();
     EXPECT_EQ(ok, 8) << "each relay hears the one outcome";
     // A later report naming the other winner changes nothing either.
@@ -185,13 +184,13 @@ TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     EXPECT_EQ(Stake(a, kMatch).status, 200) << "a repeat of the same request";
     EXPECT_EQ(Stake(b, kMatch, "20").status, 409) << "another stake for the match";
-    Reply again = Post("/api/tournament/registration",
-                       {{"player_id", a.playerId}, {"play_amount", "10"}, {"request_id", "second"},
-                        {"room", "#7"}, {"match", kMatch}},
-                       a.token);
+    Reply again = Post(
+        "/api/tournament/registration",
+        {{"player_id", a.playerId}, {"play_amount", "10"}, {"request_id", "second"}, {"room", "#7"}, {"match", kMatch}},
+        a.token);
     EXPECT_EQ(again.status, 409) << "a second request id for the same match";
-    EXPECT_EQ(Post("/api/tournament/registration",
-                   {{"player_id", a.playerId}, {"play_amount", "10"}, {"room", "#7"}}, a.token)
+    EXPECT_EQ(Post("/api/tournament/registration", {{"player_id", a.playerId}, {"play_amount", "10"}, {"room", "#7"}},
+                   a.token)
                   .status,
               400)
         << "a room without its match";
