@@ -2,17 +2,13 @@
 
 #include <string>
 
+#include "SqliteQuery.h"
+
 namespace crossrace::web::schema {
 
-namespace {
+using sqlite::Exec;
 
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    return false;
-}
+namespace {
 
 // The first column of the first row, or fallback.
 std::int64_t Scalar(sqlite3* db, const char* sql, std::int64_t fallback) {

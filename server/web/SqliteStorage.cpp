@@ -13,19 +13,12 @@
 
 namespace crossrace::web {
 
+using sqlite::Exec;
 using sqlite::Now;
 using sqlite::NowMicros;
 using sqlite::Query;
 
 namespace {
-
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    return false;
-}
 
 sqlite3* OpenConnection(const std::string& path, bool create, std::string& error) {
     sqlite3* db = nullptr;
