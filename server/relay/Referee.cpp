@@ -144,13 +144,11 @@ void Referee::Start(double now) {
         clockEndsAt_ = now + MatchClockSeconds(match_.SeatCount());
         clockChecked_ = false;
     }
-    // The master's seat begins; if it left meanwhile, the first one still seated after it.
+    // The master's seat begins; if it left meanwhile, the first seat still seated.
     int n = match_.SeatCount();
-    int first = -1;
-    for (int i = 0; i < n && first < 0; ++i) {
-        int s = (firstSeat_ + i) % n;
+    int first = match_.GetSeat(firstSeat_).playing ? firstSeat_ : -1;
+    for (int s = 0; s < n && first < 0; ++s)
         if (match_.GetSeat(s).playing) first = s;
-    }
     if (first < 0 || !match_.GiveFirstTurn(first)) {
         End();
         return;

@@ -245,6 +245,10 @@ struct RoomClient::Handler {
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
     }
+    // Seats held for a dropped player, and the log of a match rejoined: not acted on yet.
+    void operator()(const wire::SeatAway&) {}
+    void operator()(const wire::SeatBack&) {}
+    void operator()(const wire::MatchLog&) {}
 };
 
 void RoomClient::ReadConnection(std::uint32_t timeoutMs) {

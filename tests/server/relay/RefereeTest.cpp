@@ -34,8 +34,8 @@ std::vector<RefereeSeat> Computers(int n) {
 
 // A referee, what it said, and the clock.
 struct Refereed {
-    Refereed(rules::Mode mode, std::vector<RefereeSeat> s, const wire::Seed& seed = Counting())
-        : seats(std::move(s)), ref(mode, seats, 0, seed, 100) {}
+    Refereed(rules::Mode mode, std::vector<RefereeSeat> s, const wire::Seed& seed = Counting(), int first = 0)
+        : seats(std::move(s)), ref(mode, seats, first, seed, 100) {}
 
     void Collect() {
         for (auto& m : ref.TakeOutbox()) heard.push_back(std::move(m));
@@ -254,6 +254,13 @@ TEST(Referee, ADepartureTakesTheSeatOutWhereItHappens) {
         t.Collect();
         ASSERT_TRUE(t.Ended());
         EXPECT_EQ(t.Ended()->ranking, (std::vector<std::int32_t>{1, 0, 2}));
+    }
+    {
+        // The master's seat left before the start: the first seat still seated begins.
+        Refereed t(rules::Mode::Classic, People(3), Counting(), 1);
+        t.ref.OnDeparture(1, t.now);
+        t.Step();
+        EXPECT_EQ(t.ref.State().Turn(), 0);
     }
     {
         // Before the start: a match of two that loses one never begins.
