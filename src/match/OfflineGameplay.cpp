@@ -485,9 +485,13 @@ engine::Routine OfflineGameplay::home() {
     if (homebox) homebox->SetActive(false);
 }
 
-void OfflineGameplay::skip_() { StartCoroutine(skip()); }
+void OfflineGameplay::skip_() {
+    if (!MatchCatchUp::Active()) StartCoroutine(skip());
+}
 
-void OfflineGameplay::home_() { StartCoroutine(home()); }
+void OfflineGameplay::home_() {
+    if (!MatchCatchUp::Active()) StartCoroutine(home());
+}
 
 // ---- Match end, departures and leaving --------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -70,7 +71,7 @@ void OfflinePlayerController::OnDestroy() {
 }
 
 void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
-    if (clip && audioSource) audioSource->PlayOneShot(clip);
+    if (clip && audioSource && !MatchCatchUp::Active()) audioSource->PlayOneShot(clip);
 }
 
 bool OfflinePlayerController::IsPlayedOnThisDevice() const {
