@@ -8,6 +8,7 @@
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchRecorder.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
@@ -54,17 +55,21 @@ void OfflineGameplay::Awake() {
         room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftReceived(p.userId); },
         room.onLeftRoom += [this] { OnLeftRoom(); },
         room.onMatchEnded += [this](const engine::room::MatchEnd& end) { OnMatchEndReceived(end); },
+        room.onMatchLog += [this](const std::vector<engine::room::EventData>& log) { OnMatchLogReceived(log); },
+        room.onMatchSeats += [this](const engine::room::MatchSeating&) { OnSeatsAgain(); },
     };
 }
 
 void OfflineGameplay::OnDestroy() {
-    if (_roomSubscriptions.size() == 5) {
+    if (_roomSubscriptions.size() == 7) {
         auto& room = RoomClient::Instance();
         room.onEvent -= _roomSubscriptions[0];
         room.onRoomPropertiesChanged -= _roomSubscriptions[1];
         room.onPlayerLeftRoom -= _roomSubscriptions[2];
         room.onLeftRoom -= _roomSubscriptions[3];
         room.onMatchEnded -= _roomSubscriptions[4];
+        room.onMatchLog -= _roomSubscriptions[5];
+        room.onMatchSeats -= _roomSubscriptions[6];
     }
     if (instance == this) instance = nullptr;
 }
@@ -141,7 +146,9 @@ void OfflineGameplay::Start() {
     MatchRecorder::Begin(*this);
 
     _seated = true;
-    if (GameManager::Instance().PrivateRoomSelected)
+    // A match this device was put back into has started long ago.
+    bool putBack = _refereed && (RoomClient::Instance().PutBack() || (!_received.empty() && _received.front().caughtUp));
+    if (GameManager::Instance().PrivateRoomSelected || putBack)
         StartGame();
     else
         MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
@@ -370,21 +377,37 @@ void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
                                    " was dropped: too many are waiting to be applied");
         return;
     }
-    _received.push_back({false, event, {}, std::nullopt});
+    _received.push_back({false, false, event, {}, std::nullopt});
     ApplyReceived();
+}
+
+void OfflineGameplay::OnMatchLogReceived(const std::vector<engine::room::EventData>& events) {
+    if (!_refereed) return;
+    for (const auto& e : events) _received.push_back({false, true, e, {}, std::nullopt});
+    // Its turns pass only on a started board.
+    if (_seated && !_startTimer) StartGame();
+    ApplyReceived();
+}
+
+void OfflineGameplay::OnSeatsAgain() {
+    // Seats after this board started: the relay put this device back after a
+    // lost connection. The board starts afresh and its log brings it to the present.
+    if (!_seated || !_refereed) return;
+    CustomLogger::ShowLog("Back in the match; catching up");
+    Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
 }
 
 void OfflineGameplay::OnPlayerLeftReceived(const std::string& userId) {
     // A departure keeps its place among the events: whatever the player did
     // before leaving is applied first, on every device alike.
-    _received.push_back({true, {}, userId, std::nullopt});
+    _received.push_back({true, false, {}, userId, std::nullopt});
     ApplyReceived();
 }
 
 void OfflineGameplay::OnMatchEndReceived(const engine::room::MatchEnd& end) {
     if (!_refereed) return;
     // After whatever came before it, as every other match event.
-    _received.push_back({false, {}, {}, end});
+    _received.push_back({false, false, {}, {}, end});
     ApplyReceived();
 }
 
@@ -402,7 +425,8 @@ bool OfflineGameplay::ReadyFor(const Received& r) const {
     // What comes before the seats are set (a first turn given at once by a
     // master that loaded the board sooner) waits for them.
     if (!_seated) return false;
-    if (gameover) return true;
+    // Caught up at once, each leaves nothing under way behind it.
+    if (gameover || r.caughtUp) return true;
     if (r.end) return !BoardIsBusy();
     if (r.departure) {
         for (auto* seat : OfflinePlayerControllers)
@@ -427,12 +451,26 @@ void OfflineGameplay::ApplyReceived() {
     while (!_received.empty() && ReadyFor(_received.front())) {
         Received r = std::move(_received.front());
         _received.pop_front();
-        if (r.end)
-            ApplyMatchEnd(*r.end);
-        else if (r.departure)
-            OnPlayerLeftRoom(r.userId);
+        if (r.caughtUp)
+            MatchCatchUp::Run([&] { ApplyOne(r); });
         else
-            OnEventCallback(r.event.code, r.event.content, r.event.sender);
+            ApplyOne(r);
+    }
+}
+
+void OfflineGameplay::ApplyOne(const Received& r) {
+    if (r.end) {
+        ApplyMatchEnd(*r.end);
+    } else if (r.departure) {
+        OnPlayerLeftRoom(r.userId);
+    } else if (r.caughtUp && r.event.code == kLoggedDeparture) {
+        auto index = r.event.content ? engine::room::GetInt(*r.event.content, "PlayerIndex") : std::nullopt;
+        if (auto* seat = SeatAt(index))
+            OnPlayerLeftRoom(seat->GetUserId());
+        else
+            CustomLogger::ShowErrorLog("A departure in the match's log names no seat");
+    } else {
+        OnEventCallback(r.event.code, r.event.content, r.event.sender);
     }
 }
 

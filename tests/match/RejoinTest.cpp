@@ -1,0 +1,104 @@
+// A device put back into a running match: the relay sends what happened so
+// far and the board stands where every other board stands, at once.
+#include <random>
+
+#include "common/MatchFixture.h"
+#include "hud/PanelNotice.h"
+#include "match/BoardDigest.h"
+#include "platform/backend/AudioDriver.h"
+#include "rules/Match.h"
+#include "turn/BoardModel.h"
+
+using namespace crossrace;
+using engine::room::EventData;
+using engine::room::Table;
+using testing_support::MatchFixture;
+
+namespace {
+struct Rejoin : MatchFixture {
+    engine::room::RoomClient& Room() { return engine::room::RoomClient::Instance(); }
+    const engine::room::MatchSeating seats{"Classic", {{"M", "Me", false}, {"R", "Rae", false}}, 0, 15, ""};
+
+    void Join() {
+        Room().ReceiveSeats(seats);
+        JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                           {{"StartTime", 0.0}});
+        Wait(3.1);
+    }
+    // The relay's side of a match, as it would referee it: rolls from a
+    // seeded source, a pawn chosen when there is a choice, now and then a
+    // turn that runs out. Each event is applied live and kept for the log.
+    std::vector<EventData> PlayLive(int events, std::vector<std::string>& digests) {
+        game->onBoardDigest += [&](int, const std::string&) { digests.push_back(BoardDigest::Text(*game)); };
+        std::vector<EventData> log{{22, Table{{"turn", std::string("M")}}, 0}};
+        std::mt19937 dice(7);
+        Room().Receive(log.back());
+        Wait(0.5);
+        for (int i = 0; i < events; ++i) {
+            rules::Match m = BoardModel::Of(*game);
+            int seat = m.Turn();
+            if (seat < 0) break;
+            if (i == 12 || i == 31) {
+                log.push_back({25, Table{{"PlayerTurn", seat}}, 0});
+            } else if (m.GetPhase() == rules::Phase::AwaitChoice) {
+                auto legal = m.LegalPawns(m.Held());
+                log.push_back({23, Table{{"PlayerIndex", seat}, {"ClickedPawn", int{legal.pawn[static_cast<std::size_t>(legal.count - 1)]}},
+                                          {"MoveValue", m.Held()}}, 0});
+            } else {
+                // Many sixes, so pawns come out and meet.
+                int value = dice() % 3 == 0 ? 6 : static_cast<int>(dice() % 6) + 1;
+                log.push_back({24, Table{{"DiceValue", value}, {"PlayerIndex", seat}}, 0});
+            }
+            Room().Receive(log.back());
+            Wait(3);
+        }
+        return log;
+    }
+};
+}  // namespace
+
+// The log brings a new board to the very positions, points and turn of the
+// board that played it live, every move's digest the same, without a walk, a
+// pop-up or a sound, and within the frame it arrives in; what comes next is
+// played live again.
+TEST_F(Rejoin, TheLogBringsANewBoardToThePresentAtOnceWithTheSameDigests) {
+    Join();
+    std::vector<std::string> live;
+    auto events = PlayLive(50, live);
+    ASSERT_GT(live.size(), 30u);
+    ASSERT_FALSE(game->gameover) << "the match should still run";
+    ASSERT_TRUE(log.Has("Kicking Out the Pawn")) << "the script should capture a pawn";
+    ASSERT_TRUE(log.Has("Remaining Turns for the Player is2")) << "and miss a turn";
+    const std::string present = BoardDigest::Text(*game);
+    auto* old = game;
+
+    Room().ReceiveSeats(seats);  // put back: the seats come again
+    RunUntil([&] { return OfflineGameplay::instance && OfflineGameplay::instance != old; }, 1);
+    game = OfflineGameplay::instance;
+    std::vector<std::string> caughtUp;
+    game->onBoardDigest += [&](int, const std::string&) { caughtUp.push_back(BoardDigest::Text(*game)); };
+    auto& audio = dynamic_cast<engine::HeadlessAudio&>(engine.audio());
+    Wait(0.2);
+    audio.Clear();
+    Room().ReceiveMatchLog(events);
+    engine.Step(1.0 / 60.0);
+
+    EXPECT_TRUE(game->_startTimer);
+    EXPECT_EQ(caughtUp, live);
+    EXPECT_EQ(BoardDigest::Text(*game), present);
+    EXPECT_EQ(game->HeldBack(), 0u);
+    EXPECT_TRUE(audio.played().empty()) << "a sound of the past played";
+    for (auto* seat : game->OfflinePlayerControllers) {
+        EXPECT_FALSE(seat->IsBusy()) << seat->myPlayer;
+        EXPECT_FALSE(Panel(seat)->notice && Panel(seat)->notice->IsShown()) << seat->myPlayer;
+        for (auto* pawn : seat->pawns) EXPECT_FALSE(pawn->isPawnMoving);
+    }
+
+    // The next roll is live: it settles over its 0.3 s as always.
+    rules::Match m = BoardModel::Of(*game);
+    ASSERT_GE(m.Turn(), 0);
+    ASSERT_EQ(m.GetPhase(), rules::Phase::AwaitRoll);
+    Room().Receive({24, Table{{"DiceValue", 2}, {"PlayerIndex", m.Turn()}}, 0});
+    engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(game->orderedOfflinePlayerControllers[static_cast<std::size_t>(m.Turn())]->_rollInFlight);
+}
