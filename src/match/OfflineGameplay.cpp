@@ -115,15 +115,19 @@ void OfflineGameplay::Start() {
 
     if (temp.numberOfPlayers == 4) {
         timer = fourPlayerMatchTimer;
-    } else if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
-        OfflinePlayerControllers.back()->DisableAll();
-        OfflinePlayerControllers.pop_back();
-    } else if (temp.numberOfPlayers == 2 && OfflinePlayerControllers.size() == 4) {
-        OfflinePlayerControllers[1]->DisableAll();
-        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 1);
-        OfflinePlayerControllers[2]->DisableAll();
-        OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 2);
-        timer = twoPlayerMatchTimer;
+    } else if ((temp.numberOfPlayers == 2 || temp.numberOfPlayers == 3) && OfflinePlayerControllers.size() == 4) {
+        // The arms nobody runs from; the others keep their screen order, which
+        // the seating below fills from this player round the shared order.
+        const rules::Board layout = Layout(_refereed, temp.numberOfPlayers, _myIndex);
+        auto& seats = OfflinePlayerControllers;
+        std::vector<OfflinePlayerController*> empty;
+        for (int position = 0; position < 4; ++position)
+            if (layout.SeatAt(position) < 0) empty.push_back(seats[static_cast<std::size_t>(position)]);
+        for (auto* seat : empty) {
+            seat->DisableAll();
+            seats.erase(std::find(seats.begin(), seats.end(), seat));
+        }
+        if (temp.numberOfPlayers == 2) timer = twoPlayerMatchTimer;
     }
 
     if (!records.empty()) {
@@ -152,6 +156,10 @@ void OfflineGameplay::Start() {
         StartGame();
     else
         MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
+}
+
+rules::Board OfflineGameplay::Layout(bool refereed, int seats, int mySeat) {
+    return refereed ? rules::Board::Turned(seats, mySeat) : rules::Board(seats, mySeat);
 }
 
 void OfflineGameplay::HoldPawns(bool hold) {

@@ -13,6 +13,7 @@
 #include "platform/core/Routine.h"
 #include "platform/room/RoomTypes.h"
 #include "platform/ui/AudioClip.h"
+#include "rules/Board.h"
 
 namespace engine {
 class Object;
@@ -152,6 +153,11 @@ public:
     // A departure in a match's log.
     static constexpr int kLoggedDeparture = 41;
     std::size_t HeldBack() const { return _received.size(); }
+
+    // Who runs from which arm, by screen position (0 is this player's).
+    // Offline the others follow round the shared order; refereed, the arms
+    // between seats are the relay's, whatever seat this device plays.
+    static rules::Board Layout(bool refereed, int seats, int mySeat);
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;

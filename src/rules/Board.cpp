@@ -10,12 +10,20 @@ constexpr int kPositions[kMaxSeats + 1][kMaxSeats] = {{}, {0}, {0, 2}, {0, 1, 2}
 Board::Board(int seatCount, int seatAtFirstPosition) {
     _seatCount = seatCount < 1 ? 1 : seatCount > kMaxSeats ? kMaxSeats : seatCount;
     int first = seatAtFirstPosition < 0 || seatAtFirstPosition >= _seatCount ? 0 : seatAtFirstPosition;
-    for (int i = 0; i < _seatCount; ++i) {
-        auto seat = static_cast<std::size_t>((first + i) % _seatCount);
-        int position = kPositions[_seatCount][i];
-        _position[seat] = static_cast<std::int8_t>(position);
-        _start[seat] = static_cast<std::int8_t>(StartCell(position));
-    }
+    for (int i = 0; i < _seatCount; ++i) Seat((first + i) % _seatCount, kPositions[_seatCount][i]);
+}
+
+Board Board::Turned(int seatCount, int seatAtFirstPosition) {
+    Board board(seatCount, 0);
+    int first = seatAtFirstPosition < 0 || seatAtFirstPosition >= board._seatCount ? 0 : seatAtFirstPosition;
+    int turn = board.PositionOf(first);
+    for (int s = 0; s < board._seatCount; ++s) board.Seat(s, (board.PositionOf(s) - turn + 4) % 4);
+    return board;
+}
+
+void Board::Seat(int seat, int position) {
+    _position[static_cast<std::size_t>(seat)] = static_cast<std::int8_t>(position);
+    _start[static_cast<std::size_t>(seat)] = static_cast<std::int8_t>(StartCell(position));
 }
 
 int Board::SeatAt(int position) const {

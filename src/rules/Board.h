@@ -13,7 +13,8 @@ namespace crossrace::rules {
 // the shared order (ascending user id). Four seats take positions 0-3, three
 // take 0-2, two take 0 and 2; position 0 goes to `seatAtFirstPosition` (the
 // local player in the game, 0 on the relay) and the others follow the shared
-// order round from it.
+// order round from it. With three seats that makes the arms between two seats
+// depend on who is first; where the relay referees, Turned keeps them its own.
 //
 // The shared track has 52 cells, numbered from position 1's start cell;
 // starts lie 13 apart. Protected cells: the four start cells and the star
@@ -22,6 +23,11 @@ class Board {
 public:
     Board() = default;
     Board(int seatCount, int seatAtFirstPosition);
+    // The relay's board, Board(seatCount, 0), turned by whole arms so that
+    // `seatAtFirstPosition` runs from position 0: seat s sits at the relay's
+    // arm of s less that of the first seat, mod 4. The arms between seats are
+    // the relay's on every device; with three seats the empty arm moves along.
+    static Board Turned(int seatCount, int seatAtFirstPosition);
 
     int SeatCount() const { return _seatCount; }
     // The board position (arm) a seat runs from.
@@ -40,6 +46,8 @@ public:
     bool ProtectedStep(int seat, int step) const;
 
 private:
+    void Seat(int seat, int position);
+
     int _seatCount = 0;
     std::array<std::int8_t, kMaxSeats> _position{};
     std::array<std::int8_t, kMaxSeats> _start{};

@@ -11,7 +11,9 @@ int Match::Seat::PawnsHome() const {
 }
 
 Match::Match(Mode mode, int seatCount, int seatAtFirstPosition)
-    : _mode(mode), _board(seatCount, seatAtFirstPosition) {
+    : Match(mode, Board(seatCount, seatAtFirstPosition)) {}
+
+Match::Match(Mode mode, const Board& board) : _mode(mode), _board(board) {
     for (int s = _board.SeatCount(); s < kMaxSeats; ++s) _seats[Index(s)].playing = false;
 }
 

@@ -37,6 +37,7 @@ public:
     Match() = default;
     // Seats in the shared order; see Board for who sits where.
     Match(Mode mode, int seatCount, int seatAtFirstPosition = 0);
+    Match(Mode mode, const Board& board);
 
     // ---- Set-up and the first turn ----
     void SetStrength(int seat, Strength strength) { _seats[Index(seat)].strength = strength; }

@@ -43,7 +43,7 @@ rules::Match BoardModel::Of(const OfflineGameplay& game) {
     // The arm at the first screen position is the first seat on screen.
     int first = game.OfflinePlayerControllers.empty() ? 0 : game.SharedIndexOf(game.OfflinePlayerControllers.front());
     auto mode = TempGameManager::instance ? TempGameManager::instance->selectedGameMode : SelectedGameMode::Offline;
-    rules::Match m(ModeOf(mode), n, first < 0 ? 0 : first);
+    rules::Match m(ModeOf(mode), OfflineGameplay::Layout(game.Refereed(), n, first < 0 ? 0 : first));
     for (int s = 0; s < n && s < rules::kMaxSeats; ++s) {
         const OfflinePlayerController& seat = *seats[static_cast<std::size_t>(s)];
         for (std::size_t p = 0; p < seat.pawns.size() && p < static_cast<std::size_t>(rules::kPawns); ++p)

@@ -48,6 +48,7 @@ struct LobbyMatch : OnlineServices {
 };
 
 struct PublicLobby : LobbyMatch, ::testing::WithParamInterface<int> {};
+struct FilledRoom : LobbyMatch, ::testing::WithParamInterface<int> {};
 }  // namespace
 
 TEST_P(PublicLobby, PlayersFindEachOtherThroughTheLobbyAndEachPaysTheStakeOnce) {
@@ -84,17 +85,22 @@ TEST_F(LobbyMatch, StakesOfTenAndElevenNeverMeetAndWithoutComputerPlayersEachIsT
     EXPECT_EQ(Balance(half), kStartingBalance);
 }
 
-TEST_F(LobbyMatch, AFourSeatRoomWithTwoPlayersIsFilledWithComputerPlayersAfterTheWait) {
+// With three seats the relay's board has one arm empty; the devices of both
+// players must still steer and check the computer's dice as the relay does.
+TEST_P(FilledRoom, ARoomWithTwoPlayersIsFilledWithComputerPlayersAfterTheWait) {
+    int seats = GetParam();
     Account ann = Guest("Ann"), bob = Guest("Bob");
     std::vector<std::unique_ptr<GameProcess>> games;
-    games.push_back(Lobby(ann, 4, "10", 31));
+    games.push_back(Lobby(ann, seats, "10", 31));
     ASSERT_TRUE(games[0]->WaitFor("in a room", 20)) << games[0]->Output();
     const std::string record = dir_.File("bob.jsonl");
-    games.push_back(Lobby(bob, 4, "10", 32, {"--record", record}));
-    ExpectSameEnd(games, 4);
-    // The seats of the master's two computer players, and both humans paid once.
-    for (const char* bot : {"_Bot2", "_Bot3"})
+    games.push_back(Lobby(bob, seats, "10", 32, {"--record", record}));
+    ExpectSameEnd(games, static_cast<std::size_t>(seats));
+    // The seats of the master's computer players, and both humans paid once.
+    for (int k = 2; k < seats; ++k) {
+        std::string bot = "_Bot" + std::to_string(k);
         EXPECT_NE(games[1]->Output().find(bot), std::string::npos) << games[1]->Output();
+    }
     // Anyone can check the dice afterwards, the computer players' included.
     GameProcess verify(CROSSRACE_GAME_BIN, {"--verify", record}, {"HOME=" + dir_.path()});
     EXPECT_EQ(verify.Wait(30), 0) << verify.Output();
@@ -102,6 +108,9 @@ TEST_F(LobbyMatch, AFourSeatRoomWithTwoPlayersIsFilledWithComputerPlayersAfterTh
     ExpectBalance(ann, kStartingBalance - 10);
     ExpectBalance(bob, kStartingBalance - 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seats, FilledRoom, ::testing::Values(3, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Seats"; });
 
 TEST_F(LobbyMatch, FriendsMeetInAPrivateRoomByItsCodeAndPayItsStake) {
     Account host = Guest("Host"), friend_ = Guest("Friend");

@@ -22,7 +22,7 @@ TEST_P(PublicMatch, PlayersMeetInARoomAndEveryDeviceEndsAlike) {
     EXPECT_NE(games[0]->Output().find("seats: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seats, PublicMatch, ::testing::Values(2, 4),
+INSTANTIATE_TEST_SUITE_P(Seats, PublicMatch, ::testing::Values(2, 3, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Seats"; });
 
 struct OnlineMatch : OnlineServices {};

@@ -110,20 +110,28 @@ TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
         {10, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}}, "16 coins"},
         {5, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}, {2, false, "Rae", "R"}}, "12 coins"},
     };
+    // The relay ranks the seats (shared order: Ana 0, Me 1, Rae 2); this device sits first on screen.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prize);
-        TempGameManager::instance->betAmount = c.stake;
-        JoinAsSecondPlayer(SelectedGameMode::Classic, c.seats,
-                           {{"SelectedMode", "Classic"}, {"NumberOfPlayers", int(c.seats.size())}});
-        Wait(0.5);
-        auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
-        ASSERT_TRUE(table->Paid());
-        EXPECT_EQ(table->priceText[0]->text, c.prize);
-        EXPECT_EQ(table->prize->text, c.prize);
-        std::vector<int> scores(c.seats.size(), 5);
-        scores.back() = 90;  // the last on the screen wins; this device sits first
-        SetScores(scores);
-        game->ShowWonUI();
+        const int seats = int(c.seats.size());
+        std::vector<std::int32_t> points(c.seats.size(), 5);
+        auto play = [&](std::vector<std::int32_t> ranking) {
+            TempGameManager::instance->betAmount = c.stake;
+            JoinAsSecondPlayer(SelectedGameMode::Classic, c.seats,
+                               {{"SelectedMode", "Classic"}, {"NumberOfPlayers", seats}});
+            Wait(0.5);
+            auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+            ASSERT_TRUE(table->Paid());
+            EXPECT_EQ(table->priceText[0]->text, c.prize);
+            EXPECT_EQ(table->prize->text, c.prize);
+            engine::room::RoomClient::Instance().ReceiveMatchEnd({ranking, points, ""});
+            Wait(0.1);
+        };
+
+        std::vector<std::int32_t> othersFirst{0};
+        if (seats == 3) othersFirst.push_back(2);
+        othersFirst.push_back(1);
+        play(othersFirst);
         EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, c.prize);
         EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0 coins");
         EXPECT_TRUE(game->wonUI->wonPlayerCards[1]->prizeAmount->gameObject()->activeSelf());
@@ -131,11 +139,11 @@ TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
         EXPECT_EQ(game->winamount, "0 coins");
         EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0 coins");
         EXPECT_TRUE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
+        engine.LoadSceneNow(scenes::kStart);
 
-        scores.assign(c.seats.size(), 5);
-        scores.front() = 90;
-        SetScores(scores);
-        game->ShowWonUI();
+        std::vector<std::int32_t> meFirst{1, 0};
+        if (seats == 3) meFirst.push_back(2);
+        play(meFirst);
         EXPECT_EQ(game->winamount, c.prize);
         EXPECT_EQ(game->wonUI->prizeAmountText->text, std::string("YOU Got : ") + c.prize);
         engine.LoadSceneNow(scenes::kStart);

@@ -341,3 +341,31 @@ TEST_F(Screens, ComputerPlayersInARoomAreMarked) {
     Frames(30);
     Picture("online-ranking-coins");
 }
+
+TEST_F(Screens, AThreeSeatMatchInARoomSeenFromTheMiddleSeat) {
+    // "Ana" holds the second of three seats: the relay's board turned so that
+    // her arm is at the bottom-left, the empty arm at the top-right.
+    auto& room = engine::room::RoomClient::Instance();
+    room.SetOfflineMode(false);
+    room.EnterRoom({{"StartTime", 0.0}},
+                   {{1, "L", "Lou", false, false}, {2, "M", "Ana", true, false}, {3, "N", "Ned", false, false}});
+    auto& gm = GameManager::Instance();
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
+    gm.MyName = room.NickName = "Ana";
+    auto& temp = *TempGameManager::instance;
+    temp.selectedGameMode = SelectedGameMode::Classic;
+    temp.numberOfPlayers = 3;
+    temp.numberOfPlayersEnum = NumberOfPlayers::ThreePlayers;
+    temp.playersInfo = {{0, false, "Lou", "L"}, {1, false, "Ana", "M"}, {2, false, "Ned", "N"}};
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kOfflinePlay);
+    Frames(200);
+    room.Receive({22, engine::room::Table{{"turn", std::string("L")}}, 0});
+    Frames(2);
+    engine::Object* empty = engine.Find("Canvas")->Find("Panel 2");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->activeSelf());
+    EXPECT_EQ(OfflineGameplay::instance->orderedOfflinePlayerControllers[0]->gameObject()->name(), "Seat 3");
+    Picture("match-three-seats-online");
+}

@@ -43,6 +43,7 @@ void Flood(int threads, int each, Send send) {
 // make accounts and are answered as quickly.
 TEST_F(WebTest, GuestFloodIsHeldToItsAddressBudget) {
     Account a = Guest();
+    const double bound = LatencyBound(server_->port(), a);
     Tally flood;
     std::thread attack(
         [&] { Flood(8, 100, [&] { flood.Count(RawPost(server_->port(), "127.0.0.2", "/api/accounts/guest", "")); }); });
@@ -53,7 +54,7 @@ TEST_F(WebTest, GuestFloodIsHeldToItsAddressBudget) {
     EXPECT_EQ(flood.ok + flood.refused, 800);
     EXPECT_EQ(flood.withRetryAfter, flood.refused);
     EXPECT_EQ(l.failed, 0);
-    EXPECT_LT(l.P99(), 50.0);
+    EXPECT_LT(l.P99(), bound);
     EXPECT_EQ(Guest().playerId.empty(), false) << "another address still makes accounts";
     EXPECT_LE(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM players"), 40);
 }
@@ -64,6 +65,7 @@ TEST_F(WebTest, PasswordGuessingIsHeldPerName) {
     Reply owner = Post("/api/accounts/register", {{"name", "victim"}, {"password", "right-password"}});
     ASSERT_EQ(owner.status, 200) << owner.body;
     Account a = Guest();
+    const double bound = LatencyBound(server_->port(), a);
     Tally guesses;
     std::atomic<int> n{0};
     std::thread attack([&] {
@@ -78,7 +80,7 @@ TEST_F(WebTest, PasswordGuessingIsHeldPerName) {
     EXPECT_EQ(guesses.ok + guesses.refused, 200);
     EXPECT_EQ(guesses.withRetryAfter, guesses.refused);
     EXPECT_EQ(l.failed, 0);
-    EXPECT_LT(l.P99(), 50.0);
+    EXPECT_LT(l.P99(), bound);
     EXPECT_EQ(Post("/api/accounts/login", {{"name", "victim"}, {"password", "right-password"}}).status, 200);
 }
 

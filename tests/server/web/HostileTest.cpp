@@ -45,6 +45,7 @@ class Drippers {
 // request thread.
 TEST_F(WebTest, HeldConnectionsDoNotStopOthers) {
     Account a = Guest();
+    const double bound = LatencyBound(server_->port(), a);
     Drippers slow(server_->port(), 200);
     std::vector<std::unique_ptr<httplib::Client>> idle;
     for (int i = 0; i < 200; ++i) {
@@ -54,7 +55,7 @@ TEST_F(WebTest, HeldConnectionsDoNotStopOthers) {
     }
     Latency l = Measure(server_->port(), a, 200);
     EXPECT_EQ(l.failed, 0);
-    EXPECT_LT(l.P99(), 50.0);
+    EXPECT_LT(l.P99(), bound);
 }
 
 // One address gets its share of connections; past it, its new connections
@@ -75,6 +76,7 @@ TEST_F(WebTest, OneAddressHoldsAtMostItsShare) {
 // cut off with 431, and the service neither grows nor slows down.
 TEST_F(WebTest, HeaderFloodIsCutOffAndCostsNoMemory) {
     Account a = Guest();
+    const double bound = LatencyBound(server_->port(), a);
     long before = RssKiB(server_->pid());
     std::vector<std::thread> flooders;
     std::atomic<int> refused{0};
@@ -94,7 +96,7 @@ TEST_F(WebTest, HeaderFloodIsCutOffAndCostsNoMemory) {
     for (auto& f : flooders) f.join();
     EXPECT_EQ(refused, 12);
     EXPECT_EQ(l.failed, 0);
-    EXPECT_LT(l.P99(), 50.0);
+    EXPECT_LT(l.P99(), bound);
     EXPECT_LT(RssKiB(server_->pid()) - before, 16 * 1024) << "KiB grown";
 }
 
