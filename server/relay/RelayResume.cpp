@@ -50,7 +50,8 @@ bool ReadInt(std::string_view text, long long lo, long long hi, long long& out) 
 // "H serial first-seat time seed room-state seats": the room as its seats
 // were fixed, with every player's user id, and the match's seed.
 std::string Relay::HeaderRecord(const Room& r, const wire::Seed& seed, int first, double at) const {
-    wire::RoomState s{r.name, 0, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys, r.properties, 0, {}};
+    // Actor 1: a room state names a viewer; this one has none.
+    wire::RoomState s{r.name, 1, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys, r.properties, 0, {}};
     for (Client* m : r.members) s.players.push_back({m->actor, m->who.playerId, m->who.name});
     return "H " + std::to_string(r.serial) + " " + std::to_string(first) + " " + TimeText(at) + " " + wire::ToHex(seed) +
            " " + Hex(wire::Encode(wire::RelayMessage{wire::JoinedRoom{s}})) + " " +
