@@ -115,7 +115,8 @@ bool Relay::Start(double now, std::string* error) {
     if (!config_.dataDir.empty()) {
         store_ = std::make_unique<RoomStore>(config_.dataDir);
         std::string why;
-        if (!store_->Open(&why) || !Resume(now, &why)) return fail(why);
+        if (!store_->Open(&why)) return fail(why);
+        Resume(now);
     }
     if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
     return true;

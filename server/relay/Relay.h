@@ -156,7 +156,7 @@ private:
     bool Vacate(Room& r);
 
     // The data folder (RelayResume.cpp).
-    bool Resume(double now, std::string* error);
+    void Resume(double now);
     bool ResumeRoom(const SavedLog& saved, double& clock, Room** out, std::string* problem);
     void WriteLogs();
     void EndLog(Room& r);

@@ -104,6 +104,9 @@ void Relay::PutBack(Client& c, Room& r) {
             chunk.events.push_back(Expand(r.matchLog[i], *r.referee));
         Send(c, chunk);
     } while (i < r.matchLog.size());
+    // Who else is away, as the others heard it.
+    for (auto& h : r.held)
+        Send(c, wire::SeatAway{r.referee->SeatOf(h.playerId), std::max(0.0, h.until - GameTime(now_))});
     SendToRoom(r, wire::SeatBack{seats.yourSeat}, &c);
 }
 

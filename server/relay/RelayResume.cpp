@@ -79,7 +79,7 @@ void Relay::EndLog(Room& r) {
     r.logFile.clear();
 }
 
-bool Relay::Resume(double now, std::string* error) {
+void Relay::Resume(double now) {
     std::vector<std::string> problems;
     auto saved = store_->Load(&problems);
     double clock = 0;
@@ -107,8 +107,6 @@ bool Relay::Resume(double now, std::string* error) {
     }
     WriteLogs();
     if (!resumed.empty()) log.Limited("resumed", now, "resumed " + std::to_string(resumed.size()) + " rooms");
-    (void)error;
-    return true;
 }
 
 bool Relay::ResumeRoom(const SavedLog& saved, double& clock, Room** out, std::string* problem) {

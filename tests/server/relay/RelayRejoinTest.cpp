@@ -183,12 +183,47 @@ TEST(RelayRejoin, ARelayStartedAgainOnItsDataResumesTheMatchForBothPlayers) {
     Table2 again;
     again.ann = &h.Connect(annToken);
     again.annView = ExpectPutBack(h, *again.ann, annSeat);
+    auto bobAway = h.Expect<wire::SeatAway>(*again.ann);  // not back yet
+    ASSERT_TRUE(bobAway);
+    EXPECT_EQ(bobAway->seat, bobSeat);
     again.bob = &h.Connect(bobToken);
     again.bobView = ExpectPutBack(h, *again.bob, bobSeat);
     ASSERT_TRUE(again.annView && again.bobView);
+    EXPECT_TRUE(h.Expect<wire::SeatBack>(*again.ann));
     ASSERT_TRUE(Play(h, again, [&] { return Caught(again, before.size(), 6); }));
     auto& heard = again.annView->Heard();
     EXPECT_EQ(again.bobView->Heard(), heard);
     ASSERT_GE(heard.size(), before.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), heard.begin()));
+}
+
+TEST(RelayRejoin, WhenTheGraceEndsTheSeatDepartsAndTheLogSaysSo) {
+    RelayHarness h([](RelayConfig& c) { c.timeScale = 40; });
+    std::vector<TestClient*> players{&h.Player("Ann"), &h.Player("Bob"), &h.Player("Cyd")};
+    std::string bobToken = TokenOf(*players[1]);
+    Table props{{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("3")}};
+    h.Create(*players[0], "535353", {3, props, {}, true, true, true});
+    for (int i : {1, 2}) ASSERT_TRUE(h.JoinByName(*players[static_cast<std::size_t>(i)], "535353"));
+    players[0]->Send(wire::SetRoomFlags{false, true});
+    std::vector<std::unique_ptr<MatchFollower>> views;
+    for (TestClient* p : players) views.push_back(std::make_unique<MatchFollower>(*h.Expect<wire::MatchSeats>(*p)));
+    int cydSeat = views[2]->Seat();
+    players[2]->Drop();
+    auto follow = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) views[i]->Follow(*players[i]);
+    };
+    ASSERT_TRUE(h.PumpUntil([&] { return follow(2), players[0]->Count<wire::PlayerLeft>() > 0; }, 10));
+    EXPECT_EQ(players[0]->Count<wire::SeatAway>(), 1);
+
+    // Bob drops and comes back: his log has Cyd's departure where it happened.
+    players[1]->Drop();
+    ASSERT_TRUE(h.PumpUntil([&] { return follow(1), players[0]->Count<wire::SeatAway>() > 1; }));
+    TestClient& back = h.Connect(bobToken);
+    ASSERT_TRUE(h.PumpUntil([&] { return back.Count<wire::MatchLog>() > 0; }));
+    bool departure = false;
+    for (auto& m : back.inbox)
+        if (auto* log = std::get_if<wire::MatchLog>(&m))
+            for (auto& e : log->events)
+                departure |= e.code == 41 && engine::room::GetInt(*e.content, "PlayerIndex") == cydSeat;
+    EXPECT_TRUE(departure);
 }
