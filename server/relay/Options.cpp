@@ -35,6 +35,8 @@ const char* UsageText() {
            "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
            "  --no-referee         development relay on loopback only: rooms forward match events\n"
            "                       as they come and nobody referees them (the bare forwarder)\n"
+           "  --data DIR           keep refereed rooms' logs in DIR, and resume the rooms found\n"
+           "                       there at start (default: none kept)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -88,6 +90,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.config.checkTokens = false;
         } else if (a == "--no-referee") {
             out.config.referee = false;
+        } else if (a == "--data") {
+            if (!value(out.config.dataDir)) return false;
+            if (out.config.dataDir.empty()) {
+                error = "--data wants a folder";
+                return false;
+            }
         } else if (a == "--quiet") {
             out.quiet = true;
         } else {

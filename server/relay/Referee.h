@@ -53,6 +53,9 @@ public:
     void Update(double now);
     // When Update has work next; infinity when none.
     double NextDeadline() const;
+    // After the relay started again: a person holding the turn gets its whole
+    // time from `now`, as nobody could act while the relay was away.
+    void Rearm(double now);
 
     // What every member hears, in order: Events, PropertiesChanged (sender
     // 0 both) and at last MatchEnded.

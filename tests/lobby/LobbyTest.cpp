@@ -336,6 +336,9 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
             std::vector<std::string> seated;
             for (auto& p : Temp().playersInfo) seated.push_back(p.userId + (p.isBot ? " bot" : ""));
             EXPECT_EQ(seated, expected);
+            // Left, not dropped: the relay would hold a dropped seat and put the next sign-in back.
+            room.LeaveRoom(false);
+            ASSERT_TRUE(Until([&] { return bob.Count<wire::PlayerLeft>() > 0; }));
         } else {
             ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
             EXPECT_TRUE(log.Has("Closing Room"));

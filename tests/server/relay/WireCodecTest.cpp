@@ -232,13 +232,15 @@ TEST(WireCodec, MatchMessagesPastTheirBoundsAreRefused) {
         {"seed too long", MatchEnded{{0}, {1}, std::string(kSeedHexBytes + 1, 'a')}},
         {"away seat past four", SeatAway{static_cast<std::int32_t>(kMaxMatchSeats), 60.0}},
         {"back seat below 0", SeatBack{-1}},
-        {"log chunk too long", MatchLog{std::vector<LoggedEvent>(kMaxMatchLogChunk + 1, LoggedEvent{25, std::nullopt})}},
     };
     for (auto& [what, message] : cases) {
         DecodeError why = DecodeError::None;
         EXPECT_FALSE(DecodeRelayFrame(Encode(message), &why)) << what;
         EXPECT_EQ(why, DecodeError::BadField) << what;
     }
+    // Past the decoder's array bound, before any field is read.
+    MatchLog tooLong{std::vector<LoggedEvent>(kMaxMatchLogChunk + 1, LoggedEvent{25, std::nullopt})};
+    EXPECT_FALSE(DecodeRelayFrame(Encode(RelayMessage{tooLong})));
 }
 
 // The relay sends a long log in chunks of kMaxMatchLogChunk: a chunk of the
