@@ -390,7 +390,8 @@ void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
 }
 
 void OfflineGameplay::OnMatchLogReceived(const std::vector<engine::room::EventData>& events) {
-    if (!_refereed) return;
+    // It may come before this board's first frame, which tells offline from refereed.
+    if (RoomClient::Instance().OfflineMode()) return;
     for (const auto& e : events) _received.push_back({false, true, e, {}, std::nullopt});
     // Its turns pass only on a started board.
     if (_seated && !_startTimer) StartGame();

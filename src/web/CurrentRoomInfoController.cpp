@@ -42,7 +42,8 @@ void CurrentRoomInfoController::Awake() {
             !engine::room::RoomClient::Instance().OfflineMode();
     if (paid_) {
         I_GetTournamentInfo();
-        StartCoroutine(register_tournament());
+        // A device put back into its match paid when the match began.
+        if (!engine::room::RoomClient::Instance().PutBack()) StartCoroutine(register_tournament());
     }
 }
 

@@ -72,15 +72,17 @@ TEST_F(Rejoin, TheLogBringsANewBoardToThePresentAtOnceWithTheSameDigests) {
     const std::string present = BoardDigest::Text(*game);
     auto* old = game;
 
-    Room().ReceiveSeats(seats);  // put back: the seats come again
-    RunUntil([&] { return OfflineGameplay::instance && OfflineGameplay::instance != old; }, 1);
+    // Put back: the seats come again and the log right after them, held while
+    // the board starts afresh and given to the new one before its first frame.
+    auto& audio = dynamic_cast<engine::HeadlessAudio&>(engine.audio());
+    audio.Clear();
+    Room().ReceiveSeats(seats);
+    Room().ReceiveMatchLog(events);
+    engine.Step(1.0 / 60.0);
+    ASSERT_NE(OfflineGameplay::instance, old);
     game = OfflineGameplay::instance;
     std::vector<std::string> caughtUp;
     game->onBoardDigest += [&](int, const std::string&) { caughtUp.push_back(BoardDigest::Text(*game)); };
-    auto& audio = dynamic_cast<engine::HeadlessAudio&>(engine.audio());
-    Wait(0.2);
-    audio.Clear();
-    Room().ReceiveMatchLog(events);
     engine.Step(1.0 / 60.0);
 
     EXPECT_TRUE(game->_startTimer);
