@@ -3,7 +3,12 @@
 #include <random>
 
 #include "common/MatchFixture.h"
+#include "hud/AwaySeatNotices.h"
+#include "hud/ConnectionPanel.h"
 #include "hud/PanelNotice.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/Text.h"
+#include "scenes/SceneNames.h"
 #include "match/BoardDigest.h"
 #include "platform/backend/AudioDriver.h"
 #include "rules/Match.h"
@@ -103,4 +108,120 @@ TEST_F(Rejoin, TheLogBringsANewBoardToThePresentAtOnceWithTheSameDigests) {
     Room().Receive({24, Table{{"DiceValue", 2}, {"PlayerIndex", m.Turn()}}, 0});
     engine.Step(1.0 / 60.0);
     EXPECT_TRUE(game->orderedOfflinePlayerControllers[static_cast<std::size_t>(m.Turn())]->_rollInFlight);
+}
+
+namespace {
+struct LinkDown : Rejoin {
+    double realNow = 100;
+    ConnectionPanel* Panel() const { return engine.FindObjectOfType<ConnectionPanel>(true); }
+    void SetUp() override {
+        Rejoin::SetUp();
+        Join();
+        Room().SetRealClockForTests([this] { return realNow; });
+        Room().Receive({22, Table{{"turn", std::string("M")}}, 0});
+        Wait(0.5);
+    }
+    void Click(engine::Text* label) {
+        engine.input().ClickAt(label->gameObject()->parent()->GetCanvasRect().Center());
+        engine.Step(1.0 / 60.0);
+        engine.Step(1.0 / 60.0);
+    }
+};
+}  // namespace
+
+// While the room client signs in again the board says so, with the relay's
+// hold counting down; when the hold is over it says the link is lost and Menu
+// leaves the match, counted as a loss.
+TEST_F(LinkDown, ReconnectingCountsTheHoldDownThenTheLinkIsLostAndMenuLeaves) {
+    Room().DropLinkForTests();
+    engine.Step(1.0 / 60.0);
+    ASSERT_EQ(Panel()->state(), ConnectionPanel::State::Reconnecting);
+    EXPECT_TRUE(Panel()->cover->activeInHierarchy());
+    EXPECT_EQ(Panel()->title->text, "Reconnecting\u2026");
+    EXPECT_EQ(Panel()->detail->text, "Your seat is held for 1:00");
+    EXPECT_EQ(Panel()->buttonLabel->text, "Leave");
+    realNow += 7;
+    engine.Step(1.0 / 60.0);
+    EXPECT_EQ(Panel()->detail->text, "Your seat is held for 0:53");
+
+    realNow += 54;
+    engine.Step(1.0 / 60.0);
+    engine.Step(1.0 / 60.0);
+    EXPECT_FALSE(Room().Reconnecting());
+    ASSERT_EQ(Panel()->state(), ConnectionPanel::State::Lost);
+    EXPECT_EQ(Panel()->title->text, "The connection to the match was lost");
+    EXPECT_EQ(Panel()->buttonLabel->text, "Menu");
+    Click(Panel()->buttonLabel);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+}
+
+TEST_F(LinkDown, LeaveWhileReconnectingStopsTryingAndGoesToTheMenu) {
+    Room().DropLinkForTests();
+    engine.Step(1.0 / 60.0);
+    Click(Panel()->buttonLabel);
+    EXPECT_FALSE(Room().Reconnecting());
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+}
+
+// Signed in on another device: no new sign-in here (it would throw the other
+// out), the board says why and goes to the menu by itself; the match is not
+// lost, the other device plays it.
+TEST_F(LinkDown, SignedInElsewhereSaysSoAndGoesToTheMenuWithoutALoss) {
+    Room().DropLinkForTests(8);
+    engine.Step(1.0 / 60.0);
+    EXPECT_FALSE(Room().Reconnecting());
+    ASSERT_EQ(Panel()->state(), ConnectionPanel::State::Elsewhere);
+    EXPECT_EQ(Panel()->title->text, "You are playing on another device");
+    Wait(ConnectionPanel::kElsewhereSeconds + 0.1);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 0);
+}
+
+// A drop after this device left on purpose, or after the match ended, is no
+// match to get back to.
+TEST_F(LinkDown, NoReconnectAfterALeaveOrTheEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Rejoin&)> before;
+    };
+    const Case cases[] = {
+        {"left the room", [](Rejoin& t) { t.Room().LeaveRoom(true); }},
+        {"match ended", [](Rejoin& t) { t.Room().ReceiveMatchEnd({{0, 1}, {10, 0}, ""}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(*this);
+        engine.Step(1.0 / 60.0);
+        bool lost = false;
+        auto id = Room().onDisconnected += [&] { lost = true; };
+        Room().DropLinkForTests();
+        engine.Step(1.0 / 60.0);
+        EXPECT_FALSE(Room().Reconnecting());
+        EXPECT_TRUE(lost);
+        Room().onDisconnected -= id;
+        TearDown();
+        SetUp();
+    }
+}
+
+// The others' panels: who lost the connection, the hold counting down on the
+// relay's clock, and who is back.
+TEST_F(Rejoin, AnotherSeatAwayCountsDownOnItsPanelAndComesBack) {
+    Join();
+    auto* notices = engine.FindObjectOfType<AwaySeatNotices>(true);
+    ASSERT_NE(notices, nullptr);
+    auto* rae = game->orderedOfflinePlayerControllers[1];
+    Room().ReceiveSeatAway(1, 60);
+    engine.Step(1.0 / 60.0);
+    ASSERT_TRUE(Panel(rae)->notice->IsShown());
+    EXPECT_EQ(Panel(rae)->notice->Message(), "Rae lost the connection (1:00)");
+    Wait(7);
+    EXPECT_EQ(Panel(rae)->notice->Message(), "Rae lost the connection (0:53)");
+    EXPECT_EQ(notices->TextFor(0), "") << "this device's own seat is not away";
+    Room().ReceiveSeatBack(1);
+    engine.Step(1.0 / 60.0);
+    EXPECT_EQ(Panel(rae)->notice->Message(), "Rae is back");
+    EXPECT_EQ(notices->TextFor(1), "");
 }

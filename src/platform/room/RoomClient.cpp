@@ -597,8 +597,15 @@ void RoomClient::ReceiveSeatBack(int seat) {
     Queue([this, seat] { onSeatBack(seat); });
 }
 
-void RoomClient::DropLinkForTests() {
-    Queue([this] { LinkDropped("the link dropped", true); });
+void RoomClient::DropLinkForTests(int relayReason) {
+    if (connection_) connection_->Close();
+    connection_.reset();
+    auto reason = static_cast<wire::Reason>(relayReason);
+    if (reason == wire::Reason::SignedInElsewhere) signedInElsewhere_ = true;
+    std::string text = relayReason ? wire::ReasonText(reason) : "the link dropped";
+    if (relayReason) disconnectReason_ = text;
+    bool retry = WorthRetrying(static_cast<std::uint32_t>(relayReason));
+    Queue([this, text, retry] { LinkDropped(text, retry); });
 }
 
 void RoomClient::ReceiveMatchEnd(const MatchEnd& end) {

@@ -214,9 +214,11 @@ public:
     void ReceiveMatchLog(const std::vector<EventData>& events);
     void ReceiveSeatAway(int seat, double secondsLeft);
     void ReceiveSeatBack(int seat);
-    // The link drops as a network fault drops it: mid-match the client starts
-    // signing in again. Without a transport it only counts the grace down.
-    void DropLinkForTests();
+    // The link drops as a network fault drops it (reason 0) or as the relay
+    // closes it with that reason: mid-match the client starts signing in
+    // again where a new sign-in can help. Without a transport it only counts
+    // the grace down.
+    void DropLinkForTests(int relayReason = 0);
     // Real seconds for the reconnect's back-off and grace (tests step it).
     void SetRealClockForTests(std::function<double()> now) { testNow_ = std::move(now); }
     // Events raised without a transport since the last call, kept only while
