@@ -268,10 +268,8 @@ TEST(RelayAddress, TheEnvironmentOverridesThePreferenceWhichOverridesTheDefault)
 // puts it back into its room with the seats and the log, and the others hear
 // that the seat is back.
 TEST_F(RoomClientOnline, ALinkDroppedMidMatchSignsInAgainAndIsPutBack) {
-    int reconnecting = 0;
-    std::size_t logged = 0;
-    room.onReconnecting += [&] { ++reconnecting; };
-    room.onMatchLog += [&](const std::vector<engine::room::EventData>&) { ++logged; };
+    room.onReconnecting += [this] { heard.push_back("reconnecting"); };
+    room.onMatchLog += [this](const std::vector<engine::room::EventData>&) { heard.push_back("log"); };
     SignIn("p300000001", "Ann");
     engine::room::RoomOptions options;
     options.maxPlayers = 2;
@@ -286,11 +284,11 @@ TEST_F(RoomClientOnline, ALinkDroppedMidMatchSignsInAgainAndIsPutBack) {
     EXPECT_FALSE(room.PutBack()) << "it asked for this room";
 
     room.DropLinkForTests();
-    ASSERT_TRUE(Until([&] { return reconnecting == 1; }));
+    ASSERT_TRUE(Until([&] { return Heard("reconnecting"); }));
     EXPECT_TRUE(room.Reconnecting());
     EXPECT_FALSE(room.InRoom());
     EXPECT_GT(room.GraceSecondsLeft(), 50);
-    ASSERT_TRUE(Until([&] { return logged > 0; }, 10)) << room.LastDisconnectReason();
+    ASSERT_TRUE(Until([&] { return Heard("log"); }, 10)) << room.LastDisconnectReason();
     EXPECT_FALSE(room.Reconnecting());
     EXPECT_TRUE(room.InRoom());
     EXPECT_TRUE(room.PutBack());
