@@ -12,6 +12,7 @@
 #include "match/MatchRecorder.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
@@ -150,6 +151,7 @@ void OfflineGameplay::Start() {
     MatchRecorder::Begin(*this);
 
     _seated = true;
+    if (_refereed) engine::Preferences::SetString(kRunningMatch, RoomClient::Instance().CurrentRoom().name);
     // A match this device was put back into has started long ago.
     bool putBack = _refereed && (RoomClient::Instance().PutBack() || (!_received.empty() && _received.front().caughtUp));
     if (GameManager::Instance().PrivateRoomSelected || putBack)
@@ -612,8 +614,13 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
     if (wonUI) wonUI->ShowDiceCheck(_diceCheck.empty() ? "" : kDiceMismatch);
 }
 
+void OfflineGameplay::MatchNoLongerRunning() {
+    if (!engine::Preferences::GetString(kRunningMatch).empty()) engine::Preferences::SetString(kRunningMatch, "");
+}
+
 void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {
     _rankingShown = true;
+    MatchNoLongerRunning();
     RememberMatchPartners(ranking);
 
     int position = -1;
@@ -677,6 +684,7 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 }
 
 void OfflineGameplay::OnLeftRoom() {
+    MatchNoLongerRunning();
     if (gameover) {
         // The ranking's Menu button waited for the room to let go.
         if (_closingManually) Temp().LoadSceneBasedOnAddedIndex("menu");
@@ -696,6 +704,7 @@ void OfflineGameplay::OnLeftRoom() {
 }
 
 void OfflineGameplay::RecordLocalLoss() {
+    MatchNoLongerRunning();
     if (_resultRecorded || !wonUI) return;
     _resultRecorded = true;
     wonUI->RecordResult(false);
@@ -716,6 +725,7 @@ void OfflineGameplay::menu() {
 
 void OfflineGameplay::OnClick_HomeBtn() {
     _closingManually = false;
+    MatchNoLongerRunning();
     auto& room = RoomClient::Instance();
     if (room.InRoom())
         room.LeaveRoom(true);

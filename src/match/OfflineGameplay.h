@@ -152,6 +152,10 @@ public:
     void OnMatchLogReceived(const std::vector<engine::room::EventData>& events);
     // A departure in a match's log.
     static constexpr int kLoggedDeparture = 41;
+    // The preference naming the room of an online match this device plays,
+    // while it runs: a game started again goes back to it.
+    static constexpr const char* kRunningMatch = "match.running";
+    static void MatchNoLongerRunning();
     std::size_t HeldBack() const { return _received.size(); }
 
     // Who runs from which arm, by screen position (0 is this player's).
