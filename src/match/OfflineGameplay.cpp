@@ -391,23 +391,6 @@ void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
     ApplyReceived();
 }
 
-void OfflineGameplay::OnMatchLogReceived(const std::vector<engine::room::EventData>& events) {
-    // It may come before this board's first frame, which tells offline from refereed.
-    if (RoomClient::Instance().OfflineMode()) return;
-    for (const auto& e : events) _received.push_back({false, true, e, {}, std::nullopt});
-    // Its turns pass only on a started board.
-    if (_seated && !_startTimer) StartGame();
-    ApplyReceived();
-}
-
-void OfflineGameplay::OnSeatsAgain() {
-    // Seats after this board started: the relay put this device back after a
-    // lost connection. The board starts afresh and its log brings it to the present.
-    if (!_seated || !_refereed) return;
-    CustomLogger::ShowLog("Back in the match; catching up");
-    Temp().LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
-}
-
 void OfflineGameplay::OnPlayerLeftReceived(const std::string& userId) {
     // A departure keeps its place among the events: whatever the player did
     // before leaving is applied first, on every device alike.
@@ -466,22 +449,6 @@ void OfflineGameplay::ApplyReceived() {
             MatchCatchUp::Run([&] { ApplyOne(r); });
         else
             ApplyOne(r);
-    }
-}
-
-void OfflineGameplay::ApplyOne(const Received& r) {
-    if (r.end) {
-        ApplyMatchEnd(*r.end);
-    } else if (r.departure) {
-        OnPlayerLeftRoom(r.userId);
-    } else if (r.caughtUp && r.event.code == kLoggedDeparture) {
-        auto index = r.event.content ? engine::room::GetInt(*r.event.content, "PlayerIndex") : std::nullopt;
-        if (auto* seat = SeatAt(index))
-            OnPlayerLeftRoom(seat->GetUserId());
-        else
-            CustomLogger::ShowErrorLog("A departure in the match's log names no seat");
-    } else {
-        OnEventCallback(r.event.code, r.event.content, r.event.sender);
     }
 }
 
@@ -612,10 +579,6 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
     _playersWonList = ranking;
     PresentRanking(ranking);
     if (wonUI) wonUI->ShowDiceCheck(_diceCheck.empty() ? "" : kDiceMismatch);
-}
-
-void OfflineGameplay::MatchNoLongerRunning() {
-    if (!engine::Preferences::GetString(kRunningMatch).empty()) engine::Preferences::SetString(kRunningMatch, "");
 }
 
 void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {

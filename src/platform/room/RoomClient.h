@@ -242,6 +242,7 @@ private:
     // Real seconds of a steady clock: round trips are real time.
     static double RealNow();
     double ReconnectNow() const { return testNow_ ? testNow_() : RealNow(); }
+    static bool WorthRetrying(std::uint32_t relayReason);
     void LinkDropped(const std::string& reason, bool retry);
     void TryReconnect();
     void GiveUpReconnecting(const std::string& reason);
