@@ -90,7 +90,6 @@ void ConnectionPanel::OnClick_Button() {
         return;
     }
     // Leaving, or lost: this device's player is out of the match.
-    RoomClient::Instance().StopReconnecting();
     game->menu();
 }
 

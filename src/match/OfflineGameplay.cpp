@@ -675,6 +675,8 @@ void OfflineGameplay::RecordLocalLoss() {
 
 void OfflineGameplay::menu() {
     _closingManually = true;
+    // Leaving while the link is down: no sign-in that would put this device back.
+    RoomClient::Instance().StopReconnecting();
     // Leaving a match that still runs loses it; the ranking's way out does not.
     if (!gameover) RecordLocalLoss();
     auto& room = RoomClient::Instance();
@@ -689,6 +691,7 @@ void OfflineGameplay::menu() {
 void OfflineGameplay::OnClick_HomeBtn() {
     _closingManually = false;
     MatchNoLongerRunning();
+    RoomClient::Instance().StopReconnecting();
     auto& room = RoomClient::Instance();
     if (room.InRoom())
         room.LeaveRoom(true);

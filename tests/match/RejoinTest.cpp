@@ -225,3 +225,20 @@ TEST_F(Rejoin, AnotherSeatAwayCountsDownOnItsPanelAndComesBack) {
     EXPECT_EQ(Panel(rae)->notice->Message(), "Rae is back");
     EXPECT_EQ(notices->TextFor(1), "");
 }
+
+// Any way out of the board while the link is down stops the sign-ins: a
+// device on the menu must not be put back into the room.
+TEST_F(LinkDown, LeavingTheBoardAnyWayStopsReconnecting) {
+    for (bool home : {false, true}) {
+        SCOPED_TRACE(home ? "home button" : "leave");
+        Room().DropLinkForTests();
+        engine.Step(1.0 / 60.0);
+        ASSERT_TRUE(Room().Reconnecting());
+        home ? game->OnClick_HomeBtn() : game->menu();
+        EXPECT_FALSE(Room().Reconnecting());
+        engine.Step(1.0 / 60.0);
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+        TearDown();
+        SetUp();
+    }
+}
