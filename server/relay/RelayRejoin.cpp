@@ -20,39 +20,20 @@ wire::LoggedEvent Expand(const LogEntry& e, const Referee& referee) {
     }
 }
 
-std::int8_t Small(const std::optional<std::int32_t>& v) { return static_cast<std::int8_t>(v.value_or(-1)); }
-
 }  // namespace
 
 void Relay::Logged(Room& r, const wire::Event& e) {
-    if (!r.keepsSeats || !e.content) return;
-    if (r.matchLog.size() >= wire::kMaxMatchLogEvents) {
-        // Past the bound nobody could be put back whole: the room plays on as
-        // before rejoins, and a drop is a departure again.
-        log.Limited("log-full", now_, "room " + r.name + " passed its log's bound: its seats are no longer held");
-        r.keepsSeats = false;
-        ReleaseHolds(r);
-        if (!r.logFile.empty()) {
-            store_->Drop(r.logFile);
-            r.logFile.clear();
-            r.logPending.clear();
-        }
-        return;
+    if (!r.keepsSeats || AppendLogEntry(r, e)) return;
+    // Past the bound nobody could be put back whole: the room plays on as
+    // before rejoins, and a drop is a departure again.
+    log.Limited("log-full", now_, "room " + r.name + " passed its log's bound: its seats are no longer held");
+    r.keepsSeats = false;
+    ReleaseHolds(r);
+    if (!r.logFile.empty()) {
+        store_->Drop(r.logFile);
+        r.logFile.clear();
+        r.logPending.clear();
     }
-    const Table& t = *e.content;
-    LogEntry entry{e.code, -1, -1, -1};
-    if (e.code == kSetTurn) {
-        auto turn = engine::room::GetText(t, "turn");
-        for (std::size_t s = 0; turn && s < r.referee->Seats().size(); ++s)
-            if (r.referee->Seats()[s].userId == *turn) entry.seat = static_cast<std::int8_t>(s);
-    } else if (e.code == kTurnSwitch) {
-        entry.seat = Small(engine::room::GetInt(t, "PlayerTurn"));
-    } else {
-        entry.seat = Small(engine::room::GetInt(t, "PlayerIndex"));
-        entry.pawn = Small(engine::room::GetInt(t, "ClickedPawn"));
-        entry.value = Small(engine::room::GetInt(t, e.code == kDiceRotate ? "DiceValue" : "MoveValue"));
-    }
-    r.matchLog.push_back(entry);
 }
 
 bool Relay::Keeps(const Client& c) const {
