@@ -109,7 +109,8 @@ struct Worker {
         if (std::holds_alternative<wire::JoinedRoom>(m)) {
             if (s.index % 4 == 0) leaderIn[static_cast<std::size_t>(s.index / 4)] = 1;
             // The fourth in closes the room through its creator, the master.
-            if (++room.joined == RefereedRoom::kSeats) Send(sims[static_cast<std::size_t>(s.index / 4 * 4)], wire::SetRoomFlags{false, true});
+            if (++room.joined == RefereedRoom::kSeats)
+                Send(sims[static_cast<std::size_t>(s.index / 4 * 4)], wire::SetRoomFlags{false, true});
         } else if (auto* seats = std::get_if<wire::MatchSeats>(&m)) {
             room.Seated(*seats, s.index % 4);
         } else if (auto* e = std::get_if<wire::Event>(&m); e && e->sender == 0) {
@@ -179,6 +180,9 @@ struct Worker {
         std::vector<int> order;
         for (int member = 0; member < (st.refereed ? 4 : 1); ++member)
             for (int i = st.refereed ? member : 0; i < n; i += st.refereed ? 4 : 1) order.push_back(i);
+        auto InOrder = [&](int k) -> Sim& {
+            return sims[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+        };
         int cursor = 0;
         bool scheduled = false;
         int scheduledStep = -1;
@@ -210,9 +214,8 @@ struct Worker {
                     if (s.state != SimState::SignedIn) continue;
                     int room = s.index / 4;
                     if (s.index % 4 == 0) {
-                        Send(s, wire::CreateRoom{RoomName(room),
-                                                 wire::RoomOptions{4, st.refereed ? RefereedRoom::RoomProperties() : engine::room::Table{},
-                                                                   {}, false, true, true}});
+                        auto props = st.refereed ? RefereedRoom::RoomProperties() : engine::room::Table{};
+                        Send(s, wire::CreateRoom{RoomName(room), wire::RoomOptions{4, props, {}, false, true, true}});
                         s.state = SimState::Joining;
                     } else if (leaderIn[room]) {
                         Send(s, wire::JoinRoom{RoomName(room)});
@@ -225,13 +228,13 @@ struct Worker {
                 if (scheduledStep != step.load()) {
                     // Spread the clients' sends evenly over each period.
                     scheduledStep = step.load();
-                    for (int k = 0; k < n; ++k) sims[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].nextSend = now + double(k) / n / r;
+                    for (int k = 0; k < n; ++k) InOrder(k).nextSend = now + double(k) / n / r;
                     cursor = 0;
                     scheduled = true;
                 }
                 int budget = n;
-                while (budget-- > 0 && sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])].nextSend <= now) {
-                    Sim& s = sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])];
+                while (budget-- > 0 && InOrder(cursor).nextSend <= now) {
+                    Sim& s = InOrder(cursor);
                     s.nextSend += 1 / r;
                     if (st.refereed && s.state == SimState::Ready) {
                         // The room acts at its members' rate, by whoever holds the turn.
@@ -254,9 +257,7 @@ struct Worker {
             ENetSocketSet set;
             ENET_SOCKETSET_EMPTY(set);
             ENET_SOCKETSET_ADD(set, host->socket);
-            double wait =
-                scheduled ? std::max(0.0, sims[static_cast<std::size_t>(order[static_cast<std::size_t>(cursor)])].nextSend - Now())
-                          : 0.001;
+            double wait = scheduled ? std::max(0.0, InOrder(cursor).nextSend - Now()) : 0.001;
             enet_socketset_select(host->socket, &set, nullptr, static_cast<enet_uint32>(std::min(1.0, wait * 1000)));
         }
     }
@@ -426,7 +427,8 @@ int main(int argc, char** argv) {
         double maxMs = all.empty() ? 0.0 : double(all.back());
         std::printf("%-20s %4.0f/s each: clients %d/%d in play, events sent %.0f/s, delivered %.0f/s (of %.0f), "
                     "latency p50 %.2f ms, p99 %.2f ms, max %.2f ms, server CPU %.0f%% of one core, RSS %.0f MiB\n",
-                    st.label.c_str(), f.rate, readyAtStart, st.clients, sent / f.span, perSecond, fanout * sent / f.span,
+                    st.label.c_str(), f.rate, readyAtStart, st.clients, sent / f.span, perSecond,
+                    fanout * sent / f.span,
                     pct(0.5), pct(0.99), maxMs, f.cpu, f.rss);
         // What it carries: every event delivered, and promptly.
         bool carried = delivered >= 0.97 * fanout * sent && pct(0.99) < 50;

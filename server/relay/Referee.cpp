@@ -48,8 +48,6 @@ std::optional<rules::Mode> ModeFromText(const std::string& text) {
     return std::nullopt;
 }
 
-double MatchClockSeconds(int seats) { return seats == 2 ? 480 : seats == 4 ? 600 : 900; }
-
 Referee::Referee(rules::Mode mode, std::vector<RefereeSeat> seats, int firstSeat, const wire::Seed& seed, double now)
     : match_(mode, static_cast<int>(seats.size())),
       seats_(std::move(seats)),
@@ -146,7 +144,7 @@ void Referee::Start(double now) {
     if (match_.GetMode() != rules::Mode::Offline)
         outbox_.push_back(wire::PropertiesChanged{Table{{"StartTime", now}}, 0});
     if (match_.GetMode() == rules::Mode::Terminate) {
-        clockEndsAt_ = now + MatchClockSeconds(match_.SeatCount());
+        clockEndsAt_ = now + rules::Match::TerminateSeconds(match_.SeatCount());
         clockChecked_ = false;
     }
     // The master's seat begins; if it left meanwhile, the first seat still seated.

@@ -99,7 +99,5 @@ private:
 
 // "Classic", "Terminate", ... as the room's "SelectedMode" holds it.
 std::optional<rules::Mode> ModeFromText(const std::string& text);
-// Terminate's clock: the board's match length for this many seats.
-double MatchClockSeconds(int seats);
 
 }  // namespace crossrace::relay

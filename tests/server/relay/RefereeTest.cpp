@@ -133,8 +133,8 @@ TEST(Referee, EveryCheatIsRefusedAndChangesNothing) {
             {"a seat it does not hold", -1, 24, {{"PlayerIndex", seat}}, Reason::NotYourSeat},
         };
         if (m.GetPhase() == rules::Phase::AwaitRoll) {
-            cheats.push_back({"a move with no roll", seat, 23, {{"PlayerIndex", seat}, {"ClickedPawn", 0}, {"MoveValue", 6}},
-                              Reason::IllegalMove});
+            cheats.push_back({"a move with no roll", seat, 23,
+                              {{"PlayerIndex", seat}, {"ClickedPawn", 0}, {"MoveValue", 6}}, Reason::IllegalMove});
         } else {
             int held = m.Held();
             int stuck = -1;
@@ -204,8 +204,8 @@ TEST(Referee, TerminateEndsOnTheRelaysClockAtTheNextTurnChange) {
     t.Step();
     double started = *GetFloat(std::get<wire::PropertiesChanged>(t.heard[0]).changes, "StartTime");
     while (!t.ref.Over()) t.Step();
-    EXPECT_GE(t.now, started + MatchClockSeconds(2));
-    EXPECT_LT(t.now, started + MatchClockSeconds(2) + 30);  // one turn more at most
+    EXPECT_GE(t.now, started + rules::Match::TerminateSeconds(2));
+    EXPECT_LT(t.now, started + rules::Match::TerminateSeconds(2) + 30);  // one turn more at most
 }
 
 // A silent seat loses each decision after the turn's seconds and the

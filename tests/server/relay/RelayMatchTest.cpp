@@ -20,7 +20,8 @@ namespace {
 wire::RoomOptions MatchRoom(const std::string& mode, int seats) {
     Table props{{"SelectedMode", mode}, {"NumberOfPlayers", std::to_string(seats)}, {"BetAmount", std::string("10")},
                 {"tournament_id", std::string("0")}, {"room_no", std::string("1")}};
-    return {seats, props, {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"}, true, true, true};
+    std::vector<std::string> listed = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+    return {seats, props, listed, true, true, true};
 }
 
 // Players of these names in one room, the first its master, which closes it;
@@ -54,10 +55,12 @@ std::vector<RefereeSeat> SeatsOf(const wire::MatchSeats& m) {
 // What the relay said of the match to one client, in the order it arrived.
 std::vector<wire::RelayMessage> MatchHeard(const TestClient& c) {
     std::vector<wire::RelayMessage> out;
-    for (auto& m : c.inbox)
-        if (auto* e = std::get_if<wire::Event>(&m); (e && e->sender == 0) || std::holds_alternative<wire::MatchEnded>(m) ||
+    for (auto& m : c.inbox) {
+        auto* e = std::get_if<wire::Event>(&m);
+        if ((e && e->sender == 0) || std::holds_alternative<wire::MatchEnded>(m) ||
             std::holds_alternative<wire::PropertiesChanged>(m))
             out.push_back(m);
+    }
     return out;
 }
 
@@ -175,8 +178,8 @@ TEST(RelayMatch, CheatsAreRefusedToTheSenderAloneAndEveryoneHearsOneMatch) {
         {"a roll out of turn", &bob, wire::RaiseEvent{24, Table{{"PlayerIndex", 1}}}, Reason::NotYourTurn},
         {"another's pawn", &bob, wire::RaiseEvent{23, Table{{"PlayerIndex", 0}, {"ClickedPawn", 0}, {"MoveValue", 6}}},
          Reason::NotYourSeat},
-        {"a move with no roll", &ann, wire::RaiseEvent{23, Table{{"PlayerIndex", 0}, {"ClickedPawn", 0}, {"MoveValue", 6}}},
-         Reason::IllegalMove},
+        {"a move with no roll", &ann,
+         wire::RaiseEvent{23, Table{{"PlayerIndex", 0}, {"ClickedPawn", 0}, {"MoveValue", 6}}}, Reason::IllegalMove},
         {"a time-out claimed for another", &bob, wire::RaiseEvent{25, Table{{"PlayerTurn", 0}}}, Reason::RefereeOnly},
         {"the turn given to itself", &bob, wire::RaiseEvent{22, Table{{"turn", std::string("p100000002")}}},
          Reason::RefereeOnly},
