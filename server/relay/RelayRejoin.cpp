@@ -11,12 +11,16 @@ constexpr std::uint8_t kSetTurn = 22, kPawnClick = 23, kDiceRotate = 24, kTurnSw
 // An entry of the compact log as the wire carries it.
 wire::LoggedEvent Expand(const LogEntry& e, const Referee& referee) {
     switch (e.code) {
-        case kSetTurn: return {e.code, Table{{"turn", referee.Seats()[static_cast<std::size_t>(e.seat)].userId}}};
+        case kSetTurn:
+            return {e.code, Table{{"turn", referee.Seats()[static_cast<std::size_t>(e.seat)].userId}}};
         case kPawnClick:
             return {e.code, Table{{"PlayerIndex", e.seat}, {"ClickedPawn", e.pawn}, {"MoveValue", e.value}}};
-        case kDiceRotate: return {e.code, Table{{"DiceValue", e.value}, {"PlayerIndex", e.seat}}};
-        case kTurnSwitch: return {e.code, Table{{"PlayerTurn", e.seat}}};
-        default: return {e.code, Table{{"PlayerIndex", e.seat}}};
+        case kDiceRotate:
+            return {e.code, Table{{"DiceValue", e.value}, {"PlayerIndex", e.seat}}};
+        case kTurnSwitch:
+            return {e.code, Table{{"PlayerTurn", e.seat}}};
+        default:
+            return {e.code, Table{{"PlayerIndex", e.seat}}};
     }
 }
 

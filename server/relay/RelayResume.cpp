@@ -12,7 +12,7 @@ namespace crossrace::relay {
 // A room's log read back and replayed.
 struct Replayed {
     std::unique_ptr<Room> room;  // null when over or when it did not replay
-    double last = 0;            // the time of its last record
+    double last = 0;             // the time of its last record
     bool over = false;
     std::string problem;
 };
@@ -80,7 +80,8 @@ Replayed Replay(const SavedLog& saved) {
     auto* joined = state ? std::get_if<wire::JoinedRoom>(&*state) : nullptr;
     auto* seatsMsg = announce ? std::get_if<wire::MatchSeats>(&*announce) : nullptr;
     auto mode = seatsMsg ? ModeFromText(seatsMsg->mode) : std::nullopt;
-    if (!seed || !joined || !seatsMsg || !mode || seatsMsg->seats.size() < 2) return fail("a header that does not read");
+    if (!seed || !joined || !seatsMsg || !mode || seatsMsg->seats.size() < 2)
+        return fail("a header that does not read");
     const wire::RoomState& s = joined->room;
 
     std::vector<RefereeSeat> seats;
@@ -111,7 +112,8 @@ Replayed Replay(const SavedLog& saved) {
         auto w = Words(saved.lines[i]);
         double t = 0;
         long long seat = 0, code = 0, pawn = 0;
-        if (w.size() < 2 || !ReadTime(w[1], t)) return fail("a record that does not read at line " + std::to_string(i + 1));
+        if (w.size() < 2 || !ReadTime(w[1], t))
+            return fail("a record that does not read at line " + std::to_string(i + 1));
         if (w[0] == "E" && w.size() == 5 && ReadInt(w[2], 0, 3, seat) && ReadInt(w[3], 23, 24, code) &&
             ReadInt(w[4], -1, 3, pawn)) {
             Table content{{"PlayerIndex", static_cast<int>(seat)}};
@@ -147,7 +149,8 @@ Replayed Replay(const SavedLog& saved) {
     }
     for (std::size_t seat = 0; seat < seats.size(); ++seat) {
         if (seats[seat].bot || departed.count(static_cast<int>(seat))) continue;
-        auto p = std::find_if(s.players.begin(), s.players.end(), [&](auto& p) { return p.userId == seats[seat].userId; });
+        auto p =
+            std::find_if(s.players.begin(), s.players.end(), [&](auto& p) { return p.userId == seats[seat].userId; });
         if (p != s.players.end()) r->held.push_back({p->userId, p->nickName, p->actor, 0});
     }
     out.last = last;
@@ -162,8 +165,8 @@ std::string Relay::HeaderRecord(const Room& r, const wire::Seed& seed, int first
     // Actor 1: a room state names a viewer; this one has none.
     wire::RoomState s{r.name, 1, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys, r.properties, 0, {}};
     for (Client* m : r.members) s.players.push_back({m->actor, m->who.playerId, m->who.name});
-    return "H " + std::to_string(r.serial) + " " + std::to_string(first) + " " + TimeText(at) + " " + wire::ToHex(seed) +
-           " " + Hex(wire::Encode(wire::RelayMessage{wire::JoinedRoom{s}})) + " " +
+    return "H " + std::to_string(r.serial) + " " + std::to_string(first) + " " + TimeText(at) + " " +
+           wire::ToHex(seed) + " " + Hex(wire::Encode(wire::RelayMessage{wire::JoinedRoom{s}})) + " " +
            Hex(wire::Encode(wire::RelayMessage{r.seatsAnnounced}));
 }
 
@@ -206,8 +209,10 @@ void Relay::Resume(double now) {
     for (std::size_t i = 0; i < saved.size(); ++i) {
         std::string problem = replayed[i].problem;
         Room* r = replayed[i].room.get();
-        if (replayed[i].over) store_->Finish(saved[i].file);
-        else if (problem.empty() && r && ResumeRoom(replayed[i], clock, &problem)) resumed.push_back(r);
+        if (replayed[i].over)
+            store_->Finish(saved[i].file);
+        else if (problem.empty() && r && ResumeRoom(replayed[i], clock, &problem))
+            resumed.push_back(r);
         if (!problem.empty()) problems.push_back(saved[i].file + ": " + problem);
     }
     for (auto& p : problems) log.Limited("resume", now, "not resumed: " + p);

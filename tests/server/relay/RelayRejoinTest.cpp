@@ -123,9 +123,10 @@ TEST(RelayRejoin, OneWhoStaysAwayMissesThreeTurnsAndIsOut) {
     t.bob = nullptr;
     ASSERT_TRUE(Play(h, t, [&] { return ann.Count<wire::MatchEnded>() > 0; }));
     auto& heard = t.annView->Heard();
-    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
-                            [&](auto& e) { return e.code == 25 && engine::room::GetInt(*e.content, "PlayerTurn") == seat; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(heard.begin(), heard.end(),
+                      [&](auto& e) { return e.code == 25 && engine::room::GetInt(*e.content, "PlayerTurn") == seat; }),
+        3);
     EXPECT_EQ(ann.Take<wire::MatchEnded>()->ranking, (std::vector<std::int32_t>{t.annView->Seat()}));
     EXPECT_EQ(ann.Count<wire::SeatAway>(), 1);
     EXPECT_EQ(ann.Count<wire::SeatBack>(), 0);
@@ -259,5 +260,6 @@ TEST(RelayRejoin, LogsThatDoNotReadAreNotResumed) {
     for (auto& [what, text] : logs) std::ofstream(data.File("rooms/" + std::string(what) + ".log")) << text;
     RelayHarness h([&](RelayConfig& c) { c.dataDir = data.path(); });
     EXPECT_EQ(h.relay->RoomCount(), 0u);
-    for (auto& [what, text] : logs) EXPECT_TRUE(std::filesystem::exists(data.File("rooms/" + std::string(what) + ".log"))) << what;
+    for (auto& [what, text] : logs)
+        EXPECT_TRUE(std::filesystem::exists(data.File("rooms/" + std::string(what) + ".log"))) << what;
 }
