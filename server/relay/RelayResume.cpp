@@ -211,6 +211,8 @@ void Relay::Resume(double now) {
         Room* r = replayed[i].room.get();
         if (replayed[i].over)
             store_->Finish(saved[i].file);
+        else if (problem.empty() && r && rooms_.size() >= wire::kMaxRooms)
+            problem = "the relay holds its most rooms";
         else if (problem.empty() && r && ResumeRoom(replayed[i], clock, &problem))
             resumed.push_back(r);
         if (!problem.empty()) problems.push_back(saved[i].file + ": " + problem);
