@@ -42,16 +42,16 @@ start() {
 stop() { kill "$1" "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; server=""; }
 
 echo "== $clients clients in refereed rooms of four for ${seconds} s, then the relay is killed and started again"
-start first 127.0.0.1:0 "$work/data"
+start first 127.0.0.1:0 "$work/data-kept"
 "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" --rates 1 --refereed \
   --server-pid "$server" --figures "$work/load" --label "relay keeping its rooms" >/dev/null
 stop -KILL
-rooms=$(ls "$work/data/rooms" | wc -l)
+rooms=$(ls "$work/data-kept/rooms" | wc -l)
 
-start empty 127.0.0.1:0 "$work/empty"
+start empty 127.0.0.1:0 "$work/data-empty"
 empty=$took
 stop -TERM
-start again "127.0.0.1:$port" "$work/data"
+start again "127.0.0.1:$port" "$work/data-kept"
 again=$took
 resumed=$(sed -n 's/.*resumed \([0-9]*\) rooms.*/\1/p' "$work/again.err")
 stop -TERM

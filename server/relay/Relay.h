@@ -24,6 +24,8 @@
 
 namespace crossrace::relay {
 
+struct Replayed;
+
 namespace wire = engine::room::wire;
 using engine::room::Table;
 
@@ -157,7 +159,7 @@ private:
 
     // The data folder (RelayResume.cpp).
     void Resume(double now);
-    bool ResumeRoom(const SavedLog& saved, double& clock, Room** out, std::string* problem);
+    bool ResumeRoom(Replayed& replayed, double& clock, std::string* problem);
     void WriteLogs();
     void EndLog(Room& r);
     std::string HeaderRecord(const Room& r, const wire::Seed& seed, int first, double at) const;

@@ -11,48 +11,33 @@ constexpr std::uint8_t kSetTurn = 22, kPawnClick = 23, kDiceRotate = 24, kTurnSw
 // An entry of the compact log as the wire carries it.
 wire::LoggedEvent Expand(const LogEntry& e, const Referee& referee) {
     switch (e.code) {
-        case kSetTurn: return {e.code, Table{{"turn", referee.Seats()[static_cast<std::size_t>(e.seat)].userId}}};
+        case kSetTurn:
+            return {e.code, Table{{"turn", referee.Seats()[static_cast<std::size_t>(e.seat)].userId}}};
         case kPawnClick:
             return {e.code, Table{{"PlayerIndex", e.seat}, {"ClickedPawn", e.pawn}, {"MoveValue", e.value}}};
-        case kDiceRotate: return {e.code, Table{{"DiceValue", e.value}, {"PlayerIndex", e.seat}}};
-        case kTurnSwitch: return {e.code, Table{{"PlayerTurn", e.seat}}};
-        default: return {e.code, Table{{"PlayerIndex", e.seat}}};
+        case kDiceRotate:
+            return {e.code, Table{{"DiceValue", e.value}, {"PlayerIndex", e.seat}}};
+        case kTurnSwitch:
+            return {e.code, Table{{"PlayerTurn", e.seat}}};
+        default:
+            return {e.code, Table{{"PlayerIndex", e.seat}}};
     }
 }
-
-std::int8_t Small(const std::optional<std::int32_t>& v) { return static_cast<std::int8_t>(v.value_or(-1)); }
 
 }  // namespace
 
 void Relay::Logged(Room& r, const wire::Event& e) {
-    if (!r.keepsSeats || !e.content) return;
-    if (r.matchLog.size() >= wire::kMaxMatchLogEvents) {
-        // Past the bound nobody could be put back whole: the room plays on as
-        // before rejoins, and a drop is a departure again.
-        log.Limited("log-full", now_, "room " + r.name + " passed its log's bound: its seats are no longer held");
-        r.keepsSeats = false;
-        ReleaseHolds(r);
-        if (!r.logFile.empty()) {
-            store_->Drop(r.logFile);
-            r.logFile.clear();
-            r.logPending.clear();
-        }
-        return;
+    if (!r.keepsSeats || AppendLogEntry(r, e)) return;
+    // Past the bound nobody could be put back whole: the room plays on as
+    // before rejoins, and a drop is a departure again.
+    log.Limited("log-full", now_, "room " + r.name + " passed its log's bound: its seats are no longer held");
+    r.keepsSeats = false;
+    ReleaseHolds(r);
+    if (!r.logFile.empty()) {
+        store_->Drop(r.logFile);
+        r.logFile.clear();
+        r.logPending.clear();
     }
-    const Table& t = *e.content;
-    LogEntry entry{e.code, -1, -1, -1};
-    if (e.code == kSetTurn) {
-        auto turn = engine::room::GetText(t, "turn");
-        for (std::size_t s = 0; turn && s < r.referee->Seats().size(); ++s)
-            if (r.referee->Seats()[s].userId == *turn) entry.seat = static_cast<std::int8_t>(s);
-    } else if (e.code == kTurnSwitch) {
-        entry.seat = Small(engine::room::GetInt(t, "PlayerTurn"));
-    } else {
-        entry.seat = Small(engine::room::GetInt(t, "PlayerIndex"));
-        entry.pawn = Small(engine::room::GetInt(t, "ClickedPawn"));
-        entry.value = Small(engine::room::GetInt(t, e.code == kDiceRotate ? "DiceValue" : "MoveValue"));
-    }
-    r.matchLog.push_back(entry);
 }
 
 bool Relay::Keeps(const Client& c) const {

@@ -85,6 +85,10 @@ struct Room {
     bool Listed(const std::string& key) const;
 };
 
+// Adds a match event the referee sent to the room's compact log; false
+// when the log is at its bound.
+bool AppendLogEntry(Room& r, const engine::room::wire::Event& e);
+
 // About what a table takes on the wire, for the room's size limit.
 std::size_t TableBytes(const engine::room::Table& t);
 

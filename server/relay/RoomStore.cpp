@@ -51,8 +51,9 @@ bool RoomStore::Open(std::string* error) {
         return false;
     }
     // Unique across starts, so a new room never takes a finished one's name.
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::system_clock::now().time_since_epoch()).count();
+    auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     stamp_ = std::to_string(micros);
     syncer_ = std::thread([this] { SyncLoop(); });
     return true;
@@ -79,18 +80,22 @@ std::vector<SavedLog> RoomStore::Load(std::vector<std::string>* problems) {
     return out;
 }
 
-std::string RoomStore::NewFile(std::uint64_t serial) { return stamp_ + "-" + std::to_string(serial) + ".log"; }
+std::string RoomStore::NewFile(std::uint64_t serial) {
+    return stamp_ + "-" + std::to_string(serial) + ".log";
+}
 
 bool RoomStore::Append(const std::string& file, std::string_view records) {
     std::string path = (fs::path(dir_) / "rooms" / file).string();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) + records.size() <= kMaxLogBytes;
     while (ok && !records.empty()) {
         ssize_t n = write(fd, records.data(), records.size());
-        if (n <= 0) ok = false;
-        else records.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0)
+            ok = false;
+        else
+            records.remove_prefix(static_cast<std::size_t>(n));
     }
     close(fd);
     written_ = true;

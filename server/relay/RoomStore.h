@@ -29,7 +29,7 @@ struct SavedLog {
 // loses nothing its clients saw; a thread syncs the folder's file system at
 // most every kSyncSeconds for a machine that goes down.
 class RoomStore {
-public:
+  public:
     static constexpr double kSyncSeconds = 0.1;
     /// A room log's bytes: a long match takes a few hundred KiB.
     static constexpr std::size_t kMaxLogBytes = 4 * 1024 * 1024;
@@ -50,7 +50,7 @@ public:
     void Finish(const std::string& file);
     void Drop(const std::string& file);
 
-private:
+  private:
     void SyncLoop();
 
     std::string dir_;

@@ -47,7 +47,8 @@ void MatchFollower::Follow(TestClient& c) {
     int me = seats_.yourSeat;
     if (!playing || asked_ || me < 0 || match_.Turn() != me) return;
     asked_ = true;
-    if (match_.GetPhase() == rules::Phase::AwaitRoll) c.Send(wire::RaiseEvent{24, Table{{"PlayerIndex", me}}});
+    if (match_.GetPhase() == rules::Phase::AwaitRoll)
+        c.Send(wire::RaiseEvent{24, Table{{"PlayerIndex", me}}});
     else if (match_.GetPhase() == rules::Phase::AwaitChoice)
         c.Send(wire::RaiseEvent{23, Table{{"PlayerIndex", me},
                                           {"ClickedPawn", match_.LegalPawns(match_.Held())[0]},

@@ -11,7 +11,7 @@ namespace relay_test {
 // MatchLog when it is put back, then the live events. Plays its own seat
 // honestly (its roll, then its first legal pawn) while `playing`.
 class MatchFollower {
-public:
+  public:
     explicit MatchFollower(const wire::MatchSeats& seats);
 
     // Takes the match's messages out of the client's inbox, in order, and
@@ -26,7 +26,7 @@ public:
 
     bool playing = true;
 
-private:
+  private:
     void Apply(const wire::LoggedEvent& e);
 
     wire::MatchSeats seats_;

@@ -216,6 +216,9 @@ TEST(RelayProcess, TheCommandLine) {
         {{"--listen", "0.0.0.0:0", "--no-token-check"}, 1, "loopback"},
         {{"--listen", "0.0.0.0:0", "--no-referee"}, 1, "loopback"},
         {{"--frobnicate"}, 2, "unknown option"},
+        {{"--data"}, 2, "needs a value"},
+        {{"--data", ""}, 2, "wants a folder"},
+        {{"--listen", "127.0.0.1:0", "--data", "/proc/crossrace-nowhere"}, 1, "cannot make the data folder"},
     };
     for (auto& k : cases) {
         auto r = testing_support::RunProgram(CROSSRACE_RELAY_BIN, k.args);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "MatchFollower.h"
 #include "RelayHarness.h"
@@ -36,10 +39,10 @@ struct Table2 {
     std::unique_ptr<MatchFollower> annView, bobView;
 };
 
-Table2 Seat(RelayHarness& h, TestClient& ann, TestClient& bob) {
+Table2 Seat(RelayHarness& h, TestClient& ann, TestClient& bob, const std::string& room = "424242") {
     Table2 t{&ann, &bob, nullptr, nullptr};
-    h.Create(ann, "424242", TwoSeats());
-    EXPECT_TRUE(h.JoinByName(bob, "424242"));
+    h.Create(ann, room, TwoSeats());
+    EXPECT_TRUE(h.JoinByName(bob, room));
     ann.Send(wire::SetRoomFlags{false, true});
     auto a = h.Expect<wire::MatchSeats>(ann);
     auto b = h.Expect<wire::MatchSeats>(bob);
@@ -61,13 +64,14 @@ bool Play(RelayHarness& h, Table2& t, const std::function<bool()>& done, double 
 
 // What a connection put back hears after Welcome, in this order: the room,
 // its seats with its own, the log. Returns a view built from them.
-std::unique_ptr<MatchFollower> ExpectPutBack(RelayHarness& h, TestClient& back, int seat) {
+std::unique_ptr<MatchFollower> ExpectPutBack(RelayHarness& h, TestClient& back, int seat,
+                                             const std::string& room = "424242") {
     EXPECT_TRUE(h.PumpUntil([&] { return back.Count<wire::MatchLog>() > 0; }));
     EXPECT_GE(back.inbox.size(), 4u);
     if (back.inbox.size() < 4) return nullptr;
     EXPECT_TRUE(std::holds_alternative<wire::Welcome>(back.inbox[0]));
     auto* joined = std::get_if<wire::JoinedRoom>(&back.inbox[1]);
-    EXPECT_TRUE(joined && joined->room.name == "424242" && joined->room.players.size() == 2);
+    EXPECT_TRUE(joined && joined->room.name == room && joined->room.players.size() == 2);
     auto* seats = std::get_if<wire::MatchSeats>(&back.inbox[2]);
     EXPECT_TRUE(seats && seats->yourSeat == seat);
     EXPECT_TRUE(std::holds_alternative<wire::MatchLog>(back.inbox[3]));
@@ -119,9 +123,10 @@ TEST(RelayRejoin, OneWhoStaysAwayMissesThreeTurnsAndIsOut) {
     t.bob = nullptr;
     ASSERT_TRUE(Play(h, t, [&] { return ann.Count<wire::MatchEnded>() > 0; }));
     auto& heard = t.annView->Heard();
-    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
-                            [&](auto& e) { return e.code == 25 && engine::room::GetInt(*e.content, "PlayerTurn") == seat; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(heard.begin(), heard.end(),
+                      [&](auto& e) { return e.code == 25 && engine::room::GetInt(*e.content, "PlayerTurn") == seat; }),
+        3);
     EXPECT_EQ(ann.Take<wire::MatchEnded>()->ranking, (std::vector<std::int32_t>{t.annView->Seat()}));
     EXPECT_EQ(ann.Count<wire::SeatAway>(), 1);
     EXPECT_EQ(ann.Count<wire::SeatBack>(), 0);
@@ -156,7 +161,12 @@ TEST(RelayRejoin, ASecondDeviceTakesTheSeatOverAndTheFirstIsToldWhy) {
     EXPECT_EQ(ann.Count<wire::SeatAway>(), 0);
 }
 
-TEST(RelayRejoin, ARelayStartedAgainOnItsDataResumesTheMatchForBothPlayers) {
+// Each room's name, whatever a client chose, stays out of the file names.
+class RelayResume : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Names, RelayResume, testing::Values("424242", "../../x y\n/z"));
+
+TEST_P(RelayResume, ARelayStartedAgainOnItsDataResumesTheMatchForBothPlayers) {
+    const std::string room = GetParam();
     testing_support::TempDir data;
     RelayConfig config;
     RelayHarness h([&](RelayConfig& c) {
@@ -167,12 +177,21 @@ TEST(RelayRejoin, ARelayStartedAgainOnItsDataResumesTheMatchForBothPlayers) {
     TestClient& ann = h.Player("Ann");
     TestClient& bob = h.Player("Bob");
     std::string annToken = TokenOf(ann), bobToken = TokenOf(bob);
-    Table2 t = Seat(h, ann, bob);
+    Table2 t = Seat(h, ann, bob, room);
     ASSERT_TRUE(Play(h, t, [&] { return t.annView->Heard().size() >= 8; }));
     auto before = t.annView->Heard();
     int annSeat = t.annView->Seat(), bobSeat = t.bobView->Seat();
 
     h.relay->Shutdown(0.1);
+    std::vector<std::filesystem::path> files;
+    for (auto& f : std::filesystem::recursive_directory_iterator(data.path()))
+        if (f.is_regular_file()) files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].parent_path(), std::filesystem::path(data.path()) / "rooms");
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d+-\d+\.log)")));
+    // A write torn by a crash: the half record is left out.
+    std::ofstream(files[0], std::ios::app) << "E 0x1.8p+4 0";
+
     config.port = h.port;
     h.relay = std::make_unique<Relay>(config);
     h.relay->log.quiet = true;
@@ -182,12 +201,12 @@ TEST(RelayRejoin, ARelayStartedAgainOnItsDataResumesTheMatchForBothPlayers) {
 
     Table2 again;
     again.ann = &h.Connect(annToken);
-    again.annView = ExpectPutBack(h, *again.ann, annSeat);
+    again.annView = ExpectPutBack(h, *again.ann, annSeat, room);
     auto bobAway = h.Expect<wire::SeatAway>(*again.ann);  // not back yet
     ASSERT_TRUE(bobAway);
     EXPECT_EQ(bobAway->seat, bobSeat);
     again.bob = &h.Connect(bobToken);
-    again.bobView = ExpectPutBack(h, *again.bob, bobSeat);
+    again.bobView = ExpectPutBack(h, *again.bob, bobSeat, room);
     ASSERT_TRUE(again.annView && again.bobView);
     EXPECT_TRUE(h.Expect<wire::SeatBack>(*again.ann));
     ASSERT_TRUE(Play(h, again, [&] { return Caught(again, before.size(), 6); }));
@@ -226,4 +245,21 @@ TEST(RelayRejoin, WhenTheGraceEndsTheSeatDepartsAndTheLogSaysSo) {
             for (auto& e : log->events)
                 departure |= e.code == 41 && engine::room::GetInt(*e.content, "PlayerIndex") == cydSeat;
     EXPECT_TRUE(departure);
+}
+
+// Logs that do not read are left where they are; the relay starts all the same.
+TEST(RelayRejoin, LogsThatDoNotReadAreNotResumed) {
+    testing_support::TempDir data;
+    std::filesystem::create_directories(std::filesystem::path(data.path()) / "rooms");
+    std::vector<std::pair<const char*, std::string>> logs = {
+        {"empty", ""},
+        {"no header", "U 0x1p+0\n"},
+        {"a header that does not read", "H 1 0 0x0p+0 00 00 00\n"},
+        {"too big", std::string(5 * 1024 * 1024, 'x') + "\n"},
+    };
+    for (auto& [what, text] : logs) std::ofstream(data.File("rooms/" + std::string(what) + ".log")) << text;
+    RelayHarness h([&](RelayConfig& c) { c.dataDir = data.path(); });
+    EXPECT_EQ(h.relay->RoomCount(), 0u);
+    for (auto& [what, text] : logs)
+        EXPECT_TRUE(std::filesystem::exists(data.File("rooms/" + std::string(what) + ".log"))) << what;
 }
