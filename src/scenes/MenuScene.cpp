@@ -351,8 +351,9 @@ void BuildMenuScene(engine::Engine& engine) {
     BuildHelpAndQuit(m, screen);
 
     // A match still running for this player: the menu takes it back there.
-    Object* back = ui::Panel(canvas, "BackToYourMatch", {0, 0}, {760, 200})->gameObject();
-    ui::Label(back, "Text", "Back to your match\u2026", {0, 0}, {700, 120}, 52)->bold = true;
+    Object* back = ui::Overlay(canvas, "BackToYourMatch")->gameObject();
+    Object* card = ui::Panel(back, "Card", {0, 0}, {760, 200})->gameObject();
+    ui::Label(card, "Text", "Back to your match\u2026", {0, 0}, {700, 120}, 52)->bold = true;
     back->SetActive(false);
     engine.CreateObject("MatchReturn")->AddComponent<MatchReturn>()->notice = back;
 }

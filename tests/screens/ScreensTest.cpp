@@ -403,3 +403,13 @@ TEST_F(Screens, ALostConnectionInAMatchAndAnotherSeatAway) {
     Frames(3);
     Picture("match-connection-lost");
 }
+
+TEST_F(Screens, TheMenuGoingBackToARunningMatch) {
+    engine::Preferences::SetString("token", "a-token");
+    engine::Preferences::SetString(OfflineGameplay::kRunningMatch, "424242");
+    engine.LoadSceneNow(scenes::kMenu);
+    Frames(2);
+    ASSERT_TRUE(engine.Find("Menu")->Find("BackToYourMatch")->activeSelf());
+    Picture("menu-back-to-your-match");
+    engine::room::RoomClient::Instance().Disconnect();
+}
