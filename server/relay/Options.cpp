@@ -39,6 +39,8 @@ const char* UsageText() {
            "  --service-key-file F the key shared with crossrace-web (first line of F, 32+ characters):\n"
            "                       paid rooms start once every stake is in, and their results are paid out\n"
            "  --payment-wait S     seconds a paid room waits for its stakes before it is called off (default 30)\n"
+           "  --data DIR           keep refereed rooms' logs in DIR, and resume the rooms found\n"
+           "                       there at start (default: none kept)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -114,6 +116,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 return false;
             }
             out.config.paymentWaitSeconds = static_cast<double>(n);
+        } else if (a == "--data") {
+            if (!value(out.config.dataDir)) return false;
+            if (out.config.dataDir.empty()) {
+                error = "--data wants a folder";
+                return false;
+            }
         } else if (a == "--quiet") {
             out.quiet = true;
         } else {

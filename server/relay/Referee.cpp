@@ -132,6 +132,11 @@ double Referee::NextDeadline() const {
     return next;
 }
 
+void Referee::Rearm(double now) {
+    if (!started_ || over_ || !waiting_ || seats_[static_cast<std::size_t>(match_.Turn())].bot) return;
+    actAt_ = std::max(actAt_, now + wire::kTurnSeconds);
+}
+
 std::vector<wire::RelayMessage> Referee::TakeOutbox() { return std::exchange(outbox_, {}); }
 
 void Referee::Start(double now) {

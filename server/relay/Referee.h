@@ -61,6 +61,9 @@ public:
     void Abandon();
     // When Update has work next; infinity when none.
     double NextDeadline() const;
+    // After the relay started again: a person holding the turn gets its whole
+    // time from `now`, as nobody could act while the relay was away.
+    void Rearm(double now);
 
     // What every member hears, in order: Events, PropertiesChanged (sender
     // 0 both) and at last MatchEnded.

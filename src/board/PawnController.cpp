@@ -4,6 +4,7 @@
 
 #include "board/CellManager.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -143,6 +144,12 @@ void PawnController::OnPawnClicked(int moveValue) {
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
     onPawnClickCallback(moveValue);
 
+    if (entering && MatchCatchUp::Active()) {
+        _currentPlace = path[0];
+        _pawnRt->anchoredPosition = _currentPlace->GetAnchoredPosition();
+        OnMoveCompleted();
+        return;
+    }
     if (entering) {
         _currentPlace = path[0];
         engine::tween::AnchorPos(gameObject(), _currentPlace->GetAnchoredPosition(), 0.3)
@@ -155,6 +162,15 @@ void PawnController::OnPawnClicked(int moveValue) {
     _currentPlace->RemovePawnFromTheCell(this);
 
     auto* seat = _offlinePlayerController;
+    if (MatchCatchUp::Active()) {
+        // Step by step all the same: the steps count and each lands as a walk's would.
+        PawnValue = 0;
+        for (int j = i + 1; j <= i + moveValue; ++j) OnInbetweenCallback(j);
+        _pawnRt->anchoredPosition = _currentPlace->GetAnchoredPosition();
+        _pawnRt->localScale = seat->endScaleWhileEnd;
+        OnMoveCompleted();
+        return;
+    }
     auto seq = engine::tween::NewSequence();
     seq.Reserve(3 * static_cast<std::size_t>(moveValue));
     PawnValue = 0;
@@ -206,7 +222,7 @@ bool PawnController::CheckPawnReachedHome() {
     _isReachedHome = true;
     _offlinePlayerController->GetPlayerUiInfo()->MutiplyPlayerScore();
     auto* game = OfflineGameplay::instance;
-    if (game && game->reachedHomeClip && _offlinePlayerController->audioSource)
+    if (game && game->reachedHomeClip && _offlinePlayerController->audioSource && !MatchCatchUp::Active())
         _offlinePlayerController->audioSource->PlayOneShot(game->reachedHomeClip);
     return true;
 }
@@ -222,13 +238,19 @@ void PawnController::ResetToOriginalPos() {
         if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
             mover->GetPlayerUiInfo()->ShowNotice("Captured!");
     LookChanged();
-    engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
+    auto backHome = [this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
         _currentPlace = nullptr;
         LookChanged();
         pawnKickedOut();
-    });
+    };
+    // Caught up, it is back in its base as late as a hop would bring it.
+    if (MatchCatchUp::Active()) {
+        MatchCatchUp::Later(0.05, backHome);
+        return;
+    }
+    engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete(backHome);
 }
 
 void PawnController::SetHighLight(bool value) {

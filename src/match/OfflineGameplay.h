@@ -148,6 +148,14 @@ public:
     void OnEventReceived(const engine::room::EventData& event);
     void OnPlayerLeftReceived(const std::string& userId);
     void OnMatchEndReceived(const engine::room::MatchEnd& end);
+    // Put back into the match: what happened so far, applied at once.
+    void OnMatchLogReceived(const std::vector<engine::room::EventData>& events);
+    // A departure in a match's log.
+    static constexpr int kLoggedDeparture = 41;
+    // The preference naming the room of an online match this device plays,
+    // while it runs: a game started again goes back to it.
+    static constexpr const char* kRunningMatch = "match.running";
+    static void MatchNoLongerRunning();
     std::size_t HeldBack() const { return _received.size(); }
 
     // Who runs from which arm, by screen position (0 is this player's).
@@ -166,6 +174,7 @@ protected:
 
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
+    void OnSeatsAgain();
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
     OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;
@@ -192,6 +201,7 @@ private:
 
     struct Received {
         bool departure = false;
+        bool caughtUp = false;  // from the log of a match this device was put back into
         engine::room::EventData event;
         std::string userId;  // of the player who left
         std::optional<engine::room::MatchEnd> end;  // the relay's end of the match
@@ -199,6 +209,7 @@ private:
     bool BoardIsBusy() const;
     bool ReadyFor(const Received& received) const;
     void ApplyReceived();
+    void ApplyOne(const Received& r);
 
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -70,7 +71,7 @@ void OfflinePlayerController::OnDestroy() {
 }
 
 void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
-    if (clip && audioSource) audioSource->PlayOneShot(clip);
+    if (clip && audioSource && !MatchCatchUp::Active()) audioSource->PlayOneShot(clip);
 }
 
 bool OfflinePlayerController::IsPlayedOnThisDevice() const {
@@ -212,6 +213,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         _moveablePawn.push_back(pawn);
         pawn->SetHighLight(true);
     }
+    // Read before a move is set off: one that completes at once (a board
+    // catching up) has ended the turn and cleared it by the time it returns.
+    const bool noMove = !_canMoveAtleastOnePawn;
 
     if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
@@ -259,7 +263,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         only->OnPawnClicked(only->_availableMoveForThisPawn.front());
     }
 
-    if (!_canMoveAtleastOnePawn) {
+    if (noMove) {
         playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
         MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });

@@ -44,7 +44,8 @@ void CurrentRoomInfoController::Awake() {
         auto& room = engine::room::RoomClient::Instance();
         if (room.Seats()) match_ = room.Seats()->commitment;
         I_GetTournamentInfo();
-        StartCoroutine(register_tournament());
+        // A device put back into its match paid when the match began.
+        if (!engine::room::RoomClient::Instance().PutBack()) StartCoroutine(register_tournament());
     }
 }
 
