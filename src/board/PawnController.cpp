@@ -31,7 +31,6 @@ bool OfflineMatch() {
 
 void PawnController::Awake() {
     PawnValue = 0;
-    _possibleHighestPointMove = -1;
     _availableMoveForThisPawn.clear();
     _pawnRt = &rect();
     _initPosition = _pawnRt->anchoredPosition;
@@ -78,31 +77,9 @@ bool PawnController::PawnCanMove(int diceValue) {
     return true;
 }
 
-int PawnController::GetHighestMoveValue() {
-    _possibleHighestPointMove = -1;
-    if (!_currentPlace) return 0;
-    int i = GetCurrentIndex();
-    int best = 0;
-    for (int v : _availableMoveForThisPawn) {
-        if (i + v >= static_cast<int>(path.size())) continue;
-        int p = path[i + v]->GetCellPoint(this);
-        if (p > best) {
-            best = p;
-            _possibleHighestPointMove = v;
-        }
-    }
-    CustomLogger::ShowErrorLog([&] { return "The returned Highest value is   " + std::to_string(best); });
-    return best;
-}
-
 void PawnController::DoBotMove() {
-    int number = _possibleHighestPointMove;
-    if (number == -1) {
-        if (_availableMoveForThisPawn.empty()) return;
-        number = _availableMoveForThisPawn.front();
-        _possibleHighestPointMove = number;
-    }
-    StartCoroutine(MovePawnBasedOnSelectedNumber(number));
+    if (_availableMoveForThisPawn.empty()) return;
+    StartCoroutine(MovePawnBasedOnSelectedNumber(_availableMoveForThisPawn.front()));
 }
 
 void PawnController::EnableMovesPop() {

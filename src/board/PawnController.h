@@ -48,13 +48,12 @@ public:
     OfflinePlayerController* _offlinePlayerController = nullptr;
     bool isPawnMoving = false;
     bool _isReachedHome = false;
-    int _possibleHighestPointMove = -1;
 
     const std::vector<CellManager*>& Path() const { return path; }
 
     void SetPlayerInfo(OfflinePlayerController* obj, const std::string& player);
     bool PawnCanMove(int diceValue);
-    int GetHighestMoveValue();
+    // Moves by the value the pawn holds, as the computer chose it.
     void DoBotMove();
     void EnableMovesPop();
     engine::Routine MovePawnBasedOnSelectedNumber(int number);

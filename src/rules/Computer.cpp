@@ -7,10 +7,15 @@ int ValueOrHeld(const Match& match, int value) { return value < 0 ? match.Held()
 }  // namespace
 
 int SteeredRoll(const Match& match, Draws& draws, int divisor) {
+    int face = SteeredFace(match, draws, divisor);
+    return face > 0 ? face : draws.Range(1, 7);
+}
+
+int SteeredFace(const Match& match, Draws& draws, int divisor) {
     int seat = match.Turn();
-    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return draws.Range(1, 7);
+    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return 0;
     int r = draws.Range(0, 3000);
-    if (divisor < 1 || r % divisor != 0) return draws.Range(1, 7);
+    if (divisor < 1 || r % divisor != 0) return 0;
     // Every distance to a lone opponent, once per pawn that sees it: two
     // pawns at the same distance double its chance.
     std::array<std::int8_t, kPawns * 6> faces{};
@@ -27,7 +32,7 @@ int SteeredRoll(const Match& match, Draws& draws, int divisor) {
                 faces[static_cast<std::size_t>(count++)] = static_cast<std::int8_t>(k);
         }
     }
-    if (count == 0) return draws.Range(1, 7);
+    if (count == 0) return 0;
     return faces[static_cast<std::size_t>(draws.Range(0, count))];
 }
 

@@ -1,61 +1,48 @@
 #include "turn/BotController.h"
 
-#include "board/CellManager.h"
-#include "board/PawnController.h"
-#include "platform/core/Random.h"
-#include "rules/Rules.h"
+#include "match/OfflineGameplay.h"
+#include "rules/Computer.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
-#include "match/OfflineGameplay.h"
+#include "turn/BoardModel.h"
+#include "turn/EngineDraws.h"
 #include "turn/HardBot.h"
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
-
-namespace {
-// GetCellPoint's kill case alone: a lone opponent on a square that is not
-// protected. The roll only asks for that, so the rest of the scoring is left.
-bool CanKillOn(const CellManager& cell, const PawnController& pawn) {
-    const auto& on = cell._pawnInTheCell;
-    return !on.empty() && rules::Rules::SendsBack(cell.isProtectedPlace, static_cast<int>(on.size()),
-                                                  on[0]->playerIndex != pawn.playerIndex);
-}
-}  // namespace
 
 BotController& BotController::Instance() {
     static BotController instance;
     return instance;
 }
 
-bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
-                                            std::vector<int>& availableMoves) {
-    availableMoves.clear();  // a new list; the caller's room is kept
-    int r = engine::Random::Range(0, 3000);
+int BotController::SteeredFace(const OfflinePlayerController& seat) {
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    int me = game ? game->SharedIndexOf(&seat) : -1;
+    if (me < 0) return 0;
+    rules::Match board = BoardModel::Of(*game);
+    // The roll is the seat's, whoever the scene says holds the turn.
+    board.SetTurn(me, rules::Phase::AwaitRoll);
     int divisor = GameManager::Instance().BotWinLogic;
-    if (divisor < 1) {
-        // The remainder needs a positive divisor; without one nothing is steered.
-        CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
-        return true;
-    }
-    if (r % divisor != 0) return true;
-    for (PawnController* pawn : pawns) {
-        int c = pawn->GetCurrentIndex();
-        const auto& path = pawn->Path();
-        for (int k = 1; k <= 6; ++k) {
-            int target = c + k;
-            if (target >= static_cast<int>(path.size())) break;
-            if (CanKillOn(*path[target], *pawn)) availableMoves.push_back(k);
-        }
-    }
-    return true;
+    // The remainder needs a positive divisor; without one nothing is steered.
+    if (divisor < 1) CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
+    EngineDraws draws;
+    return rules::SteeredFace(board, draws, divisor);
 }
 
 PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat) {
-    const auto& movable = seat._moveablePawn;
-    if (movable.empty()) return nullptr;
-    if (seat.botStrength == BotStrength::Hard && OfflineGameplay::instance)
-        return HardBot::Choose(seat, *OfflineGameplay::instance);
-    return movable[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(movable.size())))];
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    int value = seat._movesInTheList;
+    int me = game ? game->SharedIndexOf(&seat) : -1;
+    if (seat._moveablePawn.empty() || me < 0 || value < 1) return nullptr;
+    if (seat.botStrength == BotStrength::Hard) return HardBot::Choose(seat, *game);
+    rules::Match board = BoardModel::Of(*game);
+    board.SetTurn(me, rules::Phase::AwaitChoice, value);
+    EngineDraws draws;
+    int pawn = seat.botStrength == BotStrength::Easy ? rules::EasyChoice(board, draws, value)
+                                                     : rules::NormalChoice(board, draws, value);
+    auto index = static_cast<std::size_t>(pawn);
+    return pawn >= 0 && index < seat.pawns.size() ? seat.pawns[index] : nullptr;
 }
 
 }  // namespace crossrace

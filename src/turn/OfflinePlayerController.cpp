@@ -219,41 +219,8 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
             // The record holds the computer's choice.
-        } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
-            ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {
-            int best = -1;
-            auto& candidates = _botCandidates;
-            candidates.clear();
-            for (PawnController* pawn : _moveablePawn) {
-                int h = pawn->GetHighestMoveValue();
-                CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
-                if (h > best) {
-                    CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
-                    candidates.assign(1, pawn);
-                    best = h;
-                } else if (h == best) {
-                    candidates.push_back(pawn);
-                }
-            }
-            CustomLogger::ShowErrorLog([&] {
-                return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
-                       std::to_string(best);
-            });
-            if (candidates.size() >= 2) {
-                int index = engine::Random::Range(0, static_cast<int>(candidates.size()));
-                CustomLogger::ShowErrorLog(
-                    [&] { return "If Part and the Random Index is    " + std::to_string(index); });
-                candidates[static_cast<std::size_t>(index)]->DoBotMove();
-            } else {
-                CustomLogger::ShowErrorLog("Else Block..............");
-                for (PawnController* pawn : _moveablePawn) {
-                    if (pawn->GetHighestMoveValue() == best) {
-                        pawn->DoBotMove();
-                        break;
-                    }
-                }
-            }
+            ChooseBotPawn();
         }
     } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
         PawnController* only = _moveablePawn.front();
@@ -271,11 +238,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
 }
 
 void OfflinePlayerController::ChooseBotPawn() {
-    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) {
-        // The move goes by the held value, not by a landing score left from an earlier roll.
-        pawn->_possibleHighestPointMove = -1;
-        pawn->DoBotMove();
-    }
+    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) pawn->DoBotMove();
 }
 
 void OfflinePlayerController::OnPawnClicked(int moveValue) {
@@ -432,13 +395,12 @@ void OfflinePlayerController::DoBotDiceRoll() {
         OnDiceClicked();
         return;
     }
-    auto& preferred = _botPreferred;
-    BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
-    if (preferred.empty()) {
+    // A fair roll is the dice button's own, test dice included.
+    int value = BotController::Instance().SteeredFace(*this);
+    if (value == 0) {
         OnDiceClicked();
         return;
     }
-    int value = preferred[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(preferred.size())))];
     if (auto* game = OfflineGameplay::instance) game->onDiceRotateCallback(value, this);
 }
 
@@ -454,10 +416,6 @@ void OfflinePlayerController::UpdatePawnIndex() {
         pawn->pawnIndex = counter++;
         pawn->playerIndex = _myIndex;
     }
-}
-
-void OfflinePlayerController::ReduceSixCountByOne() {
-    if (_sixCount > 0) --_sixCount;
 }
 
 }  // namespace crossrace

@@ -108,7 +108,6 @@ public:
     PlayerInfoUIController* GetPlayerUiInfo() const { return playerInfoUIController; }
     void EnableBot(bool value) { isBot = value; }
     void UpdatePawnIndex();
-    void ReduceSixCountByOne();
     // This device makes the seat's rolls and choices: its own human, every
     // human in Offline mode, and computer seats on the master client.
     bool IsPlayedOnThisDevice() const;
@@ -122,15 +121,11 @@ protected:
 
 private:
     void PlayClip(const engine::AudioClipRef& clip);
-    // An Easy or Hard computer's pawn choice among the movable pawns.
+    // The computer's pawn choice among the movable pawns.
     void ChooseBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
-    // The Normal computer's best pawns of a roll, and the values it would
-    // steer a roll to; kept to keep their room.
-    std::vector<PawnController*> _botCandidates;
-    std::vector<int> _botPreferred;
 };
 
 }  // namespace crossrace

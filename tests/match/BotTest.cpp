@@ -1,10 +1,27 @@
+#include <deque>
+
 #include "common/MatchFixture.h"
+#include "rules/Computer.h"
+#include "turn/BoardModel.h"
 #include "turn/BotController.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
 
 namespace {
+// Hands out scripted values and keeps the last range asked for.
+struct Script final : rules::Draws {
+    std::deque<int> values;
+    int lastMax = 0;
+    int Range(int minInclusive, int maxExclusive) override {
+        lastMax = maxExclusive;
+        if (values.empty()) return minInclusive;
+        int v = values.front();
+        values.pop_front();
+        return v;
+    }
+};
+
 // This player against one computer seat.
 struct Bot : MatchFixture {
     void SetUp() override {
@@ -14,10 +31,26 @@ struct Bot : MatchFixture {
         bot = Seat(1);
         GameManager::Instance().BotWinLogic = 1;  // every roll is a steering candidate
     }
+    // The bot's board as the rules see it, the bot to act.
+    rules::Match Board(rules::Phase phase, int held = -1) {
+        rules::Match m = BoardModel::Of(*game);
+        m.SetTurn(game->SharedIndexOf(bot), phase, held);
+        return m;
+    }
+    // Every face the steering lists for the scene's board, in its order: a
+    // steered roll drawing the first, the second, ... of them.
     std::vector<int> Steer() {
-        std::vector<int> moves{99};
-        EXPECT_TRUE(BotController::Instance().CalculateBotAndSendMove(bot->pawns, moves));
-        return moves;
+        rules::Match m = Board(rules::Phase::AwaitRoll);
+        std::vector<int> faces;
+        for (int i = 0, count = 1; i < count; ++i) {
+            Script draws;
+            draws.values = {0, i};
+            int face = rules::SteeredFace(m, draws, 1);
+            if (face == 0) break;
+            count = draws.lastMax;
+            faces.push_back(face);
+        }
+        return faces;
     }
     // Puts a human pawn on the cell `index` of the bot's path.
     PawnController* Target(int pawn, int index) {
@@ -54,7 +87,7 @@ TEST_F(Bot, ProtectedCellsAndPairsNeverSteer) {
     Target(3, 5);  // lone: two from the pawn on the board, six from the base for the other three
     EXPECT_EQ(Steer(), (std::vector<int>{2, 6, 6, 6}));
     GameManager::Instance().BotWinLogic = 0;  // not a valid divisor: no steering, no crash
-    EXPECT_TRUE(Steer().empty());
+    EXPECT_EQ(BotController::Instance().SteeredFace(*bot), 0);
     EXPECT_TRUE(log.HasError("BotWinLogic must be at least 1"));
 }
 
@@ -87,23 +120,26 @@ TEST_F(Bot, OnASixItMovesThePawnOnTheBoardRatherThanLeaveTheBase) {
     EXPECT_TRUE(moved.empty()) << "the computer thinks for a moment";
     RunUntil([&] { return !moved.empty(); }, 1);
     EXPECT_EQ(moved, std::vector<int>{2});
-    EXPECT_TRUE(log.Has("Highest Point Count1   Highest Point is 10"));
+    RunUntil([&] { return !runner->isPawnMoving; }, 3);
+    EXPECT_EQ(runner->GetCurrentIndex(), 12);
 }
 
-TEST_F(Bot, HighestLandingValueRanksKillOverHomeOverProtectedOverPlain) {
-    PawnController* p = Pawn(bot, 0);
-    Place(p, 50);
-    p->_availableMoveForThisPawn = {1, 6, 3};  // home column, home cell (56), home column
-    EXPECT_EQ(p->GetHighestMoveValue(), 30);
-    EXPECT_EQ(p->_possibleHighestPointMove, 6);
-    Place(p, 2);
+TEST_F(Bot, TheLandingValuesOfTheScenesBoardRankKillOverHomeOverProtectedOverPlain) {
     Target(1, 5);
-    p->_availableMoveForThisPawn = {4, 3, 6, 3};  // plain, kill, star (8), kill again
-    EXPECT_EQ(p->GetHighestMoveValue(), 40);
-    EXPECT_EQ(p->_possibleHighestPointMove, 3);  // the first value that gives the best
-    // In the base a pawn scores nothing, and then moves by its first value.
-    PawnController* waiting = Pawn(bot, 1);
-    waiting->_availableMoveForThisPawn = {6};
-    EXPECT_EQ(waiting->GetHighestMoveValue(), 0);
-    EXPECT_EQ(waiting->_possibleHighestPointMove, -1);
+    struct Case {
+        int at, value, expected;  // pawn 0 on `at`; -1: pawn 1, in the base
+    } cases[] = {
+        {50, 1, 10},  // the home column
+        {50, 6, 30},  // the home cell (56)
+        {2, 4, 10},   // plain
+        {2, 3, 40},   // the lone opponent
+        {2, 6, 20},   // the star (8)
+        {-1, 6, 0},   // in the base a pawn scores nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.value));
+        if (c.at >= 0) Place(Pawn(bot, 0), c.at);
+        rules::Match m = Board(rules::Phase::AwaitChoice, c.value);
+        EXPECT_EQ(m.LandingValue(m.Turn(), c.at >= 0 ? 0 : 1, c.value), c.expected);
+    }
 }
