@@ -14,6 +14,7 @@
 #include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/TempGameManager.h"
+#include "turn/BoardModel.h"
 #include "turn/MovesPopUpManager.h"
 #include "turn/OfflinePlayerController.h"
 
@@ -30,7 +31,6 @@ bool OfflineMatch() {
 }  // namespace
 
 void PawnController::Awake() {
-    PawnValue = 0;
     _availableMoveForThisPawn.clear();
     _pawnRt = &rect();
     _initPosition = _pawnRt->anchoredPosition;
@@ -109,12 +109,15 @@ void PawnController::OnPawnClicked(int moveValue) {
     if (isPawnMoving) return;
     // A value that does not fit this pawn (from another device) is refused
     // before the seat hears of it, so its turn and timer stay as they were.
-    bool entering = moveValue == 6 && IsAtBase() && !path.empty();
-    int i = GetCurrentIndex();
-    if (!entering && (i == -1 || moveValue < 1 || i + moveValue >= static_cast<int>(path.size()))) {
+    bool atBase = IsAtBase();
+    int i = atBase ? rules::kInBase : GetCurrentIndex();
+    if (path.empty() || (!atBase && i < 0) ||
+        !rules::Rules::CanMove(i, moveValue, static_cast<int>(path.size()) - 1)) {
         CustomLogger::ShowErrorLog("Unable to Take index");
         return;
     }
+    bool entering = atBase;
+    _movePoints = MovePoints(moveValue);
     isPawnMoving = true;
     LookChanged();
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
@@ -134,11 +137,10 @@ void PawnController::OnPawnClicked(int moveValue) {
     auto* seat = _offlinePlayerController;
     auto seq = engine::tween::NewSequence();
     seq.Reserve(3 * static_cast<std::size_t>(moveValue));
-    PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
         seq.AppendScale(gameObject(), seat->startScaleWhileMove, 0.08);
-        // The step counts as it lands: the completion of a member runs where
-        // a callback member after it would, at the same time.
+        // The pawn stands on each cell as it lands: the completion of a member
+        // runs where a callback member after it would, at the same time.
         seq.AppendAnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
             .SetEase(engine::Ease::Linear)
             .SetSnapping(true)
@@ -148,9 +150,16 @@ void PawnController::OnPawnClicked(int moveValue) {
     seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
 }
 
+int PawnController::MovePoints(int value) const {
+    auto* game = OfflineGameplay::instance;
+    int seat = game ? game->SharedIndexOf(_offlinePlayerController) : -1;
+    if (seat < 0) return 0;  // no match to score in
+    rules::Match board = BoardModel::Of(*game);
+    return board.TryMove(seat, pawnIndex, value).points;
+}
+
 void PawnController::OnInbetweenCallback(int j) {
     _currentPlace = path[j];
-    ++PawnValue;
     inBetweenMovementCallBack();
 }
 
@@ -158,10 +167,10 @@ void PawnController::OnMoveCompleted() {
     auto* game = OfflineGameplay::instance;
     if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
     LookChanged();
-    // The steps count before the arrival is handled, so that a move that ends
-    // the match is in the ranking's scores.
-    _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
-    PawnValue = 0;
+    // The move's points count before the arrival is handled, so that a move
+    // that ends the match is in the ranking's scores.
+    _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(_movePoints);
+    _movePoints = 0;
     if (_currentPlace) _currentPlace->AddPawnToTheCell(this);
 }
 
@@ -181,7 +190,6 @@ bool PawnController::CheckPawnReachedHome() {
     if (path.empty() || _currentPlace != path.back()) return false;
     if (_isReachedHome) return true;
     _isReachedHome = true;
-    _offlinePlayerController->GetPlayerUiInfo()->MutiplyPlayerScore();
     auto* game = OfflineGameplay::instance;
     if (game && game->reachedHomeClip && _offlinePlayerController->audioSource)
         _offlinePlayerController->audioSource->PlayOneShot(game->reachedHomeClip);

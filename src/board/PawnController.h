@@ -24,7 +24,6 @@ class OfflinePlayerController;
 // home and the hop back to its base when an opponent sends it there.
 class PawnController : public engine::Component {
 public:
-    int PawnValue = 0;
     MovesPopUpManager* _movesPopUpManager = nullptr;
     std::vector<CellManager*> path;
     engine::Button* _selectionButton = nullptr;
@@ -83,6 +82,9 @@ protected:
 
 private:
     void OnInbetweenCallback(int j);
+    // The points of this move, as the rules score it (steps walked and the home bonus).
+    int MovePoints(int value) const;
+    int _movePoints = 0;  // of the move under way, added when it lands
     mutable int _indexSeen = -1;  // GetCurrentIndex's last answer
 };
 

@@ -247,11 +247,6 @@ void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
     UpdateScoreInfo();
 }
 
-void PlayerInfoUIController::MutiplyPlayerScore() {
-    PlayerScore += 56;
-    UpdateScoreInfo();
-}
-
 void PlayerInfoUIController::UpdateScoreInfo() {
     if (scoreInfo) scoreInfo->text = std::to_string(PlayerScore);
 }

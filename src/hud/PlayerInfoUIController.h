@@ -84,9 +84,8 @@ public:
     void SetAvailableMoves(const std::string& moves);
     void ShowNotice(const std::string& message);
 
-    // Score.
+    // Score: the points of each move as the rules give them.
     void UpdatePlayerScore(int scoreToAdd);
-    void MutiplyPlayerScore();
     void UpdateScoreInfo();
     void ResetPlayerScoreIfThePlayerLeftTheGame() { PlayerScore = 0; }
 
