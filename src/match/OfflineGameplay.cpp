@@ -101,9 +101,8 @@ void OfflineGameplay::Start() {
         _myIndex = 0;
     }
 
-    if (temp.numberOfPlayers == 4) {
-        timer = fourPlayerMatchTimer;
-    } else if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
+    timer = rules::Match::TerminateSeconds(temp.numberOfPlayers);
+    if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
         OfflinePlayerControllers.back()->DisableAll();
         OfflinePlayerControllers.pop_back();
     } else if (temp.numberOfPlayers == 2 && OfflinePlayerControllers.size() == 4) {
@@ -111,7 +110,6 @@ void OfflineGameplay::Start() {
         OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 1);
         OfflinePlayerControllers[2]->DisableAll();
         OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 2);
-        timer = twoPlayerMatchTimer;
     }
 
     if (!records.empty()) {

@@ -60,9 +60,7 @@ public:
     double _timerIncrementValue = 0;
     double _timerDecrementValue = 0;
     double _startTime = 0;
-    double twoPlayerMatchTimer = 480;
-    double fourPlayerMatchTimer = 600;
-    double timer = 900;
+    double timer = 900;  // Terminate's length, as the rules have it for the seats
     engine::Object* loader = nullptr;
     engine::AudioClipRef pawnClickedClip;
     engine::AudioClipRef pawnKickedOutClip;

@@ -9,6 +9,7 @@
 #include "platform/core/Routine.h"
 #include "platform/ui/AudioClip.h"
 #include "platform/ui/Sprite.h"
+#include "rules/Types.h"
 #include "state/BotStrength.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ public:
     engine::Image* diceMoveTemplate = nullptr;
     int _myIndex = 0;
     bool _canMoveAtleastOnePawn = false;
-    int _maxTurns = 3;
+    int _maxTurns = rules::kMissedTurnsAllowed;  // turns it may still miss
     int _movesInTheList = -1;
     std::vector<PawnController*> _moveablePawn;
     bool _hasExtraKillMove = false;
