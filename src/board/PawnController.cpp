@@ -14,7 +14,6 @@
 #include "rules/Rules.h"
 #include "state/CustomLogger.h"
 #include "state/TempGameManager.h"
-#include "turn/BoardModel.h"
 #include "turn/MovesPopUpManager.h"
 #include "turn/OfflinePlayerController.h"
 
@@ -117,7 +116,7 @@ void PawnController::OnPawnClicked(int moveValue) {
         return;
     }
     bool entering = atBase;
-    _movePoints = MovePoints(moveValue);
+    _movePoints = rules::Rules::Points(i, moveValue);
     isPawnMoving = true;
     LookChanged();
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
@@ -148,14 +147,6 @@ void PawnController::OnPawnClicked(int moveValue) {
         seq.AppendScale(gameObject(), seat->endScaleWhileEnd, 0.08);
     }
     seq.SetEase(engine::Ease::Linear).SetLink(this).OnComplete([this] { OnMoveCompleted(); });
-}
-
-int PawnController::MovePoints(int value) const {
-    auto* game = OfflineGameplay::instance;
-    int seat = game ? game->SharedIndexOf(_offlinePlayerController) : -1;
-    if (seat < 0) return 0;  // no match to score in
-    rules::Match board = BoardModel::Of(*game);
-    return board.TryMove(seat, pawnIndex, value).points;
 }
 
 void PawnController::OnInbetweenCallback(int j) {

@@ -82,9 +82,7 @@ protected:
 
 private:
     void OnInbetweenCallback(int j);
-    // The points of this move, as the rules score it (steps walked and the home bonus).
-    int MovePoints(int value) const;
-    int _movePoints = 0;  // of the move under way, added when it lands
+    int _movePoints = 0;  // of the move under way, as the rules score it; added when it lands
     mutable int _indexSeen = -1;  // GetCurrentIndex's last answer
 };
 
