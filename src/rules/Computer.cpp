@@ -7,19 +7,18 @@ int ValueOrHeld(const Match& match, int value) { return value < 0 ? match.Held()
 }  // namespace
 
 int SteeredRoll(const Match& match, Draws& draws, int divisor) {
-    int face = SteeredFace(match, draws, divisor);
-    return face > 0 ? face : draws.Range(1, 7);
+    FaceList faces = SteeringFaces(match, draws, divisor);
+    return faces.count > 0 ? faces[draws.Range(0, faces.count)] : draws.Range(1, 7);
 }
 
-int SteeredFace(const Match& match, Draws& draws, int divisor) {
+FaceList SteeringFaces(const Match& match, Draws& draws, int divisor) {
+    FaceList faces;
     int seat = match.Turn();
-    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return 0;
+    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return faces;
     int r = draws.Range(0, 3000);
-    if (divisor < 1 || r % divisor != 0) return 0;
+    if (divisor < 1 || r % divisor != 0) return faces;
     // Every distance to a lone opponent, once per pawn that sees it: two
     // pawns at the same distance double its chance.
-    std::array<std::int8_t, kPawns * 6> faces{};
-    int count = 0;
     const Board& board = match.GetBoard();
     const auto& steps = match.GetSeat(seat).step;
     for (int p = 0; p < kPawns; ++p) {
@@ -28,12 +27,10 @@ int SteeredFace(const Match& match, Draws& draws, int divisor) {
             int target = c + k;
             if (target >= kPathSteps) break;
             int cell = board.TrackCell(seat, target);
-            if (cell >= 0 && !Board::Protected(cell) && match.LoneOpponent(cell, seat) >= 0)
-                faces[static_cast<std::size_t>(count++)] = static_cast<std::int8_t>(k);
+            if (cell >= 0 && !Board::Protected(cell) && match.LoneOpponent(cell, seat) >= 0) faces.Add(k);
         }
     }
-    if (count == 0) return 0;
-    return faces[static_cast<std::size_t>(draws.Range(0, count))];
+    return faces;
 }
 
 int EasyChoice(const Match& match, Draws& draws, int value) {

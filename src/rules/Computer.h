@@ -17,10 +17,10 @@ namespace crossrace::rules {
 // outside a protected cell, once per pawn, and draws one of them; otherwise
 // (and for every other player) a fair roll, Range(1, 7).
 int SteeredRoll(const Match& match, Draws& draws, int divisor = kSteerDivisor);
-// The lean alone: the face the Normal computer steers this roll to, or 0 when
-// the roll is fair and the caller rolls its own die (SteeredRoll draws
-// Range(1, 7) then). Draws exactly what SteeredRoll draws before that.
-int SteeredFace(const Match& match, Draws& draws, int divisor = kSteerDivisor);
+// The list SteeredRoll draws from, with the draws it takes before that: the
+// [0, 3000) draw for a Normal computer, none for anyone else. Empty when the
+// roll is a fair one.
+FaceList SteeringFaces(const Match& match, Draws& draws, int divisor = kSteerDivisor);
 
 // The choices below are for the seat holding the turn and the held value (or
 // `value` when given, e.g. to learn what a forced move would have drawn);

@@ -1,5 +1,6 @@
 #include "turn/BotController.h"
 
+#include "board/PawnController.h"
 #include "match/OfflineGameplay.h"
 #include "rules/Computer.h"
 #include "state/CustomLogger.h"
@@ -16,10 +17,13 @@ BotController& BotController::Instance() {
     return instance;
 }
 
-int BotController::SteeredFace(const OfflinePlayerController& seat) {
+bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
+                                            std::vector<int>& availableMoves) {
+    availableMoves.clear();  // a new list; the caller's room is kept
     const OfflineGameplay* game = OfflineGameplay::instance;
-    int me = game ? game->SharedIndexOf(&seat) : -1;
-    if (me < 0) return 0;
+    const OfflinePlayerController* seat = pawns.empty() ? nullptr : pawns.front()->_offlinePlayerController;
+    int me = game ? game->SharedIndexOf(seat) : -1;
+    if (me < 0) return true;
     rules::Match board = BoardModel::Of(*game);
     // The roll is the seat's, whoever the scene says holds the turn.
     board.SetTurn(me, rules::Phase::AwaitRoll);
@@ -27,7 +31,9 @@ int BotController::SteeredFace(const OfflinePlayerController& seat) {
     // The remainder needs a positive divisor; without one nothing is steered.
     if (divisor < 1) CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
     EngineDraws draws;
-    return rules::SteeredFace(board, draws, divisor);
+    rules::FaceList faces = rules::SteeringFaces(board, draws, divisor);
+    for (int i = 0; i < faces.count; ++i) availableMoves.push_back(faces[i]);
+    return true;
 }
 
 PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat) {

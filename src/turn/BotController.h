@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace crossrace {
 
 class OfflinePlayerController;
@@ -12,9 +14,9 @@ class BotController {
 public:
     static BotController& Instance();
 
-    // The face a Normal computer steers this roll of the seat to (towards a
-    // lone opponent it could send back), or 0 when the roll is a fair one.
-    int SteeredFace(const OfflinePlayerController& seat);
+    // Always gives a new list in availableMoves: the distances (1-6) at which
+    // a pawn of the seat could kill, or nothing when this roll is not steered.
+    bool CalculateBotAndSendMove(const std::vector<PawnController*>& pawns, std::vector<int>& availableMoves);
 
     // The pawn the seat's computer (Easy, Normal or Hard) moves its held
     // value with; nullptr when none can move.

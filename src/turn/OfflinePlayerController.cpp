@@ -395,12 +395,13 @@ void OfflinePlayerController::DoBotDiceRoll() {
         OnDiceClicked();
         return;
     }
-    // A fair roll is the dice button's own, test dice included.
-    int value = BotController::Instance().SteeredFace(*this);
-    if (value == 0) {
+    auto& preferred = _botPreferred;
+    BotController::Instance().CalculateBotAndSendMove(pawns, preferred);
+    if (preferred.empty()) {
         OnDiceClicked();
         return;
     }
+    int value = preferred[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(preferred.size())))];
     if (auto* game = OfflineGameplay::instance) game->onDiceRotateCallback(value, this);
 }
 

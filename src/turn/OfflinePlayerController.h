@@ -127,6 +127,8 @@ private:
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
+    // The values the Normal computer would steer a roll to; kept to keep its room.
+    std::vector<int> _botPreferred;
 };
 
 }  // namespace crossrace

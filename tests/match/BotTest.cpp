@@ -1,7 +1,4 @@
-#include <deque>
-
 #include "common/MatchFixture.h"
-#include "rules/Computer.h"
 #include "turn/BoardModel.h"
 #include "turn/BotController.h"
 
@@ -9,19 +6,6 @@ using namespace crossrace;
 using testing_support::MatchFixture;
 
 namespace {
-// Hands out scripted values and keeps the last range asked for.
-struct Script final : rules::Draws {
-    std::deque<int> values;
-    int lastMax = 0;
-    int Range(int minInclusive, int maxExclusive) override {
-        lastMax = maxExclusive;
-        if (values.empty()) return minInclusive;
-        int v = values.front();
-        values.pop_front();
-        return v;
-    }
-};
-
 // This player against one computer seat.
 struct Bot : MatchFixture {
     void SetUp() override {
@@ -31,26 +15,16 @@ struct Bot : MatchFixture {
         bot = Seat(1);
         GameManager::Instance().BotWinLogic = 1;  // every roll is a steering candidate
     }
-    // The bot's board as the rules see it, the bot to act.
-    rules::Match Board(rules::Phase phase, int held = -1) {
-        rules::Match m = BoardModel::Of(*game);
-        m.SetTurn(game->SharedIndexOf(bot), phase, held);
-        return m;
-    }
-    // Every face the steering lists for the scene's board, in its order: a
-    // steered roll drawing the first, the second, ... of them.
     std::vector<int> Steer() {
-        rules::Match m = Board(rules::Phase::AwaitRoll);
-        std::vector<int> faces;
-        for (int i = 0, count = 1; i < count; ++i) {
-            Script draws;
-            draws.values = {0, i};
-            int face = rules::SteeredFace(m, draws, 1);
-            if (face == 0) break;
-            count = draws.lastMax;
-            faces.push_back(face);
-        }
-        return faces;
+        std::vector<int> moves{99};
+        EXPECT_TRUE(BotController::Instance().CalculateBotAndSendMove(bot->pawns, moves));
+        return moves;
+    }
+    // The bot's board as the rules see it, the bot to choose.
+    rules::Match Board(int held) {
+        rules::Match m = BoardModel::Of(*game);
+        m.SetTurn(game->SharedIndexOf(bot), rules::Phase::AwaitChoice, held);
+        return m;
     }
     // Puts a human pawn on the cell `index` of the bot's path.
     PawnController* Target(int pawn, int index) {
@@ -87,7 +61,7 @@ TEST_F(Bot, ProtectedCellsAndPairsNeverSteer) {
     Target(3, 5);  // lone: two from the pawn on the board, six from the base for the other three
     EXPECT_EQ(Steer(), (std::vector<int>{2, 6, 6, 6}));
     GameManager::Instance().BotWinLogic = 0;  // not a valid divisor: no steering, no crash
-    EXPECT_EQ(BotController::Instance().SteeredFace(*bot), 0);
+    EXPECT_TRUE(Steer().empty());
     EXPECT_TRUE(log.HasError("BotWinLogic must be at least 1"));
 }
 
@@ -139,7 +113,7 @@ TEST_F(Bot, TheLandingValuesOfTheScenesBoardRankKillOverHomeOverProtectedOverPla
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.value));
         if (c.at >= 0) Place(Pawn(bot, 0), c.at);
-        rules::Match m = Board(rules::Phase::AwaitChoice, c.value);
+        rules::Match m = Board(c.value);
         EXPECT_EQ(m.LandingValue(m.Turn(), c.at >= 0 ? 0 : 1, c.value), c.expected);
     }
 }

@@ -43,12 +43,12 @@ TEST(ComputerRules, TheNormalComputerSteersHalfItsRollsTowardsALoneOpponent) {
         draws.values = c.draws;
         EXPECT_EQ(rules::SteeredRoll(m, draws), c.value);
         EXPECT_EQ(draws.asked, c.asked);
-        // The lean alone draws the same up to the fair roll, which it leaves to the caller.
+        // The list alone: the [0, 3000) draw, then as many faces as the roll drew among.
         bool fair = c.asked.back() == std::pair{1, 7};
-        ScriptedDraws lean;
-        lean.values = c.draws;
-        EXPECT_EQ(rules::SteeredFace(m, lean), fair ? 0 : c.value);
-        EXPECT_EQ(lean.asked, fair ? Asked(c.asked.begin(), c.asked.end() - 1) : c.asked);
+        ScriptedDraws list;
+        list.values = c.draws;
+        EXPECT_EQ(rules::SteeringFaces(m, list).count, fair ? 0 : c.asked.back().second);
+        EXPECT_EQ(list.asked, (Asked{{0, 3000}}));
     }
 
     // People and the other computers roll fair with a single draw.
@@ -59,8 +59,8 @@ TEST(ComputerRules, TheNormalComputerSteersHalfItsRollsTowardsALoneOpponent) {
         draws.values = {5};
         EXPECT_EQ(rules::SteeredRoll(m, draws), 5);
         EXPECT_EQ(draws.asked, (Asked{{1, 7}}));
-        EXPECT_EQ(rules::SteeredFace(m, draws), 0);
-        EXPECT_EQ(draws.asked.size(), 1u) << "no draw for a fair roll's lean";
+        EXPECT_EQ(rules::SteeringFaces(m, draws).count, 0);
+        EXPECT_EQ(draws.asked.size(), 1u) << "no draw for the list of a roll that is not steered";
     }
 }
 
