@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play servers test test-asan fuzz bench screens build-debug build-release build-asan clean format
+.PHONY: all bootstrap play servers test test-fast test-asan fuzz bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -35,6 +35,10 @@ servers: build-release
 
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
+
+# Every test but those that start real game or service processes (label e2e).
+test-fast: build-debug
+	@ctest --preset debug -j $(JOBS) -LE e2e
 
 test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)

@@ -3,13 +3,16 @@
 # N clients in rooms of four, one small event per client per second; then the
 # same clients step up their rate (RELAY_BENCH_RATES) until the server no
 # longer delivers every event within 50 ms, which tells what each carries.
+# The relay runs twice: forwarding events in open rooms, and refereeing the
+# matches of closed ones (one roll request or pawn choice per client per
+# second, each checked by the rules core and answered to all four).
 # bench/relay.sh BUILD_DIR; RELAY_BENCH_CLIENTS (20000) and RELAY_BENCH_SECONDS
 # (10, the first step) change the load and the measured time.
 set -euo pipefail
 build="${1:-build/release}"
 clients="${RELAY_BENCH_CLIENTS:-20000}"
 seconds="${RELAY_BENCH_SECONDS:-10}"
-rates="${RELAY_BENCH_RATES:-1,3,4,5,6,7,8,10,12}"
+rates="${RELAY_BENCH_RATES:-1,2,3,4,5,6,7,8,10,12}"
 ports=$(( (clients + 3999) / 4000 ))
 core=$(( $(nproc) - 1 ))
 [ "$core" -ge 1 ] || { echo "relay.sh: needs two cores, one for the server and one for the load" >&2; exit 1; }
@@ -49,10 +52,11 @@ run() {
   local name=$1 extra=()
   shift
   start "$name" "$@"
-  [ "$name" = bare ] && extra=(--bare)
+  local label=crossrace-relay
+  [ "$name" = bare ] && extra=(--bare) && label="bare ENet forwarder"
+  [ "$name" = referee ] && extra=(--refereed) && label="refereeing relay"
   taskset -c "$load_cores" "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds "$seconds" \
-    --rates "$rates" "${extra[@]}" --server-pid "$server" --figures "$work/$name" \
-    --label "$( [ "$name" = bare ] && echo "bare ENet forwarder" || echo crossrace-relay )" || status=1
+    --rates "$rates" "${extra[@]}" --server-pid "$server" --figures "$work/$name" --label "$label" || status=1
   stop
 }
 get() { sed -n "s/^$2=//p" "$work/$1"; }
@@ -60,6 +64,7 @@ get() { sed -n "s/^$2=//p" "$work/$1"; }
 status=0
 echo "== $clients clients in rooms of four on $ports ports, servers on core $core; events per client per second: $rates"
 run relay "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
+run referee "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
 run bare "$bare" --listen 127.0.0.1:0 --ports "$ports"
 
 awk -v rc="$(get relay capacity_events_per_s)" -v bc="$(get bare capacity_events_per_s)" \
@@ -68,5 +73,11 @@ awk -v rc="$(get relay capacity_events_per_s)" -v bc="$(get bare capacity_events
   printf "relay / bare forwarder, events delivered per second at the most each carries: %.2f\n", ratio
   printf "goals: %d clients on one core: %s; p99 %.2f ms < 5 ms at one event a second: %s; relay >= 0.70 of the forwarder: %s\n",
          want, (n == want ? "met" : "NOT met"), rp, (rp < 5 ? "met" : "NOT met"), (ratio >= 0.7 ? "met" : "NOT met")
+}'
+awk -v fc="$(get referee capacity_events_per_s)" -v bc="$(get bare capacity_events_per_s)" \
+    -v fp="$(get referee p99_ms)" -v bp="$(get bare p99_ms)" 'BEGIN {
+  # A refereed action is answered to all four, a forwarded event reaches the three others.
+  printf "refereeing relay / bare forwarder, at the most each carries: events delivered %.2f, actions %.2f (%.0f/s against %.0f/s); p99 at one action a second: %.2f ms against %.2f ms\n",
+         (bc > 0 ? fc / bc : 0), (bc > 0 ? (fc / 4) / (bc / 3) : 0), fc / 4, bc / 3, fp, bp
 }'
 exit $status

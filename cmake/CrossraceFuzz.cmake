@@ -32,7 +32,7 @@ function(crossrace_fuzz name)
     target_sources(${target} PRIVATE "${CROSSRACE_FUZZ_DIR}/SeedRunner.cpp")
     add_test(NAME fuzz.${name} COMMAND ${target} ${corpus})
     set_tests_properties(fuzz.${name} PROPERTIES
-      ENVIRONMENT "CROSSRACE_ASSETS=${CROSSRACE_ASSET_DIR}" TIMEOUT 120)
+      ENVIRONMENT "CROSSRACE_ASSETS=${CROSSRACE_ASSET_DIR}" TIMEOUT 120 LABELS unit)
   endif()
 endfunction()
 

@@ -22,13 +22,33 @@ endfunction()
 
 # crossrace_test(name SOURCES ... DEPS ...): a GoogleTest binary whose cases
 # CTest runs one process each, so process-wide records start fresh per case.
+#
+# Every case is labelled "unit" or "e2e", so that `make test-fast` (ctest -LE
+# e2e) leaves out the slow ones. A binary that a program of this build must be
+# built for (add_dependencies on crossrace, crossrace-web, crossrace-relay)
+# starts that program as a real process: its cases are "e2e". The label is read
+# once the directory is done, after those add_dependencies calls.
 function(crossrace_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE crossrace_test_common ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   crossrace_target(${name})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL crossrace_discover_tests [[${name}]])")
+endfunction()
+
+function(crossrace_discover_tests name)
+  set(label unit)
+  get_target_property(needs ${name} MANUALLY_ADDED_DEPENDENCIES)
+  foreach(dep IN LISTS needs)
+    if(TARGET ${dep})
+      get_target_property(type ${dep} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        set(label e2e)
+      endif()
+    endif()
+  endforeach()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "CROSSRACE_ASSETS=${CROSSRACE_ASSET_DIR}")
+    PROPERTIES ENVIRONMENT "CROSSRACE_ASSETS=${CROSSRACE_ASSET_DIR}" LABELS ${label})
 endfunction()

@@ -1,7 +1,9 @@
 // Load generator for crossrace-relay and the bare ENet forwarder: N clients
 // in rooms of four, each raising one small event per second; prints the
 // clients in play, events delivered per second, delivery latency and the
-// server's CPU and memory.
+// server's CPU and memory. With --refereed the rooms close and the relay
+// referees their matches: the same rate of actions, each a roll request or a
+// pawn choice of the seat holding the turn, and each answered to all four.
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "platform/room/wire/Codec.h"
 #include "platform/room/wire/Limits.h"
+#include "RefereedRoom.h"
 
 namespace wire = engine::room::wire;
 
@@ -40,6 +43,7 @@ struct Settings {
     double warmup = 2;
     double connectTimeout = 60;
     bool bare = false;  // the bare forwarder: no protocol, just connect and send
+    bool refereed = false;  // matches the relay referees
     int serverPid = 0;
     std::string figures;  // file for key=value figures
     std::string label = "relay";
@@ -61,6 +65,7 @@ struct Sim {
     SimState state = SimState::Connecting;
     double nextSend = 0;
     std::int32_t sequence = 0;
+    std::uint32_t heard = 0;  // answers to its room's requests
 };
 
 // One ENet host with its share of the clients, on a thread of its own.
@@ -72,7 +77,9 @@ struct Worker {
     std::array<std::atomic<std::uint64_t>, kMaxSteps> delivered{};
     std::array<std::atomic<std::uint64_t>, kMaxSteps> sent{};
     std::atomic<int> ready{0};
+    std::atomic<int> refused{0};
     std::vector<char> leaderIn;  // per room: its creator is in it
+    std::vector<RefereedRoom> rooms;
     ENetAddress address{};
     std::size_t connecting = 0;
     double connectStart = -1;
@@ -89,7 +96,35 @@ struct Worker {
         ++ready;
     }
 
-    void Receive(Sim& s, const ENetPacket& p, bool bare, double now) {
+    void Record(double latencySeconds) {
+        if (phase.load(std::memory_order_relaxed) != Phase::Measuring) return;
+        int k = step.load(std::memory_order_relaxed);
+        delivered[k].fetch_add(1, std::memory_order_relaxed);
+        latencies[k].push_back(static_cast<float>(latencySeconds * 1000));
+    }
+
+    // A refereed room's messages: seats, the relay's decisions, refusals.
+    void ReceiveRefereed(Sim& s, const wire::RelayMessage& m, double now) {
+        RefereedRoom& room = rooms[static_cast<std::size_t>(s.index / 4)];
+        if (std::holds_alternative<wire::JoinedRoom>(m)) {
+            if (s.index % 4 == 0) leaderIn[static_cast<std::size_t>(s.index / 4)] = 1;
+            // The fourth in closes the room through its creator, the master.
+            if (++room.joined == RefereedRoom::kSeats)
+                Send(sims[static_cast<std::size_t>(s.index / 4 * 4)], wire::SetRoomFlags{false, true});
+        } else if (auto* seats = std::get_if<wire::MatchSeats>(&m)) {
+            room.Seated(*seats, s.index % 4);
+        } else if (auto* e = std::get_if<wire::Event>(&m); e && e->sender == 0) {
+            if (s.index % 4 == 0) room.Follow(*e);
+            if (e->code == 22) OnReady(s);
+            if (e->code == 23 || e->code == 24) Record(now - room.sentAt[s.heard++ % RefereedRoom::kRing]);
+        } else if (std::holds_alternative<wire::Rejected>(m)) {
+            ++refused;
+        } else if (std::holds_alternative<wire::JoinFailed>(m)) {
+            s.state = SimState::SignedIn;  // try again
+        }
+    }
+
+    void Receive(Sim& s, const ENetPacket& p, bool bare, bool refereed, double now) {
         std::optional<engine::room::Table> content;
         if (bare) {
             auto m = wire::DecodeClientFrame({p.data, p.dataLength});
@@ -97,6 +132,12 @@ struct Worker {
         } else {
             auto m = wire::DecodeRelayFrame({p.data, p.dataLength});
             if (!m) return;
+            if (std::holds_alternative<wire::Welcome>(*m)) {
+                s.state = SimState::SignedIn;
+            } else if (refereed) {
+                ReceiveRefereed(s, *m, now);
+                return;
+            }
             if (auto* e = std::get_if<wire::Event>(&*m)) {
                 content = e->content;
             } else if (std::holds_alternative<wire::Welcome>(*m)) {
@@ -111,12 +152,7 @@ struct Worker {
         }
         if (!content) return;
         auto t = engine::room::GetFloat(*content, "t");
-        if (!t) return;
-        if (phase.load(std::memory_order_relaxed) == Phase::Measuring) {
-            int k = step.load(std::memory_order_relaxed);
-            delivered[k].fetch_add(1, std::memory_order_relaxed);
-            latencies[k].push_back(static_cast<float>((now - *t) * 1000));
-        }
+        if (t) Record(now - *t);
     }
 
     // Connects a few at a time: a burst of thousands of handshakes would
@@ -138,6 +174,15 @@ struct Worker {
     void Run(const Settings& st) {
         int n = static_cast<int>(sims.size());
         leaderIn.assign((n + 3) / 4, 0);
+        rooms.assign((n + 3) / 4, RefereedRoom{});
+        // The clients in the order of their sends. A refereed room acts once per
+        // member's turn of the period, so its members lie a quarter period apart.
+        std::vector<int> order;
+        for (int member = 0; member < (st.refereed ? 4 : 1); ++member)
+            for (int i = st.refereed ? member : 0; i < n; i += st.refereed ? 4 : 1) order.push_back(i);
+        auto InOrder = [&](int k) -> Sim& {
+            return sims[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+        };
         int cursor = 0;
         bool scheduled = false;
         int scheduledStep = -1;
@@ -154,7 +199,7 @@ struct Worker {
                         if (st.bare) OnReady(*s);
                         else Send(*s, wire::Hello{wire::kProtocolVersion, PlayerToken(*s)});
                     } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-                        Receive(*s, *e.packet, st.bare, now);
+                        Receive(*s, *e.packet, st.bare, st.refereed, now);
                         enet_packet_destroy(e.packet);
                     } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
                         if (s->state == SimState::Ready) --ready;
@@ -169,7 +214,8 @@ struct Worker {
                     if (s.state != SimState::SignedIn) continue;
                     int room = s.index / 4;
                     if (s.index % 4 == 0) {
-                        Send(s, wire::CreateRoom{RoomName(room), wire::RoomOptions{4, {}, {}, false, true, true}});
+                        auto props = st.refereed ? RefereedRoom::RoomProperties() : engine::room::Table{};
+                        Send(s, wire::CreateRoom{RoomName(room), wire::RoomOptions{4, props, {}, false, true, true}});
                         s.state = SimState::Joining;
                     } else if (leaderIn[room]) {
                         Send(s, wire::JoinRoom{RoomName(room)});
@@ -182,15 +228,23 @@ struct Worker {
                 if (scheduledStep != step.load()) {
                     // Spread the clients' sends evenly over each period.
                     scheduledStep = step.load();
-                    for (auto& s : sims) s.nextSend = now + double(s.index) / n / r;
+                    for (int k = 0; k < n; ++k) InOrder(k).nextSend = now + double(k) / n / r;
                     cursor = 0;
                     scheduled = true;
                 }
                 int budget = n;
-                while (budget-- > 0 && sims[cursor].nextSend <= now) {
-                    Sim& s = sims[cursor];
+                while (budget-- > 0 && InOrder(cursor).nextSend <= now) {
+                    Sim& s = InOrder(cursor);
                     s.nextSend += 1 / r;
-                    if (s.state == SimState::Ready) {
+                    if (st.refereed && s.state == SimState::Ready) {
+                        // The room acts at its members' rate, by whoever holds the turn.
+                        wire::RaiseEvent request;
+                        int member = rooms[static_cast<std::size_t>(s.index / 4)].NextRequest(request, Now());
+                        if (member >= 0) {
+                            Send(sims[static_cast<std::size_t>(s.index / 4 * 4 + member)], request);
+                            if (ph == Phase::Measuring) sent[scheduledStep].fetch_add(1, std::memory_order_relaxed);
+                        }
+                    } else if (s.state == SimState::Ready) {
                         engine::room::Table content{{"t", Now()}, {"n", s.sequence++}};
                         Send(s, wire::RaiseEvent{24, std::move(content)});
                         if (ph == Phase::Measuring) sent[scheduledStep].fetch_add(1, std::memory_order_relaxed);
@@ -203,7 +257,7 @@ struct Worker {
             ENetSocketSet set;
             ENET_SOCKETSET_EMPTY(set);
             ENET_SOCKETSET_ADD(set, host->socket);
-            double wait = scheduled ? std::max(0.0, sims[cursor].nextSend - Now()) : 0.001;
+            double wait = scheduled ? std::max(0.0, InOrder(cursor).nextSend - Now()) : 0.001;
             enet_socketset_select(host->socket, &set, nullptr, static_cast<enet_uint32>(std::min(1.0, wait * 1000)));
         }
     }
@@ -254,6 +308,7 @@ bool Parse(int argc, char** argv, Settings& s) {
             for (std::string r; std::getline(list, r, ',');) s.rates.push_back(std::stod(r));
         } else if (a == "--step-seconds") s.stepSeconds = std::stod(next());
         else if (a == "--bare") s.bare = true;
+        else if (a == "--refereed") s.refereed = true;
         else if (a == "--server-pid") s.serverPid = std::stoi(next());
         else if (a == "--figures") s.figures = next();
         else if (a == "--label") s.label = next();
@@ -273,7 +328,7 @@ int main(int argc, char** argv) {
     Settings st;
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
-                     "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare] "
+                     "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
                      "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
         return 2;
     }
@@ -329,6 +384,8 @@ int main(int argc, char** argv) {
         double rate = 0, span = 0, cpu = 0, rss = 0;
     };
     std::vector<StepFigures> steps;
+    // Who hears each event: the three others, or (refereed) all four.
+    const double fanout = st.refereed ? 4 : 3;
     for (std::size_t k = 0; k < st.rates.size(); ++k) {
         rate = st.rates[k];
         step = static_cast<int>(k);
@@ -347,7 +404,7 @@ int main(int argc, char** argv) {
             delivered += w->delivered[k].load();
             sent += w->sent[k].load();
         }
-        if (delivered < 0.97 * 3 * sent) break;
+        if (delivered < 0.97 * fanout * sent) break;
     }
     phase = Phase::Done;
     for (auto& t : threads) t.join();
@@ -370,10 +427,11 @@ int main(int argc, char** argv) {
         double maxMs = all.empty() ? 0.0 : double(all.back());
         std::printf("%-20s %4.0f/s each: clients %d/%d in play, events sent %.0f/s, delivered %.0f/s (of %.0f), "
                     "latency p50 %.2f ms, p99 %.2f ms, max %.2f ms, server CPU %.0f%% of one core, RSS %.0f MiB\n",
-                    st.label.c_str(), f.rate, readyAtStart, st.clients, sent / f.span, perSecond, 3.0 * sent / f.span,
+                    st.label.c_str(), f.rate, readyAtStart, st.clients, sent / f.span, perSecond,
+                    fanout * sent / f.span,
                     pct(0.5), pct(0.99), maxMs, f.cpu, f.rss);
         // What it carries: every event delivered, and promptly.
-        bool carried = delivered >= 0.97 * 3 * sent && pct(0.99) < 50;
+        bool carried = delivered >= 0.97 * fanout * sent && pct(0.99) < 50;
         if (carried && perSecond > capacity) capacity = perSecond, capacityRate = f.rate;
         if (k == 0 && figures)
             figures << "clients=" << readyAtStart << "\nevents_per_s=" << perSecond << "\np50_ms=" << pct(0.5)
@@ -384,6 +442,9 @@ int main(int argc, char** argv) {
                 "%d clients in %.1f s\n",
                 st.label.c_str(), capacity, capacityRate, readyAtStart, setup);
     if (figures) figures << "capacity_events_per_s=" << capacity << "\ncapacity_rate=" << capacityRate << "\n";
+    int refused = 0;
+    for (auto& w : workers) refused += w->refused.load();
+    if (st.refereed) std::printf("%-20s refused %d requests (an honest load: 0 expected)\n", st.label.c_str(), refused);
     for (auto& w : workers) enet_host_destroy(w->host);
     return readyAtStart == st.clients ? 0 : 1;
 }

@@ -1,12 +1,17 @@
-// Drives a crossrace-web process, pinned to its own cores, with many
-// kept-alive connections: first its cheapest path (a banner, served from
-// memory), then the balance (one token lookup, one read), then stake
-// registrations, each answered only once its debit is committed. Prints both rates side by side, with the latencies and
-// the server's memory under the load.
+// Drives a crossrace-web process, pinned to its own cores, with kept-alive
+// connections: its cheapest path (a banner, served from memory), the balance
+// (one token lookup, one read) and stake registrations, each answered only
+// once its debit is committed, at 64 and at 1000 connections; 1000 clients
+// at one request a second beside one; and banners with 200 slow clients
+// held beside none. Each figure is printed beside its reference.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +54,10 @@ Server StartServer(const Settings& s, const std::string& db) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
+        // All the load comes from one address: its share is raised to hold it.
         execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0", "--db",
-               db.c_str(), "--starting-balance", "1000000000000", static_cast<char*>(nullptr));
+               db.c_str(), "--starting-balance", "1000000000000", "--max-per-address", "4096",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -93,22 +100,32 @@ struct Result {
     }
 };
 
-// One thread a connection, each sending requests back to back for the time given.
+// One thread a connection, each sending requests back to back for the time
+// given, or one a period when paced.
 template <typename Send>
-Result Load(const Settings& s, const Server& server, const std::vector<Account>& accounts, Send send) {
+Result Load(const Settings& s, const Server& server, const std::vector<Account>& accounts, int connections, Send send,
+            double pace = 0) {
     std::atomic<bool> stop{false};
-    std::vector<Result> parts(s.connections);
+    std::vector<Result> parts(connections);
     std::vector<std::thread> threads;
     auto begin = Clock::now();
-    for (int i = 0; i < s.connections; ++i) {
+    for (int i = 0; i < connections; ++i) {
         threads.emplace_back([&, i] {
             httplib::Client client("127.0.0.1", server.port);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             client.set_read_timeout(30, 0);
+            // Paced clients start spread over the period, as real ones would.
+            auto next = begin + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(pace * i / std::max(1, connections)));
             for (long n = 0; !stop; ++n) {
+                if (pace > 0) {
+                    std::this_thread::sleep_until(next);
+                    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pace));
+                    if (stop) break;
+                }
                 auto t0 = Clock::now();
-                bool ok = send(client, accounts[i], i, n);
+                bool ok = send(client, accounts[i % accounts.size()], i, n);
                 parts[i].latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                 (ok ? parts[i].ok : parts[i].failed)++;
             }
@@ -134,6 +151,47 @@ void Report(const char* what, Result& r) {
     std::printf("  %-34s %9.0f /s   p50 %6.2f ms   p99 %6.2f ms   failed %ld   server RSS %5.1f MiB\n", what, r.rate(),
                 r.Percentile(0.5), r.Percentile(0.99), r.failed, r.rssPeakKiB / 1024.0);
 }
+
+// Connections from 127.0.0.2 that each send a byte of a header that never
+// ends every 50 ms, for as long as the object lives.
+class Drippers {
+  public:
+    Drippers(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+            bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(fd);
+                continue;
+            }
+            const char head[] = "POST /api/accounts/guest HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+            send(fd, head, sizeof head - 1, MSG_NOSIGNAL);
+            fds_.push_back(fd);
+        }
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (int fd : fds_) send(fd, "a", 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~Drippers() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_) close(fd);
+    }
+    std::size_t held() const { return fds_.size(); }
+
+  private:
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // The floor that grouping lifts: one durable SQLite commit per debit, on the
 // same disk, from one thread (the service's writer is one thread too).
@@ -186,6 +244,11 @@ int main(int argc, char** argv) {
     }
     if (s.server.empty()) return Usage();
     signal(SIGPIPE, SIG_IGN);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     std::string dir = (std::filesystem::temp_directory_path() / "crossrace-web-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
@@ -197,10 +260,12 @@ int main(int argc, char** argv) {
     }
     long idleKiB = Rss(server.pid).first;
 
+    // Accounts are made at the rate one address may make them; connections
+    // share them.
     std::vector<Account> accounts;
     {
         httplib::Client client("127.0.0.1", server.port);
-        for (int i = 0; i < s.connections; ++i) {
+        for (int i = 0; i < 16; ++i) {
             auto r = client.Post("/api/accounts/guest", "", "application/x-www-form-urlencoded");
             if (!r || r->status != 200) {
                 std::fprintf(stderr, "web_load: no guest account\n");
@@ -212,24 +277,39 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("crossrace-web on cpus %s, %d kept-alive connections, %.1f s each:\n", s.serverCpus.c_str(),
-                s.connections, s.seconds);
-    Result banners = Load(s, server, accounts, [](httplib::Client& c, const Account&, int, long) {
+    auto banner = [](httplib::Client& c, const Account&, int, long) {
         auto r = c.Get("/banners/1.png");
         return r && r->status == 200;
-    });
-    Result reads = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int, long) {
+    };
+    auto balance = [](httplib::Client& c, const Account& a, int, long) {
         auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + a.token}});
         return r && r->status == 200;
-    });
-    Result debits = Load(s, server, accounts, [](httplib::Client& c, const Account& a, int i, long n) {
+    };
+    std::atomic<long> round{0};
+    auto debit = [&round](httplib::Client& c, const Account& a, int i, long n) {
         std::string body = "player_id=" + a.playerId +
                            "&play_amount=1&use_of=register&notes=debited+for+4+player+match+registration&request_id=b" +
-                           std::to_string(i) + "-" + std::to_string(n);
+                           std::to_string(round.load()) + "-" + std::to_string(i) + "-" + std::to_string(n);
         auto r = c.Post("/api/tournament/registration", {{"Authorization", "Bearer " + a.token}}, body,
                         "application/x-www-form-urlencoded");
         return r && r->status == 200;
-    });
+    };
+
+    std::printf("crossrace-web on cpus %s, %.1f s a measurement:\n", s.serverCpus.c_str(), s.seconds);
+    const int many = 1000;
+    Result banners = Load(s, server, accounts, s.connections, banner);
+    Result reads = Load(s, server, accounts, s.connections, balance);
+    Result debits = Load(s, server, accounts, s.connections, debit);
+    ++round;
+    Result bannersMany = Load(s, server, accounts, many, banner);
+    Result debitsMany = Load(s, server, accounts, many, debit);
+    Result pacedOne = Load(s, server, accounts, 1, balance, 1.0);
+    Result paced = Load(s, server, accounts, many, balance, 1.0);
+    Result slowHeld;
+    {
+        Drippers slow(server.port, 200);
+        slowHeld = Load(s, server, accounts, s.connections, banner);
+    }
     auto [rssNow, rssPeak] = Rss(server.pid);
 
     // The debits must all be there: the sum of the balances tells.
@@ -242,19 +322,33 @@ int main(int argc, char** argv) {
             if (r && r->status == 200)
                 spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
         }
-        missing = debits.ok - spent;
+        missing = debits.ok + debitsMany.ok - spent;
     }
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
     double bare = BareCommitsPerSecond(dir + "/bare.db", 1.0);
     std::filesystem::remove_all(dir);
 
+    std::printf(" %d kept-alive connections, back to back:\n", s.connections);
     Report("banner (cheapest: from memory)", banners);
     Report("balance read (token and one read)", reads);
     Report("durable stake registration", debits);
     std::printf("  registrations run at %.2f of the cheapest path, %.2f of the balance read; goal >= 5000/s: %s\n",
                 debits.rate() / std::max(1.0, banners.rate()), debits.rate() / std::max(1.0, reads.rate()),
                 debits.rate() >= 5000 ? "met" : "NOT met");
+    std::printf(" %d kept-alive connections, back to back:\n", many);
+    Report("banner (cheapest: from memory)", bannersMany);
+    Report("durable stake registration", debitsMany);
+    std::printf("  registrations run at %.2f of the cheapest path\n",
+                debitsMany.rate() / std::max(1.0, bannersMany.rate()));
+    std::printf(" kept-alive clients sending one balance read a second:\n");
+    Report("1 client (reference)", pacedOne);
+    Report("1000 clients", paced);
+    std::printf(" %d connections of banners, with and without 200 slow clients dripping headers:\n", s.connections);
+    Report("no slow clients (from above)", banners);
+    Report("200 slow clients held", slowHeld);
+    std::printf("  with them held the rate is %.2f of the rate without\n",
+                slowHeld.rate() / std::max(1.0, banners.rate()));
     std::printf("  bare SQLite, one durable commit a debit: %.0f /s (grouping gives %.1f times that)\n", bare,
                 debits.rate() / std::max(1.0, bare));
     std::printf("  server memory: %.1f MiB idle, %.1f MiB under load, %.1f MiB at its peak\n", idleKiB / 1024.0,

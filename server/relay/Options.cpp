@@ -33,6 +33,8 @@ const char* UsageText() {
            "  --time-scale K       the shared clock runs K times real time (default 1)\n"
            "  --no-token-check     development relay on loopback only: the token is taken as\n"
            "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
+           "  --no-referee         development relay on loopback only: rooms forward match events\n"
+           "                       as they come and nobody referees them (the bare forwarder)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -84,6 +86,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.config.timeScale = k;
         } else if (a == "--no-token-check") {
             out.config.checkTokens = false;
+        } else if (a == "--no-referee") {
+            out.config.referee = false;
         } else if (a == "--quiet") {
             out.quiet = true;
         } else {

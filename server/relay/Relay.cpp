@@ -27,10 +27,10 @@ bool Allowed(ClientState s, Code code) {
         case ClientState::Authenticating: return false;
         case ClientState::Master:
             return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
         case ClientState::Lobby:
             return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
                    code == Code::RaiseEvent || code == Code::TimeRequest;
@@ -72,6 +72,8 @@ bool Relay::Start(double now, std::string* error) {
     if (!(config_.timeScale > 0) || !std::isfinite(config_.timeScale)) return fail("the time scale must be above 0");
     if (!config_.checkTokens && !IsLoopback(config_.host))
         return fail("token checks may be turned off only on a loopback address");
+    if (!config_.referee && !IsLoopback(config_.host))
+        return fail("the referee may be turned off only on a loopback address");
     if (enet_initialize() != 0) return fail("ENet did not initialise");
 
     ENetAddress address{};
@@ -126,6 +128,7 @@ double Relay::NextDeadline(double now) const {
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
     if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
+    if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     return std::max(now, next);
 }
 
@@ -158,9 +161,11 @@ void Relay::Update(double now) {
     ApplyTokenResults(now);
     // 3. Time-outs.
     ExpireHellos(now);
-    // 4. Lobby.
+    // 4. Referees.
+    RunReferees(now);
+    // 5. Lobby.
     PushLobby(now);
-    // 5. Flush.
+    // 6. Flush.
     for (auto* h : hosts_) enet_host_flush(h);
 }
 
@@ -243,7 +248,8 @@ void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
 void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
     Code code = wire::CodeOf(m);
     if (!Allowed(c.state, code)) {
-        bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom;
+        bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                           code == Code::JoinOrCreateRoom;
         if (c.state == ClientState::InRoom && roomRequest) JoinFailed(c, code, wire::JoinError::AlreadyInRoom);
         else if (c.state == ClientState::Connecting) Reject(c, code, Reason::WrongState, "send Hello first");
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
@@ -258,12 +264,13 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::JoinRandomRoom>) JoinRandom(c, msg);
             else if constexpr (std::is_same_v<T, wire::CreateRoom>) CreateRoom(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
+            else if constexpr (std::is_same_v<T, wire::JoinOrCreateRoom>) JoinOrCreate(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
                 LeaveRoom(c);
                 Send(c, wire::LeftRoom{});
             } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
-            else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg);
-            else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg);
+            else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
+            else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
         },
         m);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <queue>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,7 @@ struct RelayConfig {
     int ports = 1;              // consecutive ports from `port`, one ENet host each
     std::string webUrl = "http://127.0.0.1:7650";
     bool checkTokens = true;  // off only for a development relay on loopback
+    bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
     // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
     std::uint32_t peerTimeoutMinMs = 5000;
@@ -66,8 +68,9 @@ public:
     //     host starves the rest;
     //  2. token check answers: Welcome, or Refused and a disconnect;
     //  3. time-outs: connections that sent no Hello in time;
-    //  4. the lobby: room list changes and the counts, when due;
-    //  5. flush every host, so what step 1-4 queued leaves now.
+    //  4. referees: the timed work of matches that is due;
+    //  5. the lobby: room list changes and the counts, when due;
+    //  6. flush every host, so what step 1-5 queued leaves now.
     void Update(double now);
 
     // Tells every client the relay is going, and waits up to graceSeconds
@@ -103,18 +106,32 @@ private:
     void LeaveLobby(Client& c);
     void JoinRandom(Client& c, const wire::JoinRandomRoom& m);
     void CreateRoom(Client& c, const wire::CreateRoom& m, double now);
+    void JoinOrCreate(Client& c, const wire::JoinOrCreateRoom& m, double now);
+    Room* FindMatch(const Table& expected, std::int32_t maxPlayers);
+    // Makes the room and puts `c` in it, or answers `request` with why not.
+    void MakeRoom(Client& c, const std::string& name, const wire::RoomOptions& o, wire::Code request, double now);
+    void ForgetFullAllowances(double now);
     void JoinByName(Client& c, const wire::JoinRoom& m);
     void Enter(Client& c, Room& r);
     void LeaveRoom(Client& c);
     void SetProperties(Client& c, const wire::SetProperties& m);
-    void SetFlags(Client& c, const wire::SetRoomFlags& m);
-    void RaiseEvent(Client& c, const wire::RaiseEvent& m);
+    void SetFlags(Client& c, const wire::SetRoomFlags& m, double now);
+    void RaiseEvent(Client& c, const wire::RaiseEvent& m, double now);
     void JoinFailed(Client& c, wire::Code request, wire::JoinError error);
     void Touch(Room& r);  // after any change of who can find or join it
     void PushLobby(double now);
     wire::RoomEntry EntryOf(const Room& r) const;
     void SendList(const std::vector<wire::RoomEntry>& entries, const std::vector<Client*>& to);
     wire::Counts CurrentCounts() const;
+
+    // Refereed matches (RelayMatches.cpp).
+    void FixSeats(Room& r, double now);
+    void Departed(Room& r, const std::string& playerId);
+    void Refuse(Client& c, wire::Code request, const Refusal& why);
+    void DrainReferee(Room& r);
+    void RunReferees(double now);
+    double GameTime(double now) const { return ServerTime(now); }
+    double RealTime(double gameTime) const { return startedAt_ + gameTime / config_.timeScale; }
 
     RelayConfig config_;
     std::vector<ENetHost*> hosts_;
@@ -132,12 +149,20 @@ private:
     std::uint64_t nextRoomSerial_ = 1;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<std::uint64_t, Room*> joinable_;  // open, visible, not full; oldest first
+    std::unordered_map<std::string, TokenBucket> creations_;  // by player id; only while not full
     std::unordered_set<Client*> lobby_;
     std::unordered_set<std::string> listed_;  // room names the lobby has as present
     std::unordered_set<std::string> dirty_;   // room names whose entry changed
     double nextListPush_ = 0;
     double nextCountsPush_ = 0;
     wire::Counts lastCounts_{-1, -1};
+
+    // Referee deadlines (game time, room serial), soonest first, at most one
+    // live entry a room (its refereeDue, never later than its deadline); an
+    // entry whose time is no longer its room's refereeDue is stale.
+    using Due = std::pair<double, std::uint64_t>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> refereeQueue_;
+    std::unordered_map<std::uint64_t, Room*> refereed_;
 };
 
 }  // namespace crossrace::relay

@@ -27,7 +27,7 @@ void Relay::JoinLobby(Client& c) {
     Send(c, wire::LobbyJoined{});
     std::vector<wire::RoomEntry> all;
     for (auto& [name, r] : rooms_)
-        if (r->visible) all.push_back(EntryOf(*r));
+        if (r->Listable()) all.push_back(EntryOf(*r));
     SendList(all, {&c});
     Send(c, CurrentCounts());
 }
@@ -42,44 +42,65 @@ void Relay::JoinFailed(Client& c, Code request, JoinError error) {
     Send(c, wire::JoinFailed{request, error, wire::JoinErrorText(error)});
 }
 
-void Relay::JoinRandom(Client& c, const wire::JoinRandomRoom& m) {
+Room* Relay::FindMatch(const Table& expected, std::int32_t maxPlayers) {
     for (auto& [serial, r] : joinable_) {
-        if (m.maxPlayers != 0 && r->maxPlayers != m.maxPlayers) continue;
+        if (maxPlayers != 0 && r->maxPlayers != maxPlayers) continue;
         // Exact: the same key lobby-listed, the same kind, the same value;
         // so "10" meets neither "10.0" nor 10.
-        bool match = std::all_of(m.expected.begin(), m.expected.end(), [&](const auto& kv) {
+        bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
             if (!r->Listed(kv.first)) return false;
             auto it = r->properties.find(kv.first);
             return it != r->properties.end() && it->second == kv.second;
         });
-        if (match) {
-            Enter(c, *r);
-            return;
-        }
+        if (match) return r;
     }
+    return nullptr;
+}
+
+void Relay::JoinRandom(Client& c, const wire::JoinRandomRoom& m) {
+    if (Room* r = FindMatch(m.expected, m.maxPlayers)) return Enter(c, *r);
     JoinFailed(c, Code::JoinRandomRoom, JoinError::NoMatchFound);
 }
 
 void Relay::CreateRoom(Client& c, const wire::CreateRoom& m, double now) {
-    const auto& o = m.options;
-    if (o.maxPlayers < 0 || o.maxPlayers > wire::kMaxPlayersPerRoom || o.properties.size() > wire::kMaxRoomProperties ||
-        TableBytes(o.properties) > wire::kMaxRoomPropertyBytes || (!m.name.empty() && m.name[0] == '#')) {
-        JoinFailed(c, Code::CreateRoom, JoinError::BadOptions);
-        return;
-    }
     if (!m.name.empty() && rooms_.count(m.name)) {
         JoinFailed(c, Code::CreateRoom, JoinError::NameTaken);
         return;
     }
-    if (rooms_.size() >= wire::kMaxRooms || !c.creations.Take(now)) {
+    MakeRoom(c, m.name, m.options, Code::CreateRoom, now);
+}
+
+void Relay::JoinOrCreate(Client& c, const wire::JoinOrCreateRoom& m, double now) {
+    const auto& o = m.options;
+    // The room made here must be one the next searcher with the same
+    // expectations finds, or two searching at once would still miss.
+    bool findable = o.open && o.visible && std::all_of(m.expected.begin(), m.expected.end(), [&](const auto& kv) {
+        auto it = o.properties.find(kv.first);
+        return it != o.properties.end() && it->second == kv.second &&
+               std::find(o.lobbyKeys.begin(), o.lobbyKeys.end(), kv.first) != o.lobbyKeys.end();
+    });
+    if (!findable) return JoinFailed(c, Code::JoinOrCreateRoom, JoinError::BadOptions);
+    if (Room* r = FindMatch(m.expected, o.maxPlayers)) return Enter(c, *r);
+    MakeRoom(c, "", o, Code::JoinOrCreateRoom, now);
+}
+
+void Relay::MakeRoom(Client& c, const std::string& name, const wire::RoomOptions& o, Code request, double now) {
+    if (o.maxPlayers < 0 || o.maxPlayers > wire::kMaxPlayersPerRoom || o.properties.size() > wire::kMaxRoomProperties ||
+        TableBytes(o.properties) > wire::kMaxRoomPropertyBytes || (!name.empty() && name[0] == '#')) {
+        JoinFailed(c, request, JoinError::BadOptions);
+        return;
+    }
+    auto allowance = creations_.try_emplace(c.who.playerId, CreationAllowance()).first;
+    if (rooms_.size() >= wire::kMaxRooms || !allowance->second.Take(now)) {
         log.Limited("rooms", now, "refused a room to " + c.who.playerId + ": too many rooms");
-        JoinFailed(c, Code::CreateRoom, JoinError::TooManyRooms);
+        JoinFailed(c, request, JoinError::TooManyRooms);
         return;
     }
     auto r = std::make_unique<Room>();
     r->serial = nextRoomSerial_++;
     // '#' starts the relay's own names only, so they never meet a client's.
-    r->name = m.name.empty() ? std::string(1, '#').append(std::to_string(r->serial)) : m.name;
+    r->name = name.empty() ? std::string(1, '#').append(std::to_string(r->serial)) : name;
+    r->isPrivate = !name.empty();
     r->maxPlayers = o.maxPlayers == 0 ? wire::kMaxPlayersPerRoom : o.maxPlayers;
     r->open = o.open;
     r->visible = o.visible;
@@ -89,6 +110,12 @@ void Relay::CreateRoom(Client& c, const wire::CreateRoom& m, double now) {
     Room& room = *r;
     rooms_.emplace(room.name, std::move(r));
     Enter(c, room);
+}
+
+// An allowance back at its whole burst is the same as none.
+void Relay::ForgetFullAllowances(double now) {
+    for (auto it = creations_.begin(); it != creations_.end();)
+        it = it->second.Full(now) ? creations_.erase(it) : std::next(it);
 }
 
 void Relay::JoinByName(Client& c, const wire::JoinRoom& m) {
@@ -125,19 +152,26 @@ void Relay::LeaveRoom(Client& c) {
     r->members.erase(std::remove(r->members.begin(), r->members.end(), &c), r->members.end());
     c.actor = 0;
     if (r->members.empty()) {
-        // The last one out ends the room.
+        // The last one out ends the room, and its match.
         joinable_.erase(r->serial);
+        refereed_.erase(r->serial);
         dirty_.insert(r->name);
         rooms_.erase(r->name);
         return;
     }
     SendToRoom(*r, wire::PlayerLeft{actor}, nullptr);
     if (wasMaster) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
+    // The seat goes at this point of the room's order of events.
+    if (r->referee) Departed(*r, c.who.playerId);
     Touch(*r);
 }
 
 void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
     Room& r = *c.room;
+    if (config_.referee && m.changes.count("StartTime")) {
+        Refuse(c, Code::SetProperties, {Reason::RefereeOnly, "the start time is the relay's clock"});
+        return;
+    }
     Table merged = r.properties;
     for (auto& [k, v] : m.changes) merged[k] = v;
     if (merged.size() > wire::kMaxRoomProperties || TableBytes(merged) > wire::kMaxRoomPropertyBytes) {
@@ -149,17 +183,36 @@ void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
     if (std::any_of(m.changes.begin(), m.changes.end(), [&](auto& kv) { return r.Listed(kv.first); })) Touch(r);
 }
 
-void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m) {
+void Relay::SetFlags(Client& c, const wire::SetRoomFlags& m, double now) {
     Room& r = *c.room;
+    if (r.referee && m.open) {
+        Refuse(c, Code::SetRoomFlags, {Reason::RefereeOnly, "the seats are fixed"});
+        return;
+    }
+    bool closing = r.open && !m.open;
     r.open = m.open;
     r.visible = m.visible;
     SendToRoom(r, wire::RoomFlagsChanged{m.open, m.visible}, nullptr);
     Touch(r);
+    if (closing && !r.referee && config_.referee) FixSeats(r, now);
 }
 
-void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m) {
+void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m, double now) {
+    Room& r = *c.room;
+    if (r.referee) {
+        constexpr std::uint8_t kFirstMatchEvent = 22, kLastMatchEvent = 25;
+        bool matchEvent = m.code >= kFirstMatchEvent && m.code <= kLastMatchEvent;
+        if (matchEvent || (m.content && m.content->count("SentAt"))) {
+            auto refusal = r.referee->OnEvent(r.referee->SeatOf(c.who.playerId), m.code, m.content, GameTime(now));
+            if (refusal) Refuse(c, Code::RaiseEvent, *refusal);
+            else DrainReferee(r);
+            return;
+        }
+    } else if (m.code == 18) {
+        r.computersAsked = true;
+    }
     // The sender is the relay's to say: the actor of this connection.
-    SendToRoom(*c.room, wire::Event{m.code, m.content, c.actor}, &c);
+    SendToRoom(r, wire::Event{m.code, m.content, c.actor}, &c);
 }
 
 void Relay::Touch(Room& r) {
@@ -207,7 +260,7 @@ void Relay::PushLobby(double now) {
         std::vector<wire::RoomEntry> changes;
         for (auto& name : dirty_) {
             auto it = rooms_.find(name);
-            if (it != rooms_.end() && it->second->visible) {
+            if (it != rooms_.end() && it->second->Listable()) {
                 listed_.insert(name);
                 changes.push_back(EntryOf(*it->second));
             } else if (listed_.erase(name)) {
@@ -220,6 +273,7 @@ void Relay::PushLobby(double now) {
     }
     if (now >= nextCountsPush_) {
         nextCountsPush_ = now + wire::kCountsIntervalSeconds;
+        ForgetFullAllowances(now);
         auto counts = CurrentCounts();
         if (counts.playersOnline != lastCounts_.playersOnline || counts.rooms != lastCounts_.rooms) {
             lastCounts_ = counts;

@@ -3,12 +3,15 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/room/RoomTypes.h"
 #include "TokenBucket.h"
 #include "Identity.h"
+#include "Referee.h"
 #include "platform/room/wire/Limits.h"
 
 namespace crossrace::relay {
@@ -25,9 +28,14 @@ struct Client {
     Room* room = nullptr;
     std::int32_t actor = 0;
     TokenBucket messages{engine::room::wire::kMessagesPerSecond, engine::room::wire::kMessageBurst};
-    TokenBucket creations{engine::room::wire::kRoomCreationsPerMinute / 60, engine::room::wire::kRoomCreationsPerMinute};
     Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
 };
+
+// Room creations of one account: kept by player id, so signing in again
+// does not refill them.
+inline TokenBucket CreationAllowance() {
+    return {engine::room::wire::kRoomCreationsPerMinute / 60, engine::room::wire::kRoomCreationsPerMinute};
+}
 
 struct Room {
     std::uint64_t serial = 0;
@@ -35,14 +43,21 @@ struct Room {
     std::int32_t maxPlayers = 0;
     bool open = true;
     bool visible = true;
+    // Created with a name (a private room's code): reached by that name only,
+    // never listed, never found by a random join.
+    bool isPrivate = false;
     bool publishUserId = false;
     std::vector<std::string> lobbyKeys;
     engine::room::Table properties;
     std::int32_t nextActor = 1;
     std::vector<Client*> members;  // join order: the first is the master
+    bool computersAsked = false;   // a member raised AddBot before the seats were fixed
+    std::unique_ptr<Referee> referee;  // from the moment the seats are fixed
+    double refereeDue = std::numeric_limits<double>::infinity();  // its entry in the referees' queue
 
     bool Full() const { return static_cast<std::int32_t>(members.size()) >= maxPlayers; }
-    bool Joinable() const { return open && visible && !Full(); }
+    bool Joinable() const { return open && visible && !isPrivate && !Full(); }
+    bool Listable() const { return visible && !isPrivate; }
     std::int32_t Master() const { return members.empty() ? 0 : members.front()->actor; }
     bool Listed(const std::string& key) const;
 };

@@ -16,6 +16,11 @@ public:
         tokens_ -= cost;
         return true;
     }
+    // Back to its whole burst, as a new one would be.
+    bool Full(double now) {
+        Refill(now);
+        return tokens_ >= burst_;
+    }
 
 private:
     void Refill(double now) {

@@ -8,14 +8,25 @@ namespace crossrace::web {
 
 const char* const kUsage =
     "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
-    "                     [--public-url URL] [--threads N] [--help]\n"
+    "                     [--public-url URL] [--threads N] [--max-connections N]\n"
+    "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
+    "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
+    "                     [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
-    "  --threads N             request threads, one per kept-alive connection (default 64)\n"
+    "  --threads N             requests handled at once; idle connections hold none (default 64)\n"
+    "  --max-connections N     connections held at once (default 8192)\n"
+    "  --max-per-address N     connections one client address may hold (default 256)\n"
+    "  --idle-timeout S        seconds a connection may stay silent (default 15)\n"
+    "  --token-lifetime S      seconds a token lives unless renewed (default 604800, 7 days)\n"
+    "  --guest-lifetime S      seconds an unused guest account is kept (default 2592000, 30 days)\n"
+    "  --picture-quota BYTES   room for all profile pictures together (default 536870912)\n"
+    "  --ticket-key FILE       Ed25519 key that signs identity tickets, made when missing\n"
+    "                          (default ticket.key beside the database)\n"
     "  --help                  this text\n";
 
 namespace {
@@ -52,12 +63,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads")
+        if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
+            a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" && a != "--token-lifetime" &&
+            a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
         if (a == "--listen") {
             if (!ParseListen(v, o.host, o.port)) return {std::nullopt, "--listen wants HOST:PORT, not " + v};
+        } else if (a == "--ticket-key") {
+            if (v.empty()) return {std::nullopt, "--ticket-key wants a file name"};
+            o.ticketKey = v;
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;
@@ -72,12 +88,29 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--threads") {
             if (!ParseNumber(v, o.threads) || o.threads < 1 || o.threads > 1024)
                 return {std::nullopt, "--threads wants a number from 1 to 1024"};
+        } else if (a == "--max-connections") {
+            if (!ParseNumber(v, o.maxConnections) || o.maxConnections < 1 || o.maxConnections > 1'000'000)
+                return {std::nullopt, "--max-connections wants a number from 1 to 1000000"};
+        } else if (a == "--max-per-address") {
+            if (!ParseNumber(v, o.maxPerAddress) || o.maxPerAddress < 1 || o.maxPerAddress > 1'000'000)
+                return {std::nullopt, "--max-per-address wants a number from 1 to 1000000"};
+        } else if (a == "--idle-timeout") {
+            if (!ParseNumber(v, o.idleSeconds) || o.idleSeconds < 1 || o.idleSeconds > 3600)
+                return {std::nullopt, "--idle-timeout wants seconds from 1 to 3600"};
+        } else if (a == "--token-lifetime" || a == "--guest-lifetime" || a == "--picture-quota") {
+            std::int64_t& out = a == "--token-lifetime"   ? o.tokenSeconds
+                                : a == "--guest-lifetime" ? o.guestIdleSeconds
+                                                          : o.pictureQuota;
+            if (!ParseNumber(v, out) || out < 1 || out > (std::int64_t{1} << 40))
+                return {std::nullopt, a + " wants a whole number above 0"};
         }
     }
     return {o, {}};
 }
 
-void ResolveDefaults(Options& o) {
+namespace {
+
+void ResolveDatabase(Options& o) {
     if (!o.db.empty()) return;
     std::filesystem::path base(".");
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
@@ -86,6 +119,13 @@ void ResolveDefaults(Options& o) {
         base = std::filesystem::path(h) / ".local" / "share";
     }
     o.db = (base / "crossrace-web" / "web.db").string();
+}
+
+}  // namespace
+
+void ResolveDefaults(Options& o) {
+    ResolveDatabase(o);
+    if (o.ticketKey.empty()) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
 }
 
 }  // namespace crossrace::web

@@ -10,11 +10,18 @@ namespace crossrace::web {
 // The service's settings, from the command line.
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 7650;  ///< 0 picks a free port
-    std::string db;   ///< database file; empty until ResolveDefaults
+    int port = 7650;        ///< 0 picks a free port
+    std::string db;         ///< database file; empty until ResolveDefaults
+    std::string ticketKey;  ///< Ed25519 secret key file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen
-    int threads = 64;       ///< request threads; each holds one kept-alive connection
+    int threads = 64;       ///< request handlers that may wait on the database at once
+    int maxConnections = 8192;
+    int maxPerAddress = 256;  ///< connections one address may hold
+    int idleSeconds = 15;     ///< a silent connection is closed after this
+    std::int64_t tokenSeconds = 7 * 86400;
+    std::int64_t guestIdleSeconds = 30 * 86400;
+    std::int64_t pictureQuota = 512 << 20;  ///< bytes of all pictures together
     bool help = false;
 };
 

@@ -1,78 +1,23 @@
 #include "SqliteStorage.h"
 
+#include "LogCheck.h"
+#include "Schema.h"
+#include "SqliteQuery.h"
+
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 namespace crossrace::web {
 
+using sqlite::Now;
+using sqlite::NowMicros;
+using sqlite::Query;
+
 namespace {
-
-// A prepared statement in use; reset and unbound when it goes, so the cached
-// statement is ready for the next call.
-class Query {
-public:
-    Query(Connection& c, const char* sql) : stmt_(c.Prepared(sql)) {}
-    ~Query() {
-        if (stmt_) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        }
-    }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    Query& Bind(int i, std::string_view text) {
-        if (stmt_) Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Query& Bind(int i, std::int64_t n) {
-        if (stmt_) Check(sqlite3_bind_int64(stmt_, i, n));
-        return *this;
-    }
-    Query& BindBlob(int i, std::string_view bytes) {
-        if (stmt_) Check(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Query& BindOptional(int i, const std::optional<std::string>& text) {
-        if (!text) {
-            if (stmt_) Check(sqlite3_bind_null(stmt_, i));
-            return *this;
-        }
-        return Bind(i, *text);
-    }
-
-    // True while there is a row; false when done or failed (see ok()).
-    bool Step() {
-        if (!stmt_ || !ok_) return false;
-        rc_ = sqlite3_step(stmt_);
-        if (rc_ == SQLITE_ROW) return true;
-        if (rc_ != SQLITE_DONE) ok_ = false;
-        return false;
-    }
-    bool ok() const { return stmt_ && ok_; }
-    int rc() const { return rc_; }
-
-    std::string Text(int col) const {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
-    }
-    std::string Blob(int col) const {
-        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
-    }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) ok_ = false;
-    }
-    sqlite3_stmt* stmt_;
-    bool ok_ = true;
-    int rc_ = SQLITE_OK;
-};
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
@@ -97,69 +42,6 @@ sqlite3* OpenConnection(const std::string& path, bool create, std::string& error
         return nullptr;
     }
     return db;
-}
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE players (
-    id            TEXT PRIMARY KEY,
-    name          TEXT NOT NULL,
-    name_key      TEXT,
-    password_hash TEXT,
-    balance       INTEGER NOT NULL CHECK (balance >= 0),
-    created_at    INTEGER NOT NULL
-);
-CREATE UNIQUE INDEX players_by_name_key ON players (name_key) WHERE name_key IS NOT NULL;
-CREATE TABLE tokens (
-    hash       BLOB PRIMARY KEY,
-    player_id  TEXT NOT NULL REFERENCES players (id),
-    created_at INTEGER NOT NULL
-) WITHOUT ROWID;
-CREATE TABLE debits (
-    player_id     TEXT NOT NULL REFERENCES players (id),
-    request_id    TEXT NOT NULL,
-    amount        INTEGER NOT NULL,
-    use_of        TEXT NOT NULL,
-    notes         TEXT NOT NULL,
-    refused       INTEGER NOT NULL,
-    balance_after INTEGER NOT NULL,
-    created_at    INTEGER NOT NULL,
-    PRIMARY KEY (player_id, request_id)
-) WITHOUT ROWID;
-CREATE TABLE pictures (
-    player_id    TEXT PRIMARY KEY REFERENCES players (id),
-    content_type TEXT NOT NULL,
-    data         BLOB NOT NULL,
-    version      INTEGER NOT NULL
-);
-PRAGMA user_version = 1;
-)sql";
-
-bool Migrate(sqlite3* db, std::string& error) {
-    std::string ignored;
-    if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
-    int version = -1;
-    {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            version = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    bool ok = true;
-    if (version == 0) {
-        ok = Exec(db, kSchema, error);
-    } else if (version != SqliteStorage::kSchemaVersion) {
-        error = "the database has schema version " + std::to_string(version) + ", this program knows " +
-                std::to_string(SqliteStorage::kSchemaVersion);
-        ok = false;
-    }
-    if (ok) return Exec(db, "COMMIT", error);
-    Exec(db, "ROLLBACK", ignored);
-    return false;
-}
-
-std::int64_t Now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 }  // namespace
@@ -193,13 +75,16 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
         ::chmod(parent.c_str(), 0700);
     }
     bool fresh = !std::filesystem::exists(path, ec);
+    bool walWasThere = std::filesystem::exists(path + "-wal", ec);
+    if (walWasThere && !LogIsWhole(path + "-wal", error)) return nullptr;
     sqlite3* db = OpenConnection(path, true, error);
     if (!db) return nullptr;
     // It holds password hashes: its owner's only. SQLite gives the -wal and
     // -shm files the same mode.
     if (fresh) ::chmod(path.c_str(), 0600);
     auto writer = std::make_unique<Connection>(db);
-    if (!Exec(db, "PRAGMA journal_mode = WAL", error) || !Migrate(db, error)) return nullptr;
+    if (!Exec(db, "PRAGMA journal_mode = WAL", error) || !schema::Migrate(db, error)) return nullptr;
+    if (!schema::CheckLedger(db, error) || !schema::OpenRun(db, walWasThere || fresh, error)) return nullptr;
     return std::unique_ptr<SqliteStorage>(new SqliteStorage(path, std::move(writer)));
 }
 
@@ -208,6 +93,7 @@ SqliteStorage::SqliteStorage(std::string path, std::unique_ptr<Connection> write
 
 SqliteStorage::~SqliteStorage() {
     batcher_.reset();
+    schema::CloseRun(writer_->db());
 }
 
 SqliteStorage::Lease::~Lease() {
@@ -257,14 +143,14 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
             if (!q.ok()) return false;
         }
         Query insert(w,
-                     "INSERT INTO players (id, name, name_key, password_hash, balance, created_at) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                     "INSERT INTO players (id, name, name_key, password_hash, balance, created_at, opening, last_seen) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?5, ?6)");
         insert.Bind(1, p.playerId).Bind(2, p.name).BindOptional(3, p.nameKey).BindOptional(4, p.passwordHash);
         insert.Bind(5, p.balance).Bind(6, Now());
         insert.Step();
         if (!insert.ok()) return false;
-        Query token(w, "INSERT INTO tokens (hash, player_id, created_at) VALUES (?1, ?2, ?3)");
-        token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, Now());
+        Query token(w, "INSERT INTO tokens (hash, player_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)");
+        token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, NowMicros()).Bind(4, p.tokenExpires);
         token.Step();
         if (!token.ok()) return false;
         result = CreateResult::Created;
@@ -272,24 +158,6 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
     });
     if (!ok && result == CreateResult::Created) result = CreateResult::Failed;
     return result;
-}
-
-bool SqliteStorage::AddToken(const std::string& playerId, const std::string& tokenHash) {
-    return batcher_->Run([&](sqlite3*) {
-        Query q(*writer_, "INSERT INTO tokens (hash, player_id, created_at) VALUES (?1, ?2, ?3)");
-        q.BindBlob(1, tokenHash).Bind(2, playerId).Bind(3, Now());
-        q.Step();
-        return q.ok();
-    });
-}
-
-TokenLookup SqliteStorage::FindToken(const std::string& tokenHash) {
-    Lease c = Read();
-    if (!c) return {std::nullopt, true};
-    Query q(*c, "SELECT p.id, p.name FROM tokens t JOIN players p ON p.id = t.player_id WHERE t.hash = ?1");
-    q.BindBlob(1, tokenHash);
-    if (!q.Step()) return {std::nullopt, !q.ok()};
-    return {Identity{q.Text(0), q.Text(1)}, false};
 }
 
 std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {
@@ -332,33 +200,30 @@ Debit SqliteStorage::Register(const std::string& playerId, const Registration& r
             }
             if (!q.ok()) return false;
         }
-        bool refused = false;
         {
-            Query q(w, "UPDATE players SET balance = balance - ?1 WHERE id = ?2 AND balance >= ?1 RETURNING balance");
-            q.Bind(1, r.amount).Bind(2, playerId);
-            if (q.Step()) {
-                d.balance = q.Int(0);
-                while (q.Step()) {
-                }
-            } else {
+            Query q(w,
+                    "UPDATE players SET balance = balance - ?1, last_seen = ?3 WHERE id = ?2 AND balance >= ?1 "
+                    "RETURNING balance");
+            q.Bind(1, r.amount).Bind(2, playerId).Bind(3, Now());
+            if (!q.Step()) {
                 if (!q.ok()) return false;
-                refused = true;
+                // Refused: nothing changed, so nothing is kept; a repeat is asked afresh.
+                d.outcome = Debit::Outcome::NotEnough;
+                return true;
             }
-        }
-        if (refused) {
-            Query q(w, "SELECT balance FROM players WHERE id = ?1");
-            q.Bind(1, playerId);
-            if (!q.Step()) return false;
             d.balance = q.Int(0);
+            while (q.Step()) {
+            }
+            if (!q.ok()) return false;
         }
         Query insert(w,
                      "INSERT INTO debits (player_id, request_id, amount, use_of, notes, refused, balance_after, "
-                     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7)");
         insert.Bind(1, playerId).Bind(2, r.requestId).Bind(3, r.amount).Bind(4, r.useOf).Bind(5, r.notes);
-        insert.Bind(6, std::int64_t{refused ? 1 : 0}).Bind(7, d.balance).Bind(8, Now());
+        insert.Bind(6, d.balance).Bind(7, Now());
         insert.Step();
         if (!insert.ok()) return false;
-        d.outcome = refused ? Debit::Outcome::NotEnough : Debit::Outcome::Debited;
+        d.outcome = Debit::Outcome::Debited;
         return true;
     });
     if (!ok) d.outcome = Debit::Outcome::Failed;
@@ -366,10 +231,29 @@ Debit SqliteStorage::Register(const std::string& playerId, const Registration& r
 }
 
 std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerId, const std::string& contentType,
-                                                      const std::string& bytes) {
+                                                      const std::string& bytes, std::int64_t quotaBytes, bool& full) {
     std::int64_t version = 0;
+    full = false;
     bool ok = batcher_->Run([&](sqlite3*) {
-        Query q(*writer_,
+        Connection& w = *writer_;
+        {
+            // The running total, less the picture this one replaces.
+            Query q(w,
+                    "UPDATE meta SET value = value + ?2 - "
+                    "COALESCE((SELECT LENGTH(data) FROM pictures WHERE player_id = ?1), 0) "
+                    "WHERE key = 'picture_bytes' RETURNING value");
+            q.Bind(1, playerId).Bind(2, static_cast<std::int64_t>(bytes.size()));
+            if (!q.Step()) return false;
+            std::int64_t total = q.Int(0);
+            while (q.Step()) {
+            }
+            if (!q.ok()) return false;
+            if (total > quotaBytes) {
+                full = true;
+                return false;
+            }
+        }
+        Query q(w,
                 "INSERT INTO pictures (player_id, content_type, data, version) VALUES (?1, ?2, ?3, 1) "
                 "ON CONFLICT (player_id) DO UPDATE SET content_type = excluded.content_type, data = excluded.data, "
                 "version = version + 1 RETURNING version");
@@ -382,6 +266,37 @@ std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerI
     });
     if (!ok) return std::nullopt;
     return version;
+}
+
+int SqliteStorage::Sweep(std::int64_t now, std::int64_t guestsSeenBefore) {
+    int dropped = 0;
+    batcher_->Run([&](sqlite3* db) {
+        // The guests' debits go with them: their balances go too, so the
+        // ledger still adds up.
+        static const char* const kSteps[] = {
+            "CREATE TEMP TABLE IF NOT EXISTS gone (id TEXT PRIMARY KEY)",
+            "DELETE FROM temp.gone",
+            "INSERT INTO temp.gone SELECT id FROM players WHERE password_hash IS NULL AND last_seen < ?1 LIMIT 10000",
+            "UPDATE meta SET value = value - (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM pictures "
+            "WHERE player_id IN temp.gone) WHERE key = 'picture_bytes'",
+            "DELETE FROM pictures WHERE player_id IN temp.gone",
+            "DELETE FROM debits WHERE player_id IN temp.gone",
+            "DELETE FROM tokens WHERE player_id IN temp.gone OR expires_at <= ?2",
+            "DELETE FROM players WHERE id IN temp.gone",
+        };
+        for (const char* sql : kSteps) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+            if (sqlite3_bind_parameter_count(s) >= 1) sqlite3_bind_int64(s, 1, guestsSeenBefore);
+            if (sqlite3_bind_parameter_count(s) >= 2) sqlite3_bind_int64(s, 2, now);
+            int rc = sqlite3_step(s);
+            sqlite3_finalize(s);
+            if (rc != SQLITE_DONE) return false;
+            if (std::string_view(sql).rfind("DELETE FROM players", 0) == 0) dropped = sqlite3_changes(db);
+        }
+        return true;
+    });
+    return dropped;
 }
 
 std::optional<std::int64_t> SqliteStorage::PictureVersion(const std::string& playerId) {

@@ -17,7 +17,7 @@ namespace crossrace::web {
 // One SQLite connection and the statements prepared on it; used by one
 // thread at a time.
 class Connection {
-public:
+  public:
     explicit Connection(sqlite3* db) : db_(db) {}
     ~Connection();
     Connection(const Connection&) = delete;
@@ -26,7 +26,7 @@ public:
     sqlite3* db() const { return db_; }
     sqlite3_stmt* Prepared(const char* sql);  ///< nullptr when it does not compile
 
-private:
+  private:
     sqlite3* db_;
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
 };
@@ -34,42 +34,47 @@ private:
 // Storage in one SQLite file in WAL mode: reads on a pool of connections side
 // by side, every write through the one WriteBatcher.
 class SqliteStorage : public Storage {
-public:
-    static constexpr int kSchemaVersion = 1;
-
+  public:
     // Opens (creating it and its folder when missing) and brings the schema up
     // to date; nullptr with the reason in error when that fails.
     static std::unique_ptr<SqliteStorage> Open(const std::string& path, std::string& error);
     ~SqliteStorage() override;
 
     CreateResult CreatePlayer(const NewPlayer& player) override;
-    bool AddToken(const std::string& playerId, const std::string& tokenHash) override;
+    bool AddToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) override;
+    bool RenewToken(const std::string& oldHash, const std::string& newHash, std::int64_t expires,
+                    bool& failed) override;
+    bool DropToken(const std::string& tokenHash) override;
+    bool DropTokens(const std::string& playerId) override;
     TokenLookup FindToken(const std::string& tokenHash) override;
     std::optional<NamedAccount> FindNamed(const std::string& nameKey) override;
     std::optional<std::int64_t> Balance(const std::string& playerId) override;
     Debit Register(const std::string& playerId, const Registration& registration) override;
     std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
-                                           const std::string& bytes) override;
+                                           const std::string& bytes, std::int64_t quotaBytes, bool& full) override;
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
     std::optional<Picture> GetPicture(const std::string& playerId) override;
+    int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) override;
 
-private:
+  private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);
 
     // A reader connection for the length of one call.
     class Lease {
-    public:
+      public:
         Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
         ~Lease();
         Connection* operator->() const { return c_.get(); }
         Connection& operator*() const { return *c_; }
         explicit operator bool() const { return c_ != nullptr; }
 
-    private:
+      private:
         SqliteStorage& owner_;
         std::unique_ptr<Connection> c_;
     };
     Lease Read();
+    // On the writer, inside a job: the token, the player seen, the oldest retired.
+    bool InsertToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires);
 
     std::string path_;
     std::unique_ptr<Connection> writer_;

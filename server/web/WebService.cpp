@@ -2,34 +2,37 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "Accounts.h"
 #include "Art.h"
 #include "Images.h"
-#include "Names.h"
+#include "Replies.h"
 
 namespace crossrace::web {
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
+using Request = HttpRequest;
+using Response = HttpResponse;
 using nlohmann::json;
 
 void Send(Response& res, int status, const json& body) {
     res.status = status;
     // Text fields reach us as the client wrote them: bad UTF-8 is replaced, never fatal.
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.contentType = "application/json";
 }
+
+}  // namespace
 
 void Reply(Response& res, const json& data) {
     Send(res, 200, json{{"data", data}});
 }
 
-void Fail(Response& res, int status, std::string_view error) {
-    Send(res, status, json{{"error", error}});
-}
+namespace {
 
 // A stake: a whole number above 0 in plain decimal digits.
 std::optional<std::int64_t> ParseStake(const std::string& text) {
@@ -51,69 +54,63 @@ bool IsRequestId(const std::string& s) {
 }
 
 bool FromLoopback(const Request& req) {
-    const std::string& a = req.remote_addr;
+    const std::string& a = req.remoteAddr;
     return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
-}
-
-// The whole body, or nullopt once the reply says why not: 413 past the
-// limit (httplib stops by itself at its payload bound), 400 when it breaks off.
-std::optional<std::string> ReadBody(const Request& req, const httplib::ContentReader& reader, Response& res,
-                                    std::size_t limit, const char* tooLarge) {
-    // Neither a length nor chunks: HTTP says there is no body.
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) return std::string();
-    std::string body;
-    std::size_t size = 0;
-    bool read = reader([&](const char* data, std::size_t n) {
-        size += n;
-        if (size <= limit) body.append(data, n);
-        return true;  // read to the end, so a kept-alive connection stays in step
-    });
-    if (!read && res.status != 413) {
-        Fail(res, 400, "the request body could not be read");
-        return std::nullopt;
-    }
-    if (!read || size > limit) {
-        Fail(res, 413, tooLarge);
-        return std::nullopt;
-    }
-    return body;
-}
-
-const char* StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "bad request";
-        case 401:
-            return "unauthorized";
-        case 403:
-            return "forbidden";
-        case 404:
-            return "not found";
-        case 405:
-            return "method not allowed";
-        case 413:
-            return "the request body is too large";
-        case 414:
-            return "the address is too long";
-        case 500:
-            return "internal error";
-        case 503:
-            return "the service is unavailable";
-        default:
-            return status < 500 ? "the request was refused" : "the service failed";
-    }
 }
 
 }  // namespace
 
-WebService::WebService(Storage& storage, ServiceSettings settings)
+WebService::WebService(Storage& storage, ServiceSettings settings, TicketSigner tickets)
     : storage_(storage),
       settings_(std::move(settings)),
       defaultPicture_(DrawDefaultPicture()),
-      banners_{DrawBanner(1), DrawBanner(2)} {}
+      banners_{DrawBanner(1), DrawBanner(2)},
+      tickets_(std::move(tickets)),
+      accounts_(settings_.accountsPerAddress),
+      signIns_(settings_.signInsPerAddress),
+      failures_(settings_.failuresPerName),
+      guesses_(settings_.failuresPerGuesser),
+      uploadsByAddress_(settings_.uploadsPerAddress),
+      uploadsByAccount_(settings_.uploadsPerAccount),
+      stakes_(settings_.refusalsPerAccount),
+      // Half the cores, so that hashing never has them all.
+      hasher_(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)),
+      sweeper_([this] { SweepLoop(); }) {}
+
+WebService::~WebService() {
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    sweeper_.join();
+}
+
+void WebService::Sweep() {
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    int gone = storage_.Sweep(now, now - settings_.guestIdleSeconds);
+    if (gone > 0) std::fprintf(stderr, "crossrace-web: %d unused guest accounts removed\n", gone);
+}
+
+void WebService::SweepLoop() {
+    std::unique_lock lock(sweepMutex_);
+    while (!sweepWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; })) {
+        lock.unlock();
+        Sweep();
+        lock.lock();
+    }
+}
+
+bool WebService::Spent(Budget& budget, const std::string& key, Response& res, const char* what) {
+    int wait = budget.Take(key);
+    if (wait == 0) return false;
+    Fail(res, 429, what);
+    res.headers.emplace_back("Retry-After", std::to_string(wait));
+    return true;
+}
 
 std::optional<Identity> WebService::Authenticate(const Request& req, Response& res) {
-    std::string token = accounts::BearerToken(req.get_header_value("Authorization"));
+    std::string token = accounts::BearerToken(req.HeaderValue("Authorization"));
     if (token.empty()) {
         Fail(res, 401, "a bearer token is needed");
         return std::nullopt;
@@ -122,62 +119,36 @@ std::optional<Identity> WebService::Authenticate(const Request& req, Response& r
     if (found.failed) {
         Fail(res, 503, "the token could not be checked");
     } else if (!found.who) {
-        Fail(res, 401, "the token is not known");
+        Fail(res, 401, "the token is not known or has expired");
     }
     return found.who;
 }
 
-void WebService::Install(httplib::Server& server) {
-    // The largest body anyone may send is a picture; forms are held to 64 KiB
-    // by their handlers, after httplib has stopped reading at this bound.
-    server.set_payload_max_length(kMaxPictureBytes);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(10000);
-    // Replies are small: without this each waits on the peer's delayed ACK.
-    server.set_tcp_nodelay(true);
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+void WebService::Fail(Response& res, int status, std::string_view error) {
+    Send(res, status, json{{"error", error}});
+}
 
-    server.set_error_handler([](const Request&, Response& res) {
-        if (res.body.empty()) Fail(res, res.status, StatusText(res.status));
-    });
-    server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "crossrace-web: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
-        } catch (...) {
-            std::fprintf(stderr, "crossrace-web: %s %s failed\n", req.method.c_str(), req.path.c_str());
-        }
-        Fail(res, 500, "internal error");
-    });
-    // Only failures of ours are logged: method and path, never a header or body.
-    server.set_logger([](const Request& req, const Response& res) {
-        if (res.status >= 500)
-            std::fprintf(stderr, "crossrace-web: %s %s answered %d\n", req.method.c_str(), req.path.c_str(),
-                         res.status);
-    });
-
+void WebService::Install(HttpServer& server) {
     using FormHandler = void (WebService::*)(const Request&, Response&, const Form&);
     using PlayerFormHandler = void (WebService::*)(const Request&, Response&, const Form&, const Identity&);
     using PlayerHandler = void (WebService::*)(const Request&, Response&, const Identity&);
-    // Bodies are read here rather than by httplib, whose own bound for
-    // URL-encoded forms (8 KiB) is not a setting: forms stop at 64 KiB,
-    // pictures at 256 KiB, whatever content type they claim.
-    auto readForm = [](const Request& req, const httplib::ContentReader& reader, Response& res) -> std::optional<Form> {
-        auto body = ReadBody(req, reader, res, kMaxFormBytes, "the request body is larger than 64 KiB");
-        if (!body) return std::nullopt;
-        return Form::Parse(*body);
+    // Forms come URL-encoded, as the game sends them; a multipart body is
+    // refused by name rather than read as something it is not.
+    auto readForm = [](const Request& req, Response& res) -> std::optional<Form> {
+        if (req.HeaderValue("Content-Type").rfind("multipart/", 0) == 0) {
+            Fail(res, 415, "forms are sent as application/x-www-form-urlencoded");
+            return std::nullopt;
+        }
+        return Form::Parse(req.body);
     };
     auto form = [this, readForm](FormHandler method) {
-        return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            if (auto f = readForm(req, reader, res)) (this->*method)(req, res, *f);
+        return [this, readForm, method](const Request& req, Response& res) {
+            if (auto f = readForm(req, res)) (this->*method)(req, res, *f);
         };
     };
     auto playerForm = [this, readForm](PlayerFormHandler method) {
-        return [this, readForm, method](const Request& req, Response& res, const httplib::ContentReader& reader) {
-            auto f = readForm(req, reader, res);
+        return [this, readForm, method](const Request& req, Response& res) {
+            auto f = readForm(req, res);
             if (!f) return;
             if (auto who = Authenticate(req, res)) (this->*method)(req, res, *f, *who);
         };
@@ -188,106 +159,46 @@ void WebService::Install(httplib::Server& server) {
         };
     };
 
-    server.Post("/api/accounts/guest", form(&WebService::Guest));
-    server.Post("/api/accounts/register", form(&WebService::Register));
-    server.Post("/api/accounts/login", form(&WebService::Login));
-    server.Get("/api/players/balance", player(&WebService::Balance));
-    server.Get("/api/auth/check", [this](const Request& req, Response& res) { Check(req, res); });
-    server.Post("/api/tournament/registration", playerForm(&WebService::Registration));
-    server.Post("/api/players/profile-image/get", playerForm(&WebService::ProfileAddress));
-    server.Post("/api/players/profile-image",
-                [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
-                    auto body = ReadBody(req, reader, res, kMaxPictureBytes, "a picture may have at most 256 KiB");
-                    if (!body) return;
-                    if (auto who = Authenticate(req, res)) UploadPicture(res, *body, *who);
-                });
-    server.Get("/pictures/default.png",
-               [this](const Request&, Response& res) { res.set_content(defaultPicture_, "image/png"); });
-    server.Get("/pictures/([a-z0-9]{1,32})", [this](const Request& req, Response& res) { ServePicture(req, res); });
-    server.Get("/banners/([12])\\.png", [this](const Request& req, Response& res) {
-        res.set_content(banners_[req.matches[1].str() == "2" ? 1 : 0], "image/png");
+    server.Route("POST", "/api/accounts/guest", kMaxFormBytes, form(&WebService::Guest));
+    server.Route("POST", "/api/accounts/register", kMaxFormBytes, form(&WebService::Register));
+    server.Route("POST", "/api/accounts/login", kMaxFormBytes, form(&WebService::Login));
+    server.Route("POST", "/api/accounts/renew", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Renew(req, res); });
+    server.Route("POST", "/api/accounts/logout", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Logout(req, res, false); });
+    server.Route("POST", "/api/accounts/logout-everywhere", kMaxFormBytes,
+                 [this](const Request& req, Response& res) { Logout(req, res, true); });
+    server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
+    server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
+    server.Route("POST", "/api/auth/ticket", kMaxFormBytes, player(&WebService::Ticket));
+    server.Route(
+        "GET", "/api/auth/ticket-key", 0,
+        [this](const Request&, Response& res) {
+            Reply(res, {{"key", tickets_.PublicKey()}, {"algorithm", "Ed25519"}, {"format", "v1"}});
+        },
+        true);
+    server.Route("POST", "/api/tournament/registration", kMaxFormBytes, playerForm(&WebService::Registration));
+    server.Route("POST", "/api/players/profile-image/get", kMaxFormBytes, playerForm(&WebService::ProfileAddress));
+    server.Route("POST", "/api/players/profile-image", kMaxPictureBytes, [this](const Request& req, Response& res) {
+        if (Spent(uploadsByAddress_, req.remoteAddr, res, "too many uploads from this address")) return;
+        if (auto who = Authenticate(req, res)) UploadPicture(res, req.body, *who);
     });
-}
-
-void WebService::Create(Response& res, const std::string& name, std::optional<std::string> nameKey,
-                        std::optional<std::string> passwordHash) {
-    std::string token = accounts::NewToken();
-    NewPlayer p{
-        {}, name, std::move(nameKey), std::move(passwordHash), accounts::TokenHash(token), settings_.startingBalance};
-    // Ids are random; on the rare clash draw again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        p.playerId = accounts::NewPlayerId();
-        switch (storage_.CreatePlayer(p)) {
-            case CreateResult::Created:
-                return Reply(res, {{"player_id", p.playerId}, {"token", token}, {"name", p.name}});
-            case CreateResult::NameTaken:
-                return Fail(res, 409, "that name is taken");
-            case CreateResult::IdTaken:
-                continue;
-            case CreateResult::Failed:
-                return Fail(res, 503, "the account could not be stored");
-        }
-    }
-    Fail(res, 503, "the account could not be stored");
-}
-
-void WebService::Guest(const Request&, Response& res, const Form& form) {
-    std::string name = accounts::NewGuestName();
-    if (auto given = form.Get("name"); given && !given->empty()) {
-        std::string why;
-        auto clean = accounts::CleanName(*given, why);
-        if (!clean) return Fail(res, 400, why);
-        auto key = names::Key(*clean, why);
-        if (!key) return Fail(res, 400, why);
-        // Names registered before the canonical form keep their old key.
-        if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
-            return Fail(res, 409, "that name is taken");
-        name = *clean;
-    } else {
-        // A made-up name too must be nobody's.
-        std::string why;
-        for (int attempt = 0; attempt < 5 && storage_.FindNamed(names::Key(name, why).value_or("")); ++attempt)
-            name = accounts::NewGuestName();
-    }
-    Create(res, name, std::nullopt, std::nullopt);
-}
-
-void WebService::Register(const Request&, Response& res, const Form& form) {
-    auto name = form.Get("name");
-    auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    std::string why;
-    auto clean = accounts::CleanName(*name, why);
-    if (!clean) return Fail(res, 400, why);
-    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
-    auto key = names::Key(*clean, why);
-    if (!key) return Fail(res, 400, why);
-    // Saves the slow hash for a name we know is taken; the writer checks again.
-    if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
-        return Fail(res, 409, "that name is taken");
-    std::string hash = accounts::HashPassword(*password);
-    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
-    Create(res, *clean, *key, hash);
-}
-
-void WebService::Login(const Request&, Response& res, const Form& form) {
-    auto name = form.Get("name");
-    auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    std::string why;
-    auto clean = accounts::CleanName(*name, why);
-    std::optional<NamedAccount> account;
-    auto key = clean ? names::Key(*clean, why) : std::nullopt;
-    if (key && password->size() <= accounts::kMaxPasswordBytes) account = storage_.FindNamed(*key);
-    // An account registered before the canonical form, under its old key.
-    if (!account && clean && password->size() <= accounts::kMaxPasswordBytes)
-        account = storage_.FindNamed(accounts::NameKey(*clean));
-    if (!account || !accounts::VerifyPassword(account->passwordHash, *password))
-        return Fail(res, 401, "wrong name or password");
-    std::string token = accounts::NewToken();
-    if (!storage_.AddToken(account->who.playerId, accounts::TokenHash(token)))
-        return Fail(res, 503, "the login could not be stored");
-    Reply(res, {{"player_id", account->who.playerId}, {"token", token}, {"name", account->who.name}});
+    server.Route(
+        "GET", "/pictures/default.png", 0,
+        [this](const Request&, Response& res) {
+            res.body = defaultPicture_;
+            res.contentType = "image/png";
+        },
+        true);
+    server.Route("GET", "/pictures/([a-z0-9]{1,32})", 0,
+                 [this](const Request& req, Response& res) { ServePicture(req, res); });
+    server.Route(
+        "GET", "/banners/([12])\\.png", 0,
+        [this](const Request& req, Response& res) {
+            res.body = banners_[req.matches[1] == "2" ? 1 : 0];
+            res.contentType = "image/png";
+        },
+        true);
 }
 
 void WebService::Balance(const Request&, Response& res, const Identity& who) {
@@ -301,11 +212,26 @@ void WebService::Check(const Request& req, Response& res) {
     if (auto who = Authenticate(req, res)) Reply(res, {{"player_id", who->playerId}, {"name", who->name}});
 }
 
+void WebService::Ticket(const Request&, Response& res, const Identity& who) {
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    Reply(res, {{"ticket", tickets_.Issue(who, now)},
+                {"player_id", who.playerId},
+                {"name", who.name},
+                {"expires_at", now + kTicketSeconds}});
+}
+
 void WebService::Registration(const Request&, Response& res, const Form& form, const Identity& who) {
     auto playerId = form.Get("player_id");
     auto amount = form.Get("play_amount");
     if (!playerId || !amount) return Fail(res, 400, "player_id and play_amount are needed");
     if (*playerId != who.playerId) return Fail(res, 403, "player_id is not the token's player");
+    // Refusals are what the budget holds back: the game sends a refused stake
+    // again at once, for ever.
+    if (int wait = stakes_.Peek(who.playerId)) {
+        Fail(res, 429, "too many refused stakes for this account");
+        res.headers.emplace_back("Retry-After", std::to_string(wait));
+        return;
+    }
     auto stake = ParseStake(*amount);
     if (!stake) return Fail(res, 400, "play_amount must be a whole number above 0");
 
@@ -329,6 +255,7 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
                                {"notes", d.registration.notes},
                                {"balance", d.balance}});
         case Debit::Outcome::NotEnough:
+            stakes_.Take(who.playerId);
             return Fail(res, 402, "not enough coins for this stake");
         case Debit::Outcome::OtherAmount:
             return Fail(res, 409, "this request_id was already used for another play_amount");
@@ -354,15 +281,23 @@ void WebService::ProfileAddress(const Request&, Response& res, const Form& form,
 void WebService::UploadPicture(Response& res, const std::string& body, const Identity& who) {
     std::string type = PictureType(body);
     if (type.empty()) return Fail(res, 415, "the picture must be a PNG or JPEG file");
-    auto version = storage_.SetPicture(who.playerId, type, body);
+    auto size = ClaimedSize(body);
+    if (!size) return Fail(res, 415, "the picture's size cannot be read from its header");
+    if (size->width < 1 || size->height < 1 || size->width > kMaxPictureSide || size->height > kMaxPictureSide)
+        return Fail(res, 422, "a picture may be at most 2048 by 2048 pixels");
+    if (Spent(uploadsByAccount_, who.playerId, res, "too many uploads for this account")) return;
+    bool full = false;
+    auto version = storage_.SetPicture(who.playerId, type, body, settings_.pictureQuotaBytes, full);
+    if (full) return Fail(res, 507, "the service has no room for more pictures");
     if (!version) return Fail(res, 503, "the picture could not be stored");
     Reply(res, {{"image", settings_.publicUrl + "/pictures/" + who.playerId + "?v=" + std::to_string(*version)}});
 }
 
 void WebService::ServePicture(const Request& req, Response& res) {
-    auto picture = storage_.GetPicture(req.matches[1].str());
+    auto picture = storage_.GetPicture(req.matches[1]);
     if (!picture) return Fail(res, 404, "no such picture");
-    res.set_content(picture->bytes, picture->contentType);
+    res.body = std::move(picture->bytes);
+    res.contentType = picture->contentType;
 }
 
 }  // namespace crossrace::web

@@ -1,20 +1,36 @@
 #pragma once
 
-#include <httplib.h>
-
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "Budget.h"
 #include "Form.h"
+#include "Hasher.h"
+#include "HttpServer.h"
 #include "Storage.h"
+#include "Tickets.h"
 
 namespace crossrace::web {
 
 struct ServiceSettings {
     std::int64_t startingBalance = 1000;
-    std::string publicUrl;  ///< start of the picture addresses, no trailing '/'
+    std::string publicUrl;                       ///< start of the picture addresses, no trailing '/'
+    std::int64_t tokenSeconds = 7 * 86400;       ///< a token's lifetime; renewing gives a new one
+    std::int64_t guestIdleSeconds = 30 * 86400;  ///< an unused guest account goes after this
+    std::int64_t pictureQuotaBytes = 512 << 20;  ///< all pictures together
+    Rate accountsPerAddress{20, 3};              ///< new accounts (guest or named) from one address
+    Rate signInsPerAddress{30, 1};               ///< sign-in attempts from one address
+    Rate failuresPerName{50, 10};                ///< wrong passwords for one name, from all addresses
+    Rate failuresPerGuesser{5, 60};              ///< wrong passwords for one name from one address
+    Rate uploadsPerAddress{20, 3};
+    Rate uploadsPerAccount{5, 60};
+    Rate refusalsPerAccount{10, 1};  ///< refused stakes (the game sends one again at once)
 };
 
 // Limits on what a client may send.
@@ -27,39 +43,62 @@ constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from 
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
-public:
-    WebService(Storage& storage, ServiceSettings settings);
+  public:
+    WebService(Storage& storage, ServiceSettings settings, TicketSigner tickets);
+    ~WebService();  ///< stops the sweeper
 
-    // Routes, limits and the JSON error replies on a server not yet listening.
-    void Install(httplib::Server& server);
+    // Drops expired tokens and unused guests; also every ten minutes.
+    void Sweep();
+
+    // Routes and their body bounds on a server not yet listening.
+    void Install(HttpServer& server);
+    // The JSON body of every refusal, the server's own included.
+    static void Fail(HttpResponse& res, int status, std::string_view error);
     // For a port that is known only once bound; set before the server listens.
     void SetPublicUrl(std::string url) { settings_.publicUrl = std::move(url); }
 
-private:
+  private:
     // The one place where a bearer token becomes a player; a missing or
     // unknown token has been answered with 401 (a storage failure with 503)
     // when it returns nullopt.
-    std::optional<Identity> Authenticate(const httplib::Request& req, httplib::Response& res);
+    std::optional<Identity> Authenticate(const HttpRequest& req, HttpResponse& res);
 
-    void Guest(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Register(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Login(const httplib::Request& req, httplib::Response& res, const Form& form);
-    void Balance(const httplib::Request& req, httplib::Response& res, const Identity& who);
-    void Check(const httplib::Request& req, httplib::Response& res);
-    void Registration(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void ProfileAddress(const httplib::Request& req, httplib::Response& res, const Form& form, const Identity& who);
-    void UploadPicture(httplib::Response& res, const std::string& body, const Identity& who);
-    void ServePicture(const httplib::Request& req, httplib::Response& res);
+    // 429 with Retry-After when the key's budget is spent; true when so.
+    static bool Spent(Budget& budget, const std::string& key, HttpResponse& res, const char* what);
+
+    void Guest(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Register(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Login(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Renew(const HttpRequest& req, HttpResponse& res);
+    void Logout(const HttpRequest& req, HttpResponse& res, bool everywhere);
+    void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void Check(const HttpRequest& req, HttpResponse& res);
+    void Ticket(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void Registration(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
+    void ProfileAddress(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
+    void UploadPicture(HttpResponse& res, const std::string& body, const Identity& who);
+    void ServePicture(const HttpRequest& req, HttpResponse& res);
 
     // Makes a new player with a fresh id and first token and answers with them.
-    void Create(httplib::Response& res, const std::string& name, std::optional<std::string> nameKey,
+    void Create(HttpResponse& res, const std::string& name, std::optional<std::string> nameKey,
                 std::optional<std::string> passwordHash);
+    void SignedIn(HttpResponse& res, const Identity& who, const std::string& token);
+    void SweepLoop();
     std::string PictureAddress(const std::string& playerId);
 
     Storage& storage_;
     ServiceSettings settings_;
     std::string defaultPicture_;
     std::string banners_[2];
+    TicketSigner tickets_;
+
+    Budget accounts_, signIns_, failures_, guesses_, uploadsByAddress_, uploadsByAccount_, stakes_;
+    Hasher hasher_;
+
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+    bool stopping_ = false;
+    std::thread sweeper_;
 };
 
 }  // namespace crossrace::web

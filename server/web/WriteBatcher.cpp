@@ -27,6 +27,11 @@ bool WriteBatcher::Run(Job job) {
     return ticket.result;
 }
 
+std::size_t WriteBatcher::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 bool WriteBatcher::Exec(const char* sql) {
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);

@@ -28,6 +28,8 @@ public:
     // Blocks until the job's transaction is committed (true) or has failed.
     bool Run(Job job);
 
+    std::size_t Waiting() const;  ///< jobs queued that the writer has not taken yet
+
     static constexpr std::size_t kMaxBatch = 2048;  ///< bounds one transaction's size and wait
 
 private:
@@ -44,7 +46,7 @@ private:
     bool Exec(const char* sql);
 
     sqlite3* db_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<Pending> queue_;

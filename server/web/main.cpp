@@ -1,14 +1,10 @@
 // crossrace-web: accounts and tokens, the wallet and stake registration,
 // profile pictures and banners, and the token check of the other services.
-#include <httplib.h>
 #include <signal.h>
 #include <sodium.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "Options.h"
 #include "SqliteStorage.h"
@@ -17,9 +13,8 @@
 using namespace crossrace::web;
 
 int main(int argc, char** argv) {
-    // Ctrl-C and SIGTERM stop the server from a thread of their own: blocked
-    // from the start, they wait for it (however early they come), and every
-    // thread started later (the writer, the request threads) inherits that.
+    // Ctrl-C and SIGTERM are blocked from the start, so every thread started
+    // later inherits that, and the main thread waits for them with sigwait.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -50,34 +45,39 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    httplib::Server server;
-    int threads = options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-
-    WebService service(*storage, {options.startingBalance, options.publicUrl});
-    service.Install(server);  // before binding: the socket options go on the listening socket
-
-    // httplib listens with a backlog of 5: a burst of new connections
-    // overflows it and some of them are reset. The socket is kept here so the
-    // backlog can be widened once it is bound.
-    int listening = -1;
-    server.set_socket_options([&listening](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening = sock;  // the last one made is the one that got bound
-    });
-
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.host);
-    } else if (!server.bind_to_port(options.host, port)) {
-        port = -1;
+    // Every held connection is a descriptor: take what the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
-    if (port <= 0) {
-        std::fprintf(stderr, "crossrace-web: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+
+    HttpLimits limits;
+    limits.workers = static_cast<unsigned>(options.threads);
+    limits.maxConnections = static_cast<unsigned>(options.maxConnections);
+    limits.maxPerAddress = static_cast<unsigned>(options.maxPerAddress);
+    limits.idleSeconds = static_cast<unsigned>(options.idleSeconds);
+    HttpServer server(limits, &WebService::Fail);
+    ServiceSettings settings;
+    settings.startingBalance = options.startingBalance;
+    settings.publicUrl = options.publicUrl;
+    settings.tokenSeconds = options.tokenSeconds;
+    settings.guestIdleSeconds = options.guestIdleSeconds;
+    settings.pictureQuotaBytes = options.pictureQuota;
+    auto tickets = TicketSigner::Load(options.ticketKey, error);
+    if (!tickets) {
+        std::fprintf(stderr, "crossrace-web: %s\n", error.c_str());
         return 1;
     }
-    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    WebService service(*storage, settings, std::move(*tickets));
+    service.Sweep();  // before serving, so what has expired is gone from the start
+    service.Install(server);
+
+    int port = server.Start(options.host, options.port, error);
+    if (port <= 0) {
+        std::fprintf(stderr, "crossrace-web: %s\n", error.c_str());
+        return 1;
+    }
     bool v6 = options.host.find(':') != std::string::npos;
     std::string address = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
     // Picture addresses must be reachable: a wildcard address is not.
@@ -86,26 +86,10 @@ int main(int argc, char** argv) {
         service.SetPublicUrl(wildcard ? "http://127.0.0.1:" + std::to_string(port) : address);
     }
 
-    std::atomic<bool> done{false};
-    std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        // The signal may come before the server has begun to listen.
-        while (!done) {
-            if (server.is_running()) {
-                server.stop();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-
     std::printf("crossrace-web listening on %s\n", address.c_str());
     std::fflush(stdout);
-    bool ok = server.listen_after_bind();
-    done = true;
-    // A stop that did not come from a signal still has to release the stopper.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
-    return ok ? 0 : 1;
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.Stop();
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/OnlineOptions.h"
+#include "lobby/MatchSeatList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/room/RelayAddress.h"
@@ -18,8 +19,8 @@ using engine::room::Table;
 
 namespace {
 RoomClient& Room() { return RoomClient::Instance(); }
-// Real seconds a joiner waits for the lobby's room list to show the code.
-constexpr double kCodeWaitSeconds = 3;
+// The relay's answer to a code nobody holds.
+constexpr int kNoSuchRoom = 4;
 // Seconds of waiting for players in a public room (the lobby's 30 ticks),
 // plus up to this much more, so that two players who made rooms at the same
 // moment do not give them up at the same moment too.
@@ -32,16 +33,20 @@ void HeadlessLobby::Start() {
     subscriptions_ = {
         room.onConnectedToMaster += [this] { OnConnectedToMaster(); },
         room.onJoinedLobby += [this] { OnJoinedLobby(); },
-        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& r) { OnRoomList(r); },
         room.onJoinRandomFailed +=
             [this](int, const std::string& message) {
                 CustomLogger::ShowLog("Join Random Failed " + message);
-                CreatePublicRoom();
+                Fail("no room could be found or made: " + message);
             },
         room.onCreateRoomFailed += [this](int, const std::string& message) { Fail("no room could be made: " + message); },
         room.onJoinRoomFailed +=
-            [this](int, const std::string& message) {
+            [this](int code, const std::string& message) {
                 CustomLogger::ShowErrorLog("Joining Private Room Failed Due to   " + message);
+                if (code == kNoSuchRoom && settings.privateJoin) {
+                    CustomLogger::ShowLog("wrong code");
+                    Fail("no private room has the code " + *settings.privateJoin);
+                    return;
+                }
                 Fail("the room could not be joined: " + message);
             },
         room.onCreatedRoom +=
@@ -65,10 +70,8 @@ void HeadlessLobby::Start() {
                 }
                 CheckRoomComplete();
             },
-        room.onEvent +=
-            [this](const engine::room::EventData& e) {
-                if (!loading_ && e.code == ToInt(EnumRoomEvent::LoadScene) && settings.privateJoin) LoadMatch();
-            },
+        // The relay fixes the seats when the room closes; the match is played with those.
+        room.onMatchSeats += [this](const engine::room::MatchSeating&) { LoadMatch(); },
         room.onLeftRoom += [this] {
             if (loading_) return;
             if (!searchingAgain_) {
@@ -90,10 +93,9 @@ void HeadlessLobby::OnDestroy() {
     auto& room = Room();
     std::size_t i = 0;
     auto next = [&] { return subscriptions_.at(i++); };
-    if (subscriptions_.size() != 13) return;
+    if (subscriptions_.size() != 12) return;
     room.onConnectedToMaster -= next();
     room.onJoinedLobby -= next();
-    room.onRoomListUpdate -= next();
     room.onJoinRandomFailed -= next();
     room.onCreateRoomFailed -= next();
     room.onJoinRoomFailed -= next();
@@ -101,7 +103,7 @@ void HeadlessLobby::OnDestroy() {
     room.onJoinedRoom -= next();
     room.onPlayerEnteredRoom -= next();
     room.onMasterClientSwitched -= next();
-    room.onEvent -= next();
+    room.onMatchSeats -= next();
     room.onLeftRoom -= next();
     room.onDisconnected -= next();
 }
@@ -111,11 +113,6 @@ void HeadlessLobby::Fail(const std::string& why) {
 }
 
 void HeadlessLobby::Update() {
-    if (lookingForCode_ && engine::Time::time >= codeDeadline_) {
-        lookingForCode_ = false;
-        CustomLogger::ShowLog("wrong code");
-        Fail("no private room has the code " + *settings.privateJoin);
-    }
     auto& room = Room();
     if (waitUntil_ >= 0 && engine::Time::time >= waitUntil_ && !loading_ && room.InRoom()) {
         waitUntil_ = -1;
@@ -147,29 +144,11 @@ void HeadlessLobby::OnJoinedLobby() {
     if (settings.privateCreate) {
         CreatePrivateRoom();
     } else if (settings.privateJoin) {
-        lookingForCode_ = true;
-        codeDeadline_ = engine::Time::time + kCodeWaitSeconds * settings.speed;
-        OnRoomList(Room().RoomList());
+        // Private rooms are not listed: the code goes to the relay as it is.
+        Room().JoinRoom(*settings.privateJoin);
     } else {
         JoinRandomRoom();
     }
-}
-
-void HeadlessLobby::OnRoomList(const std::vector<engine::room::RoomInfo>& rooms) {
-    if (!lookingForCode_) return;
-    auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r.name == *settings.privateJoin; });
-    if (it == rooms.end()) return;
-    lookingForCode_ = false;
-    CustomLogger::ShowLog(it->name);
-    auto stake = engine::room::GetInt(it->customProperties, "betAmount");
-    if (!stake) {
-        Fail("the room " + it->name + " is not a private room");
-        return;
-    }
-    CustomLogger::ShowLog(std::to_string(*stake));
-    // The friends play for the room's stake.
-    settings.stake = static_cast<float>(*stake);
-    Room().JoinRoom(it->name);
 }
 
 Table HeadlessLobby::PublicProperties() const {
@@ -181,18 +160,15 @@ Table HeadlessLobby::PublicProperties() const {
                  {"room_no", temp.RoomNumber}};
 }
 
+// Joins a matching room, or has the relay make it in the same step.
 void HeadlessLobby::JoinRandomRoom() {
     CustomLogger::ShowLog(std::string(ToString(settings.mode)));
-    Room().JoinRandomRoom(PublicProperties(), 0);
-}
-
-void HeadlessLobby::CreatePublicRoom() {
     engine::room::RoomOptions options;
     options.maxPlayers = settings.seats;
     options.customRoomProperties = PublicProperties();
     options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
     options.publishUserId = true;
-    Room().CreateRoom("", options);
+    Room().JoinOrCreateRoom(options.customRoomProperties, options);
 }
 
 void HeadlessLobby::CreatePrivateRoom() {
@@ -215,6 +191,15 @@ void HeadlessLobby::OnJoinedRoom() {
     CustomLogger::ShowLog("Joined Room");
     if (settings.privateJoin) {
         // The room decides the seats, and the match its stake.
+        auto stake = engine::room::GetInt(room.CurrentRoom().customProperties, "betAmount");
+        if (!stake) {
+            room.LeaveRoom(false);
+            Fail("the room " + *settings.privateJoin + " is not a private room");
+            return;
+        }
+        CustomLogger::ShowLog(std::to_string(*stake));
+        // The friends play for the room's stake.
+        settings.stake = static_cast<float>(*stake);
         settings.seats = room.CurrentRoom().maxPlayers;
         if (auto mode = engine::room::GetText(room.CurrentRoom().customProperties, "SelectedMode"))
             if (auto m = SelectedGameModeFromString(*mode)) settings.mode = *m;
@@ -233,34 +218,27 @@ void HeadlessLobby::CheckRoomComplete() {
         CustomLogger::ShowLog("All Players Not Yet Joined!");
         return;
     }
-    bool isPrivate = settings.privateCreate || settings.privateJoin;
+    // The relay closes a full room by itself; its seats then come to everyone.
     if (room.IsMasterClient()) {
         CustomLogger::ShowErrorLog("Closing Room");
         room.SetRoomOpen(false);
         room.SetRoomVisible(false);
-        // Friends wait for the creator's word; in a public room each sees it full.
-        if (isPrivate) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
+        if (settings.privateCreate || settings.privateJoin) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
     }
-    if (!isPrivate || room.IsMasterClient()) LoadMatch();
 }
 
 void HeadlessLobby::LoadMatch() {
-    if (loading_) return;
+    if (loading_ || !Room().Seats()) return;
     loading_ = true;
-    lookingForCode_ = false;
     auto& room = Room();
     auto& temp = *TempGameManager::instance;
     auto& gm = GameManager::Instance();
-    std::vector<engine::room::Player> players = room.PlayerList();
-    std::stable_sort(players.begin(), players.end(), [](auto& a, auto& b) { return a.userId < b.userId; });
-    temp.playersInfo.clear();
+    temp.playersInfo = SeatListFrom(*room.Seats());
     std::string names;
-    for (std::size_t k = 0; k < players.size(); ++k) {
-        temp.playersInfo.emplace_back(static_cast<int>(k), false, players[k].nickName, players[k].userId);
-        names += (k ? ", " : "") + players[k].nickName + " (" + players[k].userId + ")";
-    }
+    for (const auto& seat : temp.playersInfo)
+        names += (names.empty() ? "" : ", ") + seat.playerName + " (" + seat.userId + ")";
     temp.selectedGameMode = settings.mode;
-    temp.numberOfPlayers = static_cast<int>(players.size());
+    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
     temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
     temp.betAmount = settings.stake;
     gm.PrivateRoomSelected = settings.privateCreate || settings.privateJoin.has_value();

@@ -14,10 +14,10 @@ namespace crossrace::app {
 
 // Stands in for the lobby screens in a headless online match: connects to the
 // room service with the player's token, finds or makes the room (a public one
-// by mode, seats and stake, or a private one by its code), and once every seat
-// is taken hands the room's players to the board scene as its seat list, in
-// the shared order, and loads it. It lives across the scene load, so a lost
-// connection during the match is noticed too.
+// by mode, seats and stake, or a private one by its code), closes it once
+// every seat is taken, and hands the seats the relay then fixes to the board
+// scene as its seat list and loads it. It lives across the scene load, so a
+// lost connection during the match is noticed too.
 class HeadlessLobby : public engine::Component {
 public:
     struct Settings {
@@ -46,9 +46,7 @@ private:
     void Fail(const std::string& why);
     void OnConnectedToMaster();
     void OnJoinedLobby();
-    void OnRoomList(const std::vector<engine::room::RoomInfo>& rooms);
     void JoinRandomRoom();
-    void CreatePublicRoom();
     void CreatePrivateRoom();
     void OnJoinedRoom();
     void CheckRoomComplete();
@@ -61,8 +59,6 @@ private:
     // room is left and another looked for.
     double waitUntil_ = -1;
     bool searchingAgain_ = false;
-    bool lookingForCode_ = false;
-    double codeDeadline_ = 0;
     std::vector<std::uint64_t> subscriptions_;
 };
 

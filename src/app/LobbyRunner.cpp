@@ -85,9 +85,9 @@ int RunHeadlessLobbyMatch(const Options& options) {
             game = OfflineGameplay::instance;
             auto& gm = GameManager::Instance();
             std::printf("signed in as %s (%s)\n", gm.MyName.c_str(), gm.MyPlayFabId.c_str());
-            observer = WatchMatch(engine, true);
+            observer = WatchMatch(engine, !options.online.idle);
         }
-        if (game && game->gameover) break;
+        if (game && game->gameover && !game->AwaitingRanking()) break;
         if (pilot->Outcome()) {
             std::printf("crossrace: the lobby said: %s\n", pilot->Outcome()->c_str());
             room.Disconnect();

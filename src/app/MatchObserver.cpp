@@ -23,9 +23,14 @@ void MatchObserver::Attach() {
     game->onTurnGiven += [this](OfflinePlayerController* seat) { Line("turn", seat->myPlayer); };
     // A match that starts at once (a private room) has given its first turn already.
     if (auto* seat = game->GetCurrentPlayer()) Line("turn", seat->myPlayer);
-    game->onDiceRotateCallback += [this](int value, OfflinePlayerController* seat) {
+    // Online a click asks the relay, whose roll comes back to be applied.
+    auto roll = [this](int value, OfflinePlayerController* seat) {
         Line("roll", seat->myPlayer + " " + std::to_string(value));
     };
+    if (game->Refereed())
+        game->onRollApplied += roll;
+    else
+        game->onDiceRotateCallback += roll;
     if (printDigests)
         game->onBoardDigest += [this](int move, const std::string& digest) {
             Line("digest", std::to_string(move) + " " + digest);
@@ -89,6 +94,7 @@ void MatchObserver::PrintRanking() {
                      card->pointsText->text.c_str(), prize.empty() ? "none" : prize.c_str());
     }
     std::fprintf(out, "%s\n%s\n", won->rankText->text.c_str(), won->prizeAmountText->text.c_str());
+    if (!game->DiceCheck().empty()) std::fprintf(out, "%s: %s\n", OfflineGameplay::kDiceMismatch, game->DiceCheck().c_str());
 }
 
 }  // namespace crossrace::app

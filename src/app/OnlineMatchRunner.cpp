@@ -94,9 +94,9 @@ int RunHeadlessOnlineMatch(const Options& options) {
             !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
             game = OfflineGameplay::instance;
-            observer = WatchMatch(engine, options.autopilot);
+            observer = WatchMatch(engine, options.autopilot && !online.idle);
         }
-        if (game && game->gameover) break;
+        if (game && game->gameover && !game->AwaitingRanking()) break;
         if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
         WaitForNextFrame(engine, room, speed);

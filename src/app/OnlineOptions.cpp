@@ -34,6 +34,8 @@ int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, On
         online.lobby = true;
     } else if (a == "--no-bots") {
         online.noBots = true;
+    } else if (a == "--idle") {
+        online.idle = true;
     } else if (a == "--private-create") {
         online.privateCreate = true;
     } else if (a == "--private-join") {
@@ -90,6 +92,10 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
                 "--online";
         return false;
     }
+    if (on.idle && !on.enabled) {
+        error = "--idle needs --online";
+        return false;
+    }
     if (on.noBots && !on.lobby) {
         error = "--no-bots is the lobby's setting: it needs --lobby";
         return false;
@@ -105,10 +111,6 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
     }
     if ((o.opponents && *o.opponents != "bots") || o.bots) {
         error = "--online plays against the players of the room; --opponents and --bots do not go with it";
-        return false;
-    }
-    if (o.record) {
-        error = "--record records a match played on this device alone, not with --online";
         return false;
     }
     if (on.privateCreate && on.privateJoin) {

@@ -20,6 +20,9 @@ struct OnlineOptions {
     bool speedGiven = false;
     bool lobby = false;                      // --lobby: through the menu and lobby screens
     bool noBots = false;                     // --no-bots: the lobby's computer players off
+    // --idle (for tests, not in the usage): connected, seated, and never plays,
+    // so the relay's clock times the seat out.
+    bool idle = false;
 };
 
 // Reads one online argument at args[i] (advancing i past its value). Returns

@@ -72,6 +72,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.bots = *v;
+        } else if (a == "--verify") {
+            auto* v = value("a record file");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--verify needs a record file";
+                return std::nullopt;
+            }
+            o.verify = *v;
         } else if (a == "--record" || a == "--replay") {
             auto* v = value("a file name");
             if (!v) return std::nullopt;
@@ -116,6 +124,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (!CheckOnlineOptions(o, error)) return std::nullopt;
     if (!CheckInvitationOptions(o, error)) return std::nullopt;
 
+    if (o.verify && args.size() != 2) {
+        error = "--verify checks a record's dice; it takes nothing else";
+        return std::nullopt;
+    }
     if (o.replay && (o.mode || o.frames || o.screenshot || o.scene || o.record)) {
         error = "--replay plays a recorded match; it takes only --headless";
         return std::nullopt;
@@ -175,6 +187,7 @@ std::string Usage() {
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
            "       crossrace --replay FILE [--headless]\n"
+           "       crossrace --verify FILE\n"
            "       crossrace --headless --screenshot FILE --scene NAME [--size WxH] [--frames N] [--seed N]\n" +
            OnlineUsage() + InvitationUsage() +
            "\n"
@@ -187,11 +200,15 @@ std::string Usage() {
            "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
            "  --autopilot       play the local seats by clicking as a person would\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
-           "  --record FILE     write the match's record (what decided it) to FILE\n"
+           "  --record FILE     write the match's record (what decided it) to FILE; online, with the\n"
+           "                    relay's dice, for --verify\n"
            "  --replay FILE     play a recorded match again: in the window (Space pauses, Right steps,\n"
            "                    Up and Down or 1, 2, 3 set the speed 1x, 4x, 16x) or with --headless\n"
            "                    printing what a live headless run prints; matches played in the window\n"
            "                    are recorded in $XDG_STATE_HOME/crossrace/matches (the last 50)\n"
+           "  --verify FILE     check an online match's record: the relay's revealed seed must hash to\n"
+           "                    the commitment it announced and give every roll (exit 1 names the roll\n"
+           "                    that does not follow)\n"
            "  --screenshot FILE write a PNG picture of a scene\n"
            "  --scene NAME      the scene to picture: start, login, menu, offlineplay, \"Terminate Mode\"\n"
            "  --online          play the match through the room service with the players of a room\n"

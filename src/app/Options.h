@@ -30,6 +30,8 @@ struct Options {
 
     // A recorded match played again, in the window or headless.
     std::optional<std::string> replay;
+    // An online match's record whose dice are checked against the relay's seed.
+    std::optional<std::string> verify;
 
     // A match online, through the room service.
     OnlineOptions online;

@@ -49,6 +49,13 @@ MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record) {
     return replay;
 }
 
+MatchReplay* ReplayUnderWay(engine::Engine& engine, const MatchRecord& record) {
+    if (MatchReplay::instance) return MatchReplay::instance;
+    const std::string& scene = engine.ActiveSceneName();
+    if (engine.IsLoadingScene() || (scene != scenes::kOfflinePlay && scene != scenes::kTerminateMode)) return nullptr;
+    return StartReplay(engine, record);
+}
+
 std::optional<MatchRecord> ReadRecordFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {

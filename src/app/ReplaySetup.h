@@ -21,6 +21,11 @@ namespace crossrace::app {
 // have been loaded. Nothing of the replay is recorded.
 MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record);
 
+// The replay under way; a new one from the start when the viewer pressed the
+// ranking's Play again (which opens the board anew); null once the viewer left
+// the board.
+MatchReplay* ReplayUnderWay(engine::Engine& engine, const MatchRecord& record);
+
 // Reads a record file; on failure says why on stderr.
 std::optional<MatchRecord> ReadRecordFile(const std::string& file);
 // Says on stderr why a replay stopped; the exit status (1 then, else 0).

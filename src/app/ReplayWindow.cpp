@@ -37,11 +37,13 @@ int RunReplayWindow(const Options& options) {
     engine::room::RoomClient::Instance().Reset();
     engine.LoadSceneNow(scenes::kStart);
     MatchReplay* replay = StartReplay(engine, record);
-    engine::Object* canvas = engine.Find("Canvas");
-    engine::Object* bar = engine.CreateObject("ReplayControls", canvas);
-    bar->rect().anchoredPosition = {0, 900};
-    bar->rect().sizeDelta = {1040, 104};
-    bar->AddComponent<ReplayControls>()->replay = replay;
+    auto addControls = [&engine](MatchReplay* shown) {
+        engine::Object* bar = engine.CreateObject("ReplayControls", engine.Find("Canvas"));
+        bar->rect().anchoredPosition = {0, 900};
+        bar->rect().sizeDelta = {1040, 104};
+        bar->AddComponent<ReplayControls>()->replay = shown;
+    };
+    addControls(replay);
 
     auto last = std::chrono::steady_clock::now();
     bool reported = false;
@@ -50,9 +52,14 @@ int RunReplayWindow(const Options& options) {
         double real = std::min(0.25, std::chrono::duration<double>(now - last).count());
         last = now;
         engine.Step(ReplayControls::instance ? ReplayControls::instance->GameTime(real) : real);
-        // The replay lives on the board scene: once the viewer leaves it (Menu, Play again, leave) the
-        // replay is over, and a match played on in this process would count nowhere, so the window closes.
-        if (!MatchReplay::instance) break;
+        // The replay lives on the board scene: Play again shows it again from the start; once the viewer
+        // leaves the board (Menu, leave) it is over, and a match played on in this process would count
+        // nowhere, so the window closes.
+        if (MatchReplay::instance != replay) {
+            replay = ReplayUnderWay(engine, record);
+            if (!replay) break;
+            addControls(replay);
+        }
         if (!reported && MatchReplay::instance->state() == MatchReplay::State::DoesNotFit) {
             reported = true;
             ReportReplay(*MatchReplay::instance, file);

@@ -13,6 +13,7 @@ int RunHeadlessLobbyMatch(const Options& options);
 int RunScreenshot(const Options& options);
 int RunWindow(const Options& options);
 int RunReplay(const Options& options);        // headless here, the window through the module
+int RunVerify(const Options& options);
 int RunReplayWindow(const Options& options);  // in the window module
 
 }  // namespace crossrace::app

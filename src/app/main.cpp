@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
         std::cout << "crossrace " << CROSSRACE_VERSION << "\n";
         return 0;
     }
+    // A check of a file: no log, preferences or engine of the player's.
+    if (options->verify) return app::RunVerify(*options);
 
     engine::Log::SetVerbose(options->verbose);
     engine::Log::OpenFile(LogPath());

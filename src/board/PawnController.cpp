@@ -100,7 +100,7 @@ engine::Routine PawnController::MovePawnBasedOnSelectedNumber(int number) {
     // The turn may have run out in this frame: a choice for a turn that has
     // passed is not sent.
     if (game->GetCurrentPlayer() != seat || seat->_turnEnding) co_return;
-    if (OfflineMatch() || seat->GetIsLocalPlayer() || (seat->isBot && room.IsMasterClient()))
+    if (OfflineMatch() || seat->GetIsLocalPlayer() || (seat->isBot && room.OfflineMode()))
         game->onPawnClickedCallback(pawnIndex, number, seat);
 }
 

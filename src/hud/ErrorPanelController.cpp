@@ -10,6 +10,10 @@ namespace crossrace {
 void ErrorPanelController::ShowErrorPanel(const std::string& reason) {
     gameObject()->SetActive(true);
     if (reasonText) reasonText->text = reason;
+    const bool quit = reason == QuitReason;
+    if (closeButton) closeButton->SetActive(!quit);
+    CancelInvoke("CloseQuitNotice");
+    if (quit) Invoke("CloseQuitNotice", QuitNoticeSeconds, [this] { OnClick_Close(); });
 }
 
 void ErrorPanelController::OnClick_Close() {

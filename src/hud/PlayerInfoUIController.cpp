@@ -54,12 +54,21 @@ void PlayerInfoUIController::SetPlayerInfo(OfflinePlayerController* seat) {
         }
     }
     if (playerName) playerName->text = seat->myPlayer;
+    // A person's name is known from the start; a computer player's comes from the catalogue later.
+    if (playerName && !seat->isBot) playerName->gameObject()->SetActive(true);
+}
+
+bool PlayerInfoUIController::IsRoomComputer(const OfflinePlayerController& seat) {
+    auto& room = engine::room::RoomClient::Instance();
+    return seat.isBot && !room.OfflineMode() && room.InRoom();
 }
 
 void PlayerInfoUIController::Start() {
     if (auto* first = gameObject()->GetChild(0))
         if (auto* second = first->GetChild(0))
             if (auto* button = second->GetComponent<engine::Button>()) button->onClick += [this] { ShowPlayerInfo(); };
+    // The seat is a computer's or not by now.
+    if (computerBadge && _offlinePlayerController) computerBadge->SetActive(IsRoomComputer(*_offlinePlayerController));
     StartCoroutine(player_details());
 }
 
@@ -368,6 +377,11 @@ void PlayerInfoUIController::SendFinishTurn() {
         CustomLogger::ShowErrorLog("THIS SHOULD NOT BECOME ERROR MY DEAR DEVIL!!!!!!!!!!!!!");
         return;
     }
+    // Online the relay's clock decides, and its TurnSwitch comes to every device.
+    if (game->Refereed()) {
+        CustomLogger::ShowLog([&] { return "Turn time ran out for " + seat->myPlayer + " here; the relay ends it"; });
+        return;
+    }
     // One device decides that the turn ran out, the one that plays the seat;
     // the others hear it from that device, so each device counts it once.
     if (!seat->IsPlayedOnThisDevice()) {
@@ -376,8 +390,7 @@ void PlayerInfoUIController::SendFinishTurn() {
         return;
     }
     // Raised, then applied here through the path received events take.
-    engine::room::Table content{{"PlayerTurn", position},
-                                {OfflineGameplay::kSentAt, engine::room::RoomClient::Instance().Time()}};
+    engine::room::Table content{{"PlayerTurn", position}};
     engine::room::RoomClient::Instance().RaiseEvent(ToInt(GameplayValues::TurnSwitch), content);
     game->OnEventCallback(ToInt(GameplayValues::TurnSwitch), content, 0);
 }

@@ -35,6 +35,8 @@ public:
     engine::Text* scoreInfo = nullptr;
     engine::Image* playerImage = nullptr;
     engine::Text* playerName = nullptr;
+    // Marks a computer player in a room of the service, where it plays for a stake like the others.
+    engine::Object* computerBadge = nullptr;
     engine::Object* diceUI = nullptr;
     engine::Object* skip_box = nullptr;
     engine::Object* player_information = nullptr;
@@ -69,6 +71,8 @@ public:
     static constexpr float kWarningSeconds = 5;
 
     // Who sits here.
+    // A computer player of a room of the service (not of a match on this device).
+    static bool IsRoomComputer(const OfflinePlayerController& seat);
     void SetPlayerInfo(OfflinePlayerController* offlinePlayerController);
     void ShowPlayerInfo();
     engine::Image* GetUserAvatar() const { return playerImage; }

@@ -18,8 +18,11 @@ void WonPlayerCard::SetPlayerInfo(int wonIndex, OfflinePlayerController* seat, c
         std::string prize = "0";
         if (const auto* label = table ? table->PlaceLabel(wonIndex) : nullptr) prize = label->text;
         prizeAmount->text = prize;
+        // A match without a stake has no money to show, not even a 0.
+        prizeAmount->gameObject()->SetActive(table && table->Paid());
     }
     if (playerAvatar && panel->playerImage) playerAvatar->sprite = panel->playerImage->sprite;
+    if (computerBadge) computerBadge->SetActive(PlayerInfoUIController::IsRoomComputer(*seat));
 }
 
 }  // namespace crossrace

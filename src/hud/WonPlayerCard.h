@@ -4,6 +4,7 @@
 
 namespace engine {
 class Image;
+class Object;
 class Text;
 }  // namespace engine
 
@@ -19,8 +20,9 @@ public:
     engine::Text* pointsText = nullptr;
     engine::Text* prizeAmount = nullptr;
     engine::Image* playerAvatar = nullptr;
+    engine::Object* computerBadge = nullptr;  // shown for a computer player of an online room
 
-    // The prize is the table's label for the place; none without a table.
+    // The prize is the table's label for the place; shown only for a paid match.
     void SetPlayerInfo(int wonIndex, OfflinePlayerController* playerController,
                        const CurrentRoomInfoController* prizeTable);
 };

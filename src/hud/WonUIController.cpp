@@ -19,6 +19,8 @@ void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ran
     // Looked for once, not per card: the search walks the whole scene.
     const auto* table =
         prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+    paid_ = table && table->Paid();
+    if (prizeAmountText) prizeAmountText->gameObject()->SetActive(paid_);
     for (std::size_t i = 0; i < ranking.size() && i < wonPlayerCards.size(); ++i)
         wonPlayerCards[i]->SetPlayerInfo(static_cast<int>(i), ranking[i], table);
     if (auto* content = gameObject()->GetChild(0)) content->SetActive(true);
@@ -33,8 +35,17 @@ void WonUIController::SetMyWonInfo(int myRank, const std::string& prize) {
 
 void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     if (rankText) rankText->text = "Your Rank : " + std::to_string(myRank + 1);
-    if (prizeAmountText) prizeAmountText->text = "YOU Got : " + prize;
+    if (prizeAmountText) {
+        prizeAmountText->text = "YOU Got : " + (paid_ && prize == "0" ? CurrentRoomInfoController::Coins(0) : prize);
+        prizeAmountText->gameObject()->SetActive(paid_);
+    }
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
+}
+
+void WonUIController::ShowDiceCheck(const std::string& text) {
+    if (!diceCheckText) return;
+    diceCheckText->text = text;
+    diceCheckText->gameObject()->SetActive(!text.empty());
 }
 
 void WonUIController::RecordResult(bool won) {

@@ -26,6 +26,8 @@ public:
     std::vector<WonPlayerCard*> wonPlayerCards;
     engine::Text* rankText = nullptr;
     engine::Text* prizeAmountText = nullptr;
+    // Says that an online match's dice did not follow from the relay's seed; hidden otherwise.
+    engine::Text* diceCheckText = nullptr;
     engine::Object* loader = nullptr;
     // The scene's prize table; looked for in the scene when not set.
     CurrentRoomInfoController* prizeTable = nullptr;
@@ -40,11 +42,17 @@ public:
     void SetMyWonInfo(int myRank, const std::string& prize);
     // Only shows them: for a match whose result is recorded already.
     void ShowMyWonInfo(int myRank, const std::string& prize);
+    // The dice check's line, shown when there is something to say.
+    void ShowDiceCheck(const std::string& text);
     // A win or a loss in the statistics; the first one also stamps the date.
     void RecordResult(bool won);
 
     // Local date and time as the short general pattern writes it: 12/22/2026 8:05 PM.
     static std::string GeneralDateTime(std::time_t t);
+
+private:
+    // The prize line shows only after a paid match.
+    bool paid_ = false;
 };
 
 }  // namespace crossrace

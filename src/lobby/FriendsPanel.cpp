@@ -3,7 +3,10 @@
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
 #include "platform/chat/ChatClient.h"
+#include "platform/core/Object.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "web/WebApi.h"
 
 namespace crossrace {
 
@@ -28,6 +31,24 @@ void FriendsPanel::OnDisable() {
     _subscription = 0;
 }
 
+void FriendsPanel::ShowPicture(std::size_t row, const std::string& id) {
+    if (row >= pictures.size() || !pictures[row]) return;
+    pictures[row]->gameObject()->SetActive(true);
+    auto it = _pictures.find(id);
+    if (it == _pictures.end()) {
+        // The default until the service answers; asked once.
+        it = _pictures.emplace(id, defaultPicture).first;
+        StartCoroutine(WebApi::getphoto(
+            id,
+            [this, id](engine::SpriteRef sprite) {
+                _pictures[id] = sprite;
+                Refresh();
+            },
+            defaultPicture));
+    }
+    pictures[row]->sprite = it->second;
+}
+
 void FriendsPanel::Refresh() {
     const auto* chat = ChatManager::Instance;
     const auto friends = chat ? chat->Friends() : std::vector<std::pair<std::string, int>>{};
@@ -37,8 +58,19 @@ void FriendsPanel::Refresh() {
             const auto& [id, status] = friends[i];
             const std::string name = FriendList::NameOf(id);
             rows[i]->text = (name.empty() ? id : name) + "  -  " + StateText(status);
+            ShowPicture(i, id);
+            if (i < dots.size() && dots[i]) {
+                dots[i]->gameObject()->SetActive(true);
+                dots[i]->color =
+                    status == engine::chat::ChatUserStatus::Online ? onlineColour
+                    : status == engine::chat::ChatUserStatus::Away || status == engine::chat::ChatUserStatus::DND
+                        ? awayColour
+                        : offlineColour;
+            }
         } else {
             rows[i]->text = "";
+            if (i < pictures.size() && pictures[i]) pictures[i]->gameObject()->SetActive(false);
+            if (i < dots.size() && dots[i]) dots[i]->gameObject()->SetActive(false);
         }
     }
     if (!statusText) return;

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/core/Callback.h"
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/ui/Sprite.h"
 
 namespace engine {
+class Image;
 class Text;
-}
+}  // namespace engine
 
 namespace crossrace {
 
@@ -19,6 +24,12 @@ public:
     // when there is nobody to list or the chat is not connected.
     std::vector<engine::Text*> rows;
     engine::Text* statusText = nullptr;
+    // Optional, one per row: the friend's picture and a dot in the colour of
+    // their state (online, away or busy, offline).
+    std::vector<engine::Image*> pictures;
+    std::vector<engine::Image*> dots;
+    engine::SpriteRef defaultPicture;
+    engine::Color onlineColour, awayColour, offlineColour;
 
     void Refresh();
 
@@ -28,6 +39,9 @@ protected:
 
 private:
     engine::Callback<>::Id _subscription = 0;
+    // Pictures by player id, asked of the web service once per panel.
+    std::map<std::string, engine::SpriteRef> _pictures;
+    void ShowPicture(std::size_t row, const std::string& id);
 };
 
 }  // namespace crossrace

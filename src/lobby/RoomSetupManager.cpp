@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lobby/MatchSeatList.h"
 #include "lobby/PlayWithFriendsClassic.h"
 #include "lobby/WaitingForPlayersManager.h"
 #include "platform/core/Engine.h"
@@ -19,6 +20,7 @@
 #include "state/GameManager.h"
 #include "state/StaticProfilePicManager.h"
 #include "state/TempGameManager.h"
+#include "web/Backoff.h"
 #include "web/WebApi.h"
 
 namespace crossrace {
@@ -27,19 +29,32 @@ using engine::room::RoomClient;
 using engine::room::Table;
 
 namespace {
+constexpr double kBalanceRetryLongest = 4;
+
 RoomClient& Room() { return RoomClient::Instance(); }
 TempGameManager& Temp() { return *TempGameManager::instance; }
 
 // The relay's reasons for a join or a creation that did not happen.
-enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5 };
+enum JoinError { RoomFull = 2, RoomClosed = 3, NoSuchRoom = 4, NameTaken = 5, TooManyRooms = 6, AlreadyInRoom = 8 };
 
-std::string JoinFailureText(int code, const std::string& message) {
+std::string JoinFailureText(int code, const std::string& message, const std::string& roomCode) {
     switch (code) {
         case RoomFull: return "That room is full.";
         case RoomClosed: return "That room is closed: its match has started.";
-        case NoSuchRoom: return "No room has that code.";
+        case NoSuchRoom: return "No room has the code " + roomCode + ".";
         default: return "The room could not be joined: " + message;
     }
+}
+
+const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
+
+engine::room::RoomOptions PublicRoomOptions(const Table& properties, int seats) {
+    engine::room::RoomOptions options;
+    options.maxPlayers = seats;
+    options.customRoomProperties = properties;
+    options.customRoomPropertiesForLobby = kPublicKeys;
+    options.publishUserId = true;
+    return options;
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -58,16 +73,8 @@ std::vector<std::string> Split(const std::string& text) {
 void RoomSetupManager::Awake() {
     auto& room = Room();
     subscriptions_ = {
-        room.onJoinRandomFailed +=
-            [this](int, const std::string& message) {
-                CustomLogger::ShowLog("Join Random Failed " + message);
-                CreateNewRoom();
-            },
-        room.onRoomListUpdate +=
-            [this](const std::vector<engine::room::RoomInfo>& rooms) {
-                _roomInfos = rooms;
-                JoinInvitedRoom(true);
-            },
+        room.onJoinRandomFailed += [this](int code, const std::string& message) { OnJoinRandomFailed(code, message); },
+        room.onRoomListUpdate += [this](const std::vector<engine::room::RoomInfo>& rooms) { _roomInfos = rooms; },
         room.onCreatedRoom +=
             [this] {
                 if (!IsPrivate()) return;
@@ -88,6 +95,7 @@ void RoomSetupManager::Awake() {
                 if (searching_) JoinRandomRoom();
             },
         room.onEvent += [this](const engine::room::EventData& e) { OnNetworkEvent(e); },
+        room.onMatchSeats += [this](const engine::room::MatchSeating& seats) { OnMatchSeats(seats); },
         room.onDisconnected += [this] { OnDisconnected(); },
         room.onJoinedLobby +=
             [this] {
@@ -100,7 +108,7 @@ void RoomSetupManager::Awake() {
 
 void RoomSetupManager::OnDestroy() {
     auto& room = Room();
-    if (subscriptions_.size() != 13) return;
+    if (subscriptions_.size() != 14) return;
     std::size_t k = 0;
     room.onJoinRandomFailed -= subscriptions_[k++];
     room.onRoomListUpdate -= subscriptions_[k++];
@@ -113,6 +121,7 @@ void RoomSetupManager::OnDestroy() {
     room.onMasterClientSwitched -= subscriptions_[k++];
     room.onLeftRoom -= subscriptions_[k++];
     room.onEvent -= subscriptions_[k++];
+    room.onMatchSeats -= subscriptions_[k++];
     room.onDisconnected -= subscriptions_[k++];
     room.onJoinedLobby -= subscriptions_[k++];
     if (GameManager::Instance().RoomSetupManager == this) GameManager::Instance().RoomSetupManager = nullptr;
@@ -123,8 +132,8 @@ void RoomSetupManager::Start() {
     if (betvalue) betvalue->text = "1";
     auto& temp = Temp();
     temp.betAmount = 0;
-    // Offline is no mode for a room of the service; the menu's choice, else Classic.
-    if (temp.selectedGameMode == SelectedGameMode::Offline) temp.selectedGameMode = SelectedGameMode::Classic;
+    // The menu's online choice, not the mode of a match played offline since.
+    temp.selectedGameMode = temp.onlineMode;
     // The menu's choice of room (public or private) and mode stand; the seats start at two.
     OnClickNumberOfPlayers(2);
     auto& gm = GameManager::Instance();
@@ -142,25 +151,31 @@ void RoomSetupManager::Start() {
 
 void RoomSetupManager::Update() {
     if (onlineplayer) onlineplayer->text = std::to_string(Room().CountOfPlayers());
-    // A list that never changes still answers an invitation after a few seconds.
-    if (GameManager::Instance().joincode) JoinInvitedRoom(engine::Time::time - _startedAt > 3);
+    if (GameManager::Instance().joincode) JoinInvitedRoom();
 }
 
 engine::Routine RoomSetupManager::I_GetBalance() {
-    auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
-    const auto& reply = co_await request;
-    _balanceAnswered = true;
-    if (!reply.ok) {
+    // Asked again while the service is away, so the stakes open once it is back;
+    // never more than a few seconds apart, as the player is waiting on it.
+    Backoff backoff(kBalanceRetryLongest);
+    for (;;) {
+        auto request = engine::http::Client::Instance().Get(WebApi::Url("/api/players/balance"), WebApi::AuthHeaders());
+        const auto& reply = co_await request;
+        _balanceAnswered = true;
+        if (reply.ok) {
+            auto json = reply.Json();
+            if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
+                (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer()) {
+                balance = (*json)["data"]["balance"].get<long long>();
+                onChoicesChanged();
+            } else {
+                CustomLogger::ShowErrorLog("balance reply has no data.balance");
+            }
+            co_return;
+        }
         CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
-        co_return;
-    }
-    auto json = reply.Json();
-    if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
-        (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_integer()) {
-        balance = (*json)["data"]["balance"].get<long long>();
-        onChoicesChanged();
-    } else {
-        CustomLogger::ShowErrorLog("balance reply has no data.balance");
+        if (!Backoff::ShouldRetry(reply)) co_return;
+        co_await engine::WaitForSeconds(backoff.Next());
     }
 }
 
@@ -234,9 +249,9 @@ void RoomSetupManager::OnClick_TypedStake() {
     char* end = nullptr;
     double stake = std::strtod(typed.c_str(), &end);
     bool number = !typed.empty() && end && *end == '\0' && std::isfinite(stake);
-    // Halves at most, as the coins are counted.
-    if (!number || stake < 0 || stake > 1e6 || std::fmod(stake * 2, 1.0) != 0) {
-        ShowMessage("A stake is a number of coins, in halves at most (10 or 10.5).");
+    // The wallet counts whole coins, and a whole stake is what is registered and played.
+    if (!number || stake < 0 || stake > 1e6 || std::fmod(stake, 1.0) != 0) {
+        ShowMessage("A stake is a whole number of coins (10, not 10.5).");
         return;
     }
     OnClick_BetAmount(static_cast<float>(stake));
@@ -275,22 +290,41 @@ Table RoomSetupManager::PublicProperties() const {
                  {"room_no", temp.RoomNumber}};
 }
 
+// One request: the relay joins a matching room or makes it in the same step,
+// so two players who search at the same moment meet in one room.
 void RoomSetupManager::JoinRandomRoom() {
     OnClickNumberOfPlayers(Temp().numberOfPlayers);
     CustomLogger::ShowLog(std::string(ToString(Temp().selectedGameMode)));
-    Room().JoinRandomRoom(PublicProperties(), 0);
+    Table expected = PublicProperties();
+    Room().JoinOrCreateRoom(expected, PublicRoomOptions(expected, Temp().numberOfPlayers));
 }
 
 void RoomSetupManager::CreateNewRoom() {
     auto& temp = Temp();
     OnClickNumberOfPlayers(temp.numberOfPlayers);
     CustomLogger::ShowLog(std::string(ToString(temp.selectedGameMode)));
-    engine::room::RoomOptions options;
-    options.maxPlayers = temp.numberOfPlayers;
-    options.customRoomProperties = PublicProperties();
-    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-    options.publishUserId = true;
-    Room().CreateRoom("", options);
+    Room().CreateRoom("", PublicRoomOptions(PublicProperties(), temp.numberOfPlayers));
+}
+
+void RoomSetupManager::OnJoinRandomFailed(int code, const std::string& message) {
+    CustomLogger::ShowLog("Join Random Failed " + message);
+    // A second search sent before the first's answer (a double click on a
+    // slow link): the first one's room stands.
+    if (!searching_ || code == AlreadyInRoom) return;
+    // This account made too many rooms lately: the relay gives one back every
+    // few seconds, and meanwhile another player's room may come up.
+    if (code == TooManyRooms && ++_joinAttemptCount <= AppConstants::MaxNumberOfTimesRoomJoinFail) {
+        --jointime;
+        if (remtime) remtime->text = std::to_string(std::max(jointime, 0));
+        Invoke("JoinRandomRoom", 1, [this] {
+            if (searching_ && !Room().InRoom()) JoinRandomRoom();
+        });
+        return;
+    }
+    searching_ = false;
+    BackToChoices();
+    ShowMessage("No room could be found or made: " + message,
+                [this, stake = Temp().betAmount] { OnClick_BetAmount(stake); });
 }
 
 void RoomSetupManager::ResetJoinAttempt() {
@@ -311,8 +345,6 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
             // The room's master decides who plays: it closes the room and names
             // the humans, so every device seats the same players beside the bots.
             if (room.InRoom() && room.IsMasterClient()) {
-                room.SetRoomOpen(false);
-                room.SetRoomVisible(false);
                 std::vector<std::string> humans;
                 std::string list;
                 for (auto& seat : _numberOfPlayersAndIsBots)
@@ -320,7 +352,10 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
                         humans.push_back(seat->userId);
                         list += (list.empty() ? "" : ",") + seat->userId;
                     }
+                // Before the close: the relay seats computer players only when asked before it.
                 room.RaiseEvent(ToInt(EnumRoomEvent::AddBot), Table{{"humans", list}});
+                room.SetRoomOpen(false);
+                room.SetRoomVisible(false);
                 AddBots(humans);
             }
             // Not the master: its AddBot comes. Out of a room: nothing.
@@ -351,6 +386,7 @@ engine::Routine RoomSetupManager::AttemptToConnectRoom() {
 
 void RoomSetupManager::CancelSearch() {
     searching_ = false;
+    CancelInvoke("JoinRandomRoom");
     if (waitingRoutine_) StopCoroutine(waitingRoutine_);
     waitingRoutine_ = 0;
     CancelInvoke("LoadTheScene");
@@ -426,8 +462,6 @@ void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
             CustomLogger::ShowLog("All Players Not Yet Joined!");
             return;
         }
-    temp.playersInfo.clear();
-    for (int s = 0; s < temp.numberOfPlayers; ++s) temp.playersInfo.push_back(*_numberOfPlayersAndIsBots[static_cast<std::size_t>(s)]);
     if (room.IsMasterClient()) {
         CustomLogger::ShowErrorLog("Closing Room");
         room.SetRoomOpen(false);
@@ -443,7 +477,8 @@ void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
 void RoomSetupManager::LoadTheScene() {
     if (loadingScene) return;
     auto& temp = Temp();
-    if (static_cast<int>(temp.playersInfo.size()) != temp.numberOfPlayers) return;
+    // The relay's seats, once they have come (OnMatchSeats tries again then).
+    if (!Room().Seats() || temp.playersInfo.size() < 2) return;
     loadingScene = true;
     temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
     GameManager::Instance().isPlayWithBots = false;
@@ -476,6 +511,24 @@ void RoomSetupManager::OnNetworkEvent(const engine::room::EventData& event) {
         }
         AddBots(humans);
     }
+}
+
+void RoomSetupManager::OnMatchSeats(const engine::room::MatchSeating& seats) {
+    auto& temp = Temp();
+    temp.playersInfo = SeatListFrom(seats);
+    // The pictures this device has already fetched go with their players.
+    for (auto& seat : temp.playersInfo) {
+        if (seat.isBot) continue;
+        for (auto& known : _numberOfPlayersAndIsBots)
+            if (known && known->userId == seat.userId) seat.playerImage = known->playerImage;
+        if (auto* panel = Panel(); panel && IsPrivate() && seat.userId != GameManager::Instance().MyPlayFabId)
+            seat.playerImage = panel->PictureOf(seat.playerName);
+    }
+    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
+    CustomLogger::ShowLog("The relay seated " + std::to_string(temp.numberOfPlayers) + " players");
+    if (loadingScene || IsInvoking("LoadTheScene")) return;
+    if (auto* panel = Panel(); panel && IsPrivate()) panel->ShowStarting();
+    Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
 }
 
 void RoomSetupManager::OnPlayerEntered(const engine::room::Player& player) {
@@ -549,7 +602,9 @@ void RoomSetupManager::OnCreateRoomFailed(int code, const std::string& message) 
 void RoomSetupManager::OnJoinRoomFailed(int code, const std::string& message) {
     if (!IsPrivate()) return;
     CustomLogger::ShowErrorLog("Joining Private Room Failed Due to   " + message);
-    ShowMessage(JoinFailureText(code, message));
+    if (code == NoSuchRoom) CustomLogger::ShowLog("wrong code");
+    ShowMessage(JoinFailureText(code, message, joiningCode_));
+    joiningCode_.clear();
 }
 
 // ---- Pictures of the seats --------------------------------------------------
@@ -570,9 +625,8 @@ void RoomSetupManager::I_DownloadProfileImage(int indexToFill) {
             // The seat may have changed hands meanwhile.
             if (!target || target->userId != userId) return;
             target->playerImage = sprite;
-            if (static_cast<int>(Temp().playersInfo.size()) > indexToFill &&
-                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].userId == userId)
-                Temp().playersInfo[static_cast<std::size_t>(indexToFill)].playerImage = sprite;
+            for (auto& seated : Temp().playersInfo)
+                if (seated.userId == userId) seated.playerImage = sprite;
             UpdateProfilePics();
         },
         defaultProfilePic));
@@ -620,20 +674,20 @@ void RoomSetupManager::CreatePrivateRoom(int betAmount) {
     Room().CreateRoom(*gm.PrivateRoomName, options);
 }
 
-void RoomSetupManager::JoinInvitedRoom(bool final) {
+void RoomSetupManager::JoinInvitedRoom() {
     auto& gm = GameManager::Instance();
     if (!gm.joincode || !roomIdInput || !Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
     // A staked room checks the balance, so an invitation accepted at once waits for it.
     if (!balance && !_balanceAnswered) return;
     const std::string code = *gm.joincode;
-    const bool listed = std::any_of(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
-    if (!listed && !final) return;
     gm.joincode.reset();
     roomIdInput->SetText(code);
     // A room that is gone says so, as a code typed in would.
     JoinPlayerPrivateRoom();
 }
 
+// Private rooms are not in the lobby's list: the code goes to the relay, and
+// the room's own properties say its stake once in.
 void RoomSetupManager::JoinPlayerPrivateRoom() {
     GameManager::Instance().PrivateRoomSelected = true;
     if (!Room().IsConnected() || !Room().InLobby() || Room().InRoom()) return;
@@ -643,33 +697,8 @@ void RoomSetupManager::JoinPlayerPrivateRoom() {
         ShowMessage("A room code has six digits.");
         return;
     }
-    auto it = std::find_if(_roomInfos.begin(), _roomInfos.end(), [&](auto& r) { return r.name == code; });
-    if (it == _roomInfos.end()) {
-        CustomLogger::ShowLog("wrong code");
-        ShowMessage("No room has the code " + code + ".");
-        return;
-    }
-    CustomLogger::ShowLog(it->name);
-    auto stake = engine::room::GetInt(it->customProperties, "betAmount");
-    if (!stake) {
-        ShowMessage("No room has the code " + code + ".");
-        return;
-    }
-    CustomLogger::ShowLog(std::to_string(*stake));
-    if (!it->isOpen) {
-        ShowMessage(JoinFailureText(RoomClosed, ""));
-        return;
-    }
-    if (it->maxPlayers > 0 && it->playerCount >= it->maxPlayers) {
-        ShowMessage(JoinFailureText(RoomFull, ""));
-        return;
-    }
-    std::string why;
-    if (!CanAfford(static_cast<float>(*stake), &why)) {
-        ShowMessage("Your balance does not cover this room's stake of " + std::to_string(*stake) + " (" + why + ").");
-        return;
-    }
-    Room().JoinRoom(it->name);
+    joiningCode_ = code;
+    Room().JoinRoom(code);
 }
 
 void RoomSetupManager::OnJoinedPrivateRoom() {
@@ -677,6 +706,7 @@ void RoomSetupManager::OnJoinedPrivateRoom() {
     auto& gm = GameManager::Instance();
     auto& temp = Temp();
     if (temp.selectedGameMode == SelectedGameMode::TeamBattle) return;
+    if (!joiningCode_.empty() && !AcceptJoinedStake()) return;
     if (bet_page) bet_page->SetActive(false);
     gm.PrivateRoomName = room.CurrentRoom().name;
     gm.RequiredPlayers = room.CurrentRoom().maxPlayers;
@@ -695,6 +725,22 @@ void RoomSetupManager::OnJoinedPrivateRoom() {
     gm.tournamentID = temp.tournamentId;
 }
 
+// A joiner learns the stake from the room: one it cannot cover (or a room
+// without a stake, which no private room is) is left at once.
+bool RoomSetupManager::AcceptJoinedStake() {
+    std::string code = std::exchange(joiningCode_, std::string());
+    auto stake = engine::room::GetInt(Room().RoomProperties(), "betAmount");
+    std::string why;
+    if (stake) CustomLogger::ShowLog(std::to_string(*stake));
+    if (stake && CanAfford(static_cast<float>(*stake), &why)) return true;
+    Room().LeaveRoom(false);
+    if (!stake)
+        ShowMessage(JoinFailureText(NoSuchRoom, "", code));
+    else
+        ShowMessage("Your balance does not cover this room's stake of " + std::to_string(*stake) + " (" + why + ").");
+    return false;
+}
+
 void RoomSetupManager::LeavePrivateRoom() {
     if (Room().InRoom()) Room().LeaveRoom(false);
     CancelInvoke("LoadTheScene");
@@ -704,17 +750,6 @@ void RoomSetupManager::LeavePrivateRoom() {
 
 void RoomSetupManager::LoadPrivateRoomScene() {
     if (!IsPrivate() || loadingScene || IsInvoking("LoadTheScene")) return;
-    auto& temp = Temp();
-    auto& room = Room();
-    temp.playersInfo.clear();
-    int k = 0;
-    for (const auto& p : room.PlayerList()) {
-        temp.playersInfo.emplace_back(k++, false, p.nickName, p.userId);
-        if (auto* panel = Panel(); panel && !p.isLocal) temp.playersInfo.back().playerImage = panel->PictureOf(p.nickName);
-    }
-    std::stable_sort(temp.playersInfo.begin(), temp.playersInfo.end(),
-                     [](auto& a, auto& b) { return a.playerName < b.playerName; });
-    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
     if (auto* panel = Panel()) panel->ShowStarting();
     Invoke("LoadTheScene", 3, [this] { LoadTheScene(); });
     CustomLogger::ShowErrorLog("Calling private ROom!");

@@ -27,9 +27,9 @@ class WaitingForPlayersManager;
 
 // The lobby's controller: the player's choices for an online match (public or
 // private room, seats, stake), the search for a public room with those
-// settings or its creation, the wait for players, the seat list built from the
-// room's players, computer players after the wait, private rooms by code, and
-// the launch of the match for every device of the room.
+// settings or its creation, the wait for players, computer players after the
+// wait, private rooms by code, and the launch of the match for every device of
+// the room with the seats the relay fixed when the room closed.
 class RoomSetupManager : public engine::Component {
 public:
     engine::Text* roomIdText = nullptr;
@@ -94,10 +94,9 @@ public:
     void EnablePrivateRoom();
     void DisablePrivateRoom();
     void JoinPlayerPrivateRoom();
-    // The room of an accepted invitation (GameManager.joincode), once the
-    // lobby's room list can tell whether it is there; `final`: decide even if
-    // it is not in the list.
-    void JoinInvitedRoom(bool final);
+    // The room of an accepted invitation (GameManager.joincode), joined by its
+    // code once the lobby is joined and the balance is known.
+    void JoinInvitedRoom();
     void LoadPrivateRoomScene();
     void openbet();
     void select(int k);
@@ -135,12 +134,15 @@ private:
     void CheckRoomConditionsAndCloseRoom();
     void LoadTheScene();
     void OnNetworkEvent(const engine::room::EventData& event);
+    void OnMatchSeats(const engine::room::MatchSeating& seats);
     void OnJoinedRoom();
     void OnJoinedPrivateRoom();
     void OnPlayerEntered(const engine::room::Player& player);
     void OnPlayerLeft(const engine::room::Player& player);
     void OnMasterClientSwitched(const engine::room::Player& master);
     void OnCreateRoomFailed(int code, const std::string& message);
+    void OnJoinRandomFailed(int code, const std::string& message);
+    bool AcceptJoinedStake();
     void OnJoinRoomFailed(int code, const std::string& message);
     void OnDisconnected();
     void BackToChoices();
@@ -157,6 +159,7 @@ private:
     int privateStake_ = 0;
     bool searching_ = false;
     bool rejoin_ = false;
+    std::string joiningCode_;  // the private room asked for by its code, until in or refused
     std::vector<std::uint64_t> subscriptions_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
+#include "state/DecimalText.h"
 #include "state/GameManager.h"
 #include "state/StaticProfilePicManager.h"
 #include "state/TempGameManager.h"
@@ -22,9 +23,20 @@ engine::SpriteRef DefaultSprite() {
 
 void WaitingForPlayersManager::OnEnable() { Refresh(); }
 
+std::string WaitingForPlayersManager::MatchLine(SelectedGameMode mode, int seats, float stake) {
+    std::string name = mode == SelectedGameMode::Terminate    ? "Quick"
+                       : mode == SelectedGameMode::TeamBattle ? "Team Battle"
+                                                              : std::string(ToString(mode));
+    std::string money = stake > 0 ? DecimalText(stake) + " coins" : "free";
+    return name + " \xC2\xB7 " + std::to_string(seats) + " players \xC2\xB7 " + money;
+}
+
 void WaitingForPlayersManager::Refresh() {
     for (auto* frame : playerAvatars) frame->SetActive(false);
     int seats = TempGameManager::instance ? TempGameManager::instance->numberOfPlayers : 0;
+    if (matchText && TempGameManager::instance)
+        matchText->text =
+            MatchLine(TempGameManager::instance->selectedGameMode, seats, TempGameManager::instance->betAmount);
     std::vector<int> shown;
     switch (seats) {
         case 4: shown = {0, 1, 2, 3}; break;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "state/Enumerations.h"
 
 namespace engine {
 class Object;
@@ -21,6 +23,11 @@ public:
     std::vector<engine::Object*> playerAvatars;
     // A name under each frame (optional, same order).
     std::vector<engine::Text*> playerNames;
+    // The match looked for: mode, seats and stake (optional).
+    engine::Text* matchText = nullptr;
+
+    // "Quick · 4 players · 10 coins", as the menu and the lobby name them.
+    static std::string MatchLine(SelectedGameMode mode, int seats, float stake);
 
     // Starts the panel over: frames by seat count, placeholders restarted.
     void Refresh();

@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "state/DecimalText.h"
 #include "state/TempGameManager.h"
+#include "web/CurrentRoomInfoController.h"
 
 namespace crossrace {
 
@@ -24,8 +25,9 @@ void test::Update() {
     bool affordable = !lobby || lobby->CanAfford(bet_, &why);
     // A free match has no pool to win.
     if (winamt)
-        winamt->text = bet_ == 0 ? "For fun"
-                                 : "$ " + DecimalText(static_cast<double>(static_cast<float>(seats) * bet_ * 0.8f));
+        winamt->text = bet_ == 0
+                           ? "For fun"
+                           : CurrentRoomInfoController::Coins(CurrentRoomInfoController::WinnerPrize(bet_, seats));
     if (winamt) winamt->gameObject()->SetActive(affordable);
     if (reason) {
         reason->text = affordable ? "" : why;

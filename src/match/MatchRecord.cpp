@@ -29,10 +29,12 @@ std::string MatchRecord::HeaderLine(const MatchRecord& r) {
     json players = json::array();
     for (const auto& p : r.players)
         players.push_back({{"index", p.playerIndex}, {"bot", p.isBot}, {"name", p.playerName}, {"userId", p.userId}});
-    return Dump({{"record", kMagic},     {"format", kFormat},  {"mode", r.mode},     {"seats", r.seats},
+    json j = {{"record", kMagic},     {"format", kFormat},  {"mode", r.mode},     {"seats", r.seats},
                  {"seed", r.seed},       {"me", r.me},         {"myName", r.myName}, {"master", r.master},
                  {"private", r.privateRoom}, {"strength", r.strength}, {"turnSeconds", r.turnSeconds}, {"autopilot", r.autopilot},
-                 {"players", players}});
+                 {"players", players}};
+    if (!r.commitment.empty()) j["commitment"] = r.commitment;
+    return Dump(j);
 }
 
 std::string MatchRecord::ActionLine(const Action& a) {
@@ -53,14 +55,20 @@ std::string MatchRecord::ActionLine(const Action& a) {
             j["seat"] = a.seat;
             j["timeout"] = true;
             break;
+        case Action::Kind::Left:
+            j["seat"] = a.seat;
+            j["left"] = true;
+            break;
     }
     return Dump(j);
 }
 
-std::string MatchRecord::RankingLine(double t, const std::vector<Placed>& ranking) {
+std::string MatchRecord::RankingLine(double t, const std::vector<Placed>& ranking, const std::string& diceSeed) {
     json list = json::array();
     for (const auto& p : ranking) list.push_back({{"userId", p.userId}, {"name", p.name}, {"points", p.points}});
-    return Dump({{"t", t}, {"ranking", list}});
+    json j = {{"t", t}, {"ranking", list}};
+    if (!diceSeed.empty()) j["diceSeed"] = diceSeed;
+    return Dump(j);
 }
 
 std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::string& error) {
@@ -97,6 +105,7 @@ std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::stri
             r.strength = j.value("strength", "normal");
             r.autopilot = j.value("autopilot", false);
             r.turnSeconds = Int(j, "turnSeconds", 0, 3600).value_or(15);
+            r.commitment = j.value("commitment", "");
             auto players = j.find("players");
             if (players == j.end() || !players->is_array() || static_cast<int>(players->size()) != r.seats)
                 return fail("the seat list must have one entry per seat");
@@ -126,6 +135,7 @@ std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::stri
                 ranking.push_back({p.value("userId", ""), p.value("name", ""), p.value("points", 0)});
             }
             r.ranking = ranking;
+            r.diceSeed = j.value("diceSeed", "");
             continue;
         }
         Action a;
@@ -162,6 +172,8 @@ std::optional<MatchRecord> MatchRecord::Parse(const std::string& text, std::stri
                 a.value = *v;
             } else if (j.value("timeout", false)) {
                 a.kind = Action::Kind::Timeout;
+            } else if (j.value("left", false)) {
+                a.kind = Action::Kind::Left;
             } else {
                 return fail("an action of no known kind");
             }

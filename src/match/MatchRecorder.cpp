@@ -29,6 +29,7 @@ struct State {
     std::FILE* out = nullptr;
     double start = 0;
     std::vector<std::string> names;
+    std::string diceSeed;
 };
 State& S() {
     static State s;
@@ -119,6 +120,8 @@ void MatchRecorder::Begin(const OfflineGameplay& game) {
     r.autopilot = S().autopilot;
     if (temp) r.turnSeconds = temp->turnTimerSeconds;
     if (temp) r.players = temp->playersInfo;
+    r.commitment = game.Commitment();
+    S().diceSeed.clear();
     Write(MatchRecord::HeaderLine(r));
 }
 
@@ -169,6 +172,16 @@ void MatchRecorder::AppliedTimeout(const OfflineGameplay& game, int seat) {
     Record(game, a);
 }
 
+void MatchRecorder::AppliedDeparture(const OfflineGameplay& game, int seat) {
+    if (!S().out) return;
+    MatchRecord::Action a;
+    a.kind = MatchRecord::Action::Kind::Left;
+    a.seat = seat;
+    Record(game, a);
+}
+
+void MatchRecorder::RevealedSeed(const std::string& seedHex) { S().diceSeed = seedHex; }
+
 void MatchRecorder::End(const OfflineGameplay& game) {
     if (!S().out) return;
     std::vector<MatchRecord::Placed> ranking;
@@ -176,7 +189,7 @@ void MatchRecorder::End(const OfflineGameplay& game) {
         if (!seat->stopTheGamePlay)
             ranking.push_back({seat->GetUserId(), seat->myPlayer,
                                seat->GetPlayerUiInfo() ? seat->GetPlayerUiInfo()->PlayerScore : 0});
-    Write(MatchRecord::RankingLine(engine::Time::time - S().start, ranking));
+    Write(MatchRecord::RankingLine(engine::Time::time - S().start, ranking, S().diceSeed));
     CloseOut();
 }
 

@@ -46,6 +46,9 @@ public:
         if (_writing) RecordPawn(game, seat, pawn, value);
     }
     static void AppliedTimeout(const OfflineGameplay& game, int seat);
+    static void AppliedDeparture(const OfflineGameplay& game, int seat);
+    // The seed the relay revealed at an online match's end, for the last line.
+    static void RevealedSeed(const std::string& seedHex);
     static void End(const OfflineGameplay& game);
 
 private:

@@ -147,6 +147,10 @@ bool MatchReplay::TryApply(OfflineGameplay& game, const MatchRecord::Action& a, 
         why = "the match has no seat " + std::to_string(a.seat);
         return false;
     }
+    if (a.kind == Kind::Left) {
+        game.OnPlayerLeftRoom(seats[static_cast<std::size_t>(a.seat)]->GetUserId());
+        return true;
+    }
     OfflinePlayerController* seat = seats[static_cast<std::size_t>(a.seat)];
     if (!current) return false;
     bool waiting = WaitsForInput(*current);

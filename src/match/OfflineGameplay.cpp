@@ -9,6 +9,7 @@
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
 #include "match/MatchRecorder.h"
+#include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
@@ -52,16 +53,18 @@ void OfflineGameplay::Awake() {
         room.onRoomPropertiesChanged += [this](const Table& t) { OnRoomPropertiesChanged(t); },
         room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftReceived(p.userId); },
         room.onLeftRoom += [this] { OnLeftRoom(); },
+        room.onMatchEnded += [this](const engine::room::MatchEnd& end) { OnMatchEndReceived(end); },
     };
 }
 
 void OfflineGameplay::OnDestroy() {
-    if (_roomSubscriptions.size() == 4) {
+    if (_roomSubscriptions.size() == 5) {
         auto& room = RoomClient::Instance();
         room.onEvent -= _roomSubscriptions[0];
         room.onRoomPropertiesChanged -= _roomSubscriptions[1];
         room.onPlayerLeftRoom -= _roomSubscriptions[2];
         room.onLeftRoom -= _roomSubscriptions[3];
+        room.onMatchEnded -= _roomSubscriptions[4];
     }
     if (instance == this) instance = nullptr;
 }
@@ -70,14 +73,18 @@ void OfflineGameplay::Start() {
     auto& temp = Temp();
     SetStartOutOfTheBoard(true);
     RoomClient::Instance().keepAliveInBackground = 0;
+    _refereed = !RoomClient::Instance().OfflineMode();
     // Held by its panels only where every seat is played here; online the others play on.
     pause.SetApplies(RoomClient::Instance().OfflineMode());
     pause.onHold += [this] { HoldPawns(true); };
     pause.onResume += [this] { HoldPawns(false); };
     if (pauseButton) pauseButton->SetActive(pause.Applies());
-    // A match on this device may have a turn timer of its own choosing; online it is the usual one.
+    // A match on this device may have a turn timer of its own choosing; online it is the relay's.
+    double onlineSeconds = AppConstants::TimeForMoveTimer;
+    if (const auto& seats = RoomClient::Instance().Seats(); seats && seats->turnSeconds > 0)
+        onlineSeconds = seats->turnSeconds;
     for (auto* seat : OfflinePlayerControllers)
-        seat->GetPlayerUiInfo()->turnSeconds = pause.Applies() ? temp.turnTimerSeconds : AppConstants::TimeForMoveTimer;
+        seat->GetPlayerUiInfo()->turnSeconds = pause.Applies() ? temp.turnTimerSeconds : onlineSeconds;
     if (waitingForPlayersPanel) waitingForPlayersPanel->SetActive(true);
     _playersWonList.clear();
     onPawnClickedCallback += [this](int pawn, int value, OfflinePlayerController* seat) {
@@ -127,6 +134,8 @@ void OfflineGameplay::Start() {
     orderedOfflinePlayerControllers = OfflinePlayerControllers;
     std::stable_sort(orderedOfflinePlayerControllers.begin(), orderedOfflinePlayerControllers.end(),
                      [](auto* a, auto* b) { return a->GetUserId() < b->GetUserId(); });
+    if (_refereed)
+        if (const auto& seats = RoomClient::Instance().Seats()) _dice.SetCommitment(seats->commitment);
     MatchRecorder::Begin(*this);
 
     _seated = true;
@@ -144,14 +153,15 @@ void OfflineGameplay::HoldPawns(bool hold) {
 void OfflineGameplay::StartGame() {
     auto& room = RoomClient::Instance();
     auto& records = Temp().playersInfo;
-    if (room.IsMasterClient() && _myIndex >= 0 && _myIndex < static_cast<int>(records.size())) {
+    // Online the relay gives the first turn and starts the clock.
+    if (!_refereed && room.IsMasterClient() && _myIndex >= 0 && _myIndex < static_cast<int>(records.size())) {
         Table content{{"turn", records[static_cast<std::size_t>(_myIndex)].userId}};
         room.RaiseEvent(ToInt(GameplayValues::SetTurn), content);
         OnEventCallback(ToInt(GameplayValues::SetTurn), content, 0);
     }
     if (Temp().selectedGameMode == SelectedGameMode::Offline) {
         _startTimer = true;
-    } else if (room.IsMasterClient()) {
+    } else if (!_refereed && room.IsMasterClient()) {
         _startTime = room.Time();
         _heldAtClockStart = pause.HeldSeconds();
         _startTimer = true;
@@ -192,24 +202,10 @@ double OfflineGameplay::ClockElapsed() const {
 
 bool OfflineGameplay::MatchClockRanOut() const {
     // Terminate is played against the clock: when it has run out, the next
-    // turn change ends the match. Online each device reaches a turn change at
-    // its own moment, so the clock is read at the time the last roll or
-    // time-out was sent, which every device applies alike.
-    if (Temp().selectedGameMode != SelectedGameMode::Terminate || !_startTimer) return false;
-    if (RoomClient::Instance().OfflineMode()) return ClockElapsed() >= timer;
-    return _lastActionSentAt - _startTime >= timer;
-}
-
-void OfflineGameplay::NoteSentAt(std::optional<double> sentAt) {
-    auto& room = RoomClient::Instance();
-    if (room.OfflineMode()) return;
-    if (sentAt) {
-        _lastActionSentAt = *sentAt;
-        return;
-    }
-    // A device without the stamp: the best this one can do is its own clock.
-    CustomLogger::ShowErrorLog("An action came without the time it was sent; the match clock reads this device's");
-    _lastActionSentAt = room.Time();
+    // turn change ends the match. Online the relay reads its clock there and
+    // ends the match for everyone (MatchEnded).
+    if (Temp().selectedGameMode != SelectedGameMode::Terminate || !_startTimer || _refereed) return false;
+    return ClockElapsed() >= timer;
 }
 
 void OfflineGameplay::EnablePlayerBasedOnIndex(const std::string& userID) {
@@ -249,19 +245,33 @@ int OfflineGameplay::SharedIndexOf(const OfflinePlayerController* seat) const {
 void OfflineGameplay::OnDiceRotate(int value, OfflinePlayerController* offlinePlayerController) {
     auto& room = RoomClient::Instance();
     int index = SharedIndexOf(offlinePlayerController);
-    double sentAt = room.Time();
+    if (_refereed) {
+        // The relay draws the value; it comes back to every device alike.
+        CustomLogger::ShowLog([&] { return "Asking the relay for a roll of seat " + std::to_string(index); });
+        offlinePlayerController->DisableDiceInteraction();
+        room.RaiseEvent(ToInt(GameplayValues::DiceRotate), Table{{"PlayerIndex", index}});
+        return;
+    }
     CustomLogger::ShowLog([&] { return "Sending Dice Value  " + std::to_string(value); });
     // A content is made only for whom it goes to; applied here, the values go
     // straight to the same checks a received roll passes.
     if (room.SendsEvents())
-        room.RaiseEvent(ToInt(GameplayValues::DiceRotate),
-                        Table{{"DiceValue", value}, {"PlayerIndex", index}, {kSentAt, sentAt}});
-    ApplyDiceRotate(index, value, sentAt, 3);
+        room.RaiseEvent(ToInt(GameplayValues::DiceRotate), Table{{"DiceValue", value}, {"PlayerIndex", index}});
+    ApplyDiceRotate(index, value, 2);
 }
 
 void OfflineGameplay::OnPawnClicked(int pawnIndex, int moveValue, OfflinePlayerController* offlinePlayerController) {
     auto& room = RoomClient::Instance();
     int index = SharedIndexOf(offlinePlayerController);
+    if (_refereed) {
+        // Moved when the relay has checked it and sent it back; until then
+        // nothing of this seat can be chosen a second time.
+        CustomLogger::ShowLog([&] { return "Asking the relay to move pawn " + std::to_string(pawnIndex); });
+        for (auto* pawn : offlinePlayerController->pawns) pawn->SetHighLight(false);
+        room.RaiseEvent(ToInt(GameplayValues::PawnClick),
+                        Table{{"PlayerIndex", index}, {"ClickedPawn", pawnIndex}, {"MoveValue", moveValue}});
+        return;
+    }
     if (room.SendsEvents())
         room.RaiseEvent(ToInt(GameplayValues::PawnClick),
                         Table{{"PlayerIndex", index}, {"ClickedPawn", pawnIndex}, {"MoveValue", moveValue}});
@@ -275,7 +285,6 @@ OfflinePlayerController* OfflineGameplay::SeatAt(std::optional<std::int32_t> i) 
 
 void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& content, int) {
     if (!content) return;
-    using engine::room::GetFloat;
     using engine::room::GetInt;
     using engine::room::GetText;
     switch (code) {
@@ -291,8 +300,7 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
                            GetInt(*content, "MoveValue"), content->size());
             break;
         case ToInt(GameplayValues::DiceRotate):
-            ApplyDiceRotate(GetInt(*content, "PlayerIndex"), GetInt(*content, "DiceValue"), GetFloat(*content, kSentAt),
-                            content->size());
+            ApplyDiceRotate(GetInt(*content, "PlayerIndex"), GetInt(*content, "DiceValue"), content->size());
             break;
         case ToInt(GameplayValues::TurnSwitch): {
             auto index = GetInt(*content, "PlayerTurn");
@@ -300,7 +308,6 @@ void OfflineGameplay::OnEventCallback(int code, const std::optional<Table>& cont
             auto* seat = SeatAt(index);
             if (seat && seat == _currentPlayerTurn && !seat->_turnEnding) {
                 MatchRecorder::AppliedTimeout(*this, *index);
-                NoteSentAt(GetFloat(*content, kSentAt));
                 seat->ResetAllAndCompleteTheMove();
             } else {
                 CustomLogger::ShowErrorLog("Some Wrong Index is Coming while Switching the Turn and the Index is " +
@@ -320,17 +327,12 @@ void OfflineGameplay::ApplyPawnClick(std::optional<std::int32_t> seatIndex, std:
         CustomLogger::ShowErrorLog("A pawn choice that names no pawn or move was dropped: " + SeatDescription(keys));
         return;
     }
-    if (seat->_expectingEchoOfAutoMove) {
-        seat->_expectingEchoOfAutoMove = false;
-        CustomLogger::ShowLog("The master's choice of the move already made was dropped");
-        return;
-    }
     MatchRecorder::AppliedPawn(*this, *seatIndex, *pawn, *value);
     seat->pawns[static_cast<std::size_t>(*pawn)]->OnPawnClicked(*value);
 }
 
 void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value,
-                                      std::optional<double> sentAt, std::size_t keys) {
+                                      std::size_t keys) {
     auto* seat = SeatAt(seatIndex);
     if (!seat || !value || *value < 1 || *value > 6 || !_currentPlayerTurn) {
         CustomLogger::ShowErrorLog("A dice value that names no seat or face was dropped: " + SeatDescription(keys));
@@ -345,7 +347,16 @@ void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std
         return;
     }
     MatchRecorder::AppliedDice(*this, *value);
-    NoteSentAt(sentAt);
+    if (_refereed) {
+        // A computer seat's roll is the relay's core steering it in this position.
+        std::optional<rules::Match> position;
+        if (seat->isBot) {
+            position = BoardModel::Of(*this);
+            position->SetStrength(*seatIndex, rules::Strength::Normal);
+        }
+        _dice.Saw(*seatIndex, *value, std::move(position));
+        onRollApplied(*value, seat);
+    }
     seat->StartCoroutine(seat->I_OnDiceClicked(*value));
 }
 
@@ -357,14 +368,21 @@ void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
                                    " was dropped: too many are waiting to be applied");
         return;
     }
-    _received.push_back({false, event, {}});
+    _received.push_back({false, event, {}, std::nullopt});
     ApplyReceived();
 }
 
 void OfflineGameplay::OnPlayerLeftReceived(const std::string& userId) {
     // A departure keeps its place among the events: whatever the player did
     // before leaving is applied first, on every device alike.
-    _received.push_back({true, {}, userId});
+    _received.push_back({true, {}, userId, std::nullopt});
+    ApplyReceived();
+}
+
+void OfflineGameplay::OnMatchEndReceived(const engine::room::MatchEnd& end) {
+    if (!_refereed) return;
+    // After whatever came before it, as every other match event.
+    _received.push_back({false, {}, {}, end});
     ApplyReceived();
 }
 
@@ -373,15 +391,17 @@ bool OfflineGameplay::BoardIsBusy() const {
     return turn && (turn->_turnEnding || turn->IsBusy());
 }
 
-// A sender applies its own action at once, so its next one may reach a device
-// that is still finishing the previous: a roll settling, a pawn walking, a
-// turn being handed on. Each action waits until this board stands where the
-// sender's stood, which is a point every device reaches the same way.
+// The relay moves on when its own model of the match has, so its next action
+// may reach a device that is still finishing the previous: a roll settling, a
+// pawn walking, a turn being handed on. Each action waits until this board
+// stands where the relay's stood, which is a point every device reaches the
+// same way.
 bool OfflineGameplay::ReadyFor(const Received& r) const {
     // What comes before the seats are set (a first turn given at once by a
     // master that loaded the board sooner) waits for them.
     if (!_seated) return false;
     if (gameover) return true;
+    if (r.end) return !BoardIsBusy();
     if (r.departure) {
         for (auto* seat : OfflinePlayerControllers)
             if (seat->GetUserId() == r.userId && seat->IsBusy()) return false;
@@ -405,7 +425,9 @@ void OfflineGameplay::ApplyReceived() {
     while (!_received.empty() && ReadyFor(_received.front())) {
         Received r = std::move(_received.front());
         _received.pop_front();
-        if (r.departure)
+        if (r.end)
+            ApplyMatchEnd(*r.end);
+        else if (r.departure)
             OnPlayerLeftRoom(r.userId);
         else
             OnEventCallback(r.event.code, r.event.content, r.event.sender);
@@ -488,11 +510,7 @@ bool OfflineGameplay::CheckPlayerWonForTerminateMode() const {
     return !rules::Rules::GoesOn(SeatsStillPlaying(), false);
 }
 
-void OfflineGameplay::ShowWonUI() {
-    gameover = true;
-    // No turn runs out behind the ranking.
-    for (auto* seat : OfflinePlayerControllers) seat->GetPlayerUiInfo()->RestartTimer();
-    if (loader) loader->SetActive(false);
+std::vector<OfflinePlayerController*> OfflineGameplay::OwnRanking() const {
     // Equal scores keep the shared seat order, so every device shows the same
     // ranking and hands out the same prizes; who left comes after who stayed.
     std::vector<OfflinePlayerController*> ranking = orderedOfflinePlayerControllers;
@@ -500,8 +518,49 @@ void OfflineGameplay::ShowWonUI() {
         return rules::Rules::RanksBefore(a->leftTheMatch, a->GetPlayerUiInfo()->PlayerScore, b->leftTheMatch,
                                          b->GetPlayerUiInfo()->PlayerScore);
     });
+    return ranking;
+}
+
+void OfflineGameplay::ShowWonUI() {
+    gameover = true;
+    // No turn runs out behind the ranking.
+    for (auto* seat : OfflinePlayerControllers) seat->GetPlayerUiInfo()->RestartTimer();
+    if (_refereed) {
+        // The relay decides the match; its ranking is the one shown (MatchEnded).
+        if (!_awaitingRanking && !_rankingShown) CustomLogger::ShowLog("The match is over here; the relay's ranking is awaited");
+        _awaitingRanking = !_rankingShown;
+        return;
+    }
+    if (loader) loader->SetActive(false);
+    std::vector<OfflinePlayerController*> ranking = OwnRanking();
     _playersWonList = ranking;
     std::erase_if(ranking, [](auto* s) { return s->stopTheGamePlay; });
+    PresentRanking(ranking);
+}
+
+void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
+    if (_rankingShown) return;
+    if (!gameover) ShowWonUI();
+    _awaitingRanking = false;
+    std::vector<OfflinePlayerController*> mine = OwnRanking();
+    std::erase_if(mine, [](auto* s) { return s->stopTheGamePlay; });
+    std::vector<OfflinePlayerController*> ranking = RelayRanking::Seats(*this, end);
+    RelayRanking::Compare(*this, mine, ranking, end);
+    _diceCheck = _dice.Check(end.seed);
+    if (_diceCheck.empty()) {
+        CustomLogger::ShowLog("The dice of this match follow from the relay's seed");
+    } else {
+        CustomLogger::ShowErrorLog(std::string(kDiceMismatch) + ": " + _diceCheck);
+    }
+    MatchRecorder::RevealedSeed(end.seed);
+    if (loader) loader->SetActive(false);
+    _playersWonList = ranking;
+    PresentRanking(ranking);
+    if (wonUI) wonUI->ShowDiceCheck(_diceCheck.empty() ? "" : kDiceMismatch);
+}
+
+void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {
+    _rankingShown = true;
     RememberMatchPartners(ranking);
 
     int position = -1;
@@ -552,6 +611,7 @@ void OfflineGameplay::RememberMatchPartners(const std::vector<OfflinePlayerContr
 void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
     for (auto* seat : OfflinePlayerControllers) {
         if (seat->GetUserId() != userId) continue;
+        MatchRecorder::AppliedDeparture(*this, SharedIndexOf(seat));
         seat->OnPlayerLeft();  // takes the seat out of play, score and pieces too
         break;
     }
@@ -571,6 +631,7 @@ void OfflineGameplay::OnLeftRoom() {
     }
     if (loader) loader->SetActive(false);
     gameover = true;
+    _awaitingRanking = false;  // no word from the relay comes now
     if (_closingManually) {
         // Friends on both sides: the others remember whoever quits, so the one
         // who quits remembers them too.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "match/DiceAudit.h"
 #include "match/MatchPause.h"
 #include "platform/core/Callback.h"
 #include "platform/core/Component.h"
@@ -84,11 +85,25 @@ public:
 
     // Who got the turn, for whoever watches the match (the headless runner).
     engine::Callback<OfflinePlayerController*> onTurnGiven;
+    // A roll of an online match as the relay drew it, when it is applied.
+    engine::Callback<int, OfflinePlayerController*> onRollApplied;
     // After every completed move: how many moves have completed, and the
     // board's digest, which every device of the match must agree on.
     engine::Callback<int, const std::string&> onBoardDigest;
 
     bool StartOutOfTheBoard() const { return _startOutOfTheBoard; }
+    // Online the relay referees the match: it gives the turns, draws the dice,
+    // checks every action, plays the computer seats and decides the ranking.
+    // This device asks for its player's rolls and choices and applies the
+    // relay's events, its own among them, in the relay's order.
+    bool Refereed() const { return _refereed; }
+    // The match has ended on this board and the relay's ranking has not come yet.
+    bool AwaitingRanking() const { return _awaitingRanking; }
+    // Why the dice seen did not follow from the relay's revealed seed; empty when they did.
+    const std::string& DiceCheck() const { return _diceCheck; }
+    // The relay's commitment to this match's dice; empty offline.
+    const std::string& Commitment() const { return _dice.Commitment(); }
+    static constexpr const char* kDiceMismatch = "The dice of this match do not match the relay's seed";
     void SetStartOutOfTheBoard(bool value) { _startOutOfTheBoard = value; }
 
     // Start and seating.
@@ -124,16 +139,13 @@ public:
 
     // A seat's move has completed (walked, none possible, or the turn ran out).
     void OnSeatMoveCompleted(OfflinePlayerController* seat);
-    // Actions of other devices as the room delivers them: each is applied in
-    // the order it arrived, once this board has caught up with what came
-    // before it (see ReadyFor).
+    // The match's events as the room delivers them (online the relay's, this
+    // device's own among them): each is applied in the order it arrived, once
+    // this board has caught up with what came before it (see ReadyFor).
     void OnEventReceived(const engine::room::EventData& event);
     void OnPlayerLeftReceived(const std::string& userId);
+    void OnMatchEndReceived(const engine::room::MatchEnd& end);
     std::size_t HeldBack() const { return _received.size(); }
-
-    // The key of a roll's and a time-out's content that holds the sender's
-    // network time: online, the match clock is read there (Terminate's end).
-    static constexpr const char* kSentAt = "SentAt";
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
@@ -148,13 +160,11 @@ private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
-    void NoteSentAt(std::optional<double> sentAt);
     OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;
     // A roll and a pawn choice, made here or received: the values their
     // content named (absent when missing or of another kind), and how many
     // keys it held, for the log.
-    void ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value,
-                         std::optional<double> sentAt, std::size_t keys);
+    void ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> value, std::size_t keys);
     void ApplyPawnClick(std::optional<std::int32_t> seatIndex, std::optional<std::int32_t> pawn,
                         std::optional<std::int32_t> value, std::size_t keys);
     // Seconds on the match clock, without the time the match was held.
@@ -167,11 +177,16 @@ private:
     // unless the caller just did.
     void PassTurn(bool putAwayDice);
     int SeatsStillPlaying() const;
+    // Every seat by score, ties in the shared order, those who left last.
+    std::vector<OfflinePlayerController*> OwnRanking() const;
+    void PresentRanking(std::vector<OfflinePlayerController*> ranking);
+    void ApplyMatchEnd(const engine::room::MatchEnd& end);
 
     struct Received {
         bool departure = false;
         engine::room::EventData event;
         std::string userId;  // of the player who left
+        std::optional<engine::room::MatchEnd> end;  // the relay's end of the match
     };
     bool BoardIsBusy() const;
     bool ReadyFor(const Received& received) const;
@@ -180,7 +195,11 @@ private:
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
-    double _lastActionSentAt = 0;  // network time the last roll or time-out applied was sent
+    bool _refereed = false;
+    bool _awaitingRanking = false;
+    bool _rankingShown = false;
+    DiceAudit _dice;
+    std::string _diceCheck;
     std::vector<std::uint64_t> _roomSubscriptions;
     std::deque<Received> _received;
     bool _seated = false;

@@ -7,9 +7,9 @@
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
 #include "match/MatchPauseHolder.h"
+#include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
-#include "platform/room/RoomClient.h"
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -42,15 +42,19 @@ Image* IconButton(Object* parent, const std::string& name, const std::string& ic
 }
 
 CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
-    Object* table = ui::Node(bar, "TournamentPanel", {0, -30}, {560, 50});
+    Object* table = ui::Node(bar, "TournamentPanel", {0, -30}, {600, 50});
     auto* prizes = table->AddComponent<CurrentRoomInfoController>();
     const char* places[4] = {"1st", "2nd", "3rd", "4th"};
+    // Each place with its prize in coins: "1st 32 coins".
     for (int i = 0; i < 4; ++i) {
-        float x = -210.0f + 140.0f * i;
-        Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 35, 0}, {60, 40}, 24,
-                                  ui::Style::muted);
-        Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 25, 0}, {80, 40});
-        prizes->priceText.push_back(ui::Label(parent, "Amount", "", {0, 0}, {80, 40}, 24, ui::Style::accent));
+        float x = -225.0f + 150.0f * i;
+        Text* caption = ui::Label(table, std::string("Place ") + places[i], places[i], {x - 48, 0}, {48, 40}, 22,
+                                  ui::Style::muted, Text::Align::Right);
+        Object* parent = ui::Node(table, std::string("Prize ") + places[i], {x + 32, 0}, {96, 40});
+        Text* amount = ui::Label(parent, "Amount", "", {0, 0}, {96, 40}, 22, ui::Style::accent, Text::Align::Left);
+        amount->wrap = false;
+        amount->shrinkToFit = true;
+        prizes->priceText.push_back(amount);
         prizes->priceTextParents.push_back(parent);
         prizes->winningTextParents.push_back(caption->gameObject());
     }
@@ -62,8 +66,8 @@ CurrentRoomInfoController* BuildPrizeTable(Object* bar) {
 // The mode as the menu and the set-up screen name it, so a player knows which
 // ending the match has.
 std::string ModeTitle(bool terminate) {
-    // Played on this device, Terminate's clock is the set-up screen's "Quick".
-    if (terminate) return engine::room::RoomClient::Instance().OfflineMode() ? "Quick" : "Terminate";
+    // Terminate's clock is "Quick" to the player, offline and online alike.
+    if (terminate) return "Quick";
     if (!TempGameManager::instance) return "crossrace";
     switch (TempGameManager::instance->selectedGameMode) {
         case SelectedGameMode::Raid: return "Raid";
@@ -129,6 +133,7 @@ WonPlayerCard* BuildCard(Object* content, int rank) {
     auto* card = o->AddComponent<WonPlayerCard>();
     ui::Label(o, "Rank", std::to_string(rank + 1), {-370, 0}, {70, 80}, 56, ui::Style::accent)->bold = true;
     card->playerAvatar = ui::Picture(o, "Avatar", nullptr, {-260, 0}, {108, 108});
+    card->computerBadge = ComputerBadge(o, {-260, -48});
     card->playerNameText = ui::Label(o, "Name", "", {-50, 20}, {280, 56}, 40, ui::Style::text, Text::Align::Left);
     card->playerNameText->bold = true;
     card->playerNameText->wrap = false;
@@ -151,7 +156,9 @@ struct RankingCard {
     WinnerCelebration* celebration;
 
     void Arrange(int shown, bool canPlayAgain) const {
-        const float top = 40, titleH = 80, gap = 36, lines = 130, buttons = 110, bottom = 40;
+        // Without a prize line (a match without a stake) only the rank's line.
+        const float top = 40, titleH = 80, gap = 36, buttons = 110, bottom = 40;
+        const float lines = prize->activeSelf() ? 130 : 90;
         float h = top + titleH + gap + kCardPitch * static_cast<float>(shown) + 20 + lines + 30 + buttons + bottom;
         content->rect().sizeDelta = {920, h};
         float y = h / 2 - top;
@@ -221,9 +228,16 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& me
     card.menu = menu->gameObject();
     card.celebration = BuildCelebration(c, game);
     card.Arrange(4, true);
-    won->onShown += [card, game](int shown) {
+    won->diceCheckText = ui::Label(cover, "DiceCheck", "", {0, 0}, {900, 60}, 34, ui::Style::danger);
+    won->diceCheckText->gameObject()->SetActive(false);
+    won->onShown += [card, game, c, check = won->diceCheckText](int shown) {
+        // A replay's Play again shows the recorded match again.
+        if (auto* label = card.playAgain->Find("Label"))
+            label->GetComponent<Text>()->text = MatchReplay::instance ? "Watch again" : "Play again";
         card.Arrange(shown, game->CanPlayAgain());
         card.Celebrate(shown);
+        // Just under the card, whatever its height.
+        check->rect().anchoredPosition = {0, -c->rect().sizeDelta.y / 2 - 45};
     };
     c->SetActive(false);
     Image* spinner = ui::Picture(cover, "Loader", art::Loader(), {0, 0}, {140, 140});
@@ -240,6 +254,7 @@ ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     error->reasonText->bold = true;
     close = ui::TextButton(card->gameObject(), "Close", "OK", {0, -170}, {360, 110},
                            [error] { error->OnClick_Close(); });
+    error->closeButton = close->gameObject();
     cover->SetActive(false);
     return error;
 }

@@ -122,6 +122,14 @@ PanelArt LoadPanelArt() {
     return PanelArt{art::TimerRing(), art::Star(), IdleDie(), art::TurnArrow(), art::SkipMarker()};
 }
 
+Object* ComputerBadge(Object* parent, Vec2 pos) {
+    Image* pill = ui::Panel(parent, "Computer", pos, {150, 36}, ui::Style::background, 18);
+    pill->raycastTarget = false;
+    ui::Label(pill->gameObject(), "Label", "Computer", {0, 0}, {150, 36}, 24, ui::Style::accent)->bold = true;
+    pill->gameObject()->SetActive(false);
+    return pill->gameObject();
+}
+
 PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bots, const PanelArt& pictures) {
     bool left = position == 0 || position == 1;
     float s = left ? 1.0f : -1.0f;
@@ -152,6 +160,7 @@ PlayerInfoUIController* BuildPanel(Object* canvas, int position, botdetails* bot
     panel->playerName->wrap = false;
     panel->playerName->shrinkToFit = true;
     panel->playerName->gameObject()->SetActive(false);
+    panel->computerBadge = ComputerBadge(frame, {0, -78});
 
     Object* scoreBox = ui::Node(root, "ScoreBox", {-140 * s, -118}, {200, 40});
     Image* star = ui::Picture(scoreBox, "Star", pictures.star, {-40, 0}, {34, 34});

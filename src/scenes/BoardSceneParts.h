@@ -32,6 +32,9 @@ engine::Vec2 PanelPosition(int position);
 const std::vector<engine::SpriteRef>& DieFaces();
 engine::SpriteRef IdleDie();
 
+// "Computer" across the foot of an avatar, for a computer player of a room (hidden until then).
+engine::Object* ComputerBadge(engine::Object* parent, engine::Vec2 pos);
+
 // A message that shows for a moment (hidden until then).
 PanelNotice* BuildNotice(engine::Object* parent, engine::Vec2 pos = {0, -20}, engine::Vec2 size = {380, 90},
                          float fontSize = 40);

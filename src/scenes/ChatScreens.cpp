@@ -5,14 +5,15 @@
 #include "lobby/InvitationPanel.h"
 #include "lobby/InviteList.h"
 #include "match/OfflineGameplay.h"
-#include "scenes/SceneNames.h"
-#include "state/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "scenes/Catalogues.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 #include "shell/soundmanager.h"
+#include "state/GameManager.h"
 
 namespace crossrace::scenes {
 
@@ -89,9 +90,22 @@ Object* BuildFriendsPopUp(Object* canvas) {
     Object* list = ui::Node(card, "FriendsRows", {0, 60}, {820, 800});
     auto* panel = list->AddComponent<FriendsPanel>();
     constexpr int kRows = 8;
-    for (int i = 0; i < kRows; ++i)
-        panel->rows.push_back(ui::Label(list, "FriendRow" + std::to_string(i), "", {0, 350.0f - 100.0f * i}, {820, 90}, 40,
-                                        Style::text, Align::Left));
+    panel->defaultPicture = DefaultAvatar();
+    panel->onlineColour = Style::success;
+    panel->awayColour = Style::accent;
+    panel->offlineColour = Style::muted;
+    for (int i = 0; i < kRows; ++i) {
+        float y = 350.0f - 100.0f * i;
+        engine::Image* picture = ui::Picture(list, "FriendPicture" + std::to_string(i), nullptr, {-365, y}, {80, 80});
+        picture->gameObject()->SetActive(false);
+        panel->pictures.push_back(picture);
+        // On the picture's lower right, ringed in the card's colour.
+        Object* ring = ui::Panel(picture->gameObject(), "Ring", {28, -28}, {30, 30}, Style::panel, 15)->gameObject();
+        engine::Image* dot = ui::Panel(ring, "Dot", {0, 0}, {22, 22}, Style::muted, 11);
+        panel->dots.push_back(dot);
+        panel->rows.push_back(
+            ui::Label(list, "FriendRow" + std::to_string(i), "", {60, y}, {700, 90}, 40, Style::text, Align::Left));
+    }
     panel->statusText = ui::Label(card, "FriendsStatus", "", {0, -400}, {820, 100}, 34, Style::muted);
     ui::MenuButton(card, "FriendsCloseButton", "Close", {0, -520}, {360, 120},
                    Clicking([root] { root->SetActive(false); }));

@@ -101,7 +101,7 @@ const std::vector<Line>& Lines() {
          "for home.", HomeColumn},
         {"Endings",
          "Endings: a seat finishes with all its pawns home (Raid: two). The match ends when one seat is left, "
-         "or with four seats when two have finished; Terminate ends with its clock. Points rank the seats: "
+         "or with four seats when two have finished; Quick ends with its clock. Points rank the seats: "
          "1 per cell, 56 per pawn home.", Endings},
         {"Timer",
          "The timer: the ring round a player's picture counts down each roll and each choice, red in its "

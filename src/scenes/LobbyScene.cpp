@@ -117,17 +117,18 @@ void StakeGrid(const Lobby& l, Object* page, const std::string& prefix, float to
 
 Object* BuildPublicPage(const Lobby& l, Object* screen) {
     Object* page = ui::ArtPanel(screen, "PublicPage", {0, -420}, {940, 900})->gameObject();
-    ui::Label(page, "Caption", "Stake: the winner takes the prize", {0, 400}, {860, 60}, 36, Style::muted);
-    StakeGrid(l, page, "Stake", 250, false);
-    ui::Label(page, "OtherCaption", "Other stake", {-300, -140}, {260, 60}, 34, Style::muted);
-    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10.5", {-20, -140}, {280, 100}, 40);
-    Secondary(page, "PlayStakeButton", "Play", {280, -140}, {220, 100},
+    // Read before a stake is chosen: who may take the seats nobody takes.
+    ui::Label(page, "BotsCaption", "Computer players fill a room that is still short after 30 s", {-90, 355},
+              {660, 110}, 34, Style::text, Align::Left);
+    ui::Panel(page, "Divider", {0, 275}, {860, 4}, Style::panelLight, 2);
+    ui::Label(page, "Caption", "Stake: the winner takes the prize", {0, 215}, {860, 60}, 36, Style::muted);
+    StakeGrid(l, page, "Stake", 75, false);
+    ui::Label(page, "OtherCaption", "Other stake", {-300, -335}, {260, 60}, 34, Style::muted);
+    l.setup->stakeInput = ui::TextField(page, "StakeField", "e.g. 10", {-20, -335}, {280, 100}, 40);
+    Secondary(page, "PlayStakeButton", "Play", {280, -335}, {220, 100},
               l.Click([s = l.setup] { s->OnClick_TypedStake(); }), 40);
 
-    ui::Panel(page, "Divider", {0, -230}, {860, 4}, Style::panelLight, 2);
-    ui::Label(page, "BotsCaption", "Computer players fill a room that is still short after 30 s", {-90, -320},
-              {660, 110}, 34, Style::text, Align::Left);
-    engine::Toggle* bots = ui::Switch(page, "BotsSwitch", {360, -320}, 100, [l](bool on) {
+    engine::Toggle* bots = ui::Switch(page, "BotsSwitch", {360, 355}, 100, [l](bool on) {
         l.click->PlayOneShot(Sound(SoundId::ButtonClick));
         engine::Preferences::SetString(RoomSetupManager::kBotsSetting, on ? "on" : "off");
         GameManager::Instance().IsBotAvailable = on;
@@ -146,6 +147,8 @@ void BuildPrivatePages(const Lobby& l, Object* screen) {
     ui::Panel(first, "Divider", {0, 110}, {860, 4}, Style::panelLight, 2);
     ui::Label(first, "JoinCaption", "Or type a friend's six-digit code", {0, 20}, {860, 60}, 36, Style::muted);
     s->roomIdInput = ui::TextField(first, "CodeField", "123456", {0, -110}, {520, 130}, 64);
+    s->roomIdInput->digitsOnly = true;
+    s->roomIdInput->characterLimit = 6;
     ui::MenuButton(first, "JoinButton", "Join", {0, -270}, {520, 130},
                    l.Click([s] { s->JoinPlayerPrivateRoom(); }), "", Style::accent, 48);
     s->play_friends = first;
@@ -176,18 +179,21 @@ void BuildChoices(const Lobby& l, Object* screen) {
 
     Object* modes = ui::Node(screen, "ModeRow", {0, 330}, {940, 110});
     struct Mode {
+        const char* name;
         const char* label;
         SelectedGameMode mode;
     };
-    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", SelectedGameMode::Classic},
-                                                   Mode{"Raid", SelectedGameMode::Raid},
-                                                   Mode{"Terminate", SelectedGameMode::Terminate}};
+    // Terminate is "Quick" to the player, as on the offline set-up.
+    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", "Classic", SelectedGameMode::Classic},
+                                                   Mode{"Raid", "Raid", SelectedGameMode::Raid},
+                                                   Mode{"Terminate", "Quick", SelectedGameMode::Terminate}};
     ui::Label(modes, "Caption", "Mode", {-390, 0}, {160, 60}, 34, Style::muted, Align::Left);
     for (std::size_t k = 0; k < kModes.size(); ++k) {
         Mode mode = kModes[k];
-        Button* b = ui::TextButton(modes, std::string("Mode") + mode.label, mode.label, {-130.0f + 245.0f * k, 0},
+        Button* b = ui::TextButton(modes, std::string("Mode") + mode.name, mode.label, {-130.0f + 245.0f * k, 0},
                                    {235, 100}, l.Click([s, mode] {
                                        TempGameManager::instance->selectedGameMode = mode.mode;
+                                       TempGameManager::instance->onlineMode = mode.mode;
                                        s->onChoicesChanged();
                                    }),
                                    Style::panelLight, 34);
@@ -212,8 +218,9 @@ void BuildWaitingRoom(const Lobby& l) {
     Object* root = panel->parent();
     auto* waiting = root->AddComponent<WaitingForPlayersManager>();
     ui::Label(panel, "Title", "Finding players", {0, 500}, {800, 90}, 60)->bold = true;
-    ui::Label(panel, "Caption", "Seconds left to wait", {0, 400}, {800, 60}, 36, Style::muted);
-    l.setup->remtime = ui::Label(panel, "RemainingTime", "30", {0, 300}, {800, 120}, 96, Style::accent);
+    waiting->matchText = ui::Label(panel, "Match", "", {0, 425}, {800, 56}, 36, Style::accent);
+    ui::Label(panel, "Caption", "Seconds left to wait", {0, 360}, {800, 60}, 36, Style::muted);
+    l.setup->remtime = ui::Label(panel, "RemainingTime", "30", {0, 270}, {800, 120}, 96, Style::accent);
     // Four frames in a square: the local player's at the bottom, the
     // opponent of a two-seat match facing it at the top.
     const Vec2 places[4] = {{-200, -200}, {-200, 120}, {200, 120}, {200, -200}};

@@ -16,14 +16,22 @@ using engine::Vec2;
 
 namespace {
 
-// A text field that shows a dot for each character typed.
+// A text field that shows a dot for each character typed, with a button beside
+// it that shows the password in clear and hides it again.
 engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
                                   Vec2 pos, Vec2 size) {
-    engine::InputField* field = ui::TextField(parent, name, placeholder, pos, size);
-    field->onValueChanged += [field](const std::string& text) {
-        std::string dots;
-        for (std::size_t i = engine::Utf8Length(text); i > 0; --i) dots += "\xe2\x80\xa2";
-        field->textComponent->text = dots;
+    const float button = 180, gap = 20;
+    engine::InputField* field =
+        ui::TextField(parent, name, placeholder, {pos.x - (button + gap) / 2, pos.y}, {size.x - button - gap, size.y});
+    field->SetMasked(true);
+    field->placeholder->shrinkToFit = true;
+    engine::Button* show = ui::TextButton(parent, name + "Show", "Show", {pos.x + (size.x - button) / 2, pos.y},
+                                          {button, size.y}, nullptr, ui::Style::panelLight, 36);
+    engine::Text* label = ui::ButtonLabel(show);
+    label->color = ui::Style::text;
+    show->onClick += [field, label] {
+        field->SetMasked(!field->masked());
+        label->text = field->masked() ? "Show" : "Hide";
     };
     return field;
 }

@@ -130,6 +130,17 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     account->balanceText = balance;
     account->accountLabel = ui::ButtonLabel(accountButton);
 
+    Object* warningPanel = PopUp(m, "GuestSignOut", {860, 580});
+    Object* warning = warningPanel->parent();
+    ui::Label(warningPanel, "Title", "Sign out of this guest?", {0, 195}, {760, 90}, 52)->bold = true;
+    account->guestWarningText = ui::Label(warningPanel, "Text", "", {0, 40}, {760, 170}, 36, Style::muted);
+    account->guestWarning = warning;
+    Button* keep = SecondaryButton(warningPanel, "KeepButton", "Keep it", {-200, -180}, {340, 120},
+                                   m.Click([warning] { warning->SetActive(false); }));
+    SecondaryButton(warningPanel, "SignOutButton", "Sign out", {200, -180}, {340, 120},
+                    m.Click([account] { account->OnClick_SignOutAnyway(); }), "", Style::danger);
+    m.navigator->Add(warning, keep);
+
     auto* menu = m.engine.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
     menu->profileImage = picture;
 }
@@ -159,18 +170,21 @@ void BuildOnlineSection(const Menu& m, Object* parent, Object* friends) {
 
     auto* modes = m.engine.CreateObject("ModeSelectionManager")->AddComponent<ModeSelectionManager>();
     struct Mode {
+        const char* name;
         const char* label;
         const char* text;
         SelectedGameMode mode;
     };
-    static constexpr std::array<Mode, 3> kModes = {Mode{"Classic", "classic", SelectedGameMode::Classic},
-                                                   Mode{"Raid", "raid", SelectedGameMode::Raid},
-                                                   Mode{"Terminate", "terminate", SelectedGameMode::Terminate}};
+    // Terminate is "Quick" to the player, as on the offline set-up.
+    static constexpr std::array<Mode, 3> kModes = {
+        Mode{"Classic", "Classic", "classic", SelectedGameMode::Classic},
+        Mode{"Raid", "Raid", "raid", SelectedGameMode::Raid},
+        Mode{"Terminate", "Quick", "terminate", SelectedGameMode::Terminate}};
     auto buttons = std::make_shared<std::array<Button*, 3>>();
     // The chosen mode shows in amber.
     auto showMode = [buttons] {
         for (std::size_t i = 0; i < kModes.size(); ++i) {
-            bool chosen = TempGameManager::instance && TempGameManager::instance->selectedGameMode == kModes[i].mode;
+            bool chosen = TempGameManager::instance && TempGameManager::instance->onlineMode == kModes[i].mode;
             (*buttons)[i]->gameObject()->GetComponent<engine::Image>()->color =
                 chosen ? Style::accent : Style::panelLight;
             ui::ButtonLabel((*buttons)[i])->color = chosen ? Style::background : Style::text;
@@ -178,7 +192,7 @@ void BuildOnlineSection(const Menu& m, Object* parent, Object* friends) {
     };
     for (std::size_t i = 0; i < kModes.size(); ++i) {
         const Mode& mode = kModes[i];
-        (*buttons)[i] = ui::TextButton(section, std::string(mode.label) + "Button", mode.label,
+        (*buttons)[i] = ui::TextButton(section, std::string(mode.name) + "Button", mode.label,
                                        {-290.0f + 290.0f * i, 80}, {260, 110}, m.Click([modes, mode, showMode] {
                                            modes->OnClick_ModeButton(mode.text);
                                            showMode();

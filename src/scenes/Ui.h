@@ -30,6 +30,7 @@ struct Style {
     static constexpr engine::Color text = engine::Color::Hex(0xf5f5f5);
     static constexpr engine::Color muted = engine::Color::Hex(0x9fb3d1);
     static constexpr engine::Color danger = engine::Color::Hex(0xe63946);
+    static constexpr engine::Color success = engine::Color::Hex(0x2ec27e);
     static constexpr float radius = 28;
 };
 

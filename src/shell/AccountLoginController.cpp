@@ -89,6 +89,7 @@ engine::Routine AccountLoginController::I_Send(std::string path, http::Fields fo
         Say(BadReplyMessage);
         co_return;
     }
+    account->guest = path == "/api/accounts/guest";
     account->Store();
     CustomLogger::ShowLog("signed in as " + account->name + " (" + account->playerId + ")");
     gameObject()->engine().LoadScene("menu");

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
 #include "shell/WebAccount.h"
@@ -27,10 +28,11 @@ engine::Routine MenuAccountController::I_GetBalance() {
     if (reply.ok) {
         auto json = reply.Json();
         if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object() &&
-            (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_unsigned())
+            (*json)["data"].contains("balance") && (*json)["data"]["balance"].is_number_unsigned()) {
             // A wallet never goes below 0; read as unsigned, a huge value is not shown as -1.
-            text = std::to_string((*json)["data"]["balance"].get<std::uint64_t>()) + " coins";
-        else
+            balance_ = (*json)["data"]["balance"].get<std::uint64_t>();
+            text = std::to_string(*balance_) + " coins";
+        } else
             CustomLogger::ShowErrorLog("balance reply has no data.balance");
     } else {
         CustomLogger::ShowErrorLog("balance: " + WebApi::ErrorText(reply));
@@ -40,8 +42,27 @@ engine::Routine MenuAccountController::I_GetBalance() {
 }
 
 void MenuAccountController::OnClick_Account() {
+    if (IsGuest() && guestWarning) {
+        if (guestWarningText) guestWarningText->text = GuestWarning(balance_);
+        guestWarning->SetActive(true);
+        return;
+    }
+    SignOutToLogin();
+}
+
+void MenuAccountController::OnClick_SignOutAnyway() {
+    SignOutToLogin();
+}
+
+void MenuAccountController::SignOutToLogin() {
     if (IsSignedIn()) SignOut();
     gameObject()->engine().LoadScene("login");
+}
+
+std::string MenuAccountController::GuestWarning(std::optional<std::uint64_t> balance) {
+    std::string coins = balance ? "its " + std::to_string(*balance) + " coins" : "its coins";
+    return "A guest account has no password: once you sign out, nobody can sign in to it again, and " + coins +
+           " are lost with it.";
 }
 
 }  // namespace crossrace

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
 namespace engine {
+class Object;
 class Text;
-}
+}  // namespace engine
 
 namespace crossrace {
 
@@ -22,14 +27,23 @@ public:
 
     engine::Text* balanceText = nullptr;
     engine::Text* accountLabel = nullptr;
+    // Asks a guest first: signing out throws the account and its coins away.
+    engine::Object* guestWarning = nullptr;
+    engine::Text* guestWarningText = nullptr;
 
     void OnClick_Account();
+    // The guest's choice in the warning.
+    void OnClick_SignOutAnyway();
+
+    static std::string GuestWarning(std::optional<std::uint64_t> balance);
 
 protected:
     void Awake() override;
 
 private:
     engine::Routine I_GetBalance();
+    void SignOutToLogin();
+    std::optional<std::uint64_t> balance_;
 };
 
 }  // namespace crossrace

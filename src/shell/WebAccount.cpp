@@ -12,6 +12,8 @@ using engine::Preferences;
 
 namespace {
 
+constexpr const char* kGuestKey = "guest";
+
 bool IsPlayerId(const std::string& id) {
     if (id.size() < 8 || id.size() > 32) return false;
     for (char c : id)
@@ -54,15 +56,22 @@ void WebAccount::Store() const {
     Preferences::SetString("playerid", playerId);
     Preferences::SetString(AppConstants::PlayerName, name);
     Preferences::SetString("login", "yes");
+    if (guest)
+        Preferences::SetString(kGuestKey, "yes");
+    else
+        Preferences::DeleteKey(kGuestKey);
     ApplyStoredIdentity();
 }
 
 bool IsSignedIn() { return !Preferences::GetString("token").empty() && !Preferences::GetString("playerid").empty(); }
 
+bool IsGuest() { return IsSignedIn() && Preferences::GetString(kGuestKey) == "yes"; }
+
 void SignOut() {
     Preferences::DeleteKey("token");
     Preferences::DeleteKey("playerid");
     Preferences::DeleteKey("login");
+    Preferences::DeleteKey(kGuestKey);
     auto& gm = GameManager::Instance();
     gm.SetNetworkAuthenticationToken(std::nullopt);
     gm.SetMyPlayFabId("1");

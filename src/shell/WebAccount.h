@@ -14,6 +14,8 @@ struct WebAccount {
     std::string playerId;
     std::string token;
     std::string name;
+    // A guest account has no password: signed out, it cannot be had back.
+    bool guest = false;
 
     // The account in a reply {"data": {"player_id", "token", "name"}}, when
     // every value has the form the service gives it: the id 8 to 32
@@ -27,6 +29,8 @@ struct WebAccount {
 
 // Signed in: a token and a player id are kept.
 bool IsSignedIn();
+// Signed in to a guest account.
+bool IsGuest();
 // Forgets the token and the player id and goes back to the offline
 // identity; the offline name stays.
 void SignOut();

@@ -30,6 +30,7 @@ void ModeSelectionManager::OnClick_ModeButton(const std::string& selectedGameMod
         return;
     }
     TempGameManager::instance->selectedGameMode = *mode;
+    if (*mode != SelectedGameMode::Offline) TempGameManager::instance->onlineMode = *mode;
 }
 
 }  // namespace crossrace

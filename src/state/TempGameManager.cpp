@@ -23,6 +23,8 @@ void TempGameManager::OnDestroy() {
 }
 
 void TempGameManager::SeatThisDevice(int seats, bool bots, const std::string& localName, const std::string& localId) {
+    // Nothing is staked on a match of this device alone, whatever the lobby last offered.
+    betAmount = 0;
     numberOfPlayers = seats;
     numberOfPlayersEnum = NumberOfPlayersFor(seats);
     playersInfo.clear();

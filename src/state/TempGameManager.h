@@ -34,8 +34,11 @@ public:
     // against the computer (Offline is its Classic) and the friends' names.
     SelectedGameMode versusComputerMode = SelectedGameMode::Offline;
     std::vector<std::string> friendNames;
+    // The menu's and the lobby's mode for online play, apart from the mode of
+    // the match played last (which may have been an offline Raid).
+    SelectedGameMode onlineMode = SelectedGameMode::Classic;
 
-    // The seat list of a match played on this device alone: the local player
+    // The seat list of a match played on this device alone, with no stake: the local player
     // first, then seats with the ids "_Bot" or "_Player" and distinct numbers;
     // a computer seat's name is its id, a friend's is "Player 2", "Player 3", ...
     // in the order the board seats them after the local player.

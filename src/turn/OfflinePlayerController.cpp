@@ -77,7 +77,8 @@ bool OfflinePlayerController::IsPlayedOnThisDevice() const {
     // A replay plays every seat from its record.
     if (MatchReplay::Playing()) return false;
     auto& room = engine::room::RoomClient::Instance();
-    if (isBot) return room.IsMasterClient();
+    // Online the relay plays the computer seats.
+    if (isBot) return room.OfflineMode();
     return GetIsLocalPlayer() || Mode() == SelectedGameMode::Offline;
 }
 
@@ -89,7 +90,7 @@ void OfflinePlayerController::EnableDice() {
     auto* game = OfflineGameplay::instance;
     panel->RestartAndStartTimer();
     _awaitingRoll = true;
-    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+    if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         if (MatchReplay::Playing()) {
             // The record rolls for it, at the moment the computer did.
             panel->SetPlayerDice(true);
@@ -178,9 +179,6 @@ engine::Routine OfflinePlayerController::I_OnDiceClicked(int value) {
     _hasExtraKillMove = false;
     DisableDiceInteraction();
     panel->EnableAnimation();
-    // An echo that never came (its sender left) must not swallow a later choice;
-    // a sender's echo always arrives before its next roll.
-    _expectingEchoOfAutoMove = false;
     _rollInFlight = true;
     co_await MatchPause::Wait(0.3);
     _rollInFlight = false;
@@ -215,7 +213,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         pawn->SetHighLight(true);
     }
 
-    if (isBot && engine::room::RoomClient::Instance().IsMasterClient()) {
+    if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
             // The record holds the computer's choice.
@@ -223,10 +221,8 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
             ChooseBotPawn();
         }
     } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
+        // Every device moves the only movable pawn by itself; no choice travels.
         PawnController* only = _moveablePawn.front();
-        // The master sends its own choice of a computer seat's move; here it
-        // is the same move, already made.
-        if (isBot) _expectingEchoOfAutoMove = true;
         only->OnPawnClicked(only->_availableMoveForThisPawn.front());
     }
 
@@ -299,6 +295,8 @@ void OfflinePlayerController::MoveCompleted() {
     }
     if (_hasExtraKillMove) {
         CustomLogger::ShowErrorLog([&] { return myPlayer + " has Extra Moves"; });
+        // A capture has its own message up already.
+        if (!panel->notice || !panel->notice->IsShown()) panel->ShowNotice("Roll again!");
         EnableDice();
         _movesInTheList = -1;
         return;

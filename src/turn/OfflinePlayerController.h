@@ -54,10 +54,6 @@ public:
     engine::AudioSource* audioSource = nullptr;
     engine::Vec3 startScaleWhileMove{1.5f, 1.5f, 1.5f};
     engine::Vec3 endScaleWhileEnd{1, 1, 1};
-    // Set when this device moved a computer seat's only movable pawn by
-    // itself: the master's choice of that same move is still on its way and
-    // must not move the pawn a second time.
-    bool _expectingEchoOfAutoMove = false;
     // The turn has ended here and passes on in a moment; a late report that
     // it ran out must not count again.
     bool _turnEnding = false;
@@ -110,7 +106,8 @@ public:
     void EnableBot(bool value) { isBot = value; }
     void UpdatePawnIndex();
     // This device makes the seat's rolls and choices: its own human, every
-    // human in Offline mode, and computer seats on the master client.
+    // human in Offline mode, and computer seats in offline play (online the
+    // relay plays them).
     bool IsPlayedOnThisDevice() const;
     // Something of this seat is still under way here: a roll settling, a
     // pawn walking, or the pause before a roll with no move completes.

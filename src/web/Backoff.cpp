@@ -8,7 +8,7 @@
 namespace crossrace {
 
 double Backoff::Next() {
-    double ceiling = std::min(kLongest, kFirst * std::pow(2.0, std::min(attempts_, 16)));
+    double ceiling = std::min(longest_, kFirst * std::pow(2.0, std::min(attempts_, 16)));
     ++attempts_;
     return ceiling * engine::Random::Range(0.5f, 1.0f);
 }

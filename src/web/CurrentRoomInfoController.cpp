@@ -1,6 +1,9 @@
 #include "web/CurrentRoomInfoController.h"
 
+#include <algorithm>
+
 #include "platform/core/Object.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
@@ -11,8 +14,12 @@
 namespace crossrace {
 
 int CurrentRoomInfoController::WinnerPrize(float stake, int numberOfPlayers) {
-    double pool = numberOfPlayers == 2 ? double(stake) * 2 : double(stake) * 4;
+    double pool = double(stake) * std::max(numberOfPlayers, 0);
     return static_cast<int>(pool * 0.8);
+}
+
+std::string CurrentRoomInfoController::Coins(long long amount) {
+    return std::to_string(amount) + (amount == 1 ? " coin" : " coins");
 }
 
 const engine::Text* CurrentRoomInfoController::PlaceLabel(int place) const {
@@ -29,7 +36,11 @@ void CurrentRoomInfoController::Awake() {
         if (i < priceText.size() && priceText[i]) priceText[i]->text = "";
         if (i < winningTextParents.size() && winningTextParents[i]) winningTextParents[i]->SetActive(false);
     }
-    if (temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots) {
+    // A match of this device alone never touches the wallet, whatever stake
+    // the records still hold.
+    paid_ = temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots &&
+            !engine::room::RoomClient::Instance().OfflineMode();
+    if (paid_) {
         I_GetTournamentInfo();
         StartCoroutine(register_tournament());
     }
@@ -68,13 +79,9 @@ void CurrentRoomInfoController::I_GetTournamentInfo() {
     auto set = [&](std::size_t i, const std::string& text) {
         if (i < priceText.size() && priceText[i]) priceText[i]->text = text;
     };
-    set(0, "$ " + std::to_string(amount));
-    set(1, "0");
-    if (seats != 2) {
-        set(2, "0");
-        set(3, "0");
-    }
-    if (prize) prize->text = std::to_string(amount);
+    set(0, Coins(amount));
+    for (int i = 1; i < seats; ++i) set(static_cast<std::size_t>(i), Coins(0));
+    if (prize) prize->text = Coins(amount);
 }
 
 }  // namespace crossrace

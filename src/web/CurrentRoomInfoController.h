@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -29,12 +30,21 @@ public:
     // The label of a finishing place (from 0); null outside the table.
     const engine::Text* PlaceLabel(int place) const;
 
-    // The winner's prize: 80 % of the pool, whole units; four stakes unless
-    // the match has two seats.
+    // A stake is registered and prizes are shown: an online match with a
+    // stake, humans only. Known from creation on.
+    bool Paid() const { return paid_; }
+
+    // The winner's prize: 80 % of the pool, the stakes paid in (one per
+    // seat), in whole coins.
     static int WinnerPrize(float stake, int numberOfPlayers);
+    // A number of coins as the player reads it: "16 coins".
+    static std::string Coins(long long amount);
 
 protected:
     void Awake() override;
+
+private:
+    bool paid_ = false;
 };
 
 }  // namespace crossrace

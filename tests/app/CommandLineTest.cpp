@@ -2,6 +2,9 @@
 
 #include "common/RunProgram.h"
 #include "common/TempDir.h"
+#include "match/MatchRecord.h"
+#include "platform/room/wire/FairDice.h"
+#include "rules/Computer.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 using testing_support::RunProgram;
 
@@ -111,4 +115,88 @@ TEST_F(CommandLine, AReplayOfARecordedMatchPrintsWhatTheMatchPrinted) {
     auto missing = RunProgram(CROSSRACE_BINARY, {"--replay", home.File("none.jsonl"), "--headless"}, Env());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// An online match's record: the relay's commitment in the first line, the
+// rolls and choices as they were applied, the revealed seed in the last line.
+// A person's roll is the seed's fair roll, the computer's the rules core's
+// steered roll from the seed's draws.
+TEST_F(CommandLine, VerifyChecksARecordsDiceAgainstTheRevealedSeed) {
+    namespace wire = engine::room::wire;
+    namespace rules = crossrace::rules;
+    struct Draws final : rules::Draws {
+        wire::SeedStream stream;
+        Draws(const wire::Seed& seed, std::uint64_t n) : stream(seed, "roll", n) {}
+        int Range(int lo, int hi) override { return stream.Range(lo, hi); }
+    };
+    wire::Seed seed{};
+    for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(200 - i);
+    auto write = [&](const std::string& name, const std::string& commitment, const std::string& revealed,
+                     bool tamperLast) {
+        crossrace::MatchRecord r;
+        r.mode = "Classic";
+        r.seats = 2;
+        r.me = "a";
+        r.commitment = commitment;
+        r.players = {{0, false, "Ann", "a"}, {1, true, "Robo", "b"}};
+        std::string text = crossrace::MatchRecord::HeaderLine(r) + "\n";
+        crossrace::MatchRecord::Action turn;
+        turn.kind = crossrace::MatchRecord::Action::Kind::Turn;
+        turn.turn = "a";
+        text += crossrace::MatchRecord::ActionLine(turn) + "\n";
+        rules::Match match(rules::Mode::Classic, 2, 0);
+        match.SetStrength(1, rules::Strength::Normal);
+        match.GiveFirstTurn(0);
+        const int kRolls = 12;
+        for (int n = 0; n < kRolls; ++n) {
+            crossrace::MatchRecord::Action a;
+            a.t = n;
+            a.seat = match.Turn();
+            Draws draws(seed, static_cast<std::uint64_t>(n));
+            a.value = a.seat == 1 ? rules::SteeredRoll(match, draws) : wire::FairRoll(seed, static_cast<std::uint64_t>(n));
+            if (tamperLast && n == kRolls - 1) a.value = a.value % 6 + 1;
+            text += crossrace::MatchRecord::ActionLine(a) + "\n";
+            auto out = match.ApplyRoll(a.value);
+            if (out.result != rules::RollResult::Choose) continue;
+            crossrace::MatchRecord::Action pick;
+            pick.kind = crossrace::MatchRecord::Action::Kind::Pawn;
+            pick.t = n;
+            pick.seat = a.seat;
+            pick.pawn = out.legal[0];
+            pick.value = a.value;
+            text += crossrace::MatchRecord::ActionLine(pick) + "\n";
+            match.ApplyChoice(pick.pawn);
+        }
+        text += crossrace::MatchRecord::RankingLine(20, {{"a", "Ann", 3}, {"b", "Robo", 1}}, revealed) + "\n";
+        std::ofstream(home.File(name)) << text;
+        return home.File(name);
+    };
+    wire::Seed other = seed;
+    other[5] ^= 0x40;
+    struct Case {
+        const char* what;
+        std::string file;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"honest", write("honest.jsonl", wire::Commitment(seed), wire::ToHex(seed), false), 0,
+         "the seed is the one committed to, and all 12 rolls follow from it"},
+        {"a roll changed", write("roll.jsonl", wire::Commitment(seed), wire::ToHex(seed), true), 1,
+         "the dice do not match the relay's seed: roll 12 (seat "},
+        {"another seed revealed", write("seed.jsonl", wire::Commitment(seed), wire::ToHex(other), false), 1,
+         "SHA-256 of the revealed seed is not the commitment"},
+        {"no commitment", write("offline.jsonl", "", wire::ToHex(seed), false), 2, "holds no relay's dice"},
+        {"no such file", home.File("none.jsonl"), 2, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = RunProgram(CROSSRACE_BINARY, {"--verify", c.file}, Env());
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    }
+    auto extra = RunProgram(CROSSRACE_BINARY, {"--verify", home.File("honest.jsonl"), "--headless"}, Env());
+    EXPECT_EQ(extra.status, 2);
+    auto help = RunProgram(CROSSRACE_BINARY, {"--help"}, Env());
+    EXPECT_NE(help.out.find("--verify FILE"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/ui/Text.h"
 #include "scenes/SceneNames.h"
 
 using namespace crossrace;
@@ -86,4 +87,27 @@ TEST_F(ReplayControlsTest, AStepPlaysTheNextMomentOfTheRecordAndStopsBeforeTheNe
         EXPECT_TRUE(controls->paused());
     }
     EXPECT_EQ(replay->state(), MatchReplay::State::Playing);
+}
+
+// Play again at the end of a replay shows the recorded match again, from its
+// start; the Menu leaves it.
+TEST_F(ReplayControlsTest, PlayAgainAtTheEndWatchesTheReplayAgain) {
+    auto record = replay->record();
+    while (!OfflineGameplay::instance->gameover && engine->time() < 3600) engine->StepFastForward();
+    ASSERT_TRUE(OfflineGameplay::instance->gameover);
+    engine::Object* playAgain = engine->Find("Ranking/Content/PlayAgain");
+    ASSERT_TRUE(playAgain->activeInHierarchy());
+    EXPECT_EQ(playAgain->Find("Label")->GetComponent<engine::Text>()->text, "Watch again");
+
+    OfflineGameplay::instance->OnClick_PlayAgain();
+    engine->Step(1.0 / 60);
+    MatchReplay* again = app::ReplayUnderWay(*engine, record);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->applied(), 0u);
+    EXPECT_FALSE(OfflineGameplay::instance->gameover);
+    EXPECT_EQ(app::ReplayUnderWay(*engine, record), again) << "one replay at a time";
+
+    engine->LoadScene(scenes::kMenu);
+    engine->Step(1.0 / 60);
+    EXPECT_EQ(app::ReplayUnderWay(*engine, record), nullptr);
 }

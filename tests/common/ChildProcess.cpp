@@ -25,13 +25,16 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
     ::_exit(127);
 }
 
-void DrainInto(int fd, std::mutex& mutex, std::string& into) {
+void DrainInto(int fd, std::mutex& mutex, std::string& into, std::condition_variable* grown) {
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
-        std::lock_guard lock(mutex);
-        into.append(buf, static_cast<std::size_t>(n));
+        {
+            std::lock_guard lock(mutex);
+            into.append(buf, static_cast<std::size_t>(n));
+        }
+        if (grown) grown->notify_all();
     }
     ::close(fd);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace testing_support {
 pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env, int out_fd, int err_fd);
 
-// Reads fd until its end into `into` under `mutex`, then closes it.
-void DrainInto(int fd, std::mutex& mutex, std::string& into);
+// Reads fd until its end into `into` under `mutex`, then closes it; `grown`,
+// when given, is notified after each piece.
+void DrainInto(int fd, std::mutex& mutex, std::string& into, std::condition_variable* grown = nullptr);
 
 }  // namespace testing_support

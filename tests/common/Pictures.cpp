@@ -52,8 +52,15 @@ std::string EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& r
 
 std::vector<std::uint8_t> Solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 std::uint8_t a) {
-    std::vector<std::uint8_t> px;
-    for (int i = 0; i < width * height; ++i) px.insert(px.end(), {r, g, b, a});
+    // Sized once: grown a pixel at a time, GCC 12 with LTO took its copies for writes out of bounds.
+    std::size_t pixels = width > 0 && height > 0 ? std::size_t(width) * std::size_t(height) : 0;
+    std::vector<std::uint8_t> px(pixels * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
     return px;
 }
 

@@ -2,10 +2,13 @@
 
 #include "common/ChildProcess.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace e2e {
@@ -27,12 +30,21 @@ GameProcess::GameProcess(const std::string& program, const std::vector<std::stri
         ::close(out[0]);
         return;
     }
-    reader_ = std::thread([this, fd = out[0]] { testing_support::DrainInto(fd, mutex_, out_); });
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    reader_ = std::thread([this, fd = out[0]] {
+        testing_support::DrainInto(fd, mutex_, out_, &changed_);
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    });
 }
 
 GameProcess::~GameProcess() {
     Kill();
     if (reader_.joinable()) reader_.join();
+    if (pidfd_ >= 0) ::close(pidfd_);
 }
 
 std::string GameProcess::Output() const {
@@ -50,27 +62,28 @@ bool GameProcess::Exited() {
 }
 
 bool GameProcess::WaitFor(const std::string& text, double seconds) {
-    auto end = After(seconds);
-    while (Clock::now() < end) {
-        if (Output().find(text) != std::string::npos) return true;
-        if (Exited()) {
-            // What it wrote last may still be on its way through the pipe.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return Output().find(text) != std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    // The output closes as the process ends, after the last it wrote.
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, After(seconds), [&] { return ended_ || out_.find(text) != std::string::npos; });
+    return out_.find(text) != std::string::npos;
 }
 
 int GameProcess::Wait(double seconds) {
     auto end = After(seconds);
-    while (!Exited()) {
-        if (Clock::now() >= end) {
-            Kill();
-            return -2;
+    if (pidfd_ >= 0) {
+        pollfd ended{pidfd_, POLLIN, 0};
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (::poll(&ended, 1, static_cast<int>(left > 0 ? left : 0)) >= 0 || errno != EINTR) break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+        // Without a process descriptor, the output's end stands for the process's.
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, end, [&] { return ended_; });
+    }
+    if (!Exited()) {
+        Kill();
+        return -2;
     }
     if (reader_.joinable()) reader_.join();
     return status_;

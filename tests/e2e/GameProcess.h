@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,8 +34,11 @@ private:
     bool Exited();
 
     pid_t pid_ = -1;
+    int pidfd_ = -1;  ///< readable once the process has ended
     int status_ = -2;
     mutable std::mutex mutex_;
+    std::condition_variable changed_;  ///< more output, or its end
+    bool ended_ = false;               ///< the output is closed
     std::string out_;
     std::thread reader_;
 };

@@ -68,12 +68,12 @@ TEST_P(PublicLobby, PlayersFindEachOtherThroughTheLobbyAndEachPaysTheStakeOnce) 
 INSTANTIATE_TEST_SUITE_P(Seats, PublicLobby, ::testing::Values(2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Seats"; });
 
-TEST_F(LobbyMatch, StakesOfTenAndTenAndAHalfNeverMeetAndWithoutComputerPlayersEachIsToldSo) {
-    Account ten = Guest("Ten"), half = Guest("Half");
+TEST_F(LobbyMatch, StakesOfTenAndElevenNeverMeetAndWithoutComputerPlayersEachIsToldSo) {
+    Account ten = Guest("Ten"), half = Guest("Eleven");
     auto a = Lobby(ten, 2, "10", 21, {"--no-bots"});
     ASSERT_TRUE(a->WaitFor("in a room", 20)) << a->Output();
-    // 10.5 is typed, as no tile offers it.
-    auto b = Lobby(half, 2, "10.5", 22, {"--no-bots"});
+    // 11 is typed, as no tile offers it.
+    auto b = Lobby(half, 2, "11", 22, {"--no-bots"});
     for (auto* g : {a.get(), b.get()}) {
         EXPECT_EQ(g->Wait(60), 3) << g->Output();
         EXPECT_NE(g->Output().find("lobby says: Nobody was found for this match."), std::string::npos) << g->Output();
@@ -89,11 +89,16 @@ TEST_F(LobbyMatch, AFourSeatRoomWithTwoPlayersIsFilledWithComputerPlayersAfterTh
     std::vector<std::unique_ptr<GameProcess>> games;
     games.push_back(Lobby(ann, 4, "10", 31));
     ASSERT_TRUE(games[0]->WaitFor("in a room", 20)) << games[0]->Output();
-    games.push_back(Lobby(bob, 4, "10", 32));
+    const std::string record = dir_.File("bob.jsonl");
+    games.push_back(Lobby(bob, 4, "10", 32, {"--record", record}));
     ExpectSameEnd(games, 4);
     // The seats of the master's two computer players, and both humans paid once.
     for (const char* bot : {"_Bot2", "_Bot3"})
         EXPECT_NE(games[1]->Output().find(bot), std::string::npos) << games[1]->Output();
+    // Anyone can check the dice afterwards, the computer players' included.
+    GameProcess verify(CROSSRACE_GAME_BIN, {"--verify", record}, {"HOME=" + dir_.path()});
+    EXPECT_EQ(verify.Wait(30), 0) << verify.Output();
+    EXPECT_NE(verify.Output().find("follow from it"), std::string::npos) << verify.Output();
     ExpectBalance(ann, kStartingBalance - 10);
     ExpectBalance(bob, kStartingBalance - 10);
 }

@@ -60,6 +60,24 @@ TEST_F(OnlineMatch, APlayerKilledMidMatchLeavesTheRoomAndTheOthersFinish) {
     EXPECT_EQ(ranking.back(), (std::pair<std::string, int>{"Cyd", 0})) << games[0]->Output();
 }
 
+// A device that stays connected but never plays: the relay's clock counts its
+// missed turns, the third puts its seat out, and the others play to the end.
+// The idle device sees the same match and the same ranking, without its seat.
+TEST_F(OnlineMatch, ASeatWhoseDeviceNeverPlaysIsTimedOutAndTheOthersFinish) {
+    std::vector<std::unique_ptr<GameProcess>> games;
+    games.push_back(Player("Classic", 4, "Ann", 51));
+    ASSERT_TRUE(games[0]->WaitFor("in room", 20)) << games[0]->Output();
+    games.push_back(Player("Classic", 4, "Bob", 52));
+    games.push_back(Player("Classic", 4, "Cyd", 53));
+    games.push_back(Game({"--mode", "Classic", "--seats", "4", "--stake", "10", "--name", "Idle", "--seed", "54",
+                          "--idle"}));
+    ExpectSameEnd(games, 3);
+    for (auto& g : games) {
+        EXPECT_NE(g->Output().find("Idle missed three turns"), std::string::npos) << g->Output();
+        for (const auto& [name, points] : Ranking(g->Output())) EXPECT_NE(name, "Idle");
+    }
+}
+
 // Terminate ends at the first turn change after its clock ran out: each device
 // reaches that turn change at its own moment, and all of them must end there.
 TEST_F(OnlineMatch, ATerminateMatchEndsOnItsClockAtTheSameMoveOnEveryDevice) {

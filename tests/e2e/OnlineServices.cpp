@@ -62,6 +62,8 @@ void ExpectSameEnd(std::vector<std::unique_ptr<GameProcess>>& games, std::size_t
     std::vector<std::string> outputs;
     for (auto& g : games) {
         EXPECT_EQ(g->Wait(kMatchSeconds), 0) << g->Output();
+        // Every roll seen followed from the seed the relay revealed.
+        EXPECT_EQ(g->Output().find("do not match the relay's seed"), std::string::npos) << g->Output();
         outputs.push_back(g->Output());
     }
     auto ranking = Ranking(outputs[0]);

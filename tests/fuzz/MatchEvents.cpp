@@ -37,7 +37,7 @@ namespace {
 
 const char* const kKeys[] = {"PlayerIndex", "ClickedPawn", "MoveValue", "DiceValue",
                              "PlayerTurn",  "turn",        "MESSAGE",   "PLAYERID",
-                             "StartTime",   OfflineGameplay::kSentAt};
+                             "StartTime",   "SentAt"};
 // The user ids of the seats: this device is "M", the master "A".
 const char* const kUserIds[] = {"A", "M", "_Bot7", "C"};
 constexpr SelectedGameMode kModes[] = {SelectedGameMode::Classic, SelectedGameMode::Raid,

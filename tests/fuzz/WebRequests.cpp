@@ -1,6 +1,7 @@
 // Fuzz target of what crossrace-web reads from a request body itself: the
-// form fields and the picture check of an upload. The input is split at its
-// first byte 0: a form body before it, an uploaded file after it.
+// form fields, the picture check of an upload and the size its header
+// claims. The input is split at its first byte 0: a form body before it, an
+// uploaded file after it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Form.h"
 #include "Images.h"
 
+using crossrace::web::ClaimedSize;
 using crossrace::web::Form;
 using crossrace::web::PictureType;
 
@@ -25,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string type = PictureType(upload);
     if (!type.empty() && type != "image/png" && type != "image/jpeg") std::abort();
+    // A size is read only from what passed as a picture.
+    if (ClaimedSize(upload) && type.empty()) std::abort();
     return 0;
 }

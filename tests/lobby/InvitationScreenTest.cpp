@@ -5,10 +5,12 @@
 #include "common/SceneDriver.h"
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
+#include "lobby/FriendsPanel.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/ui/Image.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
 
@@ -103,8 +105,18 @@ TEST_F(InvitationScreen, TheMenuListsFriendsWithTheirOnlineState) {
     ASSERT_TRUE(driver.IsShown("FriendsList"));
     EXPECT_EQ(driver.TextOf("FriendRow0"), "Ann  -  online");
     EXPECT_EQ(driver.TextOf("FriendRow1"), "p300000000000003  -  offline");
+    // Each friend's picture, with a dot in the colour of the state; no row, no picture.
+    auto* panel = driver.Get<FriendsPanel>("FriendsRows");
+    auto dot = [&](int row) { return panel->dots[static_cast<std::size_t>(row)]->color; };
+    EXPECT_TRUE(driver.IsShown("FriendPicture0"));
+    EXPECT_TRUE(driver.IsShown("FriendPicture1"));
+    EXPECT_FALSE(driver.IsShown("FriendPicture2"));
+    EXPECT_NE(panel->pictures[0]->sprite, nullptr);
+    EXPECT_EQ(dot(0), panel->onlineColour);
+    EXPECT_EQ(dot(1), panel->offlineColour);
     script->last()->Status(kAnn, 0);
     EXPECT_EQ(driver.TextOf("FriendRow0"), "Ann  -  offline");
+    EXPECT_EQ(dot(0), panel->offlineColour);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
+#include "DelayProxy.h"
 #include "RelayHarness.h"
 #include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/InputField.h"
 #include "scenes/SceneNames.h"
 #include "shell/LocalIdentity.h"
+#include "state/AppConstants.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 
@@ -48,6 +51,8 @@ struct Lobby : ::testing::Test {
     testing_support::LocalServer web;
     long long balance = 1000;
     std::atomic<int> balanceDelayMs{0};
+    std::atomic<int> balanceStatus{200};
+    std::atomic<int> balanceAsked{0};
     engine::Engine engine;
     testing_support::SceneDriver driver{engine};
     RoomClient& room = RoomClient::Instance();
@@ -56,6 +61,9 @@ struct Lobby : ::testing::Test {
         unsetenv("CROSSRACE_RELAY");
         web.server().Get("/api/players/balance", [this](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(balanceDelayMs.load()));
+            ++balanceAsked;
+            res.status = balanceStatus.load();
+            if (res.status != 200) return;
             res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
         });
         web.Start();
@@ -129,15 +137,27 @@ struct Lobby : ::testing::Test {
     TempGameManager& Temp() { return *TempGameManager::instance; }
     std::string Message() { return driver.IsShown("LobbyMessage") ? driver.TextOf("LobbyMessage/Panel/Text") : ""; }
 
+    // What the lobby searches for with `seats` Classic seats at a stake of 10.
+    static engine::room::Table PublicSearch(int seats) {
+        return {{"SelectedMode", std::string("Classic")},
+                {"NumberOfPlayers", std::to_string(seats)},
+                {"BetAmount", std::string("10")},
+                {"tournament_id", std::string("0")},
+                {"room_no", std::string("")}};
+    }
     // A raw client in the public room that the lobby made for `seats`, stake 10.
     TestClient& JoinPublic(const std::string& name, int seats) {
         TestClient& c = relay.Player(name);
-        c.Send(wire::JoinRandomRoom{{{"SelectedMode", std::string("Classic")},
-                                     {"NumberOfPlayers", std::to_string(seats)},
-                                     {"BetAmount", std::string("10")},
-                                     {"tournament_id", std::string("0")},
-                                     {"room_no", std::string("")}},
-                                    0});
+        c.Send(wire::JoinRandomRoom{PublicSearch(seats), 0});
+        EXPECT_TRUE(relay.Expect<wire::JoinedRoom>(c).has_value()) << name;
+        return c;
+    }
+    // A raw client that searches as the lobby does, making the room if none is there.
+    TestClient& JoinOrCreatePublic(const std::string& name, int seats) {
+        TestClient& c = relay.Player(name);
+        wire::RoomOptions options{seats, PublicSearch(seats), {}, true, true, true};
+        for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+        c.Send(wire::JoinOrCreateRoom{PublicSearch(seats), options});
         EXPECT_TRUE(relay.Expect<wire::JoinedRoom>(c).has_value()) << name;
         return c;
     }
@@ -165,7 +185,8 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
         const char* win;
     };
     // Tiles 0..5 hold 0, 5, 10, 25, 50, 100.
-    for (auto c : {Case{"Seats4", "Stake3", "$ 80"}, Case{"Seats2", "Stake3", "$ 40"}, Case{"Seats3", "Stake2", "$ 24"}}) {
+    for (auto c : {Case{"Seats4", "Stake3", "80 coins"}, Case{"Seats2", "Stake3", "40 coins"},
+                   Case{"Seats3", "Stake2", "24 coins"}}) {
         SCOPED_TRACE(c.seats);
         driver.Click(c.seats);
         driver.Frame();
@@ -180,13 +201,62 @@ TEST_F(Lobby, StakeTilesShowThePoolForTheSeatsAndRefuseAStakeTheBalanceCannotCov
     EXPECT_FALSE(room.InRoom());
     EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
     // A typed stake the balance cannot cover is told so.
-    driver.Type("StakeField", "20.5");
+    driver.Type("StakeField", "21");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("does not cover a stake of 20.5"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("does not cover a stake of 21"), std::string::npos) << Message();
     driver.Click("OkButton");
-    driver.Type("StakeField", "ten");
+    // Whole coins only: a half would be played and registered as the whole below it.
+    auto* field = driver.Get<engine::InputField>("StakeField");
+    for (const char* typed : {"ten", "10.5", "-5", ""}) {
+        SCOPED_TRACE(typed);
+        field->SetText("");
+        driver.Type("StakeField", typed);
+        driver.Click("PlayStakeButton");
+        EXPECT_NE(Message().find("A stake is a whole number of coins"), std::string::npos) << Message();
+        driver.Click("OkButton");
+        EXPECT_FALSE(driver.IsShown("WaitingForPlayers"));
+    }
+    field->SetText("");
+    driver.Type("StakeField", "10");
     driver.Click("PlayStakeButton");
-    EXPECT_NE(Message().find("A stake is a number of coins"), std::string::npos) << Message();
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers")) << Message();
+    EXPECT_EQ(crossrace::TempGameManager::instance->betAmount, 10);
+}
+
+// The web service away when the lobby opens, back a little later: the
+// balance comes without leaving the lobby, and the stakes open with it.
+TEST_F(Lobby, TheBalanceIsAskedAgainUntilTheServiceAnswers) {
+    balanceStatus = 503;
+    GameManager::Instance().PrivateRoomSelected = false;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return room.InLobby() && balanceAsked >= 2; }, 10));
+    EXPECT_EQ(driver.TextOf("Status/Balance"), "");
+    EXPECT_EQ(driver.TextOf("Stake3/Reason"), "Balance unknown");
+    balanceStatus = 200;
+    // Asked again within a few seconds of the virtual clock.
+    double askedAt = engine.time();
+    ASSERT_TRUE(Until([&] { return driver.TextOf("Status/Balance") == "1000 coins"; }, 10));
+    EXPECT_LE(engine.time() - askedAt, 4.5);
+    driver.Frame();
+    EXPECT_TRUE(driver.IsShown("Stake3/Win"));
+    EXPECT_TRUE(driver.Get<engine::Button>("Stake3")->interactable);
+    // A refusal is not asked again.
+    int asked = balanceAsked;
+    balanceStatus = 401;
+    engine.LoadScene(crossrace::scenes::kLobby);
+    ASSERT_TRUE(Until([&] { return balanceAsked > asked; }));
+    Settle(0.5);
+    engine.Advance(20);
+    Settle(0.2);
+    EXPECT_EQ(balanceAsked, asked + 1);
+}
+
+TEST_F(Lobby, TheModeIsTheMenusOnlineChoiceNotTheLastOfflineMatchs) {
+    Temp().onlineMode = crossrace::SelectedGameMode::Terminate;
+    Temp().selectedGameMode = crossrace::SelectedGameMode::Raid;  // a Raid against the computer
+    EnterLobby();
+    EXPECT_EQ(Temp().selectedGameMode, crossrace::SelectedGameMode::Terminate);
+    EXPECT_EQ(driver.TextOf("ModeTerminate"), "Quick");
 }
 
 TEST_F(Lobby, TheAccountIsTheIdentityAndThePlayerCountShowsOnline) {
@@ -208,6 +278,7 @@ TEST_F(Lobby, PlayersAreSeatedByUserIdAndTheFullRoomLaunchesThreeSecondsLater) {
     EnterLobby();
     PickPublic(3);
     EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    EXPECT_EQ(driver.TextOf("WaitingForPlayers/Panel/Match"), "Classic \xC2\xB7 3 players \xC2\xB7 10 coins");
     TestClient& bob = JoinPublic("Bob", 3);
     ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
     EXPECT_TRUE(log.Has("All Players Not Yet Joined!"));
@@ -252,13 +323,19 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         ASSERT_TRUE(Until([&] { return log.Has("Crossed Limit"); }, 10, 0.25));
         if (bots) {
             EXPECT_EQ(SeatIds(), (std::vector<std::string>{"pmeplayer1", SeatIds()[1], "_Bot2", "_Bot3"}));
+            std::vector<std::string> expected;
+            for (auto& id : SeatIds()) expected.push_back(id + (id.rfind("_Bot", 0) == 0 ? " bot" : ""));
+            std::sort(expected.begin(), expected.end());
             ASSERT_TRUE(Until([&] { return bob.Count<wire::Event>() > 0; }));
             auto addBot = bob.Take<wire::Event>();
             EXPECT_EQ(addBot->code, 18);
             ASSERT_TRUE(addBot->content.has_value());
             EXPECT_EQ(engine::room::GetText(*addBot->content, "humans").value_or(""), "pmeplayer1," + SeatIds()[1]);
             ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-            EXPECT_EQ(Temp().playersInfo[2].isBot, true);
+            // The relay's seats, in the shared order: its computer players beside the two people.
+            std::vector<std::string> seated;
+            for (auto& p : Temp().playersInfo) seated.push_back(p.userId + (p.isBot ? " bot" : ""));
+            EXPECT_EQ(seated, expected);
         } else {
             ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
             EXPECT_TRUE(log.Has("Closing Room"));
@@ -275,6 +352,33 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
         }
         room.Reset();
         log.Clear();
+    }
+}
+
+// A player who leaves as the wait runs out is no seat of the match, although
+// this device had not heard of it when it closed the room: the seats are the
+// relay's, the players in the room at its close.
+TEST_F(Lobby, APlayerWhoLeavesAsTheRoomClosesGetsNoSeat) {
+    engine::Preferences::SetString(RoomSetupManager::kBotsSetting, "on");
+    EnterLobby();
+    PickPublic(4);
+    TestClient& bob = JoinPublic("Bob", 4);
+    ASSERT_TRUE(Until([&] { return SeatIds()[1] != ""; }));
+    ASSERT_TRUE(Until([&] { return Controller()->_joinAttemptCount == crossrace::AppConstants::MaxNumberOfTimesRoomJoinFail; },
+                      10, 0.25));
+    // Bob's leave reaches the relay first; this device closes the room before it hears of it.
+    bob.Send(wire::LeaveRoom{});
+    for (int i = 0; i < 8 && !log.Has("Crossed Limit"); ++i) engine.Step(0.25);
+    ASSERT_TRUE(log.Has("Crossed Limit"));
+    std::vector<std::string> local = SeatIds();
+    EXPECT_EQ(local[2], "_Bot2");
+    std::string bobId = local[1];
+    ASSERT_NE(bobId.rfind("_Bot", 0), 0u) << "this device still counts Bob in";
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    ASSERT_EQ(Temp().playersInfo.size(), 4u);
+    for (auto& seat : Temp().playersInfo) {
+        EXPECT_NE(seat.userId, bobId);
+        EXPECT_EQ(seat.isBot, seat.userId != "pmeplayer1") << seat.userId;
     }
 }
 
@@ -364,10 +468,12 @@ TEST_F(Lobby, APrivateRoomHasASixDigitCodeCopiedOnRequestAndPlayIsTheMastersOnce
     ASSERT_TRUE(Until([&] { return pat.Count<wire::Event>() > 0; }));
     EXPECT_EQ(pat.Take<wire::Event>()->code, 19);
     ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
-    // Ordered by name, with the room's stake.
+    // The relay's seats in the shared order (by user id), with the room's stake.
     ASSERT_EQ(Temp().playersInfo.size(), 2u);
-    EXPECT_EQ(Temp().playersInfo[0].playerName, "Meg");
-    EXPECT_EQ(Temp().playersInfo[1].playerName, "Pat");
+    auto& first = Temp().playersInfo[0];
+    auto& second = Temp().playersInfo[1];
+    EXPECT_LT(first.userId, second.userId);
+    EXPECT_EQ((std::set<std::string>{first.playerName, second.playerName}), (std::set<std::string>{"Meg", "Pat"}));
     EXPECT_EQ(Temp().betAmount, 5.0f);
     EXPECT_TRUE(GameManager::Instance().PrivateRoomSelected);
 }
@@ -419,19 +525,24 @@ TEST_F(Lobby, JoiningByCodeTellsThePlayerWhyItCannot) {
     relay.Create(c, "222222", two);
     c.Send(wire::SetRoomFlags{false, true});
     EnterLobby(true);
-    ASSERT_TRUE(Until([&] { return Controller()->_roomInfos.size() >= 2; }));
     Settle(0.3);
+    EXPECT_TRUE(Controller()->_roomInfos.empty()) << "private rooms are never listed";
     struct Case {
         const char* code;
         const char* says;
     };
-    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a456", "A room code has six digits."},
+    // The field keeps digits only, six at most.
+    auto* field = driver.Get<engine::InputField>("CodeField");
+    field->SetText("");
+    driver.Type("CodeField", "12a4-56 78");
+    EXPECT_EQ(field->text(), "124567");
+    for (auto k : {Case{"333333", "No room has the code 333333."}, Case{"12a45", "A room code has six digits."},
                    Case{"111111", "That room is full."}, Case{"222222", "That room is closed"}}) {
         SCOPED_TRACE(k.code);
         driver.Get<engine::InputField>("CodeField")->SetText("");
         driver.Type("CodeField", k.code);
         driver.Click("JoinButton");
-        Settle(0.2);
+        ASSERT_TRUE(Until([&] { return !Message().empty(); }));
         EXPECT_NE(Message().find(k.says), std::string::npos) << Message();
         EXPECT_FALSE(room.InRoom());
         driver.Click("OkButton");
@@ -536,4 +647,120 @@ TEST_F(Lobby, WithoutAnAccountTheLobbySaysToSignIn) {
     EXPECT_TRUE(driver.IsShown("Loading"));
     EXPECT_EQ(driver.TextOf("LoadingText"), crossrace::TempConnectionManager::kSignInText);
     EXPECT_FALSE(room.IsConnected());
+}
+
+// The lobby and another player pick the same public match in the same frame:
+// one room for both, as the relay decides join or create in one step.
+TEST_F(Lobby, TwoWhoSearchAtTheSameMomentMeetInOneRoom) {
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    TestClient& bob = relay.Player("Bob");
+    wire::RoomOptions options{2, PublicSearch(2), {}, true, true, true};
+    for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+    bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }));
+    EXPECT_EQ(bob.Take<wire::JoinedRoom>()->room.name, room.CurrentRoom().name);
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+    EXPECT_EQ(relay.relay->RoomCount(), 1u);
+}
+
+// An account that made too many rooms lately is not told to give up: the
+// lobby asks again each second and takes the room another player makes.
+TEST_F(Lobby, ASearchRefusedForTooManyRoomsIsAskedAgainUntilARoomComes) {
+    TestClient& earlier = relay.Connect("token-me");  // Meg on another device, a minute ago
+    for (int i = 0; i < int(wire::kRoomCreationsPerMinute); ++i) {
+        earlier.Send(wire::JoinOrCreateRoom{{{"room_no", std::to_string(i)}},
+                                            {2, {{"room_no", std::to_string(i)}}, {"room_no"}, true, true, true}});
+        ASSERT_TRUE(relay.Expect<wire::JoinedRoom>(earlier));
+        earlier.Send(wire::LeaveRoom{false});
+        ASSERT_TRUE(relay.Expect<wire::LeftRoom>(earlier));
+    }
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return log.Count("Join Random Failed " + std::string(wire::JoinErrorText(
+                                                                       wire::JoinError::TooManyRooms))) >= 2; }));
+    EXPECT_FALSE(room.InRoom());
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    EXPECT_EQ(Message(), "");
+    TestClient& bob = JoinOrCreatePublic("Bob", 2);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    EXPECT_EQ(room.PlayerList().size(), 2u);
+    EXPECT_TRUE(relay.Expect<wire::PlayerEntered>(bob));
+}
+
+// Private rooms are not in the list: the code goes to the relay, and the stake
+// comes from the room once in; one the balance cannot cover is left again.
+TEST_F(Lobby, JoiningByCodeTakesTheRoomsStakeAndLeavesOneTheBalanceCannotCover) {
+    struct Case {
+        long long balance;
+        bool stays;
+    };
+    for (auto k : {Case{1000, true}, Case{5, false}}) {
+        SCOPED_TRACE(k.balance);
+        balance = k.balance;
+        OpenAnnsPrivateRoom(k.stays ? "246810" : "135790");
+        EnterLobby(true);
+        EXPECT_TRUE(room.RoomList().empty());
+        driver.Type("CodeField", k.stays ? "246810" : "135790");
+        driver.Click("JoinButton");
+        if (k.stays) {
+            ASSERT_TRUE(Until([&] { return room.InRoom() && driver.IsShown("PrivateRoom"); }));
+            EXPECT_EQ(Temp().betAmount, 10.0f);
+            EXPECT_EQ(Message(), "");
+        } else {
+            ASSERT_TRUE(Until([&] { return !Message().empty(); }));
+            EXPECT_NE(Message().find("does not cover this room's stake of 10"), std::string::npos) << Message();
+            ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+        }
+        room.Reset();
+    }
+}
+
+// A second search before the relay's answer to the first (a slow link) is
+// refused as the first has a room: that room stands.
+TEST_F(Lobby, AStakeClickedTwiceBeforeTheAnswerKeepsTheFirstSearchsRoom) {
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    // The tile is covered once the waiting room shows: straight to the handler.
+    Controller()->OnClick_BetAmount(10);
+    Controller()->OnClick_BetAmount(10);
+    ASSERT_TRUE(Until([&] { return log.Count("Join Random Failed " + std::string(wire::JoinErrorText(
+                                                                       wire::JoinError::AlreadyInRoom))) > 0; }));
+    driver.Frame();
+    EXPECT_TRUE(room.InRoom());
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(driver.IsShown("WaitingForPlayers"));
+    JoinOrCreatePublic("Bob", 2);
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }));
+}
+
+// Over a link of 150-250 ms round trips whose datagrams overtake each other,
+// the lobby and a player who search at the same moment still meet, and the
+// full room loads the match.
+TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
+    relay_test::DelayProxy slow(relay.port, 0.1, 0.025);
+    engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey,
+                                   "127.0.0.1:" + std::to_string(slow.port()));
+    EnterLobby();
+    driver.Click("ModeClassic");
+    driver.Click("Seats2");
+    TestClient& bob = relay.Player("Bob");
+    wire::RoomOptions options{2, PublicSearch(2), {}, true, true, true};
+    for (auto& [key, value] : options.properties) options.lobbyKeys.push_back(key);
+    bob.Send(wire::JoinOrCreateRoom{PublicSearch(2), options});
+    driver.Click("Stake2");
+    ASSERT_TRUE(Until([&] { return room.InRoom() && bob.Count<wire::JoinedRoom>() > 0; }, 10));
+    auto joined = bob.Take<wire::JoinedRoom>();
+    EXPECT_EQ(joined->room.name, room.CurrentRoom().name);
+    // Whoever made the room closes it once full, as a lobby does.
+    ASSERT_TRUE(Until([&] { return room.PlayerList().size() == 2; }, 10));
+    if (joined->room.actor == joined->room.master) bob.Send(wire::SetRoomFlags{false, false});
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
+    EXPECT_EQ(Temp().playersInfo.size(), 2u);
+    EXPECT_EQ(relay.relay->RoomCount(), 1u);
 }

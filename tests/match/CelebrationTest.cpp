@@ -96,6 +96,9 @@ TEST_F(Ending, InARoomOfTheServiceThereIsNoPlayAgain) {
                        {{"SelectedMode", "classic"}, {"NumberOfPlayers", 2}});
     Wait(0.5);
     game->ShowWonUI();
+    engine::room::RoomClient::Instance().ReceiveMatchEnd({{0, 1}, {0, 0}, ""});
+    Wait(0.1);
+    ASSERT_TRUE(engine.Find("Ranking/Content")->activeSelf());
     EXPECT_FALSE(engine.Find("Ranking/Content/PlayAgain")->activeSelf());
     EXPECT_TRUE(engine.Find("Ranking/Content/Menu")->activeSelf());
 }

@@ -90,39 +90,3 @@ TEST_F(Events, EventsAreRaisedBeforeTheyAreAppliedAndNeverReachTheSender) {
     Wait(0.35);
     EXPECT_EQ(log.Count("Receiving Dice Click Callback and the Value   5"), 1);
 }
-
-// A device that is not the master moves a computer seat's only movable pawn
-// by itself; the master's choice of that move arrives afterwards.
-namespace {
-struct EventsOnline : MatchFixture {};
-}  // namespace
-
-TEST_F(EventsOnline, TheMastersEchoOfAnAutoMoveDoesNotMoveThePawnAgain) {
-    auto& room = engine::room::RoomClient::Instance();
-    JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, true, "_Bot7", "_Bot7"}},
-                       {{"StartTime", 0.0}});
-    // The master is a player of the room whose seat is not on this board: only
-    // the computer seat and this player are.
-    room.EnterRoom({{"StartTime", 0.0}}, {{1, "A", "Ann", false, false}, {2, "M", "Me", true, false}});
-    Wait(3.1);
-    room.Receive({22, Table{{"turn", std::string("_Bot7")}}, 1});
-    Wait(0.1);
-    auto* bot = Current();
-    ASSERT_NE(bot, nullptr);
-    ASSERT_TRUE(bot->isBot);
-    Wait(3);
-    EXPECT_EQ(bot->_movesInTheList, -1) << "a bot rolls only on the master";
-    PawnController* pawn = Pawn(bot, 2);
-    Place(pawn, 10);
-    int shared = game->SharedIndexOf(bot);
-    room.Receive({24, Table{{"DiceValue", 3}, {"PlayerIndex", shared}}, 1});
-    Wait(0.35);
-    EXPECT_TRUE(pawn->isPawnMoving) << "the only movable pawn moves at once";
-    RunUntil([&] { return !pawn->isPawnMoving; }, 2);
-    EXPECT_EQ(pawn->GetCurrentIndex(), 13);
-    // The master's choice of the same move, arriving after the move ended.
-    room.Receive({23, Table{{"PlayerIndex", shared}, {"ClickedPawn", 2}, {"MoveValue", 3}}, 1});
-    Wait(1.5);
-    EXPECT_EQ(pawn->GetCurrentIndex(), 13);
-    EXPECT_FALSE(pawn->isPawnMoving);
-}

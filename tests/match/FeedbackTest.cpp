@@ -56,6 +56,22 @@ TEST_F(Feedback, ARollNoPawnCanUseSaysNoMoveForAMomentAndTheTurnPasses) {
     EXPECT_EQ(NoticeOn(other), "");
 }
 
+// A six (like a capture or a pawn home) earns another roll, and the panel says so once the move is done.
+TEST_F(Feedback, AnExtraRollSaysRollAgain) {
+    Roll(6);
+    EXPECT_EQ(NoticeOn(me), "");
+    Pick(Pawn(me, 0));
+    RunUntil([&] { return !Pawn(me, 0)->isPawnMoving; }, 5);
+    Wait(0.05);
+    EXPECT_EQ(NoticeOn(me), "Roll again!");
+    EXPECT_EQ(Current(), me);
+    Wait(2);
+    Roll(3);
+    RunUntil([&] { return !Pawn(me, 0)->isPawnMoving; }, 5);
+    Wait(0.05);
+    EXPECT_NE(NoticeOn(me), "Roll again!") << "an ordinary roll ends the turn";
+}
+
 TEST_F(Feedback, PickablePawnsShowARingAndTheKeyThatPicksThem) {
     Place(Pawn(me, 1), 4);
     Place(Pawn(me, 3), 9);

@@ -74,7 +74,7 @@ TEST_F(Keys, EnterOrEscOnAnEndPanelDoesWhatItsButtonDoes) {
         engine.LoadSceneNow(scenes::kStart);
         Start(c.mode, 2, /*bots=*/true);
         game->ShowWonUI();
-        if (c.error) game->errorPanelController->ShowErrorPanel("You Quit the Match");
+        if (c.error) game->errorPanelController->ShowErrorPanel("Match Ended \n You missed your Chances");
         Press(c.key);
         Wait(0.05);
         EXPECT_EQ(engine.ActiveSceneName(), c.toMenu ? scenes::kMenu : scenes::kOfflinePlay);

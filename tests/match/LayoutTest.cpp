@@ -83,9 +83,9 @@ TEST_F(Layout, TheTopBarNamesTheModeAsTheSetUpDid) {
         Start(c.mode, 2, c.bots);
         EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, c.title);
     }
-    // Online it keeps the name the menu gives it.
+    // Online it has the same name, as the menu and the lobby give it.
     engine.LoadSceneNow(scenes::kStart);
     engine::room::RoomClient::Instance().SetOfflineMode(false);
     engine.LoadSceneNow(scenes::kTerminateMode);
-    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Terminate");
+    EXPECT_EQ(engine.Find("TopBar/Title")->GetComponent<engine::Text>()->text, "Quick");
 }

@@ -8,6 +8,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/WonPlayerCard.h"
 #include "hud/WonUIController.h"
+#include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
 #include "web/CurrentRoomInfoController.h"
 
@@ -98,43 +99,91 @@ TEST_F(MatchEnd, ThePrizeInTheTopBarKeepsClearOfTheTitle) {
                        << prize.left << " to " << prize.left + prize.width;
 }
 
+// A paid online match: the pool is the stakes paid in, one per seat, and
+// only the winner is paid.
 TEST_F(MatchEnd, PrizesComeFromThePrizeTableAndTheLastPlaceGetsNothing) {
-    Start(SelectedGameMode::Classic, 2, /*bots=*/true);
-    TempGameManager::instance->betAmount = 10;
-    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
-    table->I_GetTournamentInfo();
-    EXPECT_EQ(table->priceText[0]->text, "$ 16");
-    EXPECT_EQ(table->prize->text, "16");
-    SetScores({5, 90});
-    game->ShowWonUI();
-    EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, "$ 16");
-    EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0");
-    EXPECT_FALSE(game->wonUI->wonPlayerCards[2]->gameObject()->activeSelf());
-    EXPECT_EQ(game->winamount, "0");  // this player is second and last
-    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0");
+    struct Case {
+        float stake;
+        std::vector<NumberOfPlayersAndIsBot> seats;
+        const char* prize;
+    };
+    const Case cases[] = {
+        {10, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}}, "16 coins"},
+        {5, {{0, false, "Ana", "A"}, {1, false, "Me", "M"}, {2, false, "Rae", "R"}}, "12 coins"},
+    };
+    // The relay ranks the seats (shared order: Ana 0, Me 1, Rae 2); this device sits first on screen.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prize);
+        const int seats = int(c.seats.size());
+        std::vector<std::int32_t> points(c.seats.size(), 5);
+        auto play = [&](std::vector<std::int32_t> ranking) {
+            TempGameManager::instance->betAmount = c.stake;
+            JoinAsSecondPlayer(SelectedGameMode::Classic, c.seats,
+                               {{"SelectedMode", "Classic"}, {"NumberOfPlayers", seats}});
+            Wait(0.5);
+            auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+            ASSERT_TRUE(table->Paid());
+            EXPECT_EQ(table->priceText[0]->text, c.prize);
+            EXPECT_EQ(table->prize->text, c.prize);
+            engine::room::RoomClient::Instance().ReceiveMatchEnd({ranking, points, ""});
+            Wait(0.1);
+        };
 
-    SetScores({90, 5});
-    game->ShowWonUI();
-    EXPECT_EQ(game->winamount, "$ 16");
-    EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : $ 16");
+        std::vector<std::int32_t> othersFirst{0};
+        if (seats == 3) othersFirst.push_back(2);
+        othersFirst.push_back(1);
+        play(othersFirst);
+        EXPECT_EQ(game->wonUI->wonPlayerCards[0]->prizeAmount->text, c.prize);
+        EXPECT_EQ(game->wonUI->wonPlayerCards[1]->prizeAmount->text, "0 coins");
+        EXPECT_TRUE(game->wonUI->wonPlayerCards[1]->prizeAmount->gameObject()->activeSelf());
+        EXPECT_FALSE(game->wonUI->wonPlayerCards[3]->gameObject()->activeSelf());
+        EXPECT_EQ(game->winamount, "0 coins");
+        EXPECT_EQ(game->wonUI->prizeAmountText->text, "YOU Got : 0 coins");
+        EXPECT_TRUE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
+        engine.LoadSceneNow(scenes::kStart);
+
+        std::vector<std::int32_t> meFirst{1, 0};
+        if (seats == 3) meFirst.push_back(2);
+        play(meFirst);
+        EXPECT_EQ(game->winamount, c.prize);
+        EXPECT_EQ(game->wonUI->prizeAmountText->text, std::string("YOU Got : ") + c.prize);
+        engine.LoadSceneNow(scenes::kStart);
+    }
 }
 
-TEST(PrizeTable, EightyPercentOfThePoolToTheWinner) {
+TEST(PrizeTable, EightyPercentOfTheStakesPaidInToTheWinner) {
     struct Case {
         float stake;
         int seats, prize;
     };
-    for (auto c : {Case{10, 2, 16}, Case{10, 4, 32}, Case{5, 3, 16}, Case{0, 4, 0}, Case{12.5f, 2, 20}})
+    for (auto c : {Case{10, 2, 16}, Case{10, 4, 32}, Case{5, 3, 12}, Case{0, 4, 0}, Case{12.5f, 2, 20}})
         EXPECT_EQ(CurrentRoomInfoController::WinnerPrize(c.stake, c.seats), c.prize) << c.stake << " x " << c.seats;
 }
 
+// Nothing on this device alone shows money, even with the lobby's last stake
+// still in the records.
 TEST_F(MatchEnd, AFreeMatchShowsNoPrizeTable) {
-    Start(SelectedGameMode::Offline, 4, /*bots=*/true);
-    auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(table->priceText[i]->text, "");
-        EXPECT_FALSE(table->priceTextParents[i]->activeSelf());
+    for (bool bots : {true, false}) {
+        SCOPED_TRACE(bots ? "computer" : "friends");
+        engine.LoadSceneNow(scenes::kStart);
+        TempGameManager::instance->betAmount = 10;
+        GameManager::Instance().isPlayWithBots = false;
+        StartWith(SelectedGameMode::Offline, {{0, false, "Me", "M"}, {1, bots, "_Player7", "_Player7"}}, "M");
+        auto* table = engine.FindObjectOfType<CurrentRoomInfoController>(true);
+        EXPECT_FALSE(table->Paid());
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(table->priceText[i]->text, "");
+            EXPECT_FALSE(table->priceTextParents[i]->activeSelf());
+        }
+        EXPECT_EQ(table->prize->text, "");
+        SetScores({90, 5});
+        game->ShowWonUI();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(game->wonUI->wonPlayerCards[i]->prizeAmount->gameObject()->activeSelf());
+        EXPECT_FALSE(game->wonUI->prizeAmountText->gameObject()->activeSelf());
     }
+    EXPECT_FALSE(log.Has("success"));
+    EXPECT_EQ(engine::http::Client::Instance().InFlight(), 0u);
 }
 
 TEST_F(MatchEnd, WinsDecideByModeAndSeatCount) {
@@ -223,9 +272,11 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
     Wait(0.1);
     EXPECT_TRUE(game->gameover);
     EXPECT_EQ(game->errorPanelController->reasonText->text, "You Quit the Match");
-    // Out of the room, closing the panel goes home to the menu.
-    game->errorPanelController->OnClick_Close();
-    Wait(0.05);
+    // The player said so once: the notice asks for no OK and goes on to the menu by itself.
+    EXPECT_FALSE(game->errorPanelController->closeButton->activeSelf());
+    Wait(ErrorPanelController::QuitNoticeSeconds - 0.2);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    Wait(0.3);
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
 
     engine.LoadSceneNow(scenes::kStart);
@@ -268,11 +319,13 @@ TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
         const char* name;
         SelectedGameMode mode;
         std::function<void(OfflineGameplay*)> end;
+        double watched;  // seconds the board stays to be watched
     };
     const Case cases[] = {
-        {"ranking", SelectedGameMode::Offline, [](OfflineGameplay* g) { g->ShowWonUI(); }},
-        {"quit", SelectedGameMode::Classic, [](OfflineGameplay* g) { g->menu(); }},  // leaves its room: error panel
-        {"clock of Terminate", SelectedGameMode::Terminate, [](OfflineGameplay* g) { g->ShowWonUI(); }},
+        {"ranking", SelectedGameMode::Offline, [](OfflineGameplay* g) { g->ShowWonUI(); }, 30},
+        // Leaves its room: the quit notice, then the menu by itself.
+        {"quit", SelectedGameMode::Classic, [](OfflineGameplay* g) { g->menu(); }, 1},
+        {"clock of Terminate", SelectedGameMode::Terminate, [](OfflineGameplay* g) { g->ShowWonUI(); }, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +339,7 @@ TEST_F(MatchEnd, TheMatchClockStopsWhenTheMatchEnds) {
         std::string shown = clock->text;
         double played = game->_timerIncrementValue;
         EXPECT_GE(played, 5);
-        Wait(30);
+        Wait(c.watched);
         EXPECT_EQ(game->_timerIncrementValue, played);
         EXPECT_EQ(clock->text, shown);
     }

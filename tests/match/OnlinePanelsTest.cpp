@@ -2,10 +2,13 @@
 // fetched them, and computer players named alike on every device.
 #include "common/MatchFixture.h"
 #include "hud/PlayerInfoUIController.h"
+#include "hud/WonPlayerCard.h"
+#include "hud/WonUIController.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/Catalogues.h"
+#include "scenes/SceneNames.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;
@@ -38,4 +41,33 @@ TEST_F(OnlinePanels, OthersKeepTheirPicturesAndComputerPlayersAreNamedAlikeWhate
     auto second = Join(99);
     EXPECT_EQ(second["_Bot2"]->playerName->text, bot2);
     EXPECT_EQ(second["_Bot3"]->playerName->text, bot3);
+}
+
+TEST_F(OnlinePanels, PlayersNamesShowFromTheFirstFrame) {
+    JoinAsSecondPlayer(SelectedGameMode::Classic, {{0, false, "Me", "M"}, {1, false, "Rae", "R"}},
+                       {{"StartTime", 0.0}});
+    Wait(0.1);
+    for (auto* seat : game->OfflinePlayerControllers) {
+        auto* name = seat->GetPlayerUiInfo()->playerName;
+        EXPECT_TRUE(name->gameObject()->activeInHierarchy()) << seat->GetUserId();
+        EXPECT_EQ(name->text, seat->GetUserId() == "M" ? "Me" : "Rae");
+    }
+}
+
+// In a room a computer player plays for the stake like the others: its panel
+// and its ranking card say it is one. On this device alone nobody needs telling.
+TEST_F(OnlinePanels, ComputerPlayersOfARoomAreMarkedSo) {
+    auto panels = Join(1);
+    for (auto& [id, panel] : panels) EXPECT_EQ(panel->computerBadge->activeSelf(), id.rfind("_Bot", 0) == 0) << id;
+    game->ShowWonUI();
+    for (auto* card : game->wonUI->wonPlayerCards) {
+        if (!card->gameObject()->activeSelf()) continue;
+        bool bot = card->playerNameText->text != "Me" && card->playerNameText->text != "Rae";
+        EXPECT_EQ(card->computerBadge->activeSelf(), bot) << card->playerNameText->text;
+    }
+
+    engine.LoadSceneNow(scenes::kStart);
+    Start(SelectedGameMode::Offline, 2, /*bots=*/true);
+    for (auto* seat : game->OfflinePlayerControllers)
+        EXPECT_FALSE(seat->GetPlayerUiInfo()->computerBadge->activeSelf());
 }

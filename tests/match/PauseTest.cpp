@@ -118,5 +118,7 @@ TEST_F(Pause, OnlineNothingIsHeldAndThereIsNoPauseButton) {
     EXPECT_FALSE(game->pause.IsHeld());
     Wait(15.5);
     EXPECT_EQ(log.Count("TIME 0"), 1) << "the other devices play on";
+    room.Receive({25, engine::room::Table{{"PlayerTurn", game->SharedIndexOf(Current())}}, 0});
+    Wait(0.1);
     EXPECT_EQ(Current()->_maxTurns, 2);
 }

@@ -127,7 +127,7 @@ TEST_F(FriendsTimer, AFriendPutOutLeavesTheOthersPlayingWithoutTheEndPanel) {
 }
 
 // Online, watching a remote player: this device's countdown for that seat
-// does not decide; the remote device's turn switch does, once.
+// does not decide; the relay's turn switch does, once.
 namespace {
 struct OnlineTimer : MatchFixture {
     void Join(const engine::room::Table& properties) {
@@ -140,7 +140,7 @@ TEST_F(OnlineTimer, ARemoteSeatsTimeoutCountsOnceWhenItsDeviceSaysSo) {
     auto& room = engine::room::RoomClient::Instance();
     Join({{"StartTime", 0.0}});
     Wait(3.1);
-    EXPECT_EQ(Current(), nullptr) << "not the master: the first turn comes from the master";
+    EXPECT_EQ(Current(), nullptr) << "the first turn comes from the relay";
     room.Receive({22, engine::room::Table{{"turn", std::string("R")}}, 1});
     Wait(0.1);
     auto* remote = Current();
@@ -173,7 +173,7 @@ TEST_F(OnlineTimer, TurnCompletionWaitsForTheSharedClock) {
     Current()->ClearAllAndSwitchTurn();
     Wait(1.2);
     EXPECT_EQ(Current()->GetUserId(), "R") << "turn completion is ignored until the clock runs";
-    room.SetRoomProperties({{"StartTime", 2.0}});  // as the master's change arrives
+    room.SetRoomProperties({{"StartTime", 2.0}});  // as the relay's change arrives
     Wait(0.1);
     EXPECT_TRUE(game->_startTimer);
     EXPECT_EQ(game->_startTime, 2.0);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,14 +23,53 @@ using testing_support::StepUntil;
 
 namespace {
 
+// Replies that a server's handlers hold back until the test lets them go, so
+// that what comes when is the test's choice, not a guess at times.
+class HeldReplies {
+public:
+    // In a handler: counts the request in and waits until `name` is let go.
+    void Hold(const std::string& name) {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        // Bounded, so that a failing test still stops its server.
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return all_ || released_.count(name) > 0; });
+    }
+    std::size_t Arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+    void Release(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        released_.insert(name);
+        changed_.notify_all();
+    }
+    void ReleaseAll() {
+        std::lock_guard lock(mutex_);
+        all_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t arrived_ = 0;
+    std::set<std::string> released_;
+    bool all_ = false;
+};
+
 struct Http : ::testing::Test {
     testing_support::LogCapture log;
+    HeldReplies held;  // outlives the server, whose handlers use it
     testing_support::LocalServer local;
     Engine engine;
     testing_support::Probe* probe = engine.CreateObject("probe")->AddComponent<testing_support::Probe>();
     http::Client& client = http::Client::Instance();
 
-    void TearDown() override { client.SetTimeout(http::Client::kDefaultTimeout); }
+    void TearDown() override {
+        held.ReleaseAll();
+        client.SetTimeout(http::Client::kDefaultTimeout);
+    }
 };
 
 // What one routine saw of its request.
@@ -33,7 +77,6 @@ struct Seen {
     bool resumed = false;
     http::Response response;
     std::thread::id thread;
-    double at = -1;
 };
 
 Routine Fetch(http::Request request, Seen* seen) {
@@ -41,41 +84,38 @@ Routine Fetch(http::Request request, Seen* seen) {
     seen->response = r;
     seen->resumed = true;
     seen->thread = std::this_thread::get_id();
-    seen->at = Time::time;
 }
 
 }  // namespace
 
 TEST_F(Http, SeveralTransfersRunAtOnceAndResumeTheirRoutinesOnTheMainThread) {
-    // Each reply waits for its own time; together they finish in about the
-    // longest of them, not the sum.
-    local.server().Get(R"(/wait/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-        int ms = std::stoi(req.matches[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        res.set_content("waited " + std::to_string(ms), "text/plain");
+    // No reply goes before all three requests are in: one after the other would never get there.
+    local.server().Get(R"(/held/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::string id = req.matches[1];
+        held.Hold(id);
+        res.set_content("reply " + id, "text/plain");
     });
     local.Start();
 
-    const int waits[] = {600, 200, 400};
     std::vector<Seen> seen(3);
-    auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
-        probe->StartCoroutine(Fetch(client.Get(local.Url("/wait/" + std::to_string(waits[i]))), &seen[i]));
+        probe->StartCoroutine(Fetch(client.Get(local.Url("/held/" + std::to_string(i))), &seen[i]));
     EXPECT_EQ(client.InFlight(), 3u);
-    ASSERT_TRUE(StepUntil(engine, [&] { return seen[0].resumed && seen[1].resumed && seen[2].resumed; }));
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(took, 1.0);  // one after the other: 1.2 s
+    ASSERT_TRUE(StepUntil(engine, [&] { return held.Arrived() == 3; }));
 
-    for (int i = 0; i < 3; ++i) {
+    // Each routine resumes on its own reply, in the order the replies come.
+    std::set<int> waiting = {0, 1, 2};
+    for (int i : {1, 2, 0}) {
         SCOPED_TRACE(i);
+        held.Release(std::to_string(i));
+        ASSERT_TRUE(StepUntil(engine, [&] { return seen[i].resumed; }));
+        waiting.erase(i);
+        for (int w : waiting) EXPECT_FALSE(seen[w].resumed) << w;
         EXPECT_TRUE(seen[i].response.ok) << seen[i].response.error;
         EXPECT_EQ(seen[i].response.status, 200);
-        EXPECT_EQ(seen[i].response.body, "waited " + std::to_string(waits[i]));
+        EXPECT_EQ(seen[i].response.body, "reply " + std::to_string(i));
         EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
     }
-    // The shortest wait came back first.
-    EXPECT_LT(seen[1].at, seen[2].at);
-    EXPECT_LT(seen[2].at, seen[0].at);
     EXPECT_EQ(client.InFlight(), 0u);
 }
 
@@ -127,8 +167,9 @@ TEST_F(Http, FailuresCarryTheirReason) {
     local.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(2000, 'x'), "text/plain");
     });
-    local.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Held until the test ends: only the time-out can end it.
+    local.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        held.Hold("slow");
         res.set_content("late", "text/plain");
     });
     local.Start();
@@ -150,15 +191,12 @@ TEST_F(Http, FailuresCarryTheirReason) {
         {"", 0, ""},
     };
     std::vector<Seen> seen(std::size(cases));
-    auto began = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < seen.size(); ++i) probe->StartCoroutine(Fetch(client.Get(cases[i].url), &seen[i]));
     ASSERT_TRUE(StepUntil(engine, [&] {
         for (auto& s : seen)
             if (!s.resumed) return false;
         return true;
     }));
-    // The time-out ended the slow one long before its reply.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 1.2);
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(cases[i].url);
         EXPECT_FALSE(seen[i].response.ok);
@@ -170,19 +208,25 @@ TEST_F(Http, FailuresCarryTheirReason) {
 }
 
 TEST_F(Http, AStoppedRoutineCancelsItsTransfer) {
-    local.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    local.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        held.Hold("slow");
         res.set_content("late", "text/plain");
+    });
+    // The server logs a request once its reply is written, or failed to be.
+    auto answered = std::make_shared<std::promise<void>>();
+    local.server().set_logger([answered](const httplib::Request& req, const httplib::Response&) {
+        if (req.path == "/slow") answered->set_value();
     });
     local.Start();
     Seen seen;
     probe->StartCoroutine(Fetch(client.Get(local.Url("/slow")), &seen));
-    engine.Step(1.0 / 60);
+    ASSERT_TRUE(StepUntil(engine, [&] { return held.Arrived() == 1; }));
     EXPECT_EQ(client.InFlight(), 1u);
     engine.Destroy(probe->gameObject());
     engine.Step(1.0 / 60);
     EXPECT_EQ(client.InFlight(), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    held.Release("slow");
+    ASSERT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     engine.Advance(0.5);
     EXPECT_FALSE(seen.resumed);
 }

@@ -13,6 +13,7 @@
 #include "common/FakeChatClient.h"
 #include "common/LogCapture.h"
 #include "common/StepUntil.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
@@ -165,11 +166,26 @@ TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
     ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return engine::http::Client::Instance().InFlight() == 0; }));
     Frames(2);
     Picture("login");
+    ClickButton("PasswordField");
+    engine.input().TextTyped("secret7");
+    Frames(2);
+    Picture("login-password");
+    ClickButton("PasswordFieldShow");
+    Picture("login-password-shown");
 
     engine.LoadScene(scenes::kMenu);
     Frames(2);
     ClickButton("ProfileImage");
     Picture("avatars");
+
+    // A guest who signs out is told what goes with the account.
+    engine::Preferences::SetString("token", "tok");
+    engine::Preferences::SetString("playerid", "p0a1b2c3d4e5f607");
+    engine::Preferences::SetString("guest", "yes");
+    engine.LoadScene(scenes::kMenu);
+    Frames(2);
+    ClickButton("AccountButton");
+    Picture("guest-sign-out");
 }
 
 TEST_F(Screens, APausedMatch) {
@@ -208,6 +224,18 @@ TEST_F(Screens, ARollThatNoPawnCanUse) {
     game->onDiceRotateCallback(4, me);
     Frames(30);
     Picture("no-move");
+
+    // A six: a pawn out of the base and another roll, which the panel announces.
+    for (int i = 0; i < 600 && !(game->GetCurrentPlayer() == me && me->GetPlayerUiInfo()->GetDice()->IsInteractable());
+         ++i)
+        engine.StepFastForward();
+    ASSERT_EQ(game->GetCurrentPlayer(), me);
+    game->onDiceRotateCallback(6, me);
+    Frames(30);
+    me->pawns[0]->OnPawnClicked(6);
+    for (int i = 0; i < 200 && !me->GetPlayerUiInfo()->notice->IsShown(); ++i) Frames(1);
+    Frames(12);
+    Picture("roll-again");
 }
 
 
@@ -277,4 +305,39 @@ TEST_F(Screens, ChatInAMatchInARoom) {
     Picture("match-chat");
     Screen(1920, 1080);
     Picture("match-chat-wide", 1920, 1080);
+    // A message as long as the field takes keeps inside the field.
+    Screen(1080, 1920);
+    ClickButton("ChatRow/PhrasesButton");
+    engine.input().ClickAt(field->GetCanvasRect().Center());
+    engine.input().TextTyped("Well played, WWWWWWWW, that last move of yours was a real surprise to me");
+    say(3, "Nice one \xF0\x9F\x91\x8D");  // an emoji, in colour
+    Frames(2);
+    Picture("match-chat-long");
+}
+
+TEST_F(Screens, ComputerPlayersInARoomAreMarked) {
+    auto& room = engine::room::RoomClient::Instance();
+    room.SetOfflineMode(false);
+    room.EnterRoom({{"StartTime", 0.0}}, {{1, "R", "Rae", false, false}, {2, "M", "Ana", true, false}});
+    auto& gm = GameManager::Instance();
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
+    gm.MyName = room.NickName = "Ana";
+    auto& temp = *TempGameManager::instance;
+    temp.selectedGameMode = SelectedGameMode::Classic;
+    temp.numberOfPlayers = 4;
+    temp.numberOfPlayersEnum = NumberOfPlayers::FourPlayers;
+    temp.playersInfo = {
+        {0, false, "Ana", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"}, {3, true, "_Bot3", "_Bot3"}};
+    // A stake of 10 each; nothing listens where its registration goes.
+    temp.betAmount = 10;
+    gm.isPlayWithBots = false;
+    gm.adminurl = "http://127.0.0.1:1";
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kOfflinePlay);
+    Frames(200);  // the waiting panel goes, the computer players take their names
+    Picture("online-computer-players");
+    OfflineGameplay::instance->ShowWonUI();
+    Frames(30);
+    Picture("online-ranking-coins");
 }

@@ -133,6 +133,15 @@ TEST_F(WebLogin, EachWayInKeepsTheAccountAndTheMenuShowsIt) {
     driver.Frame();
     driver.Type("PasswordField", "abc");
     EXPECT_EQ(driver.TextOf("PasswordField/Text"), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
+    // Show and Hide switch between the password in clear and the dots; the field keeps what was typed.
+    auto* password = driver.Get<engine::InputField>("PasswordField");
+    for (bool clear : {true, false}) {
+        driver.Click("PasswordFieldShow");
+        EXPECT_EQ(password->masked(), !clear);
+        EXPECT_EQ(driver.TextOf("PasswordField/Text"), clear ? "abc" : "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
+        EXPECT_EQ(driver.TextOf("PasswordFieldShow"), clear ? "Hide" : "Show");
+    }
+    EXPECT_EQ(password->text(), "abc");
     // The password never reaches the log.
     for (auto& [level, line] : log.lines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
@@ -246,8 +255,21 @@ TEST_F(WebLogin, SigningOutForgetsTheAccountAndKeepsTheOfflinePlayer) {
     ASSERT_EQ(engine.ActiveSceneName(), scenes::kLogin);
     ClickAndWait("GuestButton");
     ASSERT_EQ(GameManager::Instance().MyPlayFabId, "p123456789012345");
+    ASSERT_TRUE(testing_support::StepUntil(engine, [&] { return driver.TextOf("Balance") == "1000 coins"; }));
 
+    // A guest is told first what signing out throws away, and may keep the account.
     driver.Click("AccountButton");
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    ASSERT_TRUE(driver.IsShown("GuestSignOut"));
+    EXPECT_EQ(driver.TextOf("GuestSignOut/Panel/Text"), MenuAccountController::GuestWarning(1000));
+    EXPECT_NE(driver.TextOf("GuestSignOut/Panel/Text").find("1000 coins"), std::string::npos);
+    driver.Click("KeepButton");
+    driver.Frame();
+    EXPECT_FALSE(driver.IsShown("GuestSignOut"));
+    EXPECT_TRUE(Preferences::HasKey("token"));
+    driver.Click("AccountButton");
+    driver.Click("SignOutButton");
     driver.Frame();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
     EXPECT_FALSE(Preferences::HasKey("token"));
@@ -257,6 +279,15 @@ TEST_F(WebLogin, SigningOutForgetsTheAccountAndKeepsTheOfflinePlayer) {
     EXPECT_FALSE(GameManager::Instance().NetworkAuthenticationToken.has_value());
     // A restart goes to the login.
     engine.LoadSceneNow(scenes::kStart);
+    driver.Frame();
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+
+    // An account with a password can be signed in to again: no question asked.
+    driver.Type("NameField", "Bea");
+    driver.Type("PasswordField", "secret1");
+    ClickAndWait("SignInButton");
+    ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    driver.Click("AccountButton");
     driver.Frame();
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
 }

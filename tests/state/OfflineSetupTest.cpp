@@ -19,7 +19,9 @@
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/Ui.h"
 #include "turn/OfflinePlayerController.h"
 
 using namespace crossrace;
@@ -246,7 +248,26 @@ TEST_F(OfflineSetup, TheMenuModeButtonsChooseTheMode) {
                                 std::pair{"ClassicButton", SelectedGameMode::Classic}}) {
         driver.Click(button);
         EXPECT_EQ(Temp().selectedGameMode, mode) << button;
+        EXPECT_EQ(Temp().onlineMode, mode) << button;
     }
+    EXPECT_EQ(driver.TextOf("TerminateButton"), "Quick");
+}
+
+// A Raid against the computer is the last match played, not the online choice.
+TEST_F(OfflineSetup, AnOfflineMatchLeavesTheMenusOnlineModeAsItWas) {
+    driver.Click("TerminateButton");
+    driver.Click("PlayVsComputerButton");
+    driver.Click("CpuPage/Mode2");  // Raid
+    driver.Click("OfflineGamePlaySelection/PlayButton");
+    ASSERT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
+    EXPECT_EQ(Temp().selectedGameMode, SelectedGameMode::Raid);
+
+    engine.LoadScene(scenes::kMenu);
+    driver.Frame();
+    EXPECT_EQ(Temp().onlineMode, SelectedGameMode::Terminate);
+    auto colour = [&](const char* b) { return driver.Get<engine::Image>(b)->color; };
+    EXPECT_EQ(colour("TerminateButton"), scenes::ui::Style::accent);
+    EXPECT_NE(colour("RaidButton"), scenes::ui::Style::accent);
 }
 
 TEST_F(OfflineSetup, FriendsPlayUnderTheirNamesInTheColoursTheyChose) {

@@ -166,3 +166,26 @@ TEST_F(RealService, WithoutATokenTheServiceRefusesOnceAndNothingIsDebited) {
     Preferences::SetString("token", token);
     EXPECT_EQ(Balance(), 1000);
 }
+
+// Back in the menu after a paid online match, the records still hold its
+// stake; a match against the computer or friends on this device costs nothing.
+TEST_F(RealService, MatchesOnThisDeviceNeverTouchTheWallet) {
+    GuestLogin("Dan");
+    ASSERT_EQ(Balance(), 1000);
+    for (const char* opener : {"PlayVsComputerButton", "PlayWithFriendsButton", "PlayVsComputerButton"}) {
+        SCOPED_TRACE(opener);
+        TempGameManager::instance->betAmount = 10;
+        GameManager::Instance().isPlayWithBots = false;
+        engine.LoadScene(scenes::kMenu);
+        driver.Frame();
+        driver.Click(opener);
+        driver.Click("OfflineGamePlaySelection/PlayButton");
+        ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kOfflinePlay; }));
+        engine.Advance(2);
+        EXPECT_EQ(driver.TextOf("TopBar/Prize"), "");
+        EXPECT_FALSE(driver.IsShown("TopBar/TournamentPanel/Prize 1st"));
+    }
+    EXPECT_EQ(engine::http::Client::Instance().InFlight(), 0u);
+    EXPECT_FALSE(log.Has("success"));
+    EXPECT_EQ(Balance(), 1000);
+}

@@ -17,6 +17,9 @@ namespace {
 Player FromWire(const wire::PlayerInfo& p, int localActor) {
     return Player{p.actor, p.userId, p.nickName, p.actor == localActor, false};
 }
+wire::RoomOptions ToWire(const RoomOptions& o) {
+    return {o.maxPlayers, o.customRoomProperties, o.customRoomPropertiesForLobby, o.publishUserId, o.isOpen, o.isVisible};
+}
 }  // namespace
 
 RoomClient& RoomClient::Make() {
@@ -30,11 +33,12 @@ RoomClient::~RoomClient() = default;
 void RoomClient::Reset() {
     if (connection_) connection_->Close();
     connection_.reset();
-    connected_ = offline_ = inRoom_ = inLobby_ = creating_ = false;
+    connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
     players_.clear();
+    seats_.reset();
     roomList_.clear();
     sent_.clear();
     pending_.clear();
@@ -48,6 +52,7 @@ void RoomClient::AttachTo(Engine& engine) {
 void RoomClient::ClearRoom() {
     inRoom_ = false;
     players_.clear();
+    seats_.reset();
     room_ = {};
     localActor_ = masterActor_ = 0;
 }
@@ -163,8 +168,8 @@ struct RoomClient::Handler {
     void operator()(const wire::JoinFailed& m) {
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
-        c.creating_ = false;
-        if (m.request == wire::Code::JoinRandomRoom)
+        c.creating_ = c.joinOrCreating_ = false;
+        if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
             c.onJoinRandomFailed(code, message);
         else if (m.request == wire::Code::CreateRoom)
             c.onCreateRoomFailed(code, message);
@@ -183,7 +188,9 @@ struct RoomClient::Handler {
         for (const auto& p : r.players) c.players_.push_back(FromWire(p, r.actor));
         if (std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
             c.players_.push_back(Player{r.actor, c.UserId, c.NickName, true, false});
-        bool created = std::exchange(c.creating_, false);
+        // A join-or-create made the room when this device is its first and only player.
+        bool madeIt = std::exchange(c.joinOrCreating_, false) && r.actor == 1 && r.players.size() == 1;
+        bool created = std::exchange(c.creating_, false) || madeIt;
         if (created) c.onCreatedRoom();
         c.onJoinedRoom();
     }
@@ -223,6 +230,17 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
     void operator()(const wire::TimeReply&) {}  // read as it arrives
+    void operator()(const wire::MatchSeats& m) {
+        if (!c.inRoom_) return;
+        MatchSeating seats{m.mode, {}, m.yourSeat, m.turnSeconds, m.commitment};
+        for (const auto& s : m.seats) seats.seats.push_back({s.userId, s.nickName, s.bot});
+        c.seats_ = seats;
+        c.onMatchSeats(seats);
+    }
+    void operator()(const wire::MatchEnded& m) {
+        if (!c.inRoom_) return;
+        c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
+    }
     void operator()(const wire::Rejected& m) {
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
@@ -351,6 +369,12 @@ bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers)
     return connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
 }
 
+bool RoomClient::JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options) {
+    if (offline_ || !connection_ || !connected_) return false;
+    joinOrCreating_ = connection_->Send(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
+    return joinOrCreating_;
+}
+
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (offline_) {
         inRoom_ = true;
@@ -360,9 +384,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
         return true;
     }
     if (!connection_ || !connected_) return false;
-    wire::RoomOptions o{options.maxPlayers,    options.customRoomProperties, options.customRoomPropertiesForLobby,
-                        options.publishUserId, options.isOpen,               options.isVisible};
-    creating_ = connection_->Send(wire::CreateRoom{name, o});
+    creating_ = connection_->Send(wire::CreateRoom{name, ToWire(options)});
     return creating_;
 }
 
@@ -428,6 +450,17 @@ void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& conte
 
 void RoomClient::Receive(const EventData& event) {
     Queue([this, event] { onEvent(event); });
+}
+
+void RoomClient::ReceiveSeats(const MatchSeating& seats) {
+    Queue([this, seats] {
+        seats_ = seats;
+        onMatchSeats(seats);
+    });
+}
+
+void RoomClient::ReceiveMatchEnd(const MatchEnd& end) {
+    Queue([this, end] { onMatchEnded(end); });
 }
 
 std::vector<EventData> RoomClient::TakeSentEvents() {

@@ -88,7 +88,8 @@ public:
     // ---- Lobby -------------------------------------------------------------
     void JoinLobby();
     bool InLobby() const { return inLobby_; }
-    // The lobby's rooms as last delivered: open or closed, visible ones only.
+    // The lobby's rooms as last delivered: open or closed, visible ones only,
+    // never a private room (one made with a name).
     const std::vector<RoomInfo>& RoomList() const { return roomList_; }
 
     // ---- Rooms -------------------------------------------------------------
@@ -97,6 +98,13 @@ public:
     // A room whose lobby-listed properties equal these exactly (texts as texts),
     // open, visible and not full; maxPlayers 0 asks nothing of its size.
     bool JoinRandomRoom(const Table& expectedProperties, int maxPlayers);
+    // The same search, but the service creates the room with `options` when
+    // none matches, in the one step, so two players who search at the same
+    // moment meet. The options' properties must hold the expected ones, listed
+    // in the lobby; maxPlayers is asked of the room found. A failure comes as
+    // onJoinRandomFailed (TooManyRooms, BadOptions). onCreatedRoom comes only
+    // for a room this device made.
+    bool JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options);
     // Creates a room (and joins it); an empty name lets the service name it.
     // In offline mode: makes a room on this device with the local player in it.
     bool CreateRoom(const std::string& name, const RoomOptions& options);
@@ -112,6 +120,8 @@ public:
     const std::vector<Player>& PlayerList() const { return players_; }
     const Player* LocalPlayer() const;
     const Player* MasterClient() const;
+    // The seats of this room's match once the relay has fixed them.
+    const std::optional<MatchSeating>& Seats() const { return seats_; }
 
     // Seconds on the service's shared clock. Inline: the match clock reads it
     // every frame, mostly offline.
@@ -147,6 +157,9 @@ public:
     Callback<const Player&> onPlayerLeftRoom;
     Callback<const Table&> onRoomPropertiesChanged;
     Callback<const Player&> onMasterClientSwitched;
+    // The relay fixed the seats of the room's match; later, it decided the match.
+    Callback<const MatchSeating&> onMatchSeats;
+    Callback<const MatchEnd&> onMatchEnded;
 
     // Runs the transport and the notifications that are due, and says whether
     // there were any; the engine's pump calls it once per frame.
@@ -166,6 +179,9 @@ public:
     void EnterRoom(const Table& properties, std::vector<Player> players);
     void PlayerLeft(int actorNumber);
     void Receive(const EventData& event);
+    // The relay's word on the match's seats and on its end.
+    void ReceiveSeats(const MatchSeating& seats);
+    void ReceiveMatchEnd(const MatchEnd& end);
     // Events raised without a transport since the last call, kept only while
     // somebody records them (tests): kept always, a long offline session
     // would hold a copy of every event it ever raised.
@@ -192,6 +208,7 @@ private:
     bool inRoom_ = false;
     bool inLobby_ = false;
     bool creating_ = false;
+    bool joinOrCreating_ = false;
     double offlineSince_ = 0;
     int localActor_ = 0;
     int masterActor_ = 0;  // 0: unknown, the lowest active actor counts
@@ -200,6 +217,7 @@ private:
     std::string disconnectReason_;
     RoomInfo room_;
     std::vector<Player> players_;
+    std::optional<MatchSeating> seats_;
     std::vector<RoomInfo> roomList_;
     std::vector<EventData> sent_;
     bool recordSent_ = false;

@@ -2,7 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/log/Log.h"
 #include "platform/room/wire/Codec.h"
@@ -21,6 +23,8 @@ constexpr std::uint32_t kTimeoutMaxMs = 10000;
 // A relay that has not answered the connection by then is not there (ENet
 // itself would keep trying for some 15 s).
 constexpr std::chrono::seconds kConnectTimeout{5};
+// A socket that keeps failing is logged once in so long, not on every pump.
+constexpr std::chrono::seconds kErrorLogInterval{2};
 }  // namespace
 
 RoomConnection::~RoomConnection() { Release(); }
@@ -80,9 +84,22 @@ void RoomConnection::Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs) {
     if (!host_) return;
     ENetEvent event;
     int got = enet_host_service(host_, &event, timeoutMs);
-    if (got == 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) got = -1;
     if (got < 0) {
-        // The socket failed, or nobody answered the connection in time.
+        // A socket call failed: sendto with ENOBUFS or EPERM, a network that
+        // is changing, a wait cut short by a signal. ENet keeps what it was
+        // sending and sends it again on the next pump; only its own
+        // disconnect or time-out ends the link.
+        ++socketErrors;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= nextErrorLog_) {
+            nextErrorLog_ = now + kErrorLogInterval;
+            Log::Error(std::string("The link to the room service hit a network error (") + std::strerror(errno) +
+                       "); trying again");
+        }
+        got = enet_host_check_events(host_, &event);  // what it had taken in before the failure
+    }
+    if (got <= 0 && !connected_ && std::chrono::steady_clock::now() > connectBy_) {
+        // Nobody answered the connection in time.
         out.push_back({Incoming::Kind::Disconnected, {}, 0});
         Release();
         return;

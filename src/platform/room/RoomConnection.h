@@ -35,12 +35,18 @@ public:
     // read (past a limit, a text that is not UTF-8) is not sent.
     bool Send(const wire::ClientMessage& message);
     // Runs ENet: sends what is queued, and appends what arrived. Waits up to
-    // timeoutMs for the first arrival.
+    // timeoutMs for the first arrival. A failed socket call is tried again on
+    // the next Poll; Disconnected comes only from ENet's own disconnect or
+    // time-out, or a connection that was not answered in time.
     void Poll(std::vector<Incoming>& out, std::uint32_t timeoutMs = 0);
     // Says goodbye after what is queued, waiting up to waitMs for the answer.
     void Close(std::uint32_t waitMs = 0);
-    // Frames from the relay that could not be read.
+    // Frames from the relay that could not be read, and socket calls that
+    // failed (each tried again on the next Poll).
     int badFrames = 0;
+    int socketErrors = 0;
+    // The ENet host, for tests that make its socket calls fail.
+    ENetHost* HostForTests() const { return host_; }
 
 private:
     void Release();
@@ -49,6 +55,7 @@ private:
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
     std::chrono::steady_clock::time_point connectBy_;
+    std::chrono::steady_clock::time_point nextErrorLog_;
 };
 
 }  // namespace engine::room

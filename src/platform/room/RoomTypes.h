@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace engine::room {
 
@@ -39,6 +40,28 @@ struct EventData {
     std::uint8_t code = 0;
     std::optional<Table> content;
     int sender = 0;
+};
+
+// The seats of a refereed match as the relay fixed them when the room closed,
+// in the shared order (ascending user id).
+struct MatchSeating {
+    struct Seat {
+        std::string userId;
+        std::string nickName;
+        bool bot = false;
+    };
+    std::string mode;
+    std::vector<Seat> seats;
+    int yourSeat = -1;  // -1: this device holds no seat
+    double turnSeconds = 15;
+    std::string commitment;  // hex SHA-256 of the seed the dice are drawn from
+};
+
+// The relay's end of a refereed match.
+struct MatchEnd {
+    std::vector<int> ranking;  // seats, best first; seats out for missed turns left out
+    std::vector<int> points;   // by seat
+    std::string seed;          // hex of the seed behind the commitment
 };
 
 }  // namespace engine::room

@@ -64,7 +64,7 @@ void TreeRenderer::DrawImage(const Node& n, const Image& image) {
     if (!image.sprite) {
         if (image.type == Image::Type::Filled) return DrawFilled(n, image, r, {}, {}, c);
         float s = std::min(std::fabs(n.scale.x), std::fabs(n.scale.y));
-        return painter_.RoundedRect(t, r, image.cornerRadius * s, c);
+        return list_.RoundedRect(t, r, image.cornerRadius * s, c);
     }
     const Sprite& sprite = *image.sprite;
     int ownWidth = 0, ownHeight = 0;
@@ -91,7 +91,7 @@ void TreeRenderer::DrawImage(const Node& n, const Image& image) {
 
     switch (image.type) {
         case Image::Type::Simple:
-            painter_.Picture(t, r, tex, src, c);
+            list_.Picture(t, r, tex, src, c);
             break;
         case Image::Type::Sliced:
             DrawSliced(n, r, tex, src, unitsPerPixel, sprite.border, kx, c);
@@ -110,7 +110,7 @@ void TreeRenderer::DrawSliced(const Node& n, const CanvasRect& rect, TextureRef 
     // Borders on the canvas: left, bottom, right, top.
     float b[4] = {border[0] * unitsPerPixel * sx, border[1] * unitsPerPixel * sy,
                   border[2] * unitsPerPixel * sx, border[3] * unitsPerPixel * sy};
-    if (b[0] + b[1] + b[2] + b[3] <= 0) return painter_.Picture(t, r, tex, src, c);
+    if (b[0] + b[1] + b[2] + b[3] <= 0) return list_.Picture(t, r, tex, src, c);
     // A rectangle smaller than its borders shrinks them alike.
     if (float across = b[0] + b[2]; across > r.width && across > 0)
         b[0] *= r.width / across, b[2] *= r.width / across;
@@ -126,7 +126,7 @@ void TreeRenderer::DrawSliced(const Node& n, const CanvasRect& rect, TextureRef 
             CanvasRect piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             Region part{u[i], v[j + 1], u[i + 1] - u[i], v[j] - v[j + 1]};
             if (piece.width <= 0 || piece.height <= 0 || part.width <= 0 || part.height <= 0) continue;
-            painter_.Picture(t, piece, tex, part, c, true);
+            list_.Picture(t, piece, tex, part, c, true);
         }
     }
 }
@@ -138,9 +138,9 @@ void TreeRenderer::DrawFilled(const Node& n, const Image& image, const CanvasRec
     const Transform& t = n.t;
     auto piece = [&](const CanvasRect& dst, Region part) {
         if (tex)
-            painter_.Picture(t, dst, tex, part, c);
+            list_.Picture(t, dst, tex, part, c);
         else
-            painter_.Fill(t, dst, c);
+            list_.Fill(t, dst, c);
     };
     if (amount >= 1) return piece(r, src);
     switch (image.fillMethod) {
@@ -180,7 +180,7 @@ void TreeRenderer::DrawFilled(const Node& n, const Image& image, const CanvasRec
                                    (src.y + (1 - p.y) / 2 * src.height) / tex.height});
                 p = {cx + p.x * r.width / 2, cy + p.y * r.height / 2};
             }
-            painter_.Fan(t, points_, uv_, tex.texture, c);
+            list_.Fan(t, points_, uv_, tex.texture, c);
             return;
         }
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <dlfcn.h>
+
 #include "platform/log/Log.h"
 #include "platform/ui/AudioSource.h"
 
@@ -21,9 +23,26 @@ int MixVolume(float volume) {
 const void* Key(const AudioSource* source) {
     return static_cast<const Component*>(source);
 }
+
+void IgnoreAlsaLine(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes lines of its own to stderr when it finds no sound card; the log
+// line below already says so. SDL loads the library at run time, so its
+// handler is set through the library SDL will use, if there is one.
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);  // kept open: the handler lives in it
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaLine);
+}
 }  // namespace
 
 std::unique_ptr<AudioDriver> SdlAudio::Open() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("No audio device (") + SDL_GetError() + "); playing without sound");
         return std::make_unique<HeadlessAudio>();

@@ -35,6 +35,7 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
 TextCache::~TextCache() {
     for (auto& [key, r] : texts_) SDL_DestroyTexture(r.texture);
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    emoji_.reset();
     if (ttf_) TTF_Quit();
 }
 
@@ -79,10 +80,12 @@ TextureRef TextCache::Get(const std::string& text, int pixelSize, bool bold, SDL
     TTF_SetFontWrappedAlign(font, align == LineAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == LineAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
                                                                : TTF_WRAPPED_ALIGN_RIGHT);
-    SDL_Surface* s =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(wrapWidth));
+    SDL_Surface* s = EmojiText::HasEmoji(text) && emoji_->Available()
+                         ? emoji_->Render(font, text, color, wrapWidth, static_cast<int>(align))
+                         : TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(wrapWidth));
     if (!s) return {};  // nothing visible (only spaces or line breaks)
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    ++changes_;
     Rendered r{tex, s->w, s->h, frame_};
     SDL_FreeSurface(s);
     if (!tex) return {};
@@ -98,6 +101,7 @@ TextureRef TextCache::Get(const std::string& text, int pixelSize, bool bold, SDL
 int TextCache::Width(const std::string& line, int pixelSize, bool bold) {
     TTF_Font* font = Font(pixelSize, bold);
     int w = 0;
+    if (font && !line.empty() && EmojiText::HasEmoji(line) && emoji_->Available()) return emoji_->Width(font, line);
     if (font && !line.empty()) TTF_SizeUTF8(font, line.c_str(), &w, nullptr);
     return w;
 }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
+#include "platform/sdl/EmojiText.h"
 #include "platform/sdl/Painter.h"
 
 namespace engine::sdl {
@@ -37,6 +39,8 @@ public:
     int LineHeight(int pixelSize, bool bold);
 
     void EndFrame();
+    // Counts the textures made: a handle drawn before may now be another text's.
+    std::uint64_t Changes() const { return changes_; }
 
     static constexpr int kMinPixels = 1;
     static constexpr int kMaxPixels = 400;
@@ -57,6 +61,8 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<Key, Rendered> texts_;
     std::uint64_t frame_ = 0;
+    std::uint64_t changes_ = 0;
+    std::unique_ptr<EmojiText> emoji_ = std::make_unique<EmojiText>();  // its font closes before TTF_Quit
 };
 
 }  // namespace engine::sdl

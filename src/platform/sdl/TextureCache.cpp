@@ -89,9 +89,9 @@ void TextureCache::Load(Entry& e, const Texture& texture) {
             std::ifstream in(texture.path, std::ios::binary);
             e.svgData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             e.svg = true;
-            e.texture = e.svgData.empty() ? nullptr : ToTexture(renderer_, RasteriseSvg(e.svgData, 0, 0));
+            e.texture = e.svgData.empty() ? nullptr : Made(RasteriseSvg(e.svgData, 0, 0));
         } else {
-            e.texture = ToTexture(renderer_, IMG_Load(texture.path.c_str()));
+            e.texture = Made(IMG_Load(texture.path.c_str()));
         }
         if (!e.texture) {
             Log::Error("Picture '" + texture.path + "' couldn't be loaded: " + SDL_GetError());
@@ -137,6 +137,7 @@ void TextureCache::Upload(Entry& e, const Texture& texture) {
         e.height = h;
     }
     SDL_UpdateTexture(e.texture, nullptr, texture.rgba.data(), w * 4);
+    ++changes_;
 }
 
 bool TextureCache::Measure(const std::shared_ptr<Texture>& texture, int& width, int& height) {
@@ -168,7 +169,7 @@ TextureRef TextureCache::RasterAt(Entry& e, int width, int height) {
         return {e.texture, e.width, e.height};
     }
     ++rastersThisFrame_;
-    SDL_Texture* tex = ToTexture(renderer_, RasteriseSvg(e.svgData, width, height));
+    SDL_Texture* tex = Made(RasteriseSvg(e.svgData, width, height));
     if (!tex) return {e.texture, e.width, e.height};
     if (e.rasters.size() >= kMaxRasters) {
         auto oldest =
@@ -196,6 +197,11 @@ TextureRef TextureCache::Get(const std::shared_ptr<Texture>& texture, float scal
     h = std::clamp(h, 1, kMaxSide);
     if (w == e->width) return {e->texture, e->width, e->height};
     return RasterAt(*e, w, h);
+}
+
+SDL_Texture* TextureCache::Made(SDL_Surface* surface) {
+    ++changes_;
+    return ToTexture(renderer_, surface);
 }
 
 void TextureCache::EndFrame() {

@@ -35,6 +35,8 @@ public:
 
     // Drops what has not been drawn for a while.
     void EndFrame();
+    // Counts the textures made or given new pixels: a handle drawn before may show other pixels now.
+    std::uint64_t Changes() const { return changes_; }
     std::size_t Size() const { return entries_.size(); }
 
 private:
@@ -61,11 +63,13 @@ private:
     void Upload(Entry& e, const Texture& texture);
     TextureRef RasterAt(Entry& e, int width, int height);
     void Free(Entry& e);
+    SDL_Texture* Made(SDL_Surface* surface);
 
     SDL_Renderer* renderer_;
     std::map<const Texture*, Entry> entries_;
     std::uint64_t frame_ = 0;
     int rastersThisFrame_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace engine::sdl

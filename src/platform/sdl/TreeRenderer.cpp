@@ -27,12 +27,19 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer)
 TreeRenderer::~TreeRenderer() = default;
 
 void TreeRenderer::Draw(Engine& engine) {
+    Prepare(engine);
+    Render();
+}
+
+std::uint64_t TreeRenderer::Prepare(Engine& engine) {
     SDL_Renderer* r = painter_.renderer();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
     Vec2 canvasSize = engine.canvasSize();
     box_ = Letterbox::Fit(w, h, canvasSize);
     painter_.BeginFrame(w);
+    list_.Clear();
+    list_.Mix(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
 
     nodes_.clear();
     tints_.clear();
@@ -45,46 +52,52 @@ void TreeRenderer::Draw(Engine& engine) {
                Transform::Of(box_)};
     for (auto& o : engine.roots()) Layout(*o, root);
 
-    SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    list_.ClipTo(nullptr);
     SDL_Rect canvas{static_cast<int>(box_.offsetX), static_cast<int>(box_.offsetY),
                     static_cast<int>(std::lround(canvasSize.x * box_.scale)),
                     static_cast<int>(std::lround(canvasSize.y * box_.scale))};
     std::size_t first = FirstVisible();
     if (first == 0) {
-        SDL_Color bg = ToSdl(background);
-        SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(r);
+        list_.ClearOutput(background);
     } else {
         // Only the bars show beside the picture that covers the canvas.
         Color bg{background.r, background.g, background.b, 1};
         const Transform pixels;
-        painter_.Fill(pixels, {0, 0, float(canvas.x), float(h)}, bg);
-        painter_.Fill(pixels, {float(canvas.x + canvas.w), 0, float(w - canvas.x - canvas.w), float(h)}, bg);
-        painter_.Fill(pixels, {0, 0, float(w), float(canvas.y)}, bg);
-        painter_.Fill(pixels, {0, float(canvas.y + canvas.h), float(w), float(h - canvas.y - canvas.h)}, bg);
+        list_.Fill(pixels, {0, 0, float(canvas.x), float(h)}, bg);
+        list_.Fill(pixels, {float(canvas.x + canvas.w), 0, float(w - canvas.x - canvas.w), float(h)}, bg);
+        list_.Fill(pixels, {0, 0, float(w), float(canvas.y)}, bg);
+        list_.Fill(pixels, {0, float(canvas.y + canvas.h), float(w), float(h - canvas.y - canvas.h)}, bg);
         --first;
     }
-    if (w <= 0 || h <= 0) return;
-    // Nothing draws into the bars.
-    SDL_RenderSetClipRect(r, &canvas);
-
-    double now = engine.time();
-    for (std::size_t i = first; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        for (auto& c : n.object->components()) {
-            if (!Usable(*c)) continue;
-            if (auto* image = dynamic_cast<const Image*>(c.get())) {
-                DrawImage(n, *image);
-            } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-                auto it = fields_.find(text);
-                DrawText(n, *text, it == fields_.end() ? nullptr : it->second, now);
+    if (w > 0 && h > 0) {
+        // Nothing draws into the bars.
+        list_.ClipTo(&canvas);
+        double now = engine.time();
+        for (std::size_t i = first; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            for (auto& c : n.object->components()) {
+                if (!Usable(*c)) continue;
+                if (auto* image = dynamic_cast<const Image*>(c.get())) {
+                    DrawImage(n, *image);
+                } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+                    auto it = fields_.find(text);
+                    DrawText(n, *text, it == fields_.end() ? nullptr : it->second, now);
+                }
             }
         }
+        list_.ClipTo(nullptr);
     }
-    SDL_RenderSetClipRect(r, nullptr);
+    // A texture may take new pixels under its old handle.
+    list_.Mix(textures_.Changes());
+    list_.Mix(texts_.Changes());
     textures_.EndFrame();
     texts_.EndFrame();
+    return list_.digest();
+}
+
+void TreeRenderer::Render() {
+    SDL_SetRenderDrawBlendMode(painter_.renderer(), SDL_BLENDMODE_BLEND);
+    list_.Replay(painter_);
 }
 
 // One past the last node whose picture hides the whole canvas (0: none).
@@ -144,8 +157,33 @@ void TreeRenderer::NoteWidgets(Object& o) {
     }
 }
 
+namespace {
+std::size_t NextChar(const std::string& s, std::size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+}  // namespace
+
+// A field's line wider than the field shows the part that ends at the caret,
+// as much of it as fits, and then what follows the caret while there is room.
+void TreeRenderer::FitField(std::string& text, std::size_t& caret, float room, int px, bool bold) {
+    if (texts_.Width(text, px, bold) <= room) return;
+    std::size_t start = 0;
+    while (start < caret && texts_.Width(text.substr(start, caret - start), px, bold) > room)
+        start = NextChar(text, start);
+    text.erase(0, start);
+    caret -= start;
+    while (text.size() > caret && texts_.Width(text, px, bold) > room) {
+        std::size_t last = text.size() - 1;
+        while (last > caret && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+        text.erase(last);
+    }
+}
+
 void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* field, double now) {
-    const std::string& shown = field ? field->text() : label.text;
+    std::string fieldText;  // a field's own text, or its dots
+    const std::string& shown = field ? (fieldText = field->Shown()) : label.text;
     const Transform& t = n.t;
     float sx = std::fabs(n.scale.x), sy = std::fabs(n.scale.y);
     float lx = t.ScaleX(), ly = t.ScaleY();
@@ -166,6 +204,8 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float stretch = wanted / px;
     // Canvas units per text pixel, across and up.
     float ux = stretch * sx / (sy * lx), uy = stretch / ly;
+    std::size_t caret = field ? std::min(field->ShownCaret(), shown.size()) : 0;
+    if (field && !label.wrap && !label.shrinkToFit) FitField(fieldText, caret, r.width / ux, px, label.bold);
 
     using A = Text::Align;
     A a = label.alignment;
@@ -183,21 +223,19 @@ void TreeRenderer::DrawText(const Node& n, const Text& label, const InputField* 
     float bh = (tex ? tex.height : texts_.LineHeight(px, label.bold)) * uy;
     float x = left ? r.left : right ? r.left + r.width - bw : r.left + (r.width - bw) / 2;
     float y = top ? r.bottom + r.height - bh : bottom ? r.bottom : r.bottom + (r.height - bh) / 2;
-    if (tex)
-        painter_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
+    if (tex) list_.Picture(t, {x, y, bw, bh}, tex, {0, 0, float(tex.width), float(tex.height)}, Color::White());
 
     if (!field || !field->isFocused() || std::fmod(now, kBlinkPeriod) >= kBlinkPeriod / 2) return;
     // Fields hold one line; with more, the caret goes on the last one.
     std::size_t lastBreak = shown.rfind('\n');
     std::size_t lineStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    std::size_t caret = std::min(field->caret(), shown.size());
     std::string before = caret > lineStart ? shown.substr(lineStart, caret - lineStart) : std::string();
     float lw = texts_.Width(shown.substr(lineStart), px, label.bold) * ux;
     float lineX = left ? r.left : right ? r.left + r.width - lw : r.left + (r.width - lw) / 2;
     float caretX = lineX + texts_.Width(before, px, label.bold) * ux;
     float lineH = texts_.LineHeight(px, label.bold) * uy;
     float caretW = std::max(2.0f / lx, px / 14.0f * ux);
-    painter_.Fill(t, {caretX, y, caretW, lineH}, label.color);
+    list_.Fill(t, {caretX, y, caretW, lineH}, label.color);
 }
 
 }  // namespace engine::sdl

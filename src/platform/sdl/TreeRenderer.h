@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/RectTransform.h"
 #include "platform/sdl/Canvas.h"
+#include "platform/sdl/DrawList.h"
 #include "platform/sdl/Painter.h"
 #include "platform/sdl/TextCache.h"
 #include "platform/sdl/TextureCache.h"
@@ -36,6 +37,11 @@ public:
 
     // Clears the output and draws one frame. Does not present it.
     void Draw(Engine& engine);
+    // The two halves of Draw: lays the frame out and lists its drawing, and
+    // answers a digest of what it would show (equal digests, equal pictures);
+    // then draws the list.
+    std::uint64_t Prepare(Engine& engine);
+    void Render();
 
     const Letterbox& letterbox() const { return box_; }
     // The colour of the bars and of the canvas where nothing is drawn.
@@ -69,8 +75,10 @@ private:
     void DrawFilled(const Node& n, const Image& image, const CanvasRect& r, TextureRef tex, Region src,
                     Color c);
     void DrawText(const Node& n, const Text& label, const InputField* field, double now);
+    void FitField(std::string& text, std::size_t& caret, float room, int px, bool bold);
 
     Painter painter_;
+    DrawList list_;
     TextureCache textures_;
     TextCache texts_;
     Letterbox box_;

@@ -127,6 +127,12 @@ void WindowBackend::PollEvents(Engine& engine) {
             if (chosen && onResized) onResized(e.window.data1, e.window.data2);
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        // The picture on screen may be gone or stretched: draw it again.
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED))
+            redraw_ = true;
+        if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) redraw_ = true;
         if (events_.Handle(e, engine.input())) quit_ = true;
     }
 }
@@ -165,9 +171,26 @@ void WindowBackend::FollowScreenSleep() {
 void WindowBackend::Draw(Engine& engine) {
     FollowFocus(engine);
     FollowScreenSleep();
-    tree_->Draw(engine);
-    SDL_RenderPresent(renderer_);
-    pacer_.FramePresented();
+    std::uint64_t digest = tree_->Prepare(engine);
+    if (digest != shown_ || redraw_) {
+        tree_->Render();
+        SDL_RenderPresent(renderer_);
+        pacer_.FramePresented();
+        shown_ = digest;
+        redraw_ = false;
+        ++presented_;
+        lastWait_ = 0;
+        return;
+    }
+    WaitForWork(engine);
+}
+
+void WindowBackend::WaitForWork(Engine& engine) {
+    // Routines, delayed calls and tweens say when they are due; the rest of
+    // the per-frame work is looked at every kLongestWait.
+    lastWait_ = std::clamp(engine.NextDue() - engine.clock().Now(), 0.0, kLongestWait);
+    int ms = static_cast<int>(lastWait_ * 1000);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
 }  // namespace engine::sdl

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +29,10 @@ private:
     int fastFrames_ = 0;
 };
 
-// The desktop window: its events feed the engine's input, every frame the
-// object tree is drawn at the window's pixel size and presented.
+// The desktop window: its events feed the engine's input, and a frame whose
+// picture differs from the one on screen is drawn at the window's pixel size
+// and presented. A still frame draws nothing and waits instead, until input
+// comes or something is due, and never longer than kLongestWait.
 class WindowBackend final : public Backend {
 public:
     // Opens a resizable window of this size (in window units). nullptr, with
@@ -49,11 +52,19 @@ public:
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
 
+    // Unattended work (the services' pumps, per-frame labels) gets a frame at
+    // least this often on a still screen.
+    static constexpr double kLongestWait = 0.05;
+    std::uint64_t framesPresented() const { return presented_; }
+    // Seconds the last still frame waited for, at most (0 after a drawn frame).
+    double lastWait() const { return lastWait_; }
+
 private:
     WindowBackend(SDL_Window* window, SDL_Renderer* renderer, bool vsync);
     void UpdateSizes(Engine* engine = nullptr);
     void FollowFocus(Engine& engine);
     void FollowScreenSleep();
+    void WaitForWork(Engine& engine);
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
@@ -63,6 +74,10 @@ private:
     bool quit_ = false;
     bool typing_ = false;
     int sleepTimeout_ = 0;
+    std::uint64_t shown_ = 0;  // the digest of the picture on screen
+    bool redraw_ = true;       // the window lost its picture, or never had one
+    std::uint64_t presented_ = 0;
+    double lastWait_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -19,6 +19,27 @@ void InputField::SetText(const std::string& value) {
     onValueChanged(text_);
 }
 
+namespace {
+constexpr const char* kDot = "\xe2\x80\xa2";  // U+2022
+constexpr std::size_t kDotBytes = 3;
+}  // namespace
+
+void InputField::SetMasked(bool value) {
+    masked_ = value;
+    Refresh();
+}
+
+std::string InputField::Shown() const {
+    if (!masked_) return text_;
+    std::string dots;
+    for (std::size_t i = Utf8Length(text_); i > 0; --i) dots += kDot;
+    return dots;
+}
+
+std::size_t InputField::ShownCaret() const {
+    return masked_ ? Utf8Length(text_.substr(0, caret_)) * kDotBytes : caret_;
+}
+
 void InputField::Focus() {
     if (!IsInteractable()) return;
     focused_ = true;
@@ -32,7 +53,7 @@ void InputField::TypeText(const std::string& utf8) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
         if (i + len > utf8.size()) break;
-        if (c >= 0x20 && c != 0x7F) {
+        if (c >= 0x20 && c != 0x7F && (!digitsOnly || (c >= '0' && c <= '9'))) {
             if (characterLimit > 0 && Utf8Length(text_) + Utf8Length(add) >= static_cast<std::size_t>(characterLimit))
                 break;
             add.append(utf8, i, len);
@@ -63,7 +84,7 @@ void InputField::EndEdit() {
 }
 
 void InputField::Refresh() {
-    if (textComponent) textComponent->text = text_;
+    if (textComponent) textComponent->text = Shown();
     if (placeholder && placeholder->gameObject()) placeholder->gameObject()->SetActive(text_.empty());
 }
 

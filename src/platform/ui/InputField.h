@@ -23,10 +23,17 @@ public:
     Text* textComponent = nullptr;   // shows the text
     Text* placeholder = nullptr;     // shown while the text is empty
     int characterLimit = 0;          // 0: no limit; counts characters, not bytes
+    bool digitsOnly = false;         // typing and pasting keep only 0 to 9
     bool interactable = true;
 
     const std::string& text() const { return text_; }
     void SetText(const std::string& value);
+    // A masked field shows a dot for each character (a password); the text is kept as typed.
+    bool masked() const { return masked_; }
+    void SetMasked(bool value);
+    // What the field shows, and the caret's byte offset in it.
+    std::string Shown() const;
+    std::size_t ShownCaret() const;
     bool isFocused() const { return focused_; }
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
 
@@ -43,6 +50,7 @@ private:
     std::string text_;
     std::size_t caret_ = 0;  // byte offset, always on a character boundary
     bool focused_ = false;
+    bool masked_ = false;
 };
 
 }  // namespace engine

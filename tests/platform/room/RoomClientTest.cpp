@@ -138,6 +138,34 @@ TEST_F(RoomClientOnline, ARandomJoinThatFindsNothingSaysWhyThenARoomIsMadeAndFou
     EXPECT_TRUE(Heard("entered p100000001"));
 }
 
+// Photon's rule: "created" only when this device's search made the room; a
+// search the relay refuses comes as a failed random join.
+TEST_F(RoomClientOnline, JoinOrCreateSaysCreatedOnlyForTheRoomThisDeviceMade) {
+    SignIn("p200000000", "Ann");
+    const Table expected{{"BetAmount", std::string("10")}};
+    room.JoinOrCreateRoom(expected, PublicRoom());
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    EXPECT_EQ(heard.end()[-2], "created");
+    room.LeaveRoom(false);
+    ASSERT_TRUE(Until([&] { return !room.InRoom() && relay.relay->RoomCount() == 0; }));
+
+    auto& bob = relay.Player("Bob");
+    bob.Send(relay_test::wire::JoinOrCreateRoom{expected, PublicRoomOnTheWire()});
+    ASSERT_TRUE(Expect<relay_test::wire::JoinedRoom>(bob));
+    heard.clear();
+    room.JoinOrCreateRoom(expected, PublicRoom());
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    EXPECT_EQ(room.PlayerList().size(), 2u);
+    EXPECT_FALSE(Heard("created"));
+    room.LeaveRoom(false);
+    ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
+
+    // The room it would make could not be found by the same search.
+    room.JoinOrCreateRoom({{"BetAmount", std::string("20")}}, PublicRoom());
+    ASSERT_TRUE(Until([&] { return !heard.empty() && heard.back().rfind("random failed", 0) == 0; }));
+    EXPECT_EQ(heard.back().substr(0, 16), "random failed 7 ");
+}
+
 TEST_F(RoomClientOnline, EventsTravelStampedAndWaitWhileASceneLoads) {
     auto& bob = relay.Player("Bob");  // p100000001, the room's master
     relay.Create(bob, "123456", PublicRoomOnTheWire());

@@ -5,6 +5,7 @@
 
 #include "common/LogCapture.h"
 #include "platform/input/Input.h"
+#include "platform/sdl/EmojiText.h"
 #include "platform/sdl/TextureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -492,4 +493,86 @@ TEST_F(Render, AFocusedFieldShowsACaretAfterItsText) {
     engine.Step(0.01);
     Draw();
     EXPECT_EQ(InkRight(r), textEnd);
+}
+
+// A masked field draws a dot per character, caret included, whatever it holds,
+// until it is shown in clear.
+TEST_F(Render, AMaskedFieldDrawsDotsAndItsCaretAfterThem) {
+    Image* frame = Box("field", {0, 0}, {800, 160}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    CanvasRect r = frame->gameObject()->GetCanvasRect();
+    auto inkOf = [&](const std::string& text, bool masked) {
+        field->SetMasked(masked);
+        field->SetText(text);
+        Draw();
+        return std::pair{InkIn(r), InkRight(r)};
+    };
+    const auto dots = inkOf("\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2", false);
+    EXPECT_EQ(inkOf("WMWM", true), dots);
+    EXPECT_EQ(inkOf("\xc3\x85\xc3\x84"
+                    "ab",
+                    true),
+              dots);  // a dot per character, not per byte
+    EXPECT_NE(inkOf("WMWM", false), dots);
+    EXPECT_EQ(field->text(), "WMWM");
+
+    field->SetMasked(true);
+    engine.input().ClickAt(r.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    EXPECT_GT(InkRight(r), dots.second);
+    EXPECT_LT(InkRight(r), dots.second + 8);
+}
+
+// A line longer than its field shows its end, up to the caret, and nothing
+// past the field's edges.
+TEST_F(Render, AFieldTooNarrowForItsTextShowsItsEndInsideItsEdges) {
+    Image* frame = Box("field", {0, 0}, {400, 160}, Color(1, 1, 1, 0));
+    auto* field = frame->gameObject()->AddComponent<InputField>();
+    Object* label = engine.CreateObject("text", frame->gameObject());
+    label->rect().Stretch();
+    field->textComponent = label->AddComponent<Text>();
+    field->textComponent->alignment = Text::Align::Left;
+    field->textComponent->wrap = false;
+    field->textComponent->fontSize = 60;
+    field->SetText(std::string(40, 'W') + "i");
+    CanvasRect r = frame->gameObject()->GetCanvasRect();
+    CanvasRect wide{0, r.bottom, 1080, r.height};
+    engine.input().ClickAt(r.Center());
+    engine.Step(0.01);
+    ASSERT_TRUE(field->isFocused());
+    Draw();
+    Save("long-field");
+    const auto& box = screen->renderer().letterbox();
+    EXPECT_GE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width * 0.8f, 0}).x)) << "the end shows";
+    EXPECT_LE(InkRight(wide), static_cast<int>(box.ToOutput({r.left + r.width, 0}).x) + 1);
+    EXPECT_EQ(InkIn({0, r.bottom, r.left - 2, r.height}), 0) << "nothing left of the field";
+}
+
+// An emoji the text font has no glyph for comes in colour from the emoji font,
+// in line with the text around it.
+TEST_F(Render, AnEmojiIsDrawnInColourBesideItsText) {
+    if (sdl::EmojiText::FontPath().empty()) GTEST_SKIP() << "no colour emoji font (fonts-noto-color-emoji)";
+    Object* o = engine.CreateObject("label");
+    o->rect().sizeDelta = {900, 300};
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 120;
+    text->alignment = Text::Align::Left;
+    text->text = "ok \xF0\x9F\x91\x8D";
+    Draw();
+    Save("emoji");
+    CanvasRect r = o->GetCanvasRect();
+    int yellow = 0, white = 0;
+    ForInk(r, [&](int x, int y) {
+        SDL_Color c = screen->Pixel(x, y);
+        if (c.r > 200 && c.g > 150 && c.b < 90) ++yellow;
+        if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+    });
+    EXPECT_GT(yellow, 50) << "the thumb in its own colour";
+    EXPECT_GT(white, 50) << "the text in the label's colour";
 }

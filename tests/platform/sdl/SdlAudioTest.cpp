@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "common/LogCapture.h"
+#include "common/TempDir.h"
 #include "platform/core/Engine.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/ui/AudioSource.h"
@@ -44,6 +51,29 @@ TEST(SdlAudioOpen, FallsBackToSilenceWithOneLineWhenNoDeviceOpens) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].first, Log::Level::Info);
     EXPECT_EQ(log.CountPrefix("No audio device"), 1);
+}
+
+// Without a sound card ALSA has its say on stderr; the game's one log line is enough.
+TEST(SdlAudioOpen, AMissingSoundCardWritesNothingToTheTerminal) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "hw:97", 1);  // no machine has this card
+    testing_support::TempDir dir;
+    const std::string file = dir.File("stderr");
+    std::fflush(stderr);
+    int saved = dup(2);
+    int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    dup2(into, 2);
+    close(into);
+    auto audio = sdl::SdlAudio::Open();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    unsetenv("AUDIODEV");
+    unsetenv("SDL_AUDIODRIVER");
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << line;
 }
 
 TEST_F(DummyDevice, PlayReplacesTheMainSoundAndOneShotsPlayOverIt) {

@@ -115,6 +115,7 @@ TEST(RelayProcess, TheCommandLine) {
         {{"--time-scale", "0"}, 2, "above 0"},
         {{"--web", "ftp://x"}, 2, "http://"},
         {{"--listen", "0.0.0.0:0", "--no-token-check"}, 1, "loopback"},
+        {{"--listen", "0.0.0.0:0", "--no-referee"}, 1, "loopback"},
         {{"--frobnicate"}, 2, "unknown option"},
     };
     for (auto& k : cases) {

@@ -24,12 +24,15 @@ wire::RoomOptions PublicRoom(Value bet = std::string("10"), int seats = 4) {
     return {seats, PublicProperties(bet), kPublicKeys, true, true, true};
 }
 
-// Players of these names in one public room named `code`; the first made it.
-std::vector<TestClient*> Seated(RelayHarness& h, const std::string& code, std::initializer_list<const char*> names) {
+// Players of these names in one room named `code` (the relay names it when
+// `code` is empty, and only such a room is listed); the first made it.
+std::vector<TestClient*> Seated(RelayHarness& h, const std::string& code, std::initializer_list<const char*> names,
+                                std::string* named = nullptr) {
     std::vector<TestClient*> out;
     for (const char* n : names) out.push_back(&h.Player(n));
-    h.Create(*out[0], code, PublicRoom());
-    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(h.JoinByName(*out[i], code)) << "player " << i;
+    std::string name = h.Create(*out[0], code, PublicRoom()).name;
+    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(h.JoinByName(*out[i], name)) << "player " << i;
+    if (named) *named = name;
     return out;
 }
 
@@ -299,7 +302,8 @@ TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
     RelayHarness h;
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
-    auto seated = Seated(h, "111111", {"Ann", "Bob", "Cid"});
+    std::string name;
+    auto seated = Seated(h, "", {"Ann", "Bob", "Cid"}, &name);
     TestClient &a = *seated[0], &b = *seated[1], &c = *seated[2];
 
     a.Send(wire::LeaveRoom{false});
@@ -315,7 +319,7 @@ TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
 
     // A newcomer gets the next actor number; numbers are not reused.
     TestClient& d = h.Player("Dan");
-    auto joined = h.JoinByName(d, "111111");
+    auto joined = h.JoinByName(d, name);
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->actor, 4);
     EXPECT_EQ(joined->master, 2);
@@ -327,7 +331,7 @@ TEST(RelayRooms, TheMasterIsHandedOnByJoinOrderAndTheLastOneOutEndsTheRoom) {
         for (auto& m : watcher.inbox)
             if (auto* u = std::get_if<wire::RoomListUpdate>(&m))
                 for (auto& e : u->entries)
-                    if (e.name == "111111" && e.removed) return true;
+                    if (e.name == name && e.removed) return true;
         return false;
     });
     EXPECT_TRUE(removed);
@@ -351,17 +355,17 @@ TEST(RelayRooms, PropertiesAreAnnouncedToEveryoneAndKeptForNewcomers) {
     RelayHarness h;
     auto seated = Seated(h, "333333", {"Ann", "Bob"});
     TestClient &a = *seated[0], &b = *seated[1];
-    b.Send(wire::SetProperties{{{"StartTime", 12.0}}});
+    b.Send(wire::SetProperties{{{"Theme", 12.0}}});
     for (TestClient* p : {&a, &b}) {
         auto changed = h.Expect<wire::PropertiesChanged>(*p);
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->sender, 2);
-        EXPECT_EQ(engine::room::GetFloat(changed->changes, "StartTime"), 12.0);
+        EXPECT_EQ(engine::room::GetFloat(changed->changes, "Theme"), 12.0);
     }
     TestClient& c = h.Player("Cid");
     auto joined = h.JoinByName(c, "333333");
     ASSERT_TRUE(joined);
-    EXPECT_EQ(engine::room::GetFloat(joined->properties, "StartTime"), 12.0);
+    EXPECT_EQ(engine::room::GetFloat(joined->properties, "Theme"), 12.0);
     EXPECT_EQ(engine::room::GetText(joined->properties, "BetAmount"), "10");
 
     // Past the room's total the change is refused and nothing changes.
@@ -385,17 +389,17 @@ TEST(RelayRooms, RoomsFullOfPropertiesStillReachJoinersAndTheLobby) {
         options.properties[key] = std::string(wire::kMaxTextBytes, 'x');
         options.lobbyKeys.push_back(key);
     }
-    for (const char* code : {"131313", "141414", "151515"}) h.Create(h.Player("Owner"), code, options);
+    for (int i = 0; i < 3; ++i) h.Create(h.Player("Owner"), "", options);
     // Properties set later take the first room up to its limit.
     TestClient& owner = h.Player("Ann");
-    h.Create(owner, "161616", options);
+    std::string name = h.Create(owner, "", options).name;
     for (int i = 7; i < 15; ++i)
         owner.Send(wire::SetProperties{{{"m" + std::to_string(i), std::string(wire::kMaxTextBytes, 'y')}}});
     h.Pump(0.05);
     std::vector<TestClient*> joiners;
     for (int i = 0; i < 3; ++i) {
         joiners.push_back(&h.Player("Joiner"));
-        auto joined = h.JoinByName(*joiners.back(), "161616");
+        auto joined = h.JoinByName(*joiners.back(), name);
         ASSERT_TRUE(joined) << i;
         EXPECT_EQ(joined->properties.size(), 15u);
         EXPECT_EQ(joined->players.size(), std::size_t(2 + i));
@@ -403,9 +407,11 @@ TEST(RelayRooms, RoomsFullOfPropertiesStillReachJoinersAndTheLobby) {
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
     ASSERT_TRUE(h.Expect<wire::Counts>(watcher));
-    std::size_t listed = 0;
-    while (auto list = watcher.Take<wire::RoomListUpdate>()) listed += list->entries.size();
-    EXPECT_EQ(listed, 4u);
+    // By name: a change pushed right after the whole list may name a room again.
+    std::set<std::string> listed;
+    while (auto list = watcher.Take<wire::RoomListUpdate>())
+        for (auto& e : list->entries) listed.insert(e.name);
+    EXPECT_EQ(listed.size(), 4u);
 }
 
 TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
@@ -414,18 +420,18 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
     TestClient& a = h.Player("Ann");
     auto options = PublicRoom();
     options.properties["secret"] = std::string("x");
-    h.Create(a, "444444", options);
+    std::string name = h.Create(a, "", options).name;
     TestClient& b = h.Player("Bob");
     auto hidden = PublicRoom();
     hidden.visible = false;
-    h.Create(b, "555555", hidden);
+    h.Create(b, "", hidden);
 
     watcher.Send(wire::JoinLobby{});
     ASSERT_TRUE(h.Expect<wire::LobbyJoined>(watcher));
     auto list = h.Expect<wire::RoomListUpdate>(watcher);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->entries.size(), 1u);
-    EXPECT_EQ(list->entries[0].name, "444444");
+    EXPECT_EQ(list->entries[0].name, name);
     EXPECT_EQ(list->entries[0].playerCount, 1);
     EXPECT_EQ(list->entries[0].properties, PublicProperties(std::string("10")));
     auto counts = h.Expect<wire::Counts>(watcher);
@@ -435,7 +441,7 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
 
     // A change reaches the lobby without asking.
     TestClient& c = h.Player("Cid");
-    ASSERT_TRUE(h.JoinByName(c, "444444"));
+    ASSERT_TRUE(h.JoinByName(c, name));
     auto update = h.Expect<wire::RoomListUpdate>(watcher);
     ASSERT_TRUE(update);
     ASSERT_EQ(update->entries.size(), 1u);
@@ -446,7 +452,7 @@ TEST(RelayLobby, TheRoomListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
 TEST(RelayLobby, AListLongerThanAFrameComesWhole) {
     RelayHarness h;
     const int rooms = int(wire::kMaxRoomListChunk) + 6;
-    for (int i = 0; i < rooms; ++i) h.Create(h.Player("Owner"), std::to_string(200000 + i), PublicRoom());
+    for (int i = 0; i < rooms; ++i) h.Create(h.Player("Owner"), "", PublicRoom());
     TestClient& watcher = h.Player("Watcher");
     watcher.Send(wire::JoinLobby{});
     ASSERT_TRUE(h.Expect<wire::Counts>(watcher));

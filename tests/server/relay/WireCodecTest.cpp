@@ -63,6 +63,7 @@ TEST(WireCodec, EveryClientMessageRoundTrips) {
         RaiseEvent{19, std::nullopt},
         RaiseEvent{255, Table{}},
         TimeRequest{42.25},
+        JoinOrCreateRoom{{{"BetAmount", std::string("10")}}, options},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);
@@ -94,6 +95,10 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
         LeftRoom{},
         TimeReply{1.5, 1000.25},
         Rejected{Code::SetProperties, Reason::LimitExceeded, "too many properties"},
+        Rejected{Code::RaiseEvent, Reason::NotYourTurn, ReasonText(Reason::NotYourTurn)},
+        MatchSeats{"Classic", {{"_Bot1", "Robo", true}, {"p123456789", "Zoë", false}}, 1, 15.0, std::string(64, 'a')},
+        MatchSeats{"Terminate", {}, -1, 15.0, ""},
+        MatchEnded{{1, 0}, {56, -3}, std::string(64, '0')},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);
@@ -203,6 +208,26 @@ TEST(WireCodec, MalformedFramesAreRefusedWithAReason) {
         DecodeError why = DecodeError::None;
         EXPECT_FALSE(DecodeClientFrame(c.bytes, &why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what << ": " << DecodeErrorText(why);
+    }
+}
+
+// A match announcement past its bounds is refused as a whole: a client
+// never plays a fifth seat or takes a seat number outside the list.
+TEST(WireCodec, MatchMessagesPastTheirBoundsAreRefused) {
+    MatchSeat seat{"p1234567890", "Ann", false};
+    std::vector<std::pair<const char*, RelayMessage>> cases = {
+        {"five seats", MatchSeats{"Classic", std::vector<MatchSeat>(kMaxMatchSeats + 1, seat), 0, 15.0, ""}},
+        {"seat number past four", MatchSeats{"Classic", {seat}, static_cast<std::int32_t>(kMaxMatchSeats), 15.0, ""}},
+        {"seat number below -1", MatchSeats{"Classic", {seat}, -2, 15.0, ""}},
+        {"seat without user id", MatchSeats{"Classic", {{"", "Ann", false}}, 0, 15.0, ""}},
+        {"commitment too long", MatchSeats{"Classic", {seat}, 0, 15.0, std::string(kSeedHexBytes + 1, 'a')}},
+        {"ranked seat past four", MatchEnded{{0, 4}, {1, 2}, ""}},
+        {"seed too long", MatchEnded{{0}, {1}, std::string(kSeedHexBytes + 1, 'a')}},
+    };
+    for (auto& [what, message] : cases) {
+        DecodeError why = DecodeError::None;
+        EXPECT_FALSE(DecodeRelayFrame(Encode(message), &why)) << what;
+        EXPECT_EQ(why, DecodeError::BadField) << what;
     }
 }
 

@@ -73,9 +73,27 @@ TEST_F(WebTest, UploadedPictureIsServedWithTheTypeOfItsContent) {
     }
 }
 
+// A picture whose header claims a size: a PNG's IHDR, a JPEG's frame header.
+std::string PngClaiming(std::string png, std::uint32_t w, std::uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(w >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(h >> (24 - 8 * i));
+    }
+    return png;
+}
+
+std::string JpegClaiming(std::uint16_t w, std::uint16_t h) {
+    std::string jpeg = TinyJpeg();
+    std::size_t sof = jpeg.find(std::string("\xff\xc0\x00\x11\x08", 5));
+    jpeg[sof + 5] = static_cast<char>(h >> 8), jpeg[sof + 6] = static_cast<char>(h);
+    jpeg[sof + 7] = static_cast<char>(w >> 8), jpeg[sof + 8] = static_cast<char>(w);
+    return jpeg;
+}
+
 TEST_F(WebTest, UploadThatIsNoPictureOrTooLargeIsRefused) {
     Account a = Guest();
     std::string tooLarge = kPngSignature + std::string(4, '\0') + "IHDR" + std::string(300 * 1024, '\0');
+    std::string png = Get("/banners/1.png").body;
     struct Case {
         const char* what;
         std::string bytes, declared;
@@ -85,6 +103,11 @@ TEST_F(WebTest, UploadThatIsNoPictureOrTooLargeIsRefused) {
         {"GIF", "GIF89a\x01\x00\x01\x00", "image/jpeg", 415},
         {"empty", "", "image/png", 415},
         {"over 256 KiB", tooLarge, "image/png", 413},
+        // Small files that would decode to huge pictures are refused unread.
+        {"PNG claiming 20000 x 20000", PngClaiming(png, 20000, 20000), "image/png", 422},
+        {"PNG claiming 0 x 0", PngClaiming(png, 0, 0), "image/png", 422},
+        {"JPEG claiming 30000 x 8", JpegClaiming(30000, 8), "image/jpeg", 422},
+        {"JPEG with no frame header", TinyJpeg().substr(0, 20), "image/jpeg", 415},
     };
     for (const Case& c : cases) {
         Reply r = PostBody("/api/players/profile-image", c.bytes, c.declared, a.token);
@@ -107,4 +130,19 @@ TEST_F(WebTest, BannersArePictures) {
         first = r.body;
     }
     EXPECT_EQ(Get("/banners/3.png").status, 404);
+}
+
+// All pictures together have a quota: past it an upload gets 507, while a
+// player who replaces a picture needs only the difference.
+TEST_F(WebTest, PicturesStopAtTheirQuota) {
+    std::string png = Get("/banners/1.png").body;
+    Start({"--picture-quota", std::to_string(png.size() * 2 + 100)});
+    Account a = Guest(), b = Guest(), c = Guest();
+    EXPECT_EQ(PostBody("/api/players/profile-image", png, "image/png", a.token).status, 200);
+    EXPECT_EQ(PostBody("/api/players/profile-image", png, "image/png", b.token).status, 200);
+    Reply full = PostBody("/api/players/profile-image", png, "image/png", c.token);
+    EXPECT_EQ(full.status, 507) << full.body;
+    EXPECT_EQ(PostBody("/api/players/profile-image", png, "image/png", a.token).status, 200);
+    Reply where = Post("/api/players/profile-image/get", {{"player_id", c.playerId}}, c.token);
+    EXPECT_NE(std::string(where.data()["image"]).find("default"), std::string::npos);
 }

@@ -1,8 +1,23 @@
 #include "WebFixture.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace web_testing {
+
+long long Count(const std::string& db, const std::string& sql) {
+    sqlite3* c = nullptr;
+    long long n = -1;
+    if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(c);
+    return n;
+}
 
 std::string EncodeForm(const Fields& fields) {
     std::string out;

@@ -31,13 +31,16 @@ struct Account {
     std::string name;
 };
 
+// The first column of the one row of a query on the database file, or -1.
+long long Count(const std::string& db, const std::string& sql);
+
 // Form-encodes fields in the order given.
 std::string EncodeForm(const Fields& fields);
 
 // One crossrace-web process on a free loopback port with a database of its
 // own in a temporary folder, and a small client for it.
 class WebTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Start(); }
 
     // (Re)starts the service on the same database.

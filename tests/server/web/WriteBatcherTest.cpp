@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <set>
 #include <stdexcept>
@@ -48,20 +49,21 @@ TEST(WriteBatcher, JobsSharingATransactionFailAlone) {
     {
         crossrace::web::WriteBatcher batcher(db);
         constexpr int kJobs = 12;
-        std::latch queued(kJobs);
+        std::latch running(1);
         std::latch release(1);
-        // The first job holds the writer until every other job is queued behind it.
+        // The first job holds the writer, alone in its batch, until every other job is queued behind it.
         std::thread first([&] {
             EXPECT_TRUE(batcher.Run([&](sqlite3* d) {
+                running.count_down();
                 release.wait();
                 return Insert(d, 100);
             }));
         });
+        running.wait();
         std::vector<std::thread> others;
         std::vector<char> heard(kJobs);
         for (int i = 0; i < kJobs; ++i) {
             others.emplace_back([&, i] {
-                queued.count_down();
                 heard[i] = batcher.Run([i](sqlite3* d) {
                     if (!Insert(d, i)) return false;
                     if (i == 7) throw std::runtime_error("job 7 gives up");
@@ -69,8 +71,9 @@ TEST(WriteBatcher, JobsSharingATransactionFailAlone) {
                 });
             });
         }
-        queued.wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let them reach the queue
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (batcher.Waiting() < kJobs && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        EXPECT_EQ(batcher.Waiting(), std::size_t{kJobs});
         release.count_down();
         first.join();
         for (auto& t : others) t.join();

@@ -60,11 +60,26 @@ void PackTexts(Packer& p, const std::vector<std::string>& list) {
 
 void PackBool(Packer& p, bool b) { b ? p.pack_true() : p.pack_false(); }
 
+void PackInts(Packer& p, const std::vector<std::int32_t>& list) {
+    p.pack_array(static_cast<std::uint32_t>(list.size()));
+    for (auto i : list) p.pack_int32(i);
+}
+
 void PackPlayer(Packer& p, const PlayerInfo& pl) {
     p.pack_array(3);
     p.pack_int32(pl.actor);
     PackText(p, pl.userId);
     PackText(p, pl.nickName);
+}
+
+void PackOptions(Packer& p, const RoomOptions& o) {
+    p.pack_array(6);
+    p.pack_int32(o.maxPlayers);
+    PackTable(p, o.properties);
+    PackTexts(p, o.lobbyKeys);
+    PackBool(p, o.publishUserId);
+    PackBool(p, o.open);
+    PackBool(p, o.visible);
 }
 
 // Each message packs its fields after the code; Fields<T> says how many.
@@ -82,13 +97,7 @@ struct FieldPacker {
     }
     void operator()(const CreateRoom& m) {
         PackText(p, m.name);
-        p.pack_array(6);
-        p.pack_int32(m.options.maxPlayers);
-        PackTable(p, m.options.properties);
-        PackTexts(p, m.options.lobbyKeys);
-        PackBool(p, m.options.publishUserId);
-        PackBool(p, m.options.open);
-        PackBool(p, m.options.visible);
+        PackOptions(p, m.options);
     }
     void operator()(const JoinRoom& m) { PackText(p, m.name); }
     void operator()(const LeaveRoom& m) { PackBool(p, m.becomeInactive); }
@@ -102,6 +111,10 @@ struct FieldPacker {
         PackContent(p, m.content);
     }
     void operator()(const TimeRequest& m) { p.pack_double(m.clientTime); }
+    void operator()(const JoinOrCreateRoom& m) {
+        PackTable(p, m.expected);
+        PackOptions(p, m.options);
+    }
 
     void operator()(const Welcome& m) {
         PackText(p, m.userId);
@@ -178,6 +191,24 @@ struct FieldPacker {
         p.pack_uint8(static_cast<std::uint8_t>(m.reason));
         PackText(p, m.message);
     }
+    void operator()(const MatchSeats& m) {
+        PackText(p, m.mode);
+        p.pack_array(static_cast<std::uint32_t>(m.seats.size()));
+        for (auto& seat : m.seats) {
+            p.pack_array(3);
+            PackText(p, seat.userId);
+            PackText(p, seat.nickName);
+            PackBool(p, seat.bot);
+        }
+        p.pack_int32(m.yourSeat);
+        p.pack_double(m.turnSeconds);
+        PackText(p, m.commitment);
+    }
+    void operator()(const MatchEnded& m) {
+        PackInts(p, m.ranking);
+        PackInts(p, m.points);
+        PackText(p, m.seed);
+    }
 };
 
 // Field counts after the code, per message.
@@ -191,6 +222,7 @@ template <> constexpr std::uint32_t kFields<SetProperties> = 1;
 template <> constexpr std::uint32_t kFields<SetRoomFlags> = 2;
 template <> constexpr std::uint32_t kFields<RaiseEvent> = 2;
 template <> constexpr std::uint32_t kFields<TimeRequest> = 1;
+template <> constexpr std::uint32_t kFields<JoinOrCreateRoom> = 2;
 template <> constexpr std::uint32_t kFields<Welcome> = 5;
 template <> constexpr std::uint32_t kFields<Refused> = 2;
 template <> constexpr std::uint32_t kFields<RoomListUpdate> = 1;
@@ -205,6 +237,8 @@ template <> constexpr std::uint32_t kFields<RoomFlagsChanged> = 2;
 template <> constexpr std::uint32_t kFields<Event> = 3;
 template <> constexpr std::uint32_t kFields<TimeReply> = 2;
 template <> constexpr std::uint32_t kFields<Rejected> = 3;
+template <> constexpr std::uint32_t kFields<MatchSeats> = 5;
+template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -217,6 +251,7 @@ template <> constexpr Code kCode<SetProperties> = Code::SetProperties;
 template <> constexpr Code kCode<SetRoomFlags> = Code::SetRoomFlags;
 template <> constexpr Code kCode<RaiseEvent> = Code::RaiseEvent;
 template <> constexpr Code kCode<TimeRequest> = Code::TimeRequest;
+template <> constexpr Code kCode<JoinOrCreateRoom> = Code::JoinOrCreateRoom;
 template <> constexpr Code kCode<Welcome> = Code::Welcome;
 template <> constexpr Code kCode<Refused> = Code::Refused;
 template <> constexpr Code kCode<LobbyJoined> = Code::LobbyJoined;
@@ -234,6 +269,8 @@ template <> constexpr Code kCode<Event> = Code::Event;
 template <> constexpr Code kCode<LeftRoom> = Code::LeftRoom;
 template <> constexpr Code kCode<TimeReply> = Code::TimeReply;
 template <> constexpr Code kCode<Rejected> = Code::Rejected;
+template <> constexpr Code kCode<MatchSeats> = Code::MatchSeats;
+template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -332,6 +369,13 @@ struct Reader {
         for (std::uint32_t i = 0; i < o.via.array.size && ok; ++i) out.push_back(Text(a[i], maxBytes, 1));
         return out;
     }
+    std::vector<std::int32_t> Ints(const object& o, std::size_t maxCount, std::int32_t lo, std::int32_t hi) {
+        std::vector<std::int32_t> out;
+        const object* a = Array(o, static_cast<std::uint32_t>(maxCount), false);
+        if (!a) return out;
+        for (std::uint32_t i = 0; i < o.via.array.size && ok; ++i) out.push_back(Int32(a[i], lo, hi));
+        return out;
+    }
     PlayerInfo Player(const object& o) {
         PlayerInfo pl;
         const object* a = Array(o, 3);
@@ -340,6 +384,18 @@ struct Reader {
         pl.userId = Text(a[1], kMaxIdBytes);
         pl.nickName = Text(a[2], kMaxIdBytes);
         return pl;
+    }
+    RoomOptions Options(const object& o) {
+        RoomOptions out;
+        const object* a = Array(o, 6);
+        if (!a) return out;
+        out.maxPlayers = Int32(a[0]);
+        out.properties = ReadTable(a[1]);
+        out.lobbyKeys = Texts(a[2], kMaxLobbyKeys, kMaxKeyBytes);
+        out.publishUserId = Bool(a[3]);
+        out.open = Bool(a[4]);
+        out.visible = Bool(a[5]);
+        return out;
     }
 };
 
@@ -360,14 +416,7 @@ struct FieldReader {
     }
     void operator()(CreateRoom& m) {
         m.name = r.Text(f[0], kMaxRoomNameBytes);
-        const object* o = r.Array(f[1], 6);
-        if (!o) return;
-        m.options.maxPlayers = r.Int32(o[0]);
-        m.options.properties = r.ReadTable(o[1]);
-        m.options.lobbyKeys = r.Texts(o[2], kMaxLobbyKeys, kMaxKeyBytes);
-        m.options.publishUserId = r.Bool(o[3]);
-        m.options.open = r.Bool(o[4]);
-        m.options.visible = r.Bool(o[5]);
+        m.options = r.Options(f[1]);
     }
     void operator()(JoinRoom& m) { m.name = r.Text(f[0], kMaxRoomNameBytes, 1); }
     void operator()(LeaveRoom& m) { m.becomeInactive = r.Bool(f[0]); }
@@ -381,6 +430,10 @@ struct FieldReader {
         m.content = r.Content(f[1]);
     }
     void operator()(TimeRequest& m) { m.clientTime = r.Float(f[0]); }
+    void operator()(JoinOrCreateRoom& m) {
+        m.expected = r.ReadTable(f[0]);
+        m.options = r.Options(f[1]);
+    }
 
     void operator()(Welcome& m) {
         m.userId = r.Text(f[0], kMaxIdBytes);
@@ -462,6 +515,30 @@ struct FieldReader {
         m.request = static_cast<Code>(r.Int(f[0], 0, 255));
         m.reason = static_cast<Reason>(r.Int(f[1], 0, 255));
         m.message = r.Text(f[2], kMaxMessageBytes);
+    }
+    void operator()(MatchSeats& m) {
+        m.mode = r.Text(f[0], kMaxModeBytes);
+        const object* seats = r.Array(f[1], kMaxMatchSeats, false);
+        // An empty list has no elements to point at: count, not the pointer.
+        for (std::uint32_t i = 0; r.ok && i < f[1].via.array.size; ++i) {
+            const object* o = r.Array(seats[i], 3);
+            if (!o) return;
+            MatchSeat seat;
+            seat.userId = r.Text(o[0], kMaxIdBytes, 1);
+            seat.nickName = r.Text(o[1], kMaxIdBytes);
+            seat.bot = r.Bool(o[2]);
+            m.seats.push_back(std::move(seat));
+        }
+        m.yourSeat = r.Int32(f[2], -1, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+        m.turnSeconds = r.Float(f[3]);
+        m.commitment = r.Text(f[4], kSeedHexBytes);
+    }
+    void operator()(MatchEnded& m) {
+        constexpr auto kLast = static_cast<std::int32_t>(kMaxMatchSeats) - 1;
+        m.ranking = r.Ints(f[0], kMaxMatchSeats, 0, kLast);
+        m.points = r.Ints(f[1], kMaxMatchSeats, std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max());
+        m.seed = r.Text(f[2], kSeedHexBytes);
     }
 };
 
@@ -591,6 +668,10 @@ const char* ReasonText(Reason reason) {
         case Reason::ShuttingDown: return "The server is shutting down.";
         case Reason::WrongState: return "That is not possible right now.";
         case Reason::LimitExceeded: return "That is more than the server allows.";
+        case Reason::NotYourTurn: return "It is not your turn.";
+        case Reason::NotYourSeat: return "That is not your seat.";
+        case Reason::IllegalMove: return "That move is not allowed.";
+        case Reason::RefereeOnly: return "Only the server decides that.";
     }
     return "Disconnected.";
 }

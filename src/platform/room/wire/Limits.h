@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 1;
+constexpr std::int32_t kProtocolVersion = 2;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.
@@ -60,8 +60,13 @@ constexpr double kStrikeLimit = 60;
 constexpr double kMalformedStrike = 25;
 constexpr double kStrikeFadePerSecond = 2;
 
-/// Room creations per client: a burst of this many, then one per
-/// 60 / kRoomCreationsPerMinute seconds; a lobby creates one room per search.
+/// A match event the referee refuses (a roll out of turn, a forbidden move)
+/// costs this much: a client that keeps trying is disconnected.
+constexpr double kRefusedStrike = kMalformedStrike / 5;
+
+/// Room creations per account (not per connection): a burst of this many,
+/// then one per 60 / kRoomCreationsPerMinute seconds; a search creates at
+/// most one room.
 constexpr double kRoomCreationsPerMinute = 10;
 /// Rooms on one relay: 20,000 players in rooms of four make 5,000.
 constexpr std::size_t kMaxRooms = 100000;
@@ -71,14 +76,26 @@ constexpr std::size_t kMaxPendingTokenChecks = 4096;
 
 /// ENet hosts: peers per host (ENet's own ceiling is 4,095, and each service
 /// call walks all of them, so a relay serves several hosts), peers one
-/// address may hold (loopback relays take every peer from 127.0.0.1), and
-/// the buffer a peer may fill with packets that are not delivered yet.
+/// address may hold on a host, and the buffer a peer may fill with packets
+/// that are not delivered yet. A campus or a carrier's NAT puts thousands of
+/// players behind one address, so the address cap only keeps one address
+/// from taking a host whole (loopback relays take every peer from
+/// 127.0.0.1); the limits per account do the rest.
 constexpr std::size_t kMaxPeersPerHost = 4000;
-constexpr std::size_t kMaxPeersPerAddress = 32;
+constexpr std::size_t kMaxPeersPerAddress = 2000;
 constexpr std::size_t kMaxWaitingBytesPerPeer = 16 * kMaxClientFrameBytes;
 /// ENet events handled per host in one update, so one busy host cannot keep
 /// the loop from the others and from its deadlines.
 constexpr std::size_t kMaxEventsPerHostPerUpdate = 4096;
+
+/// A refereed match: seats, the seed's size and texts, a seat's turn.
+constexpr std::size_t kMaxMatchSeats = 4;
+constexpr std::size_t kSeedBytes = 32;
+constexpr std::size_t kSeedHexBytes = 2 * kSeedBytes;
+constexpr std::size_t kMaxModeBytes = 32;
+constexpr double kTurnSeconds = 15;
+/// From MatchSeats to the first turn: the board scene's load and its wait.
+constexpr double kMatchStartDelaySeconds = 6;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;

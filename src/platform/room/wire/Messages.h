@@ -25,6 +25,7 @@ enum class Code : std::uint8_t {
     SetRoomFlags = 9,
     RaiseEvent = 10,
     TimeRequest = 11,
+    JoinOrCreateRoom = 12,
     // Relay to client.
     Welcome = 32,
     Refused = 33,
@@ -43,6 +44,8 @@ enum class Code : std::uint8_t {
     LeftRoom = 46,
     TimeReply = 47,
     Rejected = 48,
+    MatchSeats = 49,
+    MatchEnded = 50,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -61,6 +64,11 @@ enum class Reason : std::uint8_t {
     ShuttingDown = 10,
     WrongState = 11,
     LimitExceeded = 12,
+    // A match event the referee refused.
+    NotYourTurn = 13,
+    NotYourSeat = 14,
+    IllegalMove = 15,
+    RefereeOnly = 16,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -166,6 +174,13 @@ struct TimeRequest {
     double clientTime = 0;
     bool operator==(const TimeRequest&) const = default;
 };
+// A random join that creates the room with `options` when none matches, in
+// the same step on the relay, so two who search at once meet.
+struct JoinOrCreateRoom {
+    Table expected;
+    RoomOptions options;
+    bool operator==(const JoinOrCreateRoom&) const = default;
+};
 
 // Relay to client.
 struct Welcome {
@@ -249,10 +264,33 @@ struct Rejected {
     bool operator==(const Rejected&) const = default;
 };
 
+// One seat of a refereed match, in the shared order.
+struct MatchSeat {
+    std::string userId;
+    std::string nickName;
+    bool bot = false;
+    bool operator==(const MatchSeat&) const = default;
+};
+// The seats as the relay fixed them when the room closed.
+struct MatchSeats {
+    std::string mode;
+    std::vector<MatchSeat> seats;
+    std::int32_t yourSeat = -1;  // -1: the receiver holds no seat
+    double turnSeconds = 0;
+    std::string commitment;  // hex SHA-256 of the room's seed
+    bool operator==(const MatchSeats&) const = default;
+};
+struct MatchEnded {
+    std::vector<std::int32_t> ranking;  // seats, best first
+    std::vector<std::int32_t> points;   // by seat
+    std::string seed;                   // hex of the seed the commitment stood for
+    bool operator==(const MatchEnded&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
-                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest>;
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
-                                  RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected>;
+                                  RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded>;
 
 }  // namespace engine::room::wire
