@@ -13,6 +13,8 @@
 #include "platform/core/Routine.h"
 #include "platform/room/RoomTypes.h"
 #include "platform/ui/AudioClip.h"
+#include "rules/Match.h"
+#include "turn/BoardModel.h"
 
 namespace engine {
 class Object;
@@ -149,6 +151,9 @@ public:
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
+    // The board as the rules core sees it now (BoardModel::Of), kept up to
+    // date between asks rather than built again for each.
+    const rules::Match& BoardNow() const { return _boardModel.Follow(*this); }
 
 protected:
     void Awake() override;
@@ -204,6 +209,7 @@ private:
     std::deque<Received> _received;
     bool _seated = false;
     int _movesCompleted = 0;
+    mutable BoardModel _boardModel;
 };
 
 }  // namespace crossrace

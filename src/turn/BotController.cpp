@@ -5,7 +5,6 @@
 #include "rules/Computer.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
-#include "turn/BoardModel.h"
 #include "turn/EngineDraws.h"
 #include "turn/HardBot.h"
 #include "turn/OfflinePlayerController.h"
@@ -24,7 +23,7 @@ bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& 
     const OfflinePlayerController* seat = pawns.empty() ? nullptr : pawns.front()->_offlinePlayerController;
     int me = game ? game->SharedIndexOf(seat) : -1;
     if (me < 0) return true;
-    rules::Match board = BoardModel::Of(*game);
+    rules::Match board = game->BoardNow();
     // The roll is the seat's, whoever the scene says holds the turn.
     board.SetTurn(me, rules::Phase::AwaitRoll);
     int divisor = GameManager::Instance().BotWinLogic;
@@ -42,7 +41,7 @@ PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat) {
     int me = game ? game->SharedIndexOf(&seat) : -1;
     if (seat._moveablePawn.empty() || me < 0 || value < 1) return nullptr;
     if (seat.botStrength == BotStrength::Hard) return HardBot::Choose(seat, *game);
-    rules::Match board = BoardModel::Of(*game);
+    rules::Match board = game->BoardNow();
     board.SetTurn(me, rules::Phase::AwaitChoice, value);
     EngineDraws draws;
     int pawn = seat.botStrength == BotStrength::Easy ? rules::EasyChoice(board, draws, value)
