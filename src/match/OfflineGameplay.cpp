@@ -108,8 +108,9 @@ void OfflineGameplay::Start() {
         _myIndex = 0;
     }
 
-    timer = rules::Match::TerminateSeconds(temp.numberOfPlayers);
-    if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
+    if (temp.numberOfPlayers == 4) {
+        timer = fourPlayerMatchTimer;
+    } else if (temp.numberOfPlayers == 3 && OfflinePlayerControllers.size() == 4) {
         OfflinePlayerControllers.back()->DisableAll();
         OfflinePlayerControllers.pop_back();
     } else if (temp.numberOfPlayers == 2 && OfflinePlayerControllers.size() == 4) {
@@ -117,6 +118,7 @@ void OfflineGameplay::Start() {
         OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 1);
         OfflinePlayerControllers[2]->DisableAll();
         OfflinePlayerControllers.erase(OfflinePlayerControllers.begin() + 2);
+        timer = twoPlayerMatchTimer;
     }
 
     if (!records.empty()) {

@@ -63,7 +63,10 @@ public:
     double _timerIncrementValue = 0;
     double _timerDecrementValue = 0;
     double _startTime = 0;
-    double timer = 900;  // Terminate's length, as the rules have it for the seats
+    // Terminate's lengths are the rules core's; the scene may set others.
+    double twoPlayerMatchTimer = rules::Match::TerminateSeconds(2);
+    double fourPlayerMatchTimer = rules::Match::TerminateSeconds(4);
+    double timer = rules::Match::TerminateSeconds(3);
     engine::Object* loader = nullptr;
     engine::AudioClipRef pawnClickedClip;
     engine::AudioClipRef pawnKickedOutClip;
