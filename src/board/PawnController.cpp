@@ -30,6 +30,8 @@ bool OfflineMatch() {
 }  // namespace
 
 void PawnController::Awake() {
+    PawnValue = 0;
+    _possibleHighestPointMove = -1;
     _availableMoveForThisPawn.clear();
     _pawnRt = &rect();
     _initPosition = _pawnRt->anchoredPosition;
@@ -76,9 +78,35 @@ bool PawnController::PawnCanMove(int diceValue) {
     return true;
 }
 
+int PawnController::GetHighestMoveValue() {
+    _possibleHighestPointMove = -1;
+    if (!_currentPlace) return 0;
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    int seat = game ? game->SharedIndexOf(_offlinePlayerController) : -1;
+    if (seat < 0 || pawnIndex < 0 || pawnIndex >= rules::kPawns) return 0;
+    // The landing values are the rules core's, on the board as the scene shows it.
+    const rules::Match& board = game->BoardNow();
+    int best = 0;
+    for (int v : _availableMoveForThisPawn) {
+        if (!board.CanMove(seat, pawnIndex, v)) continue;
+        int p = board.LandingValue(seat, pawnIndex, v);
+        if (p > best) {
+            best = p;
+            _possibleHighestPointMove = v;
+        }
+    }
+    CustomLogger::ShowErrorLog([&] { return "The returned Highest value is   " + std::to_string(best); });
+    return best;
+}
+
 void PawnController::DoBotMove() {
-    if (_availableMoveForThisPawn.empty()) return;
-    StartCoroutine(MovePawnBasedOnSelectedNumber(_availableMoveForThisPawn.front()));
+    int number = _possibleHighestPointMove;
+    if (number == -1) {
+        if (_availableMoveForThisPawn.empty()) return;
+        number = _availableMoveForThisPawn.front();
+        _possibleHighestPointMove = number;
+    }
+    StartCoroutine(MovePawnBasedOnSelectedNumber(number));
 }
 
 void PawnController::EnableMovesPop() {
@@ -116,7 +144,6 @@ void PawnController::OnPawnClicked(int moveValue) {
         return;
     }
     bool entering = atBase;
-    _movePoints = rules::Rules::Points(i, moveValue);
     isPawnMoving = true;
     LookChanged();
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
@@ -136,6 +163,7 @@ void PawnController::OnPawnClicked(int moveValue) {
     auto* seat = _offlinePlayerController;
     auto seq = engine::tween::NewSequence();
     seq.Reserve(3 * static_cast<std::size_t>(moveValue));
+    PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
         seq.AppendScale(gameObject(), seat->startScaleWhileMove, 0.08);
         // The pawn stands on each cell as it lands: the completion of a member
@@ -151,6 +179,7 @@ void PawnController::OnPawnClicked(int moveValue) {
 
 void PawnController::OnInbetweenCallback(int j) {
     _currentPlace = path[j];
+    ++PawnValue;  // a cell walked is a point, as the rules count a move's steps
     inBetweenMovementCallBack();
 }
 
@@ -158,10 +187,10 @@ void PawnController::OnMoveCompleted() {
     auto* game = OfflineGameplay::instance;
     if (_currentPlace && game) _pawnRt->localScale = game->whenInsideTheBoard;
     LookChanged();
-    // The move's points count before the arrival is handled, so that a move
-    // that ends the match is in the ranking's scores.
-    _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(_movePoints);
-    _movePoints = 0;
+    // The steps count before the arrival is handled, so that a move that ends
+    // the match is in the ranking's scores.
+    _offlinePlayerController->GetPlayerUiInfo()->UpdatePlayerScore(PawnValue);
+    PawnValue = 0;
     if (_currentPlace) _currentPlace->AddPawnToTheCell(this);
 }
 
@@ -181,6 +210,7 @@ bool PawnController::CheckPawnReachedHome() {
     if (path.empty() || _currentPlace != path.back()) return false;
     if (_isReachedHome) return true;
     _isReachedHome = true;
+    _offlinePlayerController->GetPlayerUiInfo()->MutiplyPlayerScore();
     auto* game = OfflineGameplay::instance;
     if (game && game->reachedHomeClip && _offlinePlayerController->audioSource)
         _offlinePlayerController->audioSource->PlayOneShot(game->reachedHomeClip);

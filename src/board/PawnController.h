@@ -24,6 +24,7 @@ class OfflinePlayerController;
 // home and the hop back to its base when an opponent sends it there.
 class PawnController : public engine::Component {
 public:
+    int PawnValue = 0;  // cells walked in the move under way
     MovesPopUpManager* _movesPopUpManager = nullptr;
     std::vector<CellManager*> path;
     engine::Button* _selectionButton = nullptr;
@@ -47,12 +48,16 @@ public:
     OfflinePlayerController* _offlinePlayerController = nullptr;
     bool isPawnMoving = false;
     bool _isReachedHome = false;
+    int _possibleHighestPointMove = -1;
 
     const std::vector<CellManager*>& Path() const { return path; }
 
     void SetPlayerInfo(OfflinePlayerController* obj, const std::string& player);
     bool PawnCanMove(int diceValue);
-    // Moves by the value the pawn holds, as the computer chose it.
+    // The best of the rules core's landing values over the available moves
+    // (0 in the base); remembers the value that gives it.
+    int GetHighestMoveValue();
+    // Moves by the remembered value, or else by the first available one.
     void DoBotMove();
     void EnableMovesPop();
     engine::Routine MovePawnBasedOnSelectedNumber(int number);
@@ -82,7 +87,6 @@ protected:
 
 private:
     void OnInbetweenCallback(int j);
-    int _movePoints = 0;  // of the move under way, as the rules score it; added when it lands
     mutable int _indexSeen = -1;  // GetCurrentIndex's last answer
 };
 

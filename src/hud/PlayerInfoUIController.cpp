@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "rules/Types.h"
 #include "state/CustomLogger.h"
 #include "state/Enumerations.h"
 #include "state/GameManager.h"
@@ -253,6 +254,11 @@ void PlayerInfoUIController::ShowNotice(const std::string& message) {
 
 void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
     PlayerScore = std::max(0, PlayerScore + scoreToAdd);
+    UpdateScoreInfo();
+}
+
+void PlayerInfoUIController::MutiplyPlayerScore() {
+    PlayerScore += rules::kHomeBonus;
     UpdateScoreInfo();
 }
 

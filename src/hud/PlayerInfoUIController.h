@@ -88,8 +88,9 @@ public:
     void SetAvailableMoves(const std::string& moves);
     void ShowNotice(const std::string& message);
 
-    // Score: the points of each move as the rules give them.
+    // Score: the cells a move walked, and the rules' bonus on arriving home.
     void UpdatePlayerScore(int scoreToAdd);
+    void MutiplyPlayerScore();
     void UpdateScoreInfo();
     void ResetPlayerScoreIfThePlayerLeftTheGame() { PlayerScore = 0; }
 

@@ -217,8 +217,10 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
             // The record holds the computer's choice.
-        } else if (!_moveablePawn.empty()) {
+        } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
             ChooseBotPawn();
+        } else if (!_moveablePawn.empty()) {
+            ChooseNormalBotPawn();
         }
     } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
         // Every device moves the only movable pawn by itself; no choice travels.
@@ -234,7 +236,53 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
 }
 
 void OfflinePlayerController::ChooseBotPawn() {
-    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) pawn->DoBotMove();
+    if (PawnController* pawn = BotController::Instance().ChoosePawn(*this)) {
+        // The move goes by the held value, not by a landing score left from an earlier roll.
+        pawn->_possibleHighestPointMove = -1;
+        pawn->DoBotMove();
+    }
+}
+
+void OfflinePlayerController::ChooseNormalBotPawn() {
+    int best = -1;
+    auto& candidates = _botCandidates;
+    candidates.clear();
+    for (PawnController* pawn : _moveablePawn) {
+        int h = pawn->GetHighestMoveValue();
+        CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
+        if (h > best) {
+            CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
+            candidates.assign(1, pawn);
+            best = h;
+        } else if (h == best) {
+            candidates.push_back(pawn);
+        }
+    }
+    CustomLogger::ShowErrorLog([&] {
+        return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
+               std::to_string(best);
+    });
+    // Which of the equals moves is the rules core's draw (NormalChoice).
+    PawnController* chosen = BotController::Instance().ChoosePawn(*this);
+    if (candidates.size() >= 2) {
+        auto it = std::find(candidates.begin(), candidates.end(), chosen);
+        if (it == candidates.end()) {
+            CustomLogger::ShowErrorLog("The rules core chose a pawn the landing values do not rank best");
+            if (chosen) chosen->DoBotMove();
+            return;
+        }
+        auto index = it - candidates.begin();
+        CustomLogger::ShowErrorLog([&] { return "If Part and the Random Index is    " + std::to_string(index); });
+        (*it)->DoBotMove();
+    } else {
+        CustomLogger::ShowErrorLog("Else Block..............");
+        for (PawnController* pawn : _moveablePawn) {
+            if (pawn->GetHighestMoveValue() == best) {
+                pawn->DoBotMove();
+                break;
+            }
+        }
+    }
 }
 
 void OfflinePlayerController::OnPawnClicked(int moveValue) {
@@ -416,5 +464,7 @@ void OfflinePlayerController::UpdatePawnIndex() {
         pawn->playerIndex = _myIndex;
     }
 }
+
+void OfflinePlayerController::ReduceSixCountByOne() { _sixCount = rules::Rules::AfterKillOrArrival(_sixCount); }
 
 }  // namespace crossrace

@@ -105,6 +105,7 @@ public:
     PlayerInfoUIController* GetPlayerUiInfo() const { return playerInfoUIController; }
     void EnableBot(bool value) { isBot = value; }
     void UpdatePawnIndex();
+    void ReduceSixCountByOne();
     // This device makes the seat's rolls and choices: its own human, every
     // human in Offline mode, and computer seats in offline play (online the
     // relay plays them).
@@ -119,12 +120,16 @@ protected:
 
 private:
     void PlayClip(const engine::AudioClipRef& clip);
-    // The computer's pawn choice among the movable pawns.
+    // An Easy or Hard computer's pawn choice among the movable pawns.
     void ChooseBotPawn();
+    // The Normal computer's: the best landing value, equals drawn among.
+    void ChooseNormalBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
-    // The values the Normal computer would steer a roll to; kept to keep its room.
+    // The Normal computer's best pawns of a roll, and the values it would
+    // steer a roll to; kept to keep their room.
+    std::vector<PawnController*> _botCandidates;
     std::vector<int> _botPreferred;
 };
 

@@ -94,8 +94,27 @@ TEST_F(Bot, OnASixItMovesThePawnOnTheBoardRatherThanLeaveTheBase) {
     EXPECT_TRUE(moved.empty()) << "the computer thinks for a moment";
     RunUntil([&] { return !moved.empty(); }, 1);
     EXPECT_EQ(moved, std::vector<int>{2});
+    EXPECT_TRUE(log.Has("Highest Point Count1   Highest Point is 10"));
     RunUntil([&] { return !runner->isPawnMoving; }, 3);
     EXPECT_EQ(runner->GetCurrentIndex(), 12);
+}
+
+TEST_F(Bot, HighestLandingValueRanksKillOverHomeOverProtectedOverPlain) {
+    PawnController* p = Pawn(bot, 0);
+    Place(p, 50);
+    p->_availableMoveForThisPawn = {1, 6, 3};  // home column, home cell (56), home column
+    EXPECT_EQ(p->GetHighestMoveValue(), 30);
+    EXPECT_EQ(p->_possibleHighestPointMove, 6);
+    Place(p, 2);
+    Target(1, 5);
+    p->_availableMoveForThisPawn = {4, 3, 6, 3};  // plain, kill, star (8), kill again
+    EXPECT_EQ(p->GetHighestMoveValue(), 40);
+    EXPECT_EQ(p->_possibleHighestPointMove, 3);  // the first value that gives the best
+    // In the base a pawn scores nothing, and then moves by its first value.
+    PawnController* waiting = Pawn(bot, 1);
+    waiting->_availableMoveForThisPawn = {6};
+    EXPECT_EQ(waiting->GetHighestMoveValue(), 0);
+    EXPECT_EQ(waiting->_possibleHighestPointMove, -1);
 }
 
 TEST_F(Bot, TheLandingValuesOfTheScenesBoardRankKillOverHomeOverProtectedOverPlain) {

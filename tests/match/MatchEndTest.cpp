@@ -25,7 +25,6 @@ struct MatchEnd : MatchFixture {
         for (int i = 0; i < 3; ++i) {
             Place(Pawn(seat, i), 56);
             Pawn(seat, i)->CheckPawnReachedHome();
-            Panel(seat)->UpdatePlayerScore(56);  // the bonus its arrival would have scored
         }
         Place(Pawn(seat, 3), 54);
         Roll(2);

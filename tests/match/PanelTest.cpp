@@ -89,7 +89,7 @@ TEST_F(Panels, TheScoreNeverDropsBelowZero) {
     panel->UpdatePlayerScore(-10);
     EXPECT_EQ(panel->PlayerScore, 0);
     panel->UpdatePlayerScore(7);
-    panel->UpdatePlayerScore(56);
+    panel->MutiplyPlayerScore();
     EXPECT_EQ(panel->PlayerScore, 63);
     EXPECT_EQ(panel->scoreInfo->text, "63");
 }
