@@ -35,7 +35,7 @@ void PawnController::Awake() {
     _availableMoveForThisPawn.clear();
     _pawnRt = &rect();
     _initPosition = _pawnRt->anchoredPosition;
-    _currentPlace = nullptr;
+    SetCurrentPlace(nullptr);
     _selectionButton = gameObject()->GetComponent<engine::Button>();
     if (_selectionButton) _selectionButton->onClick += [this] { EnableMovesPop(); };
 }
@@ -49,7 +49,7 @@ void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::stri
     Player = player;
     _offlinePlayerController = obj;
     if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
-    _currentPlace = nullptr;
+    SetCurrentPlace(nullptr);
     LookChanged();
 }
 
@@ -78,14 +78,14 @@ bool PawnController::PawnCanMove(int diceValue) {
     return true;
 }
 
-int PawnController::GetHighestMoveValue() {
+int PawnController::GetHighestMoveValue(const rules::Match* seen) {
     _possibleHighestPointMove = -1;
     if (!_currentPlace) return 0;
     const OfflineGameplay* game = OfflineGameplay::instance;
     int seat = game ? game->SharedIndexOf(_offlinePlayerController) : -1;
     if (seat < 0 || pawnIndex < 0 || pawnIndex >= rules::kPawns) return 0;
     // The landing values are the rules core's, on the board as the scene shows it.
-    const rules::Match& board = game->BoardNow();
+    const rules::Match& board = seen ? *seen : game->BoardNow();
     int best = 0;
     for (int v : _availableMoveForThisPawn) {
         if (!board.CanMove(seat, pawnIndex, v)) continue;
@@ -150,7 +150,7 @@ void PawnController::OnPawnClicked(int moveValue) {
     onPawnClickCallback(moveValue);
 
     if (entering) {
-        _currentPlace = path[0];
+        SetCurrentPlace(path[0]);
         engine::tween::AnchorPos(gameObject(), _currentPlace->GetAnchoredPosition(), 0.3)
             .SetEase(engine::Ease::Linear)
             .SetSnapping(true)
@@ -178,7 +178,7 @@ void PawnController::OnPawnClicked(int moveValue) {
 }
 
 void PawnController::OnInbetweenCallback(int j) {
-    _currentPlace = path[j];
+    SetCurrentPlace(path[j]);
     ++PawnValue;  // a cell walked is a point, as the rules count a move's steps
     inBetweenMovementCallBack();
 }
@@ -231,7 +231,7 @@ void PawnController::ResetToOriginalPos() {
     engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
-        _currentPlace = nullptr;
+        SetCurrentPlace(nullptr);
         LookChanged();
         pawnKickedOut();
     });
@@ -280,7 +280,7 @@ void PawnController::DisableAll() {
     gameObject()->SetActive(false);
     if (_currentPlace) {
         _currentPlace->RemovePawnFromTheCell(this);
-        _currentPlace = nullptr;
+        SetCurrentPlace(nullptr);
     }
     LookChanged();
 }

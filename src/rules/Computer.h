@@ -21,6 +21,11 @@ int SteeredRoll(const Match& match, Draws& draws, int divisor = kSteerDivisor);
 // [0, 3000) draw for a Normal computer, none for anyone else. Empty when the
 // roll is a fair one.
 FaceList SteeringFaces(const Match& match, Draws& draws, int divisor = kSteerDivisor);
+// SteeringFaces in its two steps, for a caller that looks at the board only
+// when it must: the Normal computer's [0, 3000) draw, whether it steers; and
+// the list itself, for a seat.
+bool SteersRoll(Draws& draws, int divisor = kSteerDivisor);
+FaceList LoneOpponentFaces(const Match& match, int seat);
 
 // The choices below are for the seat holding the turn and the held value (or
 // `value` when given, e.g. to learn what a forced move would have drawn);

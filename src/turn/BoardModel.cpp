@@ -120,9 +120,10 @@ const rules::Match& BoardModel::Follow(const OfflineGameplay& game) {
             for (std::size_t p = 0; p < PawnsOf(*seat); ++p)
                 _cells[static_cast<std::size_t>(s) * rules::kPawns + p] = seat->pawns[p]->_currentPlace;
         }
+        _placeChanges = PawnController::placeChanges;
         return _match;
     }
-    for (int s = 0; s < SeatsOf(game); ++s) {
+    for (int s = 0; _placeChanges != PawnController::placeChanges && s < SeatsOf(game); ++s) {
         const OfflinePlayerController& seat = *seats[static_cast<std::size_t>(s)];
         for (std::size_t p = 0; p < PawnsOf(seat); ++p) {
             const PawnController& pawn = *seat.pawns[p];
@@ -132,6 +133,7 @@ const rules::Match& BoardModel::Follow(const OfflineGameplay& game) {
             _match.Place(s, static_cast<int>(p), pawn.GetCurrentIndex());
         }
     }
+    _placeChanges = PawnController::placeChanges;
     ReadSeatsAndTurn(game, _match);
     return _match;
 }

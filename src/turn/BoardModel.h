@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "rules/Match.h"
 #include "state/Enumerations.h"
@@ -37,6 +38,7 @@ private:
     int _first = 0;
     std::size_t _won = 0;
     bool _over = false;
+    std::uint64_t _placeChanges = 0;  // PawnController::placeChanges when last looked
     std::array<const OfflinePlayerController*, rules::kMaxSeats> _seats{};
     std::array<const CellManager*, kSlots> _cells{};
 };

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+namespace crossrace::rules {
+class Match;
+}
+
 namespace crossrace {
 
 class OfflinePlayerController;
@@ -20,7 +24,8 @@ public:
 
     // The pawn the seat's computer (Easy, Normal or Hard) moves its held
     // value with; nullptr when none can move.
-    PawnController* ChoosePawn(const OfflinePlayerController& seat);
+    // `board`: the scene's board as the caller already has it.
+    PawnController* ChoosePawn(const OfflinePlayerController& seat, const rules::Match* board = nullptr);
 
 private:
     BotController() = default;

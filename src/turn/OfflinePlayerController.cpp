@@ -247,8 +247,11 @@ void OfflinePlayerController::ChooseNormalBotPawn() {
     int best = -1;
     auto& candidates = _botCandidates;
     candidates.clear();
+    // One look at the board for the whole choice.
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    const rules::Match* board = game ? &game->BoardNow() : nullptr;
     for (PawnController* pawn : _moveablePawn) {
-        int h = pawn->GetHighestMoveValue();
+        int h = pawn->GetHighestMoveValue(board);
         CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
         if (h > best) {
             CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
@@ -263,7 +266,7 @@ void OfflinePlayerController::ChooseNormalBotPawn() {
                std::to_string(best);
     });
     // Which of the equals moves is the rules core's draw (NormalChoice).
-    PawnController* chosen = BotController::Instance().ChoosePawn(*this);
+    PawnController* chosen = BotController::Instance().ChoosePawn(*this, board);
     if (candidates.size() >= 2) {
         auto it = std::find(candidates.begin(), candidates.end(), chosen);
         if (it == candidates.end()) {
@@ -277,7 +280,7 @@ void OfflinePlayerController::ChooseNormalBotPawn() {
     } else {
         CustomLogger::ShowErrorLog("Else Block..............");
         for (PawnController* pawn : _moveablePawn) {
-            if (pawn->GetHighestMoveValue() == best) {
+            if (pawn->GetHighestMoveValue(board) == best) {
                 pawn->DoBotMove();
                 break;
             }

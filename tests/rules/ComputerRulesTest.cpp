@@ -49,6 +49,13 @@ TEST(ComputerRules, TheNormalComputerSteersHalfItsRollsTowardsALoneOpponent) {
         list.values = c.draws;
         EXPECT_EQ(rules::SteeringFaces(m, list).count, fair ? 0 : c.asked.back().second);
         EXPECT_EQ(list.asked, (Asked{{0, 3000}}));
+        // Its two steps: the draw steers unless odd, and the list is there without a draw.
+        ScriptedDraws steer;
+        steer.values = c.draws;
+        EXPECT_EQ(rules::SteersRoll(steer), c.draws.front() % 2 == 0);
+        if (!fair) {
+            EXPECT_EQ(rules::LoneOpponentFaces(m, 0).count, c.asked.back().second);
+        }
     }
 
     // People and the other computers roll fair with a single draw.
