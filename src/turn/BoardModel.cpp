@@ -101,15 +101,19 @@ rules::Match BoardModel::Of(const OfflineGameplay& game) {
 
 const rules::Match& BoardModel::Follow(const OfflineGameplay& game) {
     const auto& seats = game.orderedOfflinePlayerControllers;
-    bool same = _built && _mode == ModeNow() && _first == FirstSeat(game) && _won == game._playersWonList.size() &&
+    // The first seat on screen is read by its controller, not searched for.
+    const OfflinePlayerController* front =
+        game.OfflinePlayerControllers.empty() ? nullptr : game.OfflinePlayerControllers.front();
+    rules::Mode mode = ModeNow();
+    bool same = _built && _mode == mode && _front == front && _won == game._playersWonList.size() &&
                 _over == game.gameover && static_cast<int>(seats.size()) == _match.SeatCount();
     for (int s = 0; same && s < SeatsOf(game); ++s)
         same = _seats[static_cast<std::size_t>(s)] == seats[static_cast<std::size_t>(s)];
     if (!same) {
         _match = Of(game);
         _built = true;
-        _mode = ModeNow();
-        _first = FirstSeat(game);
+        _mode = mode;
+        _front = front;
         _won = game._playersWonList.size();
         _over = game.gameover;
         _seats.fill(nullptr);

@@ -35,7 +35,7 @@ private:
     rules::Match _match;
     bool _built = false;
     rules::Mode _mode = rules::Mode::Classic;
-    int _first = 0;
+    const OfflinePlayerController* _front = nullptr;  // first on screen
     std::size_t _won = 0;
     bool _over = false;
     std::uint64_t _placeChanges = 0;  // PawnController::placeChanges when last looked

@@ -265,9 +265,9 @@ void OfflinePlayerController::ChooseNormalBotPawn() {
         return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
                std::to_string(best);
     });
-    // Which of the equals moves is the rules core's draw (NormalChoice).
-    PawnController* chosen = BotController::Instance().ChoosePawn(*this, board);
     if (candidates.size() >= 2) {
+        // Which of the equals moves is the rules core's draw (NormalChoice).
+        PawnController* chosen = BotController::Instance().ChoosePawn(*this, board);
         auto it = std::find(candidates.begin(), candidates.end(), chosen);
         if (it == candidates.end()) {
             CustomLogger::ShowErrorLog("The rules core chose a pawn the landing values do not rank best");
@@ -278,6 +278,7 @@ void OfflinePlayerController::ChooseNormalBotPawn() {
         CustomLogger::ShowErrorLog([&] { return "If Part and the Random Index is    " + std::to_string(index); });
         (*it)->DoBotMove();
     } else {
+        // A single best: NormalChoice would take it without a draw.
         CustomLogger::ShowErrorLog("Else Block..............");
         for (PawnController* pawn : _moveablePawn) {
             if (pawn->GetHighestMoveValue(board) == best) {
