@@ -370,7 +370,7 @@ void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std
         // A computer seat's roll is the relay's core steering it in this position.
         std::optional<rules::Match> position;
         if (seat->isBot) {
-            position = BoardModel::Of(*this);
+            position = BoardNow();
             position->SetStrength(*seatIndex, rules::Strength::Normal);
         }
         _dice.Saw(*seatIndex, *value, std::move(position));

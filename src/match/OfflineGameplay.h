@@ -14,6 +14,8 @@
 #include "platform/room/RoomTypes.h"
 #include "platform/ui/AudioClip.h"
 #include "rules/Board.h"
+#include "rules/Match.h"
+#include "turn/BoardModel.h"
 
 namespace engine {
 class Object;
@@ -62,9 +64,10 @@ public:
     double _timerIncrementValue = 0;
     double _timerDecrementValue = 0;
     double _startTime = 0;
-    double twoPlayerMatchTimer = 480;
-    double fourPlayerMatchTimer = 600;
-    double timer = 900;
+    // Terminate's lengths are the rules core's; the scene may set others.
+    double twoPlayerMatchTimer = rules::Match::TerminateSeconds(2);
+    double fourPlayerMatchTimer = rules::Match::TerminateSeconds(4);
+    double timer = rules::Match::TerminateSeconds(3);
     engine::Object* loader = nullptr;
     engine::AudioClipRef pawnClickedClip;
     engine::AudioClipRef pawnKickedOutClip;
@@ -165,6 +168,9 @@ public:
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
+    // The board as the rules core sees it now (BoardModel::Of), kept up to
+    // date between asks rather than built again for each.
+    const rules::Match& BoardNow() const { return _boardModel.Follow(*this); }
 
 protected:
     void Awake() override;
@@ -223,6 +229,7 @@ private:
     std::deque<Received> _received;
     bool _seated = false;
     int _movesCompleted = 0;
+    mutable BoardModel _boardModel;
 };
 
 }  // namespace crossrace

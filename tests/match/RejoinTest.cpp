@@ -75,7 +75,9 @@ TEST_F(Rejoin, TheLogBringsANewBoardToThePresentAtOnceWithTheSameDigests) {
     ASSERT_TRUE(log.Has("Kicking Out the Pawn")) << "the script should capture a pawn";
     ASSERT_TRUE(log.Has("Remaining Turns for the Player is2")) << "and miss a turn";
     const std::string present = BoardDigest::Text(*game);
-    auto* old = game;
+    // Marks the board that played live: a new one may take its freed memory,
+    // so its address does not tell them apart.
+    game->winamount = "the live board";
 
     // Put back: the seats come again and the log right after them, held while
     // the board starts afresh and given to the new one before its first frame.
@@ -84,7 +86,8 @@ TEST_F(Rejoin, TheLogBringsANewBoardToThePresentAtOnceWithTheSameDigests) {
     Room().ReceiveSeats(seats);
     Room().ReceiveMatchLog(events);
     engine.Step(1.0 / 60.0);
-    ASSERT_NE(OfflineGameplay::instance, old);
+    ASSERT_TRUE(OfflineGameplay::instance);
+    ASSERT_NE(OfflineGameplay::instance->winamount, "the live board");
     game = OfflineGameplay::instance;
     std::vector<std::string> caughtUp;
     game->onBoardDigest += [&](int, const std::string&) { caughtUp.push_back(BoardDigest::Text(*game)); };
