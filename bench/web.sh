@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # crossrace-web under load: durable stake registrations per second at 64 and
 # 1000 connections with the server pinned to two cores, beside its cheapest path in the
+# same run; match settlements beside the plain stake registration in the
 # same run; 1000 clients at one request a second; 200 slow clients held. $1: the build folder.
 set -euo pipefail
 build="${1:-build/release}"

@@ -3,7 +3,9 @@
 // (one token lookup, one read) and stake registrations, each answered only
 // once its debit is committed, at 64 and at 1000 connections; 1000 clients
 // at one request a second beside one; and banners with 200 slow clients
-// held beside none. Each figure is printed beside its reference.
+// held beside none; and match settlements (a prize paid, ledger rows
+// written, once per match) beside the plain stake registration. Each figure
+// is printed beside its reference.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -56,8 +58,8 @@ Server StartServer(const Settings& s, const std::string& db) {
         close(out[1]);
         // All the load comes from one address: its share is raised to hold it.
         execlp("taskset", "taskset", "-c", s.serverCpus.c_str(), s.server.c_str(), "--listen", "127.0.0.1:0", "--db",
-               db.c_str(), "--starting-balance", "1000000000000", "--max-per-address", "4096",
-               static_cast<char*>(nullptr));
+               db.c_str(), "--starting-balance", "1000000000000", "--max-per-address", "4096", "--service-key-file",
+               (std::filesystem::path(db).parent_path() / "service.key").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -252,6 +254,8 @@ int main(int argc, char** argv) {
 
     std::string dir = (std::filesystem::temp_directory_path() / "crossrace-web-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
+    const std::string serviceKey = "bench-service-key-shared-with-the-relays";
+    std::ofstream(dir + "/service.key") << serviceKey << "\n";
     Server server = StartServer(s, dir + "/web.db");
     if (server.port == 0) {
         std::fprintf(stderr, "web_load: %s did not start\n", s.server.c_str());
@@ -295,6 +299,31 @@ int main(int argc, char** argv) {
         return r && r->status == 200;
     };
 
+    // A match of one person and a computer seat, its id made of the
+    // connection and the request: paid first, then settled with the person winning.
+    auto matchId = [](int i, long n) {
+        char id[65];
+        std::snprintf(id, sizeof id, "%032x%016x%016lx", 0xbe9c4u, static_cast<unsigned>(i), n);
+        return std::string(id);
+    };
+    std::vector<long> prepaid(static_cast<std::size_t>(s.connections), 0);
+    auto pay = [&](httplib::Client& c, const Account& a, int i, long n) {
+        std::string body = "player_id=" + a.playerId + "&play_amount=10&request_id=m" + std::to_string(i) + "-" +
+                           std::to_string(n) + "&room=r&match=" + matchId(i, n);
+        auto r = c.Post("/api/tournament/registration", {{"Authorization", "Bearer " + a.token}}, body,
+                        "application/x-www-form-urlencoded");
+        bool ok = r && r->status == 200;
+        if (ok) prepaid[static_cast<std::size_t>(i)] = n + 1;
+        return ok;
+    };
+    auto settle = [&](httplib::Client& c, const Account& a, int i, long n) {
+        if (n >= prepaid[static_cast<std::size_t>(i)]) return false;  // ran out of paid matches
+        std::string body = "room=r&stake=10&seats=_Bot1," + a.playerId + "&ranking=1,0&digest=d";
+        auto r = c.Post(("/internal/matches/" + matchId(i, n) + "/result").c_str(), {{"X-Service-Key", serviceKey}},
+                        body, "application/x-www-form-urlencoded");
+        return r && r->status == 200;
+    };
+
     std::printf("crossrace-web on cpus %s, %.1f s a measurement:\n", s.serverCpus.c_str(), s.seconds);
     const int many = 1000;
     Result banners = Load(s, server, accounts, s.connections, banner);
@@ -303,6 +332,10 @@ int main(int argc, char** argv) {
     ++round;
     Result bannersMany = Load(s, server, accounts, many, banner);
     Result debitsMany = Load(s, server, accounts, many, debit);
+    Result payments = Load(s, server, accounts, s.connections, pay);
+    Settings half = s;
+    half.seconds = s.seconds / 2;  // the paid matches last, as long as settling is not twice as fast
+    Result settlements = Load(half, server, accounts, s.connections, settle);
     Result pacedOne = Load(s, server, accounts, 1, balance, 1.0);
     Result paced = Load(s, server, accounts, many, balance, 1.0);
     Result slowHeld;
@@ -322,7 +355,7 @@ int main(int argc, char** argv) {
             if (r && r->status == 200)
                 spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
         }
-        missing = debits.ok + debitsMany.ok - spent;
+        missing = debits.ok + debitsMany.ok + 10 * payments.ok - 8 * settlements.ok - spent;
     }
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
@@ -336,6 +369,11 @@ int main(int argc, char** argv) {
     std::printf("  registrations run at %.2f of the cheapest path, %.2f of the balance read; goal >= 5000/s: %s\n",
                 debits.rate() / std::max(1.0, banners.rate()), debits.rate() / std::max(1.0, reads.rate()),
                 debits.rate() >= 5000 ? "met" : "NOT met");
+    Report("stake for a match", payments);
+    Report("settlement (prize and ledger, once)", settlements);
+    std::printf("  settlements run at %.2f of the plain stake registration%s\n",
+                settlements.rate() / std::max(1.0, debits.rate()),
+                settlements.failed > 0 ? " (they ran out of paid matches: more would have been settled)" : "");
     std::printf(" %d kept-alive connections, back to back:\n", many);
     Report("banner (cheapest: from memory)", bannersMany);
     Report("durable stake registration", debitsMany);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 
 namespace crossrace::relay {
 
@@ -35,6 +36,11 @@ const char* UsageText() {
            "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
            "  --no-referee         development relay on loopback only: rooms forward match events\n"
            "                       as they come and nobody referees them (the bare forwarder)\n"
+           "  --service-key-file F the key shared with crossrace-web (first line of F, 32+ characters):\n"
+           "                       paid rooms start once every stake is in, and their results are paid out\n"
+           "  --payment-wait S     seconds a paid room waits for its stakes before it is called off (default 30)\n"
+           "  --data DIR           keep refereed rooms' logs in DIR, and resume the rooms found\n"
+           "                       there at start (default: none kept)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -88,6 +94,34 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.config.checkTokens = false;
         } else if (a == "--no-referee") {
             out.config.referee = false;
+        } else if (a == "--service-key-file") {
+            if (!value(v)) return false;
+            std::ifstream in(v);
+            std::string key;
+            if (!in || !std::getline(in, key)) {
+                error = "cannot read the service key from " + v;
+                return false;
+            }
+            while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+            if (key.size() < 32) {
+                error = "the service key in " + v + " is shorter than 32 characters";
+                return false;
+            }
+            out.config.serviceKey = key;
+        } else if (a == "--payment-wait") {
+            long n = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, 600, n)) {
+                error = "--payment-wait wants seconds from 1 to 600";
+                return false;
+            }
+            out.config.paymentWaitSeconds = static_cast<double>(n);
+        } else if (a == "--data") {
+            if (!value(out.config.dataDir)) return false;
+            if (out.config.dataDir.empty()) {
+                error = "--data wants a folder";
+                return false;
+            }
         } else if (a == "--quiet") {
             out.quiet = true;
         } else {

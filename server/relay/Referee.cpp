@@ -126,10 +126,15 @@ void Referee::Update(double now) {
 double Referee::NextDeadline() const {
     double next = std::numeric_limits<double>::infinity();
     if (over_) return next;
-    if (!started_) return startAt_;
+    if (!started_) return held_ ? next : startAt_;
     if (!clockChecked_) next = std::min(next, clockEndsAt_);
     if (waiting_) next = std::min(next, actAt_);
     return next;
+}
+
+void Referee::Rearm(double now) {
+    if (!started_ || over_ || !waiting_ || seats_[static_cast<std::size_t>(match_.Turn())].bot) return;
+    actAt_ = std::max(actAt_, now + wire::kTurnSeconds);
 }
 
 std::vector<wire::RelayMessage> Referee::TakeOutbox() { return std::exchange(outbox_, {}); }
@@ -221,6 +226,22 @@ void Referee::Await(const rules::Next& next, double allowance, double now) {
     } else {
         actAt_ = now + allowance + kComputerChoiceSeconds;
     }
+}
+
+void Referee::ReleaseStart(double now) {
+    if (!held_) return;
+    held_ = false;
+    startAt_ = std::max(startAt_, now);
+}
+
+void Referee::Abandon() {
+    if (over_) return;
+    over_ = true;
+    waiting_ = false;
+    wire::MatchEnded ended;
+    for (int s = 0; s < match_.SeatCount(); ++s) ended.points.push_back(0);
+    ended.seed = wire::ToHex(seed_);
+    outbox_.push_back(std::move(ended));
 }
 
 void Referee::End() {

@@ -51,8 +51,19 @@ public:
     // The timed work that is due: the start, the clock, a computer's move,
     // a turn that ran out.
     void Update(double now);
+    // A paid room starts only once every person's stake is in: the start
+    // waits from HoldStart to ReleaseStart (at the planned time or now).
+    void HoldStart() { held_ = true; }
+    void ReleaseStart(double now);
+    bool Held() const { return held_ && !started_; }
+    bool Started() const { return started_; }
+    // Ends the match before it began, with no ranking (a stake never came).
+    void Abandon();
     // When Update has work next; infinity when none.
     double NextDeadline() const;
+    // After the relay started again: a person holding the turn gets its whole
+    // time from `now`, as nobody could act while the relay was away.
+    void Rearm(double now);
 
     // What every member hears, in order: Events, PropertiesChanged (sender
     // 0 both) and at last MatchEnded.
@@ -85,6 +96,7 @@ private:
 
     double startAt_ = 0;
     bool started_ = false;
+    bool held_ = false;
     double clockEndsAt_ = 0;  // Terminate only
     bool clockChecked_ = true;
     double actAt_ = 0;  // the computer's next action, or a person's deadline

@@ -111,8 +111,15 @@ bool Relay::Start(double now, std::string* error) {
         }
     }
     if (hosts_.empty()) return fail("no free run of ports");
-    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
+    if (!config_.serviceKey.empty()) payouts_ = std::make_unique<Payouts>(config_.webUrl, config_.serviceKey);
     startedAt_ = now_ = now;
+    if (!config_.dataDir.empty()) {
+        store_ = std::make_unique<RoomStore>(config_.dataDir);
+        std::string why;
+        if (!store_->Open(&why)) return fail(why);
+        Resume(now);
+    }
+    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
     return true;
 }
 
@@ -129,6 +136,7 @@ double Relay::NextDeadline(double now) const {
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
     if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
+    if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);
 }
 
@@ -141,7 +149,7 @@ void Relay::Update(double now) {
     for (auto* h : hosts_) {
         ENetEvent e;
         std::size_t handled = 0;
-        while (handled < wire::kMaxEventsPerHostPerUpdate && enet_host_service(h, &e, 0) > 0) {
+        while (handled < wire::kMaxEventsPerHostPerUpdate && (WriteLogs(), enet_host_service(h, &e, 0) > 0)) {
             bool cutShort = e.type == ENET_EVENT_TYPE_CONNECT || e.type == ENET_EVENT_TYPE_DISCONNECT;
             do {
                 switch (e.type) {
@@ -161,15 +169,25 @@ void Relay::Update(double now) {
     ApplyTokenResults(now);
     // 3. Time-outs.
     ExpireHellos(now);
+    ExpireHolds(now);
     // 4. Referees.
     RunReferees(now);
+    RunPayouts(now);
     // 5. Lobby.
     PushLobby(now);
     // 6. Flush.
+    WriteLogs();
     for (auto* h : hosts_) enet_host_flush(h);
 }
 
 void Relay::Shutdown(double graceSeconds) {
+    // Their rooms stay as they are: a relay started on the same data resumes them.
+    for (auto& [serial, c] : clients_) {
+        if (c->state != ClientState::InRoom || !store_) continue;
+        c->room = nullptr;
+        c->state = ClientState::Master;
+    }
+    WriteLogs();
     for (auto& [serial, c] : clients_) Close(*c, Reason::ShuttingDown);
     // ENet says goodbye only once the Refused is acknowledged: give the
     // clients a moment to answer, then go regardless.
@@ -203,8 +221,12 @@ void Relay::HandleDisconnect(ENetPeer* peer) {
     peer->data = nullptr;
     if (!c) return;
     if (c->state != ClientState::Closing) {
-        // A drop or a goodbye: the room hears of it as of a leave.
-        if (c->state == ClientState::InRoom) LeaveRoom(*c);
+        // A drop or a goodbye: a seated player's seat waits for it; other
+        // rooms hear of it as of a leave.
+        if (c->state == ClientState::InRoom) {
+            if (Keeps(*c)) Hold(*c);
+            else LeaveRoom(*c);
+        }
         lobby_.erase(c);
         if (!c->who.playerId.empty()) {
             auto it = byPlayer_.find(c->who.playerId);
@@ -325,10 +347,19 @@ void Relay::ApplyTokenResults(double now) {
 
 void Relay::Admit(Client& c, Identity who, double now) {
     // One connection per player: the newer one wins, so a player whose old
-    // connection hangs can come back at once.
+    // connection hangs can come back at once; in a match it takes the seat over.
+    Room* takenOver = nullptr;
     if (auto it = byPlayer_.find(who.playerId); it != byPlayer_.end()) {
-        log.Limited("replaced", now, "replaced " + Who(*it->second) + " by a new connection");
-        Close(*it->second, Reason::SignedInElsewhere);
+        Client& old = *it->second;
+        log.Limited("replaced", now, "replaced " + Who(old) + " by a new connection");
+        if (old.state == ClientState::InRoom && Keeps(old)) {
+            takenOver = old.room;
+            std::replace(takenOver->members.begin(), takenOver->members.end(), &old, &c);
+            c.actor = old.actor;
+            old.room = nullptr;
+            old.state = ClientState::Master;
+        }
+        Close(old, Reason::SignedInElsewhere);
     }
     c.who = std::move(who);
     c.state = ClientState::Master;
@@ -336,6 +367,8 @@ void Relay::Admit(Client& c, Identity who, double now) {
     ++admitted_;
     Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
                           static_cast<std::int32_t>(admitted_)});
+    if (takenOver) PutBack(c, *takenOver);
+    else if (auto held = heldBy_.find(c.who.playerId); held != heldBy_.end()) Rejoin(c, *held->second);
 }
 
 void Relay::ExpireHellos(double now) {

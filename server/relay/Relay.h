@@ -9,13 +9,16 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "Identity.h"
 #include "Log.h"
+#include "Payouts.h"
 #include "Room.h"
+#include "RoomStore.h"
 #include "TokenBucket.h"
 #include "TokenCheck.h"
 #include "platform/room/wire/Codec.h"
@@ -23,6 +26,8 @@
 #include "platform/room/wire/Limits.h"
 
 namespace crossrace::relay {
+
+struct Replayed;
 
 namespace wire = engine::room::wire;
 using engine::room::Table;
@@ -40,6 +45,12 @@ struct RelayConfig {
     std::uint32_t peerTimeoutMaxMs = 10000;
     int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
+    // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
+    std::string serviceKey{};
+    double paymentWaitSeconds = 30;  // after the seats are fixed, for every person's stake
+    // Where refereed rooms' logs are kept, so a relay started again on it
+    // resumes them; "" keeps none.
+    std::string dataDir = {};
     // Where a room's seed comes from, by room name; empty: the secure source.
     // Tests set it so that a failing run can be repeated with its dice.
     std::function<wire::Seed(const std::string& room)> roomSeed = nullptr;
@@ -72,10 +83,13 @@ public:
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
     //  2. token check answers: Welcome, or Refused and a disconnect;
-    //  3. time-outs: connections that sent no Hello in time;
+    //  3. time-outs: connections that sent no Hello in time, held seats
+    //     whose player did not come back;
     //  4. referees: the timed work of matches that is due;
     //  5. the lobby: room list changes and the counts, when due;
     //  6. flush every host, so what step 1-5 queued leaves now.
+    // Room logs are written before any host sends, so what a client hears is
+    // on disk first.
     void Update(double now);
 
     // Tells every client the relay is going, and waits up to graceSeconds
@@ -87,6 +101,7 @@ public:
 
     std::size_t ClientCount() const;
     std::size_t RoomCount() const { return rooms_.size(); }
+    std::size_t HeldSeatCount() const { return heldBy_.size(); }
 
     Log log;
 
@@ -135,7 +150,33 @@ private:
     void Refuse(Client& c, wire::Code request, const Refusal& why);
     void DrainReferee(Room& r);
     void RunReferees(double now);
+    void Record(Room& r, const std::string& line);
     double GameTime(double now) const { return ServerTime(now); }
+
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    void WatchPayments(Room& r, double now);
+    void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RunPayouts(double now);
+    void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
+    // Dropped connections and coming back (RelayRejoin.cpp).
+    bool Keeps(const Client& c) const;  // a seat to hold if this connection drops
+    void Hold(Client& c);
+    void PutBack(Client& c, Room& r);
+    void Rejoin(Client& c, Room& r);
+    void ExpireHolds(double now);
+    void ReleaseHolds(Room& r);
+    void HoldSeat(Room& r, HeldSeat seat);
+    wire::RoomState StateFor(const Room& r, const Client& viewer) const;
+    void Logged(Room& r, const wire::Event& e);
+    // Ends the room when nobody is in it or holds a seat; true when it did.
+    bool Vacate(Room& r);
+
+    // The data folder (RelayResume.cpp).
+    void Resume(double now);
+    bool ResumeRoom(Replayed& replayed, double& clock, std::string* problem);
+    void WriteLogs();
+    void EndLog(Room& r);
+    std::string HeaderRecord(const Room& r, const wire::Seed& seed, int first, double at) const;
     double RealTime(double gameTime) const { return startedAt_ + gameTime / config_.timeScale; }
 
     RelayConfig config_;
@@ -168,6 +209,16 @@ private:
     using Due = std::pair<double, std::uint64_t>;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> refereeQueue_;
     std::unordered_map<std::uint64_t, Room*> refereed_;
+    std::unique_ptr<Payouts> payouts_;
+    std::unordered_map<std::uint64_t, PaidMatch> paid_;  // by room serial, until reported
+
+    std::unordered_map<std::string, Room*> heldBy_;  // player id of a held seat
+    // Held seats' ends (game time, room serial, player id), soonest first;
+    // an entry whose seat is no longer held until then is stale.
+    using HoldDue = std::tuple<double, std::uint64_t, std::string>;
+    std::priority_queue<HoldDue, std::vector<HoldDue>, std::greater<HoldDue>> holdQueue_;
+    std::unique_ptr<RoomStore> store_;
+    std::unordered_set<Room*> logDirty_;
 };
 
 }  // namespace crossrace::relay

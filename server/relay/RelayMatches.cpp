@@ -51,20 +51,41 @@ void Relay::FixSeats(Room& r, double now) {
         if (!seats[s].bot && seats[s].userId == master) first = static_cast<int>(s);
 
     wire::Seed seed = config_.roomSeed ? config_.roomSeed(r.name) : wire::NewSeed();
-    r.referee = std::make_unique<Referee>(*mode, seats, first, seed, GameTime(now));
+    double at = GameTime(now);
+    r.referee = std::make_unique<Referee>(*mode, seats, first, seed, at);
+    r.keepsSeats = true;
     refereed_[r.serial] = &r;
-    wire::MatchSeats announce{*modeText, {}, -1, wire::kTurnSeconds, r.referee->Commitment()};
+    wire::MatchSeats& announce = r.seatsAnnounced;
+    announce = {*modeText, {}, -1, wire::kTurnSeconds, r.referee->Commitment()};
     for (auto& s : seats) announce.seats.push_back({s.userId, s.nickName, s.bot});
     for (Client* m : r.members) {
         announce.yourSeat = r.referee->SeatOf(m->who.playerId);
         Send(*m, announce);
     }
+    WatchPayments(r, now);
+    announce.yourSeat = -1;
+    if (store_) {
+        r.logFile = store_->NewFile(r.serial);
+        Record(r, HeaderRecord(r, seed, first, at));
+    }
     DrainReferee(r);
 }
 
 void Relay::Departed(Room& r, const std::string& playerId) {
-    r.referee->OnDeparture(r.referee->SeatOf(playerId), GameTime(now_));
+    int seat = r.referee->SeatOf(playerId);
+    if (seat < 0 || r.referee->Over()) return;
+    double at = GameTime(now_);
+    if (r.keepsSeats) r.matchLog.push_back({41, static_cast<std::int8_t>(seat), -1, -1});
+    Record(r, "D " + TimeText(at) + " " + std::to_string(seat));
+    r.referee->OnDeparture(seat, at);
     DrainReferee(r);
+}
+
+void Relay::Record(Room& r, const std::string& line) {
+    if (r.logFile.empty()) return;
+    r.logPending += line;
+    r.logPending += '\n';
+    logDirty_.insert(&r);
 }
 
 void Relay::Refuse(Client& c, Code request, const Refusal& why) {
@@ -80,10 +101,17 @@ void Relay::Refuse(Client& c, Code request, const Refusal& why) {
 
 void Relay::DrainReferee(Room& r) {
     for (auto& m : r.referee->TakeOutbox()) {
+        RecordPaid(r, m);
         // The start time is a room property like any other, for those who read it later.
         if (auto* p = std::get_if<wire::PropertiesChanged>(&m))
             for (auto& [k, v] : p->changes) r.properties[k] = v;
+        if (auto* e = std::get_if<wire::Event>(&m)) Logged(r, *e);
         SendToRoom(r, m, nullptr);
+    }
+    if (r.referee->Over() && r.keepsSeats) {
+        r.keepsSeats = false;
+        ReleaseHolds(r);
+        if (!r.logFile.empty()) EndLog(r);
     }
     // A room keeps one entry, for its earliest deadline: most actions move the
     // deadline later, and the entry that comes up early just queues the new one.
@@ -103,8 +131,10 @@ void Relay::RunReferees(double now) {
         if (it == refereed_.end() || it->second->refereeDue != due) continue;  // gone, or moved since
         Room& r = *it->second;
         r.refereeDue = std::numeric_limits<double>::infinity();
+        Record(r, "U " + TimeText(game));
         r.referee->Update(game);
         DrainReferee(r);
+        Vacate(r);
     }
 }
 

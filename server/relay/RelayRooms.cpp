@@ -134,10 +134,7 @@ void Relay::Enter(Client& c, Room& r) {
     c.actor = r.nextActor++;
     r.members.push_back(&c);
 
-    wire::RoomState s{r.name, c.actor, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys, r.properties,
-                      r.Master(), {}};
-    for (Client* m : r.members) s.players.push_back(InfoOf(*m, r, &c));
-    Send(c, wire::JoinedRoom{std::move(s)});
+    Send(c, wire::JoinedRoom{StateFor(r, c)});
     SendToRoom(r, wire::PlayerEntered{InfoOf(c, r, nullptr)}, &c);
     Touch(r);
 }
@@ -151,19 +148,35 @@ void Relay::LeaveRoom(Client& c) {
     bool wasMaster = r->Master() == actor;
     r->members.erase(std::remove(r->members.begin(), r->members.end(), &c), r->members.end());
     c.actor = 0;
-    if (r->members.empty()) {
-        // The last one out ends the room, and its match.
-        joinable_.erase(r->serial);
-        refereed_.erase(r->serial);
-        dirty_.insert(r->name);
-        rooms_.erase(r->name);
-        return;
-    }
+    // The last one out ends the room, and its match.
+    if (Vacate(*r)) return;
     SendToRoom(*r, wire::PlayerLeft{actor}, nullptr);
-    if (wasMaster) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
+    if (wasMaster && !r->members.empty()) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
     // The seat goes at this point of the room's order of events.
     if (r->referee) Departed(*r, c.who.playerId);
     Touch(*r);
+    Vacate(*r);
+}
+
+wire::RoomState Relay::StateFor(const Room& r, const Client& viewer) const {
+    wire::RoomState s{r.name, viewer.actor, r.maxPlayers, r.open, r.visible, r.publishUserId, r.lobbyKeys,
+                      r.properties, r.Master(), {}};
+    for (Client* m : r.members) s.players.push_back(InfoOf(*m, r, &viewer));
+    // A held seat's player is still in the room for the others.
+    for (auto& h : r.held) s.players.push_back({h.actor, r.publishUserId ? h.playerId : std::string(), h.name});
+    std::sort(s.players.begin(), s.players.end(), [](auto& a, auto& b) { return a.actor < b.actor; });
+    return s;
+}
+
+bool Relay::Vacate(Room& r) {
+    if (!r.Empty()) return false;
+    if (r.referee && !r.logFile.empty()) EndLog(r);
+    logDirty_.erase(&r);
+    joinable_.erase(r.serial);
+    refereed_.erase(r.serial);
+    dirty_.insert(r.name);
+    rooms_.erase(r.name);
+    return true;
 }
 
 void Relay::SetProperties(Client& c, const wire::SetProperties& m) {
@@ -203,9 +216,17 @@ void Relay::RaiseEvent(Client& c, const wire::RaiseEvent& m, double now) {
         constexpr std::uint8_t kFirstMatchEvent = 22, kLastMatchEvent = 25;
         bool matchEvent = m.code >= kFirstMatchEvent && m.code <= kLastMatchEvent;
         if (matchEvent || (m.content && m.content->count("SentAt"))) {
-            auto refusal = r.referee->OnEvent(r.referee->SeatOf(c.who.playerId), m.code, m.content, GameTime(now));
-            if (refusal) Refuse(c, Code::RaiseEvent, *refusal);
-            else DrainReferee(r);
+            int seat = r.referee->SeatOf(c.who.playerId);
+            double at = GameTime(now);
+            auto refusal = r.referee->OnEvent(seat, m.code, m.content, at);
+            if (refusal) return Refuse(c, Code::RaiseEvent, *refusal);
+            if (m.code == 23 || m.code == 24) {
+                // What a replay needs to ask the same: the pawn, the roll held.
+                auto pawn = m.code == 23 ? engine::room::GetInt(*m.content, "ClickedPawn") : std::nullopt;
+                Record(r, "E " + TimeText(at) + " " + std::to_string(seat) + " " + std::to_string(m.code) + " " +
+                              std::to_string(pawn.value_or(-1)));
+            }
+            DrainReferee(r);
             return;
         }
     } else if (m.code == 18) {

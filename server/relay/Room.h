@@ -31,6 +31,22 @@ struct Client {
     Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
 };
 
+// A seated player whose connection dropped: the seat waits for it to come back.
+struct HeldSeat {
+    std::string playerId;
+    std::string name;
+    std::int32_t actor = 0;
+    double until = 0;  // game time
+};
+
+// One event of a room's match log, compact: a room keeps thousands.
+struct LogEntry {
+    std::uint8_t code = 0;  // 22-25, or 41 for a departure
+    std::int8_t seat = -1;
+    std::int8_t pawn = -1;
+    std::int8_t value = -1;
+};
+
 // Room creations of one account: kept by player id, so signing in again
 // does not refill them.
 inline TokenBucket CreationAllowance() {
@@ -54,13 +70,24 @@ struct Room {
     bool computersAsked = false;   // a member raised AddBot before the seats were fixed
     std::unique_ptr<Referee> referee;  // from the moment the seats are fixed
     double refereeDue = std::numeric_limits<double>::infinity();  // its entry in the referees' queue
+    engine::room::wire::MatchSeats seatsAnnounced;  // as at the close, yourSeat to fill in
+    std::vector<HeldSeat> held;
+    std::vector<LogEntry> matchLog;  // what a player put back missed
+    bool keepsSeats = false;  // refereed, not over, its log within bounds
+    std::string logFile;      // in the data folder; "" when not kept there
+    std::string logPending;   // records not written yet
 
-    bool Full() const { return static_cast<std::int32_t>(members.size()) >= maxPlayers; }
+    bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }
     bool Listable() const { return visible && !isPrivate; }
     std::int32_t Master() const { return members.empty() ? 0 : members.front()->actor; }
+    bool Empty() const { return members.empty() && held.empty(); }
     bool Listed(const std::string& key) const;
 };
+
+// Adds a match event the referee sent to the room's compact log; false
+// when the log is at its bound.
+bool AppendLogEntry(Room& r, const engine::room::wire::Event& e);
 
 // About what a table takes on the wire, for the room's size limit.
 std::size_t TableBytes(const engine::room::Table& t);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace crossrace::web {
 
@@ -11,7 +12,7 @@ const char* const kUsage =
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -27,6 +28,10 @@ const char* const kUsage =
     "  --picture-quota BYTES   room for all profile pictures together (default 536870912)\n"
     "  --ticket-key FILE       Ed25519 key that signs identity tickets, made when missing\n"
     "                          (default ticket.key beside the database)\n"
+    "  --service-key-file FILE the key relays report matches with (first line, 32+ characters);\n"
+    "                          without it no match is paid out\n"
+    "  --refund-grace S        seconds after its first stake that an unreported match is\n"
+    "                          refunded (default 21600, 6 hours)\n"
     "  --help                  this text\n";
 
 namespace {
@@ -65,7 +70,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
             a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" && a != "--token-lifetime" &&
-            a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key")
+            a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key" && a != "--service-key-file" &&
+            a != "--refund-grace")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
@@ -74,6 +80,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--ticket-key") {
             if (v.empty()) return {std::nullopt, "--ticket-key wants a file name"};
             o.ticketKey = v;
+        } else if (a == "--service-key-file") {
+            if (v.empty()) return {std::nullopt, "--service-key-file wants a file name"};
+            o.serviceKeyFile = v;
+        } else if (a == "--refund-grace") {
+            if (!ParseNumber(v, o.refundGrace) || o.refundGrace < 1 || o.refundGrace > 30 * 86400)
+                return {std::nullopt, "--refund-grace wants seconds from 1 to 2592000"};
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;
@@ -126,6 +138,24 @@ void ResolveDatabase(Options& o) {
 void ResolveDefaults(Options& o) {
     ResolveDatabase(o);
     if (o.ticketKey.empty()) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
+}
+
+}  // namespace crossrace::web
+
+namespace crossrace::web {
+
+bool ReadServiceKey(const std::string& file, std::string& key, std::string& error) {
+    std::ifstream in(file);
+    if (!in || !std::getline(in, key)) {
+        error = "cannot read the service key from " + file;
+        return false;
+    }
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    if (key.size() < 32) {
+        error = "the service key in " + file + " is shorter than 32 characters";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace crossrace::web

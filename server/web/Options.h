@@ -22,6 +22,8 @@ struct Options {
     std::int64_t tokenSeconds = 7 * 86400;
     std::int64_t guestIdleSeconds = 30 * 86400;
     std::int64_t pictureQuota = 512 << 20;  ///< bytes of all pictures together
+    std::string serviceKeyFile;              ///< the relays' shared key; empty: no relay may report
+    std::int64_t refundGrace = 6 * 3600;     ///< seconds before an unreported paid match is refunded
     bool help = false;
 };
 
@@ -34,6 +36,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 // Fills in the defaults that come from the environment (the database path).
 void ResolveDefaults(Options& options);
+
+// The key of a --service-key-file: its first line, at least 32 characters.
+bool ReadServiceKey(const std::string& file, std::string& key, std::string& error);
 
 // "HOST:PORT" or "[V6HOST]:PORT".
 bool ParseListen(const std::string& text, std::string& host, int& port);

@@ -2,17 +2,13 @@
 
 #include <string>
 
+#include "SqliteQuery.h"
+
 namespace crossrace::web::schema {
 
-namespace {
+using sqlite::Exec;
 
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    return false;
-}
+namespace {
 
 // The first column of the first row, or fallback.
 std::int64_t Scalar(sqlite3* db, const char* sql, std::int64_t fallback) {
@@ -69,6 +65,40 @@ INSERT INTO meta VALUES ('picture_bytes', 0);
 PRAGMA user_version = 2;
 )sql";
 
+// Every movement of coins is a row of the ledger (the opening too), so a
+// balance is the sum of its rows. A match is keyed by its relay's
+// commitment: room names come back after a relay restarts.
+constexpr const char* kFrom2 = R"sql(
+CREATE TABLE ledger (
+    id         INTEGER PRIMARY KEY,
+    player_id  TEXT NOT NULL REFERENCES players (id),
+    kind       TEXT NOT NULL CHECK (kind IN ('opening', 'stake', 'prize', 'refund')),
+    amount     INTEGER NOT NULL,
+    match_id   TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX ledger_by_player ON ledger (player_id);
+CREATE UNIQUE INDEX ledger_once ON ledger (match_id, player_id, kind) WHERE match_id IS NOT NULL;
+INSERT INTO ledger (player_id, kind, amount, created_at) SELECT id, 'opening', opening, created_at FROM players;
+INSERT INTO ledger (player_id, kind, amount, created_at)
+    SELECT player_id, 'stake', -amount, created_at FROM debits WHERE refused = 0;
+ALTER TABLE debits ADD COLUMN match_id TEXT;
+CREATE UNIQUE INDEX debits_by_match ON debits (match_id, player_id) WHERE match_id IS NOT NULL;
+CREATE TABLE matches (
+    match_id      TEXT PRIMARY KEY,
+    room          TEXT NOT NULL,
+    stake         INTEGER NOT NULL,
+    first_paid_at INTEGER NOT NULL,
+    state         INTEGER NOT NULL DEFAULT 0,  -- 0 open, 1 settled, 2 refunded
+    winner        TEXT,
+    prize         INTEGER NOT NULL DEFAULT 0,
+    digest        TEXT,
+    closed_at     INTEGER
+) WITHOUT ROWID;
+CREATE INDEX matches_open ON matches (first_paid_at) WHERE state = 0;
+PRAGMA user_version = 3;
+)sql";
+
 // From the first schema: openings are what the balances and kept debits
 // imply; tokens get the lifetime they would have had.
 constexpr const char* kFrom1 = R"sql(
@@ -95,9 +125,11 @@ bool Migrate(sqlite3* db, std::string& error) {
     std::int64_t version = Scalar(db, "PRAGMA user_version", -1);
     bool ok = true;
     if (version == 0) {
-        ok = Exec(db, kCreate, error);
+        ok = Exec(db, kCreate, error) && Exec(db, kFrom2, error);
     } else if (version == 1) {
-        ok = Exec(db, kFrom1, error);
+        ok = Exec(db, kFrom1, error) && Exec(db, kFrom2, error);
+    } else if (version == 2) {
+        ok = Exec(db, kFrom2, error);
     } else if (version != kVersion) {
         error = "the database has schema version " + std::to_string(version) + ", this program knows " +
                 std::to_string(kVersion);
@@ -110,14 +142,13 @@ bool Migrate(sqlite3* db, std::string& error) {
 
 bool CheckLedger(sqlite3* db, std::string& error) {
     std::int64_t wrong = Scalar(db,
-                                "SELECT COUNT(*) FROM players WHERE balance != opening - "
-                                "(SELECT COALESCE(SUM(amount), 0) FROM debits WHERE player_id = players.id "
-                                "AND refused = 0)",
+                                "SELECT COUNT(*) FROM players WHERE balance != "
+                                "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = players.id)",
                                 -1);
     if (wrong == 0) return true;
-    error = wrong < 0 ? "its balances could not be checked against its debits"
+    error = wrong < 0 ? "its balances could not be checked against its ledger"
                       : std::to_string(wrong) +
-                            " balances do not match their debits: the file is damaged (a lost or broken -wal "
+                            " balances do not match their ledger: the file is damaged (a lost or broken -wal "
                             "file after a crash does this). Restore the database and its -wal file from a backup; "
                             "do not start on this one";
     return false;

@@ -8,12 +8,12 @@
 // The database's tables, their upgrades and the checks made before serving.
 namespace crossrace::web::schema {
 
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 // Creates the tables or brings them up to date, in one transaction.
 bool Migrate(sqlite3* db, std::string& error);
 
-// Every balance must be its opening less its debits; false, with what the
+// Every balance must be the sum of its ledger rows; false, with what the
 // operator should do in error, when one is not.
 bool CheckLedger(sqlite3* db, std::string& error);
 

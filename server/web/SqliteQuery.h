@@ -77,6 +77,15 @@ class Query {
     int rc_ = SQLITE_OK;
 };
 
+// Runs statements that bind nothing; the error text when one fails.
+inline bool Exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
 inline std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }

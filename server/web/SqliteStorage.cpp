@@ -13,19 +13,12 @@
 
 namespace crossrace::web {
 
+using sqlite::Exec;
 using sqlite::Now;
 using sqlite::NowMicros;
 using sqlite::Query;
 
 namespace {
-
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    return false;
-}
 
 sqlite3* OpenConnection(const std::string& path, bool create, std::string& error) {
     sqlite3* db = nullptr;
@@ -149,6 +142,10 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
         insert.Bind(5, p.balance).Bind(6, Now());
         insert.Step();
         if (!insert.ok()) return false;
+        Query opening(w, "INSERT INTO ledger (player_id, kind, amount, created_at) VALUES (?1, 'opening', ?2, ?3)");
+        opening.Bind(1, p.playerId).Bind(2, p.balance).Bind(3, Now());
+        opening.Step();
+        if (!opening.ok()) return false;
         Query token(w, "INSERT INTO tokens (hash, player_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)");
         token.BindBlob(1, p.tokenHash).Bind(2, p.playerId).Bind(3, NowMicros()).Bind(4, p.tokenExpires);
         token.Step();
@@ -176,58 +173,6 @@ std::optional<std::int64_t> SqliteStorage::Balance(const std::string& playerId) 
     q.Bind(1, playerId);
     if (!q.Step()) return std::nullopt;
     return q.Int(0);
-}
-
-Debit SqliteStorage::Register(const std::string& playerId, const Registration& r) {
-    Debit d;
-    d.registration = r;
-    bool ok = batcher_->Run([&](sqlite3*) {
-        Connection& w = *writer_;
-        {
-            // A repeat of a request id gets the first request's outcome.
-            Query q(w,
-                    "SELECT amount, use_of, notes, refused, balance_after FROM debits "
-                    "WHERE player_id = ?1 AND request_id = ?2");
-            q.Bind(1, playerId).Bind(2, r.requestId);
-            if (q.Step()) {
-                d.registration = {r.requestId, q.Int(0), q.Text(1), q.Text(2)};
-                d.balance = q.Int(4);
-                if (d.registration.amount != r.amount)
-                    d.outcome = Debit::Outcome::OtherAmount;
-                else
-                    d.outcome = q.Int(3) ? Debit::Outcome::NotEnough : Debit::Outcome::Debited;
-                return true;
-            }
-            if (!q.ok()) return false;
-        }
-        {
-            Query q(w,
-                    "UPDATE players SET balance = balance - ?1, last_seen = ?3 WHERE id = ?2 AND balance >= ?1 "
-                    "RETURNING balance");
-            q.Bind(1, r.amount).Bind(2, playerId).Bind(3, Now());
-            if (!q.Step()) {
-                if (!q.ok()) return false;
-                // Refused: nothing changed, so nothing is kept; a repeat is asked afresh.
-                d.outcome = Debit::Outcome::NotEnough;
-                return true;
-            }
-            d.balance = q.Int(0);
-            while (q.Step()) {
-            }
-            if (!q.ok()) return false;
-        }
-        Query insert(w,
-                     "INSERT INTO debits (player_id, request_id, amount, use_of, notes, refused, balance_after, "
-                     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7)");
-        insert.Bind(1, playerId).Bind(2, r.requestId).Bind(3, r.amount).Bind(4, r.useOf).Bind(5, r.notes);
-        insert.Bind(6, d.balance).Bind(7, Now());
-        insert.Step();
-        if (!insert.ok()) return false;
-        d.outcome = Debit::Outcome::Debited;
-        return true;
-    });
-    if (!ok) d.outcome = Debit::Outcome::Failed;
-    return d;
 }
 
 std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerId, const std::string& contentType,
@@ -271,7 +216,7 @@ std::optional<std::int64_t> SqliteStorage::SetPicture(const std::string& playerI
 int SqliteStorage::Sweep(std::int64_t now, std::int64_t guestsSeenBefore) {
     int dropped = 0;
     batcher_->Run([&](sqlite3* db) {
-        // The guests' debits go with them: their balances go too, so the
+        // The guests' debits and ledger go with them: their balances go too, so the
         // ledger still adds up.
         static const char* const kSteps[] = {
             "CREATE TEMP TABLE IF NOT EXISTS gone (id TEXT PRIMARY KEY)",
@@ -281,6 +226,7 @@ int SqliteStorage::Sweep(std::int64_t now, std::int64_t guestsSeenBefore) {
             "WHERE player_id IN temp.gone) WHERE key = 'picture_bytes'",
             "DELETE FROM pictures WHERE player_id IN temp.gone",
             "DELETE FROM debits WHERE player_id IN temp.gone",
+            "DELETE FROM ledger WHERE player_id IN temp.gone",
             "DELETE FROM tokens WHERE player_id IN temp.gone OR expires_at <= ?2",
             "DELETE FROM players WHERE id IN temp.gone",
         };

@@ -49,7 +49,11 @@ class SqliteStorage : public Storage {
     TokenLookup FindToken(const std::string& tokenHash) override;
     std::optional<NamedAccount> FindNamed(const std::string& nameKey) override;
     std::optional<std::int64_t> Balance(const std::string& playerId) override;
-    Debit Register(const std::string& playerId, const Registration& registration) override;
+    Debit Register(const std::string& playerId, const Registration& registration) override;  // SqliteMatches.cpp
+    Settlement Settle(const MatchReport& report, std::int64_t prizePercent) override;
+    MatchPayments Payments(const std::string& match) override;
+    MatchResult ResultFor(const std::string& match, const std::string& playerId) override;
+    std::vector<MatchReport> Abandoned(std::int64_t paidBefore) override;
     std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
                                            const std::string& bytes, std::int64_t quotaBytes, bool& full) override;
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
@@ -74,6 +78,8 @@ class SqliteStorage : public Storage {
     };
     Lease Read();
     // On the writer, inside a job: the token, the player seen, the oldest retired.
+    // On the writer, inside a job: a ledger row and the balance it moves.
+    bool Credit(const std::string& playerId, const char* kind, std::int64_t amount, const std::string& match);
     bool InsertToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires);
 
     std::string path_;

@@ -42,13 +42,53 @@ struct Registration {
     std::int64_t amount = 0;
     std::string useOf;
     std::string notes;
+    std::string room;   ///< the room the stake is for; empty: a plain debit
+    std::string match;  ///< the relay's commitment for that room's match; set with room
 };
 
 struct Debit {
-    enum class Outcome { Debited, NotEnough, OtherAmount, Failed };
+    // OtherStake: the match holds another stake, or this player paid it
+    // already under another request id. MatchOver: settled or refunded.
+    enum class Outcome { Debited, NotEnough, OtherAmount, OtherStake, MatchOver, Failed };
     Outcome outcome = Outcome::Failed;
     Registration registration;  ///< as first stored under its request id
     std::int64_t balance = 0;   ///< the balance right after the first request
+};
+
+// A refereed match's end as its relay reports it.
+struct MatchReport {
+    std::string match;  ///< the commitment: one match, whatever the room's name
+    std::string room;
+    std::int64_t stake = 0;
+    std::vector<std::string> seats;  ///< user ids in the shared order; computer seats too
+    std::vector<int> ranking;        ///< seats, best first; empty: ended without a result
+    std::string digest;
+};
+
+enum class MatchState { Open, Settled, Refunded };
+
+struct Settlement {
+    enum class Outcome { Done, NotPaid, Mismatch, Failed };
+    Outcome outcome = Outcome::Failed;
+    MatchState state = MatchState::Open;  ///< as it stands after the call, first report's outcome
+    std::string winner;
+    std::int64_t prize = 0;  ///< credited to the winner; 0 when the house keeps the pool
+};
+
+// What one player's stake in a match came to.
+struct MatchResult {
+    bool known = false;  ///< the player paid for this match
+    MatchState state = MatchState::Open;
+    std::int64_t stake = 0;
+    std::int64_t paid = 0;  ///< prize or refund credited to this player
+};
+
+struct MatchPayments {
+    bool known = false;
+    MatchState state = MatchState::Open;
+    std::string room;
+    std::int64_t stake = 0;
+    std::vector<std::string> payers;
 };
 
 struct Picture {
@@ -79,7 +119,17 @@ class Storage {
     virtual std::optional<std::int64_t> Balance(const std::string& playerId) = 0;
 
     // Debits once per (player, request id): a repeat gets the first outcome.
+    // A stake for a match is taken once per player, at the match's one stake.
     virtual Debit Register(const std::string& playerId, const Registration& registration) = 0;
+
+    // Pays a match out once in one transaction: the winner the prize, payers
+    // not seated their stake back; with no ranking everybody is refunded. A
+    // repeat gets the first outcome and moves nothing.
+    virtual Settlement Settle(const MatchReport& report, std::int64_t prizePercent) = 0;
+    virtual MatchPayments Payments(const std::string& match) = 0;
+    virtual MatchResult ResultFor(const std::string& match, const std::string& playerId) = 0;
+    // Open matches whose first stake came before paidBefore; refund them with Settle.
+    virtual std::vector<MatchReport> Abandoned(std::int64_t paidBefore) = 0;
 
     // Returns the picture's new version, or nullopt when it could not be stored.
     // nullopt also when the pictures together would pass quotaBytes (full set).

@@ -46,12 +46,16 @@ std::optional<std::int64_t> ParseStake(const std::string& text) {
     return v;
 }
 
-bool IsRequestId(const std::string& s) {
-    if (s.empty() || s.size() > kMaxRequestIdBytes) return false;
+}  // namespace
+
+bool IsRoomOrId(const std::string& s, std::size_t maxBytes) {
+    if (s.empty() || s.size() > maxBytes) return false;
     for (char c : s)
         if (c < 0x21 || c > 0x7E) return false;
     return true;
 }
+
+namespace {
 
 bool FromLoopback(const Request& req) {
     const std::string& a = req.remoteAddr;
@@ -75,6 +79,7 @@ WebService::WebService(Storage& storage, ServiceSettings settings, TicketSigner 
       stakes_(settings_.refusalsPerAccount),
       // Half the cores, so that hashing never has them all.
       hasher_(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)),
+      serviceKeyHash_(settings_.serviceKey.empty() ? std::string() : accounts::TokenHash(settings_.serviceKey)),
       sweeper_([this] { SweepLoop(); }) {}
 
 WebService::~WebService() {
@@ -93,10 +98,18 @@ void WebService::Sweep() {
 }
 
 void WebService::SweepLoop() {
+    // Refunds are looked for a few times a grace (at most once a second),
+    // the sweep every ten minutes.
+    const auto tick = std::chrono::seconds(std::clamp<std::int64_t>(settings_.refundGraceSeconds / 4, 1, 60));
+    auto nextSweep = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     std::unique_lock lock(sweepMutex_);
-    while (!sweepWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; })) {
+    while (!sweepWake_.wait_for(lock, tick, [this] { return stopping_; })) {
         lock.unlock();
-        Sweep();
+        RefundAbandoned();
+        if (std::chrono::steady_clock::now() >= nextSweep) {
+            Sweep();
+            nextSweep = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        }
         lock.lock();
     }
 }
@@ -178,6 +191,7 @@ void WebService::Install(HttpServer& server) {
         },
         true);
     server.Route("POST", "/api/tournament/registration", kMaxFormBytes, playerForm(&WebService::Registration));
+    InstallMatches(server);
     server.Route("POST", "/api/players/profile-image/get", kMaxFormBytes, playerForm(&WebService::ProfileAddress));
     server.Route("POST", "/api/players/profile-image", kMaxPictureBytes, [this](const Request& req, Response& res) {
         if (Spent(uploadsByAddress_, req.remoteAddr, res, "too many uploads from this address")) return;
@@ -235,11 +249,23 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
     auto stake = ParseStake(*amount);
     if (!stake) return Fail(res, 400, "play_amount must be a whole number above 0");
 
-    crossrace::web::Registration r{{}, *stake, form.Get("use_of").value_or(""), form.Get("notes").value_or("")};
+    crossrace::web::Registration r{{}, *stake, form.Get("use_of").value_or(""), form.Get("notes").value_or(""), {}, {}};
     if (r.useOf.size() > kMaxUseOfBytes) return Fail(res, 400, "use_of is longer than 64 bytes");
     if (r.notes.size() > kMaxNotesBytes) return Fail(res, 400, "notes is longer than 256 bytes");
+    // The room a stake is for, and the relay's commitment for its match,
+    // which tells this match from a later one in a room of the same name.
+    auto room = form.Get("room");
+    auto match = form.Get("match");
+    if (room.has_value() != match.has_value()) return Fail(res, 400, "room and match are sent together");
+    if (room) {
+        if (!IsRoomOrId(*room, kMaxRoomBytes)) return Fail(res, 400, "room must be 1 to 64 visible ASCII characters");
+        if (!IsMatchId(*match)) return Fail(res, 400, "match must be 64 lowercase hex digits");
+        r.room = *room;
+        r.match = *match;
+    }
     if (auto id = form.Get("request_id")) {
-        if (!IsRequestId(*id)) return Fail(res, 400, "request_id must be 1 to 64 visible ASCII characters");
+        if (!IsRoomOrId(*id, kMaxRequestIdBytes))
+            return Fail(res, 400, "request_id must be 1 to 64 visible ASCII characters");
         r.requestId = *id;
     } else {
         // A client that sends no request id gets a debit per request.
@@ -259,6 +285,10 @@ void WebService::Registration(const Request&, Response& res, const Form& form, c
             return Fail(res, 402, "not enough coins for this stake");
         case Debit::Outcome::OtherAmount:
             return Fail(res, 409, "this request_id was already used for another play_amount");
+        case Debit::Outcome::OtherStake:
+            return Fail(res, 409, "this match is paid with another stake, or this player has paid for it");
+        case Debit::Outcome::MatchOver:
+            return Fail(res, 409, "this match is over: its stakes are paid out or refunded");
         case Debit::Outcome::Failed:
             return Fail(res, 503, "the registration could not be stored");
     }

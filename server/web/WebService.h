@@ -31,6 +31,8 @@ struct ServiceSettings {
     Rate uploadsPerAddress{20, 3};
     Rate uploadsPerAccount{5, 60};
     Rate refusalsPerAccount{10, 1};  ///< refused stakes (the game sends one again at once)
+    std::string serviceKey;                  ///< what the relays prove themselves with; empty: none may
+    std::int64_t refundGraceSeconds = 6 * 3600;  ///< a paid match nobody reported is refunded after this
 };
 
 // Limits on what a client may send.
@@ -40,6 +42,15 @@ constexpr std::size_t kMaxRequestIdBytes = 64;
 constexpr std::size_t kMaxUseOfBytes = 64;
 constexpr std::size_t kMaxNotesBytes = 256;
 constexpr std::int64_t kMaxStake = 1'000'000'000'000;  ///< keeps sums far from overflow
+constexpr std::size_t kMaxRoomBytes = 64;
+constexpr std::size_t kMaxDigestBytes = 128;
+constexpr std::size_t kMaxReportedSeats = 4;  ///< seats of a match
+constexpr std::int64_t kPrizePercent = 80;    ///< of the pool, to the winner, as the game's prize table shows
+
+// 1 to maxBytes visible ASCII characters (request ids, room names).
+bool IsRoomOrId(const std::string& s, std::size_t maxBytes);
+// A match's id: its relay's commitment, 64 lowercase hex digits.
+bool IsMatchId(const std::string& s);
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
@@ -79,6 +90,16 @@ class WebService {
     void UploadPicture(HttpResponse& res, const std::string& body, const Identity& who);
     void ServePicture(const HttpRequest& req, HttpResponse& res);
 
+    // Matches (MatchRoutes.cpp): the relays' reports and the players' results.
+    void InstallMatches(HttpServer& server);
+    // True when the request carries the service key; otherwise answered with 401.
+    bool FromService(const HttpRequest& req, HttpResponse& res) const;
+    void Payments(const HttpRequest& req, HttpResponse& res);
+    void Report(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Result(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    // Refunds the paid matches that no relay reported within the grace.
+    void RefundAbandoned();
+
     // Makes a new player with a fresh id and first token and answers with them.
     void Create(HttpResponse& res, const std::string& name, std::optional<std::string> nameKey,
                 std::optional<std::string> passwordHash);
@@ -94,6 +115,7 @@ class WebService {
 
     Budget accounts_, signIns_, failures_, guesses_, uploadsByAddress_, uploadsByAccount_, stakes_;
     Hasher hasher_;
+    std::string serviceKeyHash_;  ///< of settings_.serviceKey; compared in constant time
 
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;

@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
     settings.tokenSeconds = options.tokenSeconds;
     settings.guestIdleSeconds = options.guestIdleSeconds;
     settings.pictureQuotaBytes = options.pictureQuota;
+    settings.refundGraceSeconds = options.refundGrace;
+    if (!options.serviceKeyFile.empty() && !ReadServiceKey(options.serviceKeyFile, settings.serviceKey, error)) {
+        std::fprintf(stderr, "crossrace-web: %s\n", error.c_str());
+        return 1;
+    }
     auto tickets = TicketSigner::Load(options.ticketKey, error);
     if (!tickets) {
         std::fprintf(stderr, "crossrace-web: %s\n", error.c_str());

@@ -6,6 +6,7 @@
 #include "lobby/MatchSeatList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/room/RelayAddress.h"
 #include "scenes/SceneNames.h"
 #include "state/CustomLogger.h"
@@ -56,6 +57,10 @@ void HeadlessLobby::Start() {
                 std::fflush(settings.out);
             },
         room.onJoinedRoom += [this] { OnJoinedRoom(); },
+        // Not held in a match: this device finds its own.
+        room.onNotPutBack += [this] {
+            if (!loading_) Room().JoinLobby();
+        },
         room.onPlayerEnteredRoom += [this](const engine::room::Player&) { CheckRoomComplete(); },
         room.onMasterClientSwitched +=
             [this](const engine::room::Player& master) {
@@ -93,7 +98,7 @@ void HeadlessLobby::OnDestroy() {
     auto& room = Room();
     std::size_t i = 0;
     auto next = [&] { return subscriptions_.at(i++); };
-    if (subscriptions_.size() != 12) return;
+    if (subscriptions_.size() != 13) return;
     room.onConnectedToMaster -= next();
     room.onJoinedLobby -= next();
     room.onJoinRandomFailed -= next();
@@ -101,6 +106,7 @@ void HeadlessLobby::OnDestroy() {
     room.onJoinRoomFailed -= next();
     room.onCreatedRoom -= next();
     room.onJoinedRoom -= next();
+    room.onNotPutBack -= next();
     room.onPlayerEnteredRoom -= next();
     room.onMasterClientSwitched -= next();
     room.onMatchSeats -= next();
@@ -133,11 +139,15 @@ void HeadlessLobby::OnConnectedToMaster() {
     auto& room = Room();
     auto& gm = GameManager::Instance();
     CustomLogger::ShowErrorLog("Connected to Master");
+    // Signed in again during the match: the relay puts this device back.
+    if (loading_) return;
     // The service's word on who this is: the token's player, not a claim of ours.
     gm.SetMyPlayFabId(room.UserId);
     gm.MyName = room.NickName;
+    // The stake's registration names the player, as the login screen's record would.
+    engine::Preferences::SetString("playerid", room.UserId);
     std::fprintf(settings.out, "signed in as %s (%s)\n", room.NickName.c_str(), room.UserId.c_str());
-    room.JoinLobby();
+    // The lobby waits for the relay's word on a match that holds this player's seat.
 }
 
 void HeadlessLobby::OnJoinedLobby() {
@@ -189,6 +199,10 @@ void HeadlessLobby::CreatePrivateRoom() {
 void HeadlessLobby::OnJoinedRoom() {
     auto& room = Room();
     CustomLogger::ShowLog("Joined Room");
+    if (room.PutBack()) {
+        std::fprintf(settings.out, "back in room %s\n", room.CurrentRoom().name.c_str());
+        return;
+    }
     if (settings.privateJoin) {
         // The room decides the seats, and the match its stake.
         auto stake = engine::room::GetInt(room.CurrentRoom().customProperties, "betAmount");
@@ -237,6 +251,8 @@ void HeadlessLobby::LoadMatch() {
     std::string names;
     for (const auto& seat : temp.playersInfo)
         names += (names.empty() ? "" : ", ") + seat.playerName + " (" + seat.userId + ")";
+    // A match this device was put back into is played in its own mode.
+    if (auto mode = SelectedGameModeFromString(room.Seats()->mode)) settings.mode = *mode;
     temp.selectedGameMode = settings.mode;
     temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
     temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);

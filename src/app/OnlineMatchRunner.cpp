@@ -44,9 +44,12 @@ int RunHeadlessOnlineMatch(const Options& options) {
         auto who = SignInAsGuest(WebServiceUrl(), online.name, error);
         if (!who) return Failed(error);
         token = who->token;
+        engine::Preferences::SetString("playerid", who->playerId);
         auto& gm = GameManager::Instance();
         gm.SetMyPlayFabId(who->playerId);
         gm.MyName = who->name;
+        // The stake registration names the player by it, as the login screen keeps it.
+        engine::Preferences::SetString("playerid", who->playerId);
         engine::Preferences::SetString(AppConstants::PlayerName, who->name);
     }
     engine::Preferences::SetString("token", token);
@@ -89,14 +92,20 @@ int RunHeadlessOnlineMatch(const Options& options) {
     OfflineGameplay* game = nullptr;
     while (true) {
         engine.TickReal();
+        // With a token, who this is comes from the relay; the registration names the player.
+        if (engine::Preferences::GetString("playerid").empty() && room.IsConnected() && !room.UserId.empty())
+            engine::Preferences::SetString("playerid", room.UserId);
         if (!lobby && invitations && invitations->AcceptedCode()) makeLobby(*invitations->AcceptedCode());
-        if (!game && lobby && lobby->MatchLoading() && OfflineGameplay::instance &&
-            !OfflineGameplay::instance->orderedOfflinePlayerControllers.empty()) {
-            // The board has started (its seats are set in its first frame).
+        // A board started afresh (put back after a lost connection) is watched afresh.
+        if (OfflineGameplay::instance != game) {
             game = OfflineGameplay::instance;
+            observer = nullptr;
+        }
+        if (game && !observer && lobby && lobby->MatchLoading() && !game->orderedOfflinePlayerControllers.empty()) {
+            // The board has started (its seats are set in its first frame).
             observer = WatchMatch(engine, options.autopilot && !online.idle);
         }
-        if (game && game->gameover && !game->AwaitingRanking()) break;
+        if (observer && game->gameover && !game->AwaitingRanking()) break;
         if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
         if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
         WaitForNextFrame(engine, room, speed);

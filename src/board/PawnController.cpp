@@ -4,6 +4,7 @@
 
 #include "board/CellManager.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -35,7 +36,7 @@ void PawnController::Awake() {
     _availableMoveForThisPawn.clear();
     _pawnRt = &rect();
     _initPosition = _pawnRt->anchoredPosition;
-    _currentPlace = nullptr;
+    SetCurrentPlace(nullptr);
     _selectionButton = gameObject()->GetComponent<engine::Button>();
     if (_selectionButton) _selectionButton->onClick += [this] { EnableMovesPop(); };
 }
@@ -49,7 +50,7 @@ void PawnController::SetPlayerInfo(OfflinePlayerController* obj, const std::stri
     Player = player;
     _offlinePlayerController = obj;
     if (_movesPopUpManager) _movesPopUpManager->SetPlayerController(obj);
-    _currentPlace = nullptr;
+    SetCurrentPlace(nullptr);
     LookChanged();
 }
 
@@ -78,14 +79,18 @@ bool PawnController::PawnCanMove(int diceValue) {
     return true;
 }
 
-int PawnController::GetHighestMoveValue() {
+int PawnController::GetHighestMoveValue(const rules::Match* seen) {
     _possibleHighestPointMove = -1;
     if (!_currentPlace) return 0;
-    int i = GetCurrentIndex();
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    int seat = game ? game->SharedIndexOf(_offlinePlayerController) : -1;
+    if (seat < 0 || pawnIndex < 0 || pawnIndex >= rules::kPawns) return 0;
+    // The landing values are the rules core's, on the board as the scene shows it.
+    const rules::Match& board = seen ? *seen : game->BoardNow();
     int best = 0;
     for (int v : _availableMoveForThisPawn) {
-        if (i + v >= static_cast<int>(path.size())) continue;
-        int p = path[i + v]->GetCellPoint(this);
+        if (!board.CanMove(seat, pawnIndex, v)) continue;
+        int p = board.LandingValue(seat, pawnIndex, v);
         if (p > best) {
             best = p;
             _possibleHighestPointMove = v;
@@ -132,19 +137,27 @@ void PawnController::OnPawnClicked(int moveValue) {
     if (isPawnMoving) return;
     // A value that does not fit this pawn (from another device) is refused
     // before the seat hears of it, so its turn and timer stay as they were.
-    bool entering = moveValue == 6 && IsAtBase() && !path.empty();
-    int i = GetCurrentIndex();
-    if (!entering && (i == -1 || moveValue < 1 || i + moveValue >= static_cast<int>(path.size()))) {
+    bool atBase = IsAtBase();
+    int i = atBase ? rules::kInBase : GetCurrentIndex();
+    if (path.empty() || (!atBase && i < 0) ||
+        !rules::Rules::CanMove(i, moveValue, static_cast<int>(path.size()) - 1)) {
         CustomLogger::ShowErrorLog("Unable to Take index");
         return;
     }
+    bool entering = atBase;
     isPawnMoving = true;
     LookChanged();
     CustomLogger::ShowLog([&] { return "Calling Pawn Clicked" + std::to_string(moveValue); });
     onPawnClickCallback(moveValue);
 
-    if (entering) {
+    if (entering && MatchCatchUp::Active()) {
         _currentPlace = path[0];
+        _pawnRt->anchoredPosition = _currentPlace->GetAnchoredPosition();
+        OnMoveCompleted();
+        return;
+    }
+    if (entering) {
+        SetCurrentPlace(path[0]);
         engine::tween::AnchorPos(gameObject(), _currentPlace->GetAnchoredPosition(), 0.3)
             .SetEase(engine::Ease::Linear)
             .SetSnapping(true)
@@ -155,13 +168,22 @@ void PawnController::OnPawnClicked(int moveValue) {
     _currentPlace->RemovePawnFromTheCell(this);
 
     auto* seat = _offlinePlayerController;
+    if (MatchCatchUp::Active()) {
+        // Step by step all the same: the steps count and each lands as a walk's would.
+        PawnValue = 0;
+        for (int j = i + 1; j <= i + moveValue; ++j) OnInbetweenCallback(j);
+        _pawnRt->anchoredPosition = _currentPlace->GetAnchoredPosition();
+        _pawnRt->localScale = seat->endScaleWhileEnd;
+        OnMoveCompleted();
+        return;
+    }
     auto seq = engine::tween::NewSequence();
     seq.Reserve(3 * static_cast<std::size_t>(moveValue));
     PawnValue = 0;
     for (int j = i + 1; j <= i + moveValue; ++j) {
         seq.AppendScale(gameObject(), seat->startScaleWhileMove, 0.08);
-        // The step counts as it lands: the completion of a member runs where
-        // a callback member after it would, at the same time.
+        // The pawn stands on each cell as it lands: the completion of a member
+        // runs where a callback member after it would, at the same time.
         seq.AppendAnchorPos(gameObject(), path[j]->GetAnchoredPosition(), 0.06)
             .SetEase(engine::Ease::Linear)
             .SetSnapping(true)
@@ -172,8 +194,8 @@ void PawnController::OnPawnClicked(int moveValue) {
 }
 
 void PawnController::OnInbetweenCallback(int j) {
-    _currentPlace = path[j];
-    ++PawnValue;
+    SetCurrentPlace(path[j]);
+    ++PawnValue;  // a cell walked is a point, as the rules count a move's steps
     inBetweenMovementCallBack();
 }
 
@@ -206,7 +228,7 @@ bool PawnController::CheckPawnReachedHome() {
     _isReachedHome = true;
     _offlinePlayerController->GetPlayerUiInfo()->MutiplyPlayerScore();
     auto* game = OfflineGameplay::instance;
-    if (game && game->reachedHomeClip && _offlinePlayerController->audioSource)
+    if (game && game->reachedHomeClip && _offlinePlayerController->audioSource && !MatchCatchUp::Active())
         _offlinePlayerController->audioSource->PlayOneShot(game->reachedHomeClip);
     return true;
 }
@@ -222,13 +244,19 @@ void PawnController::ResetToOriginalPos() {
         if (auto* mover = game->GetCurrentPlayer(); mover && mover != _offlinePlayerController)
             mover->GetPlayerUiInfo()->ShowNotice("Captured!");
     LookChanged();
-    engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete([this] {
+    auto backHome = [this] {
         _pawnRt->anchoredPosition = _initPosition;
         _pawnRt->localScale = Vec3::One();
-        _currentPlace = nullptr;
+        SetCurrentPlace(nullptr);
         LookChanged();
         pawnKickedOut();
-    });
+    };
+    // Caught up, it is back in its base as late as a hop would bring it.
+    if (MatchCatchUp::Active()) {
+        MatchCatchUp::Later(0.05, backHome);
+        return;
+    }
+    engine::tween::AnchorPos(gameObject(), _initPosition, 0.05).SetSnapping(true).SetLink(this).OnComplete(backHome);
 }
 
 void PawnController::SetHighLight(bool value) {
@@ -274,7 +302,7 @@ void PawnController::DisableAll() {
     gameObject()->SetActive(false);
     if (_currentPlace) {
         _currentPlace->RemovePawnFromTheCell(this);
-        _currentPlace = nullptr;
+        SetCurrentPlace(nullptr);
     }
     LookChanged();
 }

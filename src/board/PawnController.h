@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "rules/Match.h"
 
 namespace engine {
 class Button;
@@ -24,7 +26,7 @@ class OfflinePlayerController;
 // home and the hop back to its base when an opponent sends it there.
 class PawnController : public engine::Component {
 public:
-    int PawnValue = 0;
+    int PawnValue = 0;  // cells walked in the move under way
     MovesPopUpManager* _movesPopUpManager = nullptr;
     std::vector<CellManager*> path;
     engine::Button* _selectionButton = nullptr;
@@ -51,10 +53,21 @@ public:
     int _possibleHighestPointMove = -1;
 
     const std::vector<CellManager*>& Path() const { return path; }
+    // Every change of a pawn's cell goes through here and is counted, so the
+    // game's kept board knows when to look at its pawns again.
+    void SetCurrentPlace(CellManager* cell) {
+        _currentPlace = cell;
+        ++placeChanges;
+    }
+    static inline std::uint64_t placeChanges = 0;
 
     void SetPlayerInfo(OfflinePlayerController* obj, const std::string& player);
     bool PawnCanMove(int diceValue);
-    int GetHighestMoveValue();
+    // The best of the rules core's landing values over the available moves
+    // (0 in the base); remembers the value that gives it. `board`: the
+    // scene's board as the caller already has it, to ask it once a choice.
+    int GetHighestMoveValue(const rules::Match* board = nullptr);
+    // Moves by the remembered value, or else by the first available one.
     void DoBotMove();
     void EnableMovesPop();
     engine::Routine MovePawnBasedOnSelectedNumber(int number);

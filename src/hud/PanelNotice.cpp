@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "match/MatchCatchUp.h"
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Text.h"
@@ -9,6 +10,8 @@
 namespace crossrace {
 
 void PanelNotice::Show(const std::string& message, double seconds) {
+    // What a board caught up on at once is the past: nothing of it pops up.
+    if (MatchCatchUp::Active()) return;
     if (text) text->text = message;
     _shownAt = engine::Time::time;
     _until = _shownAt + seconds;

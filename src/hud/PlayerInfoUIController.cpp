@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "rules/Types.h"
 #include "state/CustomLogger.h"
 #include "state/Enumerations.h"
 #include "state/GameManager.h"
@@ -257,7 +258,7 @@ void PlayerInfoUIController::UpdatePlayerScore(int scoreToAdd) {
 }
 
 void PlayerInfoUIController::MutiplyPlayerScore() {
-    PlayerScore += 56;
+    PlayerScore += rules::kHomeBonus;
     UpdateScoreInfo();
 }
 

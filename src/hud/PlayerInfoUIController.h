@@ -88,7 +88,7 @@ public:
     void SetAvailableMoves(const std::string& moves);
     void ShowNotice(const std::string& message);
 
-    // Score.
+    // Score: the cells a move walked, and the rules' bonus on arriving home.
     void UpdatePlayerScore(int scoreToAdd);
     void MutiplyPlayerScore();
     void UpdateScoreInfo();

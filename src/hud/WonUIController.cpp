@@ -17,8 +17,8 @@ void WonUIController::ShowWonUI(const std::vector<OfflinePlayerController*>& ran
     gameObject()->SetActive(true);
     for (auto* card : wonPlayerCards) card->gameObject()->SetActive(false);
     // Looked for once, not per card: the search walks the whole scene.
-    const auto* table =
-        prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+    auto* table = prizeTable ? prizeTable : gameObject()->engine().FindObjectOfType<CurrentRoomInfoController>(true);
+    table_ = table;
     paid_ = table && table->Paid();
     if (prizeAmountText) prizeAmountText->gameObject()->SetActive(paid_);
     for (std::size_t i = 0; i < ranking.size() && i < wonPlayerCards.size(); ++i)
@@ -38,6 +38,8 @@ void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     if (prizeAmountText) {
         prizeAmountText->text = "YOU Got : " + (paid_ && prize == "0" ? CurrentRoomInfoController::Coins(0) : prize);
         prizeAmountText->gameObject()->SetActive(paid_);
+        // What the service paid out, added to the line once it is known.
+        if (paid_ && table_) table_->ShowPayout(prizeAmountText);
     }
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
 }

@@ -53,6 +53,7 @@ public:
 private:
     // The prize line shows only after a paid match.
     bool paid_ = false;
+    CurrentRoomInfoController* table_ = nullptr;
 };
 
 }  // namespace crossrace

@@ -105,6 +105,10 @@ std::uint32_t MatchPause::NameIndex(std::string_view name) {
 }
 
 void MatchPause::Invoke(engine::Component* owner, std::string_view name, double delay, std::function<void()> fn) {
+    if (MatchCatchUp::Active()) {
+        MatchCatchUp::Later(delay, std::move(fn));
+        return;
+    }
     MatchPause* pause = Current();
     if (!pause) {
         owner->Invoke(name, delay, std::move(fn));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "match/MatchCatchUp.h"
 #include "platform/core/Callback.h"
 #include "platform/core/Routine.h"
 
@@ -49,7 +50,8 @@ public:
     class Waiting {
     public:
         explicit Waiting(double seconds) : _seconds(seconds) {}
-        bool await_ready() const noexcept { return false; }
+        // A board catching up waits for nothing.
+        bool await_ready() const noexcept { return MatchCatchUp::Active(); }
         void await_suspend(std::coroutine_handle<engine::Routine::promise_type> h);
         void await_resume() const noexcept {}
 

@@ -8,9 +8,11 @@
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchRecorder.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
@@ -54,17 +56,21 @@ void OfflineGameplay::Awake() {
         room.onPlayerLeftRoom += [this](const engine::room::Player& p) { OnPlayerLeftReceived(p.userId); },
         room.onLeftRoom += [this] { OnLeftRoom(); },
         room.onMatchEnded += [this](const engine::room::MatchEnd& end) { OnMatchEndReceived(end); },
+        room.onMatchLog += [this](const std::vector<engine::room::EventData>& log) { OnMatchLogReceived(log); },
+        room.onMatchSeats += [this](const engine::room::MatchSeating&) { OnSeatsAgain(); },
     };
 }
 
 void OfflineGameplay::OnDestroy() {
-    if (_roomSubscriptions.size() == 5) {
+    if (_roomSubscriptions.size() == 7) {
         auto& room = RoomClient::Instance();
         room.onEvent -= _roomSubscriptions[0];
         room.onRoomPropertiesChanged -= _roomSubscriptions[1];
         room.onPlayerLeftRoom -= _roomSubscriptions[2];
         room.onLeftRoom -= _roomSubscriptions[3];
         room.onMatchEnded -= _roomSubscriptions[4];
+        room.onMatchLog -= _roomSubscriptions[5];
+        room.onMatchSeats -= _roomSubscriptions[6];
     }
     if (instance == this) instance = nullptr;
 }
@@ -145,7 +151,10 @@ void OfflineGameplay::Start() {
     MatchRecorder::Begin(*this);
 
     _seated = true;
-    if (GameManager::Instance().PrivateRoomSelected)
+    if (_refereed) engine::Preferences::SetString(kRunningMatch, RoomClient::Instance().CurrentRoom().name);
+    // A match this device was put back into has started long ago.
+    bool putBack = _refereed && (RoomClient::Instance().PutBack() || (!_received.empty() && _received.front().caughtUp));
+    if (GameManager::Instance().PrivateRoomSelected || putBack)
         StartGame();
     else
         MatchPause::Invoke(this, "StartGame", 3.0, [this] { StartGame(); });
@@ -361,7 +370,7 @@ void OfflineGameplay::ApplyDiceRotate(std::optional<std::int32_t> seatIndex, std
         // A computer seat's roll is the relay's core steering it in this position.
         std::optional<rules::Match> position;
         if (seat->isBot) {
-            position = BoardModel::Of(*this);
+            position = BoardNow();
             position->SetStrength(*seatIndex, rules::Strength::Normal);
         }
         _dice.Saw(*seatIndex, *value, std::move(position));
@@ -378,21 +387,21 @@ void OfflineGameplay::OnEventReceived(const engine::room::EventData& event) {
                                    " was dropped: too many are waiting to be applied");
         return;
     }
-    _received.push_back({false, event, {}, std::nullopt});
+    _received.push_back({false, false, event, {}, std::nullopt});
     ApplyReceived();
 }
 
 void OfflineGameplay::OnPlayerLeftReceived(const std::string& userId) {
     // A departure keeps its place among the events: whatever the player did
     // before leaving is applied first, on every device alike.
-    _received.push_back({true, {}, userId, std::nullopt});
+    _received.push_back({true, false, {}, userId, std::nullopt});
     ApplyReceived();
 }
 
 void OfflineGameplay::OnMatchEndReceived(const engine::room::MatchEnd& end) {
     if (!_refereed) return;
     // After whatever came before it, as every other match event.
-    _received.push_back({false, {}, {}, end});
+    _received.push_back({false, false, {}, {}, end});
     ApplyReceived();
 }
 
@@ -410,7 +419,8 @@ bool OfflineGameplay::ReadyFor(const Received& r) const {
     // What comes before the seats are set (a first turn given at once by a
     // master that loaded the board sooner) waits for them.
     if (!_seated) return false;
-    if (gameover) return true;
+    // Caught up at once, each leaves nothing under way behind it.
+    if (gameover || r.caughtUp) return true;
     if (r.end) return !BoardIsBusy();
     if (r.departure) {
         for (auto* seat : OfflinePlayerControllers)
@@ -435,12 +445,10 @@ void OfflineGameplay::ApplyReceived() {
     while (!_received.empty() && ReadyFor(_received.front())) {
         Received r = std::move(_received.front());
         _received.pop_front();
-        if (r.end)
-            ApplyMatchEnd(*r.end);
-        else if (r.departure)
-            OnPlayerLeftRoom(r.userId);
+        if (r.caughtUp)
+            MatchCatchUp::Run([&] { ApplyOne(r); });
         else
-            OnEventCallback(r.event.code, r.event.content, r.event.sender);
+            ApplyOne(r);
     }
 }
 
@@ -493,9 +501,13 @@ engine::Routine OfflineGameplay::home() {
     if (homebox) homebox->SetActive(false);
 }
 
-void OfflineGameplay::skip_() { StartCoroutine(skip()); }
+void OfflineGameplay::skip_() {
+    if (!MatchCatchUp::Active()) StartCoroutine(skip());
+}
 
-void OfflineGameplay::home_() { StartCoroutine(home()); }
+void OfflineGameplay::home_() {
+    if (!MatchCatchUp::Active()) StartCoroutine(home());
+}
 
 // ---- Match end, departures and leaving --------------------------------------------
 
@@ -571,6 +583,7 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
 
 void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {
     _rankingShown = true;
+    MatchNoLongerRunning();
     RememberMatchPartners(ranking);
 
     int position = -1;
@@ -634,6 +647,7 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 }
 
 void OfflineGameplay::OnLeftRoom() {
+    MatchNoLongerRunning();
     if (gameover) {
         // The ranking's Menu button waited for the room to let go.
         if (_closingManually) Temp().LoadSceneBasedOnAddedIndex("menu");
@@ -653,6 +667,7 @@ void OfflineGameplay::OnLeftRoom() {
 }
 
 void OfflineGameplay::RecordLocalLoss() {
+    MatchNoLongerRunning();
     if (_resultRecorded || !wonUI) return;
     _resultRecorded = true;
     wonUI->RecordResult(false);
@@ -660,6 +675,8 @@ void OfflineGameplay::RecordLocalLoss() {
 
 void OfflineGameplay::menu() {
     _closingManually = true;
+    // Leaving while the link is down: no sign-in that would put this device back.
+    RoomClient::Instance().StopReconnecting();
     // Leaving a match that still runs loses it; the ranking's way out does not.
     if (!gameover) RecordLocalLoss();
     auto& room = RoomClient::Instance();
@@ -673,6 +690,8 @@ void OfflineGameplay::menu() {
 
 void OfflineGameplay::OnClick_HomeBtn() {
     _closingManually = false;
+    MatchNoLongerRunning();
+    RoomClient::Instance().StopReconnecting();
     auto& room = RoomClient::Instance();
     if (room.InRoom())
         room.LeaveRoom(true);

@@ -14,6 +14,8 @@
 #include "platform/room/RoomTypes.h"
 #include "platform/ui/AudioClip.h"
 #include "rules/Board.h"
+#include "rules/Match.h"
+#include "turn/BoardModel.h"
 
 namespace engine {
 class Object;
@@ -62,9 +64,10 @@ public:
     double _timerIncrementValue = 0;
     double _timerDecrementValue = 0;
     double _startTime = 0;
-    double twoPlayerMatchTimer = 480;
-    double fourPlayerMatchTimer = 600;
-    double timer = 900;
+    // Terminate's lengths are the rules core's; the scene may set others.
+    double twoPlayerMatchTimer = rules::Match::TerminateSeconds(2);
+    double fourPlayerMatchTimer = rules::Match::TerminateSeconds(4);
+    double timer = rules::Match::TerminateSeconds(3);
     engine::Object* loader = nullptr;
     engine::AudioClipRef pawnClickedClip;
     engine::AudioClipRef pawnKickedOutClip;
@@ -148,6 +151,14 @@ public:
     void OnEventReceived(const engine::room::EventData& event);
     void OnPlayerLeftReceived(const std::string& userId);
     void OnMatchEndReceived(const engine::room::MatchEnd& end);
+    // Put back into the match: what happened so far, applied at once.
+    void OnMatchLogReceived(const std::vector<engine::room::EventData>& events);
+    // A departure in a match's log.
+    static constexpr int kLoggedDeparture = 41;
+    // The preference naming the room of an online match this device plays,
+    // while it runs: a game started again goes back to it.
+    static constexpr const char* kRunningMatch = "match.running";
+    static void MatchNoLongerRunning();
     std::size_t HeldBack() const { return _received.size(); }
 
     // Who runs from which arm, by screen position (0 is this player's).
@@ -157,6 +168,9 @@ public:
 
     // Position of a seat in the shared order, -1 when it is not there.
     int SharedIndexOf(const OfflinePlayerController* seat) const;
+    // The board as the rules core sees it now (BoardModel::Of), kept up to
+    // date between asks rather than built again for each.
+    const rules::Match& BoardNow() const { return _boardModel.Follow(*this); }
 
 protected:
     void Awake() override;
@@ -166,6 +180,7 @@ protected:
 
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
+    void OnSeatsAgain();
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
     OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;
@@ -192,6 +207,7 @@ private:
 
     struct Received {
         bool departure = false;
+        bool caughtUp = false;  // from the log of a match this device was put back into
         engine::room::EventData event;
         std::string userId;  // of the player who left
         std::optional<engine::room::MatchEnd> end;  // the relay's end of the match
@@ -199,6 +215,7 @@ private:
     bool BoardIsBusy() const;
     bool ReadyFor(const Received& received) const;
     void ApplyReceived();
+    void ApplyOne(const Received& r);
 
     bool _startOutOfTheBoard = false;
     bool _resultRecorded = false;
@@ -212,6 +229,7 @@ private:
     std::deque<Received> _received;
     bool _seated = false;
     int _movesCompleted = 0;
+    mutable BoardModel _boardModel;
 };
 
 }  // namespace crossrace

@@ -7,28 +7,48 @@ int ValueOrHeld(const Match& match, int value) { return value < 0 ? match.Held()
 }  // namespace
 
 int SteeredRoll(const Match& match, Draws& draws, int divisor) {
+    FaceList faces = SteeringFaces(match, draws, divisor);
+    return faces.count > 0 ? faces[draws.Range(0, faces.count)] : draws.Range(1, 7);
+}
+
+FaceList SteeringFaces(const Match& match, Draws& draws, int divisor) {
     int seat = match.Turn();
-    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return draws.Range(1, 7);
+    if (seat < 0 || match.GetSeat(seat).strength != Strength::Normal) return {};
+    return SteersRoll(draws, divisor) ? LoneOpponentFaces(match, seat) : FaceList{};
+}
+
+bool SteersRoll(Draws& draws, int divisor) {
     int r = draws.Range(0, 3000);
-    if (divisor < 1 || r % divisor != 0) return draws.Range(1, 7);
+    return divisor >= 1 && r % divisor == 0;
+}
+
+FaceList LoneOpponentFaces(const Match& match, int seat) {
+    FaceList faces;
+    if (seat < 0 || seat >= match.SeatCount()) return faces;
     // Every distance to a lone opponent, once per pawn that sees it: two
-    // pawns at the same distance double its chance.
-    std::array<std::int8_t, kPawns * 6> faces{};
-    int count = 0;
+    // pawns at the same distance double its chance. Pawns on one step (the
+    // base above all) see the same distances, looked up once.
     const Board& board = match.GetBoard();
     const auto& steps = match.GetSeat(seat).step;
-    for (int p = 0; p < kPawns; ++p) {
-        int c = steps[static_cast<std::size_t>(p)];
-        for (int k = 1; k <= 6; ++k) {
-            int target = c + k;
-            if (target >= kPathSteps) break;
-            int cell = board.TrackCell(seat, target);
-            if (cell >= 0 && !Board::Protected(cell) && match.LoneOpponent(cell, seat) >= 0)
-                faces[static_cast<std::size_t>(count++)] = static_cast<std::int8_t>(k);
+    std::array<unsigned, kPawns> seen{};  // bit k: a lone opponent k ahead
+    for (std::size_t p = 0; p < static_cast<std::size_t>(kPawns); ++p) {
+        int c = steps[p];
+        std::size_t same = 0;
+        while (same < p && steps[same] != c) ++same;
+        if (same < p) {
+            seen[p] = seen[same];
+        } else {
+            for (int k = 1; k <= 6; ++k) {
+                int target = c + k;
+                if (target >= kPathSteps) break;
+                int cell = board.TrackCell(seat, target);
+                if (cell >= 0 && !Board::Protected(cell) && match.LoneOpponent(cell, seat) >= 0) seen[p] |= 1u << k;
+            }
         }
+        for (int k = 1; k <= 6; ++k)
+            if (seen[p] & (1u << k)) faces.Add(k);
     }
-    if (count == 0) return draws.Range(1, 7);
-    return faces[static_cast<std::size_t>(draws.Range(0, count))];
+    return faces;
 }
 
 int EasyChoice(const Match& match, Draws& draws, int value) {

@@ -17,6 +17,15 @@ namespace crossrace::rules {
 // outside a protected cell, once per pawn, and draws one of them; otherwise
 // (and for every other player) a fair roll, Range(1, 7).
 int SteeredRoll(const Match& match, Draws& draws, int divisor = kSteerDivisor);
+// The list SteeredRoll draws from, with the draws it takes before that: the
+// [0, 3000) draw for a Normal computer, none for anyone else. Empty when the
+// roll is a fair one.
+FaceList SteeringFaces(const Match& match, Draws& draws, int divisor = kSteerDivisor);
+// SteeringFaces in its two steps, for a caller that looks at the board only
+// when it must: the Normal computer's [0, 3000) draw, whether it steers; and
+// the list itself, for a seat.
+bool SteersRoll(Draws& draws, int divisor = kSteerDivisor);
+FaceList LoneOpponentFaces(const Match& match, int seat);
 
 // The choices below are for the seat holding the turn and the held value (or
 // `value` when given, e.g. to learn what a forced move would have drawn);

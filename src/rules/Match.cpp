@@ -101,7 +101,6 @@ MoveOutcome Match::Move(int seat, int pawn, int value) {
     o.to = Rules::Landing(o.from, value);
     o.walked = Rules::Walked(o.from, value);
     Place(seat, pawn, kInBase);  // off its cell while it walks
-    s.points += o.walked;
     bool extra = value == 6;
     int cell = _board.TrackCell(seat, o.to);
     if (cell >= 0 && !Board::Protected(cell)) {
@@ -122,11 +121,11 @@ MoveOutcome Match::Move(int seat, int pawn, int value) {
     Place(seat, pawn, o.to);
     if (o.to == kHomeStep) {
         o.home = true;
-        s.points += kHomeBonus;
         s.sixes = Rules::AfterKillOrArrival(s.sixes);
         extra = true;
     }
-    o.points = o.walked + (o.home ? kHomeBonus : 0);
+    o.points = Rules::Points(o.from, value);
+    s.points += o.points;
     o.extraRoll = extra;
     return o;
 }

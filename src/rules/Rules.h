@@ -18,6 +18,10 @@ public:
     // base puts it on its start cell and walks none.
     static int Landing(int step, int value) { return step < 0 ? 0 : step + value; }
     static int Walked(int step, int value) { return step < 0 ? 0 : value; }
+    // A move's points: the cells walked, and the bonus on arriving home.
+    static int Points(int step, int value) {
+        return Walked(step, value) + (Landing(step, value) == kHomeStep ? kHomeBonus : 0);
+    }
 
     // Landing sends a pawn back when the cell is not protected and exactly
     // one pawn stands on it, of another seat.

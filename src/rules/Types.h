@@ -64,6 +64,16 @@ struct PawnList {
     int operator[](int i) const { return pawn[static_cast<std::size_t>(i)]; }
 };
 
+// The faces (1-6) a computer's roll may lean to, a face once per pawn that
+// would use it.
+struct FaceList {
+    std::array<std::int8_t, kPawns * 6> face{};
+    int count = 0;
+
+    void Add(int f) { face[static_cast<std::size_t>(count++)] = static_cast<std::int8_t>(f); }
+    int operator[](int i) const { return face[static_cast<std::size_t>(i)]; }
+};
+
 // What happened after a move, a void six, a move-less roll, a missed turn or a
 // departure: the same seat rolls again, the turn passed, or the match is over.
 struct Next {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "hud/ConnectionPanel.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchClockLabel.h"
 #include "hud/WinPanelController.h"
@@ -259,6 +260,21 @@ ErrorPanelController* BuildErrorPanel(Object* canvas, Button*& close) {
     return error;
 }
 
+Object* BuildConnectionPanel(Object* canvas, OfflineGameplay* game) {
+    Object* cover = Cover(canvas, "ConnectionPanel");
+    auto* panel = game->gameObject()->AddComponent<ConnectionPanel>();
+    panel->cover = cover;
+    Image* card = ui::Panel(cover, "Card", {0, 0}, {820, 520});
+    Object* c = card->gameObject();
+    panel->title = ui::Label(c, "Title", "", {0, 120}, {740, 160}, 50);
+    panel->title->bold = true;
+    panel->detail = ui::Label(c, "Detail", "", {0, 0}, {740, 70}, 34, ui::Style::muted);
+    Button* button = ui::TextButton(c, "Button", "", {0, -160}, {360, 110}, [panel] { panel->OnClick_Button(); });
+    panel->buttonLabel = ui::ButtonLabel(button);
+    cover->SetActive(false);
+    return cover;
+}
+
 Object* BuildLeaveChoice(Object* canvas, OfflineGameplay* game) {
     Object* cover = Cover(canvas, "LeaveChoice");
     cover->AddComponent<MatchPauseHolder>();
@@ -323,6 +339,7 @@ Overlays BuildOverlays(Object* canvas, OfflineGameplay* game, bool terminate) {
     banner->gameObject()->SetActive(false);
     out.won = BuildRanking(canvas, game, out.wonMenu);
     out.error = BuildErrorPanel(canvas, out.errorClose);
+    out.connection = BuildConnectionPanel(canvas, game);
     out.waiting = BuildWaiting(canvas);
     out.loader = BuildLoader(canvas);
     out.diceTemplate = BuildDiceTemplate(canvas);

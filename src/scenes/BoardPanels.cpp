@@ -114,6 +114,9 @@ PanelNotice* BuildNotice(Object* parent, Vec2 pos, Vec2 size, float fontSize) {
     auto* notice = pill->gameObject()->AddComponent<PanelNotice>();
     notice->text = ui::Label(pill->gameObject(), "Text", "", {0, 0}, {size.x - 30, size.y}, fontSize, ui::Style::accent);
     notice->text->bold = true;
+    // One line in the pill, smaller for a long message ("Ann lost the connection (0:53)").
+    notice->text->wrap = false;
+    notice->text->shrinkToFit = true;
     pill->gameObject()->SetActive(false);
     return notice;
 }

@@ -6,6 +6,7 @@
 #include "board/CellManager.h"
 #include "board/PawnController.h"
 #include "board/PawnFigure.h"
+#include "hud/AwaySeatNotices.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchKeyboard.h"
 #include "hud/PlayerInfoUIController.h"
@@ -230,6 +231,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
 
     Object* gameObject = engine.CreateObject("OfflineGameplay", canvas);
     auto* game = gameObject->AddComponent<OfflineGameplay>();
+    gameObject->AddComponent<AwaySeatNotices>();
     SetClips(game);
 
     boardscene::Overlays overlays = boardscene::BuildOverlays(canvas, game, terminate);
@@ -266,7 +268,7 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     for (Object* top : std::initializer_list<Object*>{overlays.skipbox, overlays.homebox, overlays.won ? overlays.won->gameObject() : nullptr,
                         overlays.pausePanel, overlays.help, overlays.leaveChoice,
                         overlays.error ? overlays.error->gameObject() : nullptr,
-                        overlays.waiting, overlays.loader})
+                        overlays.waiting, overlays.loader, overlays.connection})
         if (top) top->SetAsLastSibling();
 
     auto* keys = gameObject->AddComponent<MatchKeyboard>();

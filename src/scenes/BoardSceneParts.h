@@ -65,6 +65,7 @@ struct Overlays {
     engine::Button* wonMenu = nullptr;  // the ranking's way out
     ErrorPanelController* error = nullptr;
     engine::Button* errorClose = nullptr;
+    engine::Object* connection = nullptr;  // what the board says of a lost link
     CurrentRoomInfoController* prizes = nullptr;
     engine::Image* diceTemplate = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "shell/AvatarController.h"
 #include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
+#include "shell/MatchReturn.h"
 #include "shell/MenuAccountController.h"
 #include "shell/PanelNavigator.h"
 #include "shell/soundmanager.h"
@@ -348,6 +349,13 @@ void BuildMenuScene(engine::Engine& engine) {
     BuildOnlineSection(m, screen, BuildFriendsPopUp(canvas));
     BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
+
+    // A match still running for this player: the menu takes it back there.
+    Object* back = ui::Overlay(canvas, "BackToYourMatch")->gameObject();
+    Object* card = ui::Panel(back, "Card", {0, 0}, {760, 200})->gameObject();
+    ui::Label(card, "Text", "Back to your match\u2026", {0, 0}, {700, 120}, 52)->bold = true;
+    back->SetActive(false);
+    engine.CreateObject("MatchReturn")->AddComponent<MatchReturn>()->notice = back;
 }
 
 }  // namespace crossrace::scenes

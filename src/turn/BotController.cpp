@@ -1,26 +1,17 @@
 #include "turn/BotController.h"
 
-#include "board/CellManager.h"
+#include <optional>
+
 #include "board/PawnController.h"
-#include "platform/core/Random.h"
-#include "rules/Rules.h"
+#include "match/OfflineGameplay.h"
+#include "rules/Computer.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
-#include "match/OfflineGameplay.h"
+#include "turn/EngineDraws.h"
 #include "turn/HardBot.h"
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
-
-namespace {
-// GetCellPoint's kill case alone: a lone opponent on a square that is not
-// protected. The roll only asks for that, so the rest of the scoring is left.
-bool CanKillOn(const CellManager& cell, const PawnController& pawn) {
-    const auto& on = cell._pawnInTheCell;
-    return !on.empty() && rules::Rules::SendsBack(cell.isProtectedPlace, static_cast<int>(on.size()),
-                                                  on[0]->playerIndex != pawn.playerIndex);
-}
-}  // namespace
 
 BotController& BotController::Instance() {
     static BotController instance;
@@ -30,32 +21,43 @@ BotController& BotController::Instance() {
 bool BotController::CalculateBotAndSendMove(const std::vector<PawnController*>& pawns,
                                             std::vector<int>& availableMoves) {
     availableMoves.clear();  // a new list; the caller's room is kept
-    int r = engine::Random::Range(0, 3000);
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    const OfflinePlayerController* seat = pawns.empty() ? nullptr : pawns.front()->_offlinePlayerController;
+    int me = game ? game->SharedIndexOf(seat) : -1;
+    // Only the Normal computer steers (rules::SteeringFaces, in its two steps).
+    if (me < 0 || !seat->isBot || seat->botStrength != BotStrength::Normal) return true;
     int divisor = GameManager::Instance().BotWinLogic;
-    if (divisor < 1) {
-        // The remainder needs a positive divisor; without one nothing is steered.
-        CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
-        return true;
-    }
-    if (r % divisor != 0) return true;
-    for (PawnController* pawn : pawns) {
-        int c = pawn->GetCurrentIndex();
-        const auto& path = pawn->Path();
-        for (int k = 1; k <= 6; ++k) {
-            int target = c + k;
-            if (target >= static_cast<int>(path.size())) break;
-            if (CanKillOn(*path[target], *pawn)) availableMoves.push_back(k);
-        }
-    }
+    // The remainder needs a positive divisor; without one nothing is steered.
+    if (divisor < 1) CustomLogger::ShowErrorLog("BotWinLogic must be at least 1");
+    EngineDraws draws;
+    // The board is looked at only for a roll the draw steers.
+    if (!rules::SteersRoll(draws, divisor)) return true;
+    // The roll is the seat's, whoever the scene says holds the turn.
+    rules::FaceList faces = rules::LoneOpponentFaces(game->BoardNow(), me);
+    for (int i = 0; i < faces.count; ++i) availableMoves.push_back(faces[i]);
     return true;
 }
 
-PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat) {
-    const auto& movable = seat._moveablePawn;
-    if (movable.empty()) return nullptr;
-    if (seat.botStrength == BotStrength::Hard && OfflineGameplay::instance)
-        return HardBot::Choose(seat, *OfflineGameplay::instance);
-    return movable[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(movable.size())))];
+PawnController* BotController::ChoosePawn(const OfflinePlayerController& seat, const rules::Match* seen) {
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    int value = seat._movesInTheList;
+    int me = game ? game->SharedIndexOf(&seat) : -1;
+    if (seat._moveablePawn.empty() || me < 0 || value < 1) return nullptr;
+    if (seat.botStrength == BotStrength::Hard) return HardBot::Choose(seat, *game);
+    const rules::Match& now = seen ? *seen : game->BoardNow();
+    // The choice is the seat's, of the value it holds, whoever the scene says
+    // holds the turn; a copy only when the board says otherwise.
+    std::optional<rules::Match> other;
+    if (now.Turn() != me || now.GetPhase() != rules::Phase::AwaitChoice || now.Held() != value) {
+        other = now;
+        other->SetTurn(me, rules::Phase::AwaitChoice, value);
+    }
+    const rules::Match& board = other ? *other : now;
+    EngineDraws draws;
+    int pawn = seat.botStrength == BotStrength::Easy ? rules::EasyChoice(board, draws, value)
+                                                     : rules::NormalChoice(board, draws, value);
+    auto index = static_cast<std::size_t>(pawn);
+    return pawn >= 0 && index < seat.pawns.size() ? seat.pawns[index] : nullptr;
 }
 
 }  // namespace crossrace

@@ -16,7 +16,7 @@ PawnController* HardBot::Choose(const OfflinePlayerController& seat, const Offli
     int value = seat._movesInTheList;
     int me = game.SharedIndexOf(&seat);
     if (me < 0 || value < 1) return nullptr;
-    rules::Match board = BoardModel::Of(game);
+    rules::Match board = game.BoardNow();
     // The choice is the seat's, whoever the scene says holds the turn.
     board.SetTurn(me, rules::Phase::AwaitChoice, value);
     int pawn = rules::HardChoice(board, Tuning(), value, GameManager::Instance().BotWinLogic);

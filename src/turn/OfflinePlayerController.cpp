@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
+#include "match/MatchCatchUp.h"
 #include "match/MatchReplay.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
@@ -70,7 +71,7 @@ void OfflinePlayerController::OnDestroy() {
 }
 
 void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
-    if (clip && audioSource) audioSource->PlayOneShot(clip);
+    if (clip && audioSource && !MatchCatchUp::Active()) audioSource->PlayOneShot(clip);
 }
 
 bool OfflinePlayerController::IsPlayedOnThisDevice() const {
@@ -212,6 +213,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         _moveablePawn.push_back(pawn);
         pawn->SetHighLight(true);
     }
+    // Read before a move is set off: one that completes at once (a board
+    // catching up) has ended the turn and cleared it by the time it returns.
+    const bool noMove = !_canMoveAtleastOnePawn;
 
     if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
@@ -220,38 +224,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
             ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {
-            int best = -1;
-            auto& candidates = _botCandidates;
-            candidates.clear();
-            for (PawnController* pawn : _moveablePawn) {
-                int h = pawn->GetHighestMoveValue();
-                CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
-                if (h > best) {
-                    CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
-                    candidates.assign(1, pawn);
-                    best = h;
-                } else if (h == best) {
-                    candidates.push_back(pawn);
-                }
-            }
-            CustomLogger::ShowErrorLog([&] {
-                return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
-                       std::to_string(best);
-            });
-            if (candidates.size() >= 2) {
-                int index = engine::Random::Range(0, static_cast<int>(candidates.size()));
-                CustomLogger::ShowErrorLog(
-                    [&] { return "If Part and the Random Index is    " + std::to_string(index); });
-                candidates[static_cast<std::size_t>(index)]->DoBotMove();
-            } else {
-                CustomLogger::ShowErrorLog("Else Block..............");
-                for (PawnController* pawn : _moveablePawn) {
-                    if (pawn->GetHighestMoveValue() == best) {
-                        pawn->DoBotMove();
-                        break;
-                    }
-                }
-            }
+            ChooseNormalBotPawn();
         }
     } else if (_canMoveAtleastOnePawn && _moveablePawn.size() == 1) {
         // Every device moves the only movable pawn by itself; no choice travels.
@@ -259,7 +232,7 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
         only->OnPawnClicked(only->_availableMoveForThisPawn.front());
     }
 
-    if (!_canMoveAtleastOnePawn) {
+    if (noMove) {
         playerInfoUIController->ShowNotice("No move");
         _movesInTheList = -1;
         MatchPause::Invoke(this, "OnMovementCompleted", 0.5, [this] { OnMovementCompleted(); });
@@ -271,6 +244,52 @@ void OfflinePlayerController::ChooseBotPawn() {
         // The move goes by the held value, not by a landing score left from an earlier roll.
         pawn->_possibleHighestPointMove = -1;
         pawn->DoBotMove();
+    }
+}
+
+void OfflinePlayerController::ChooseNormalBotPawn() {
+    int best = -1;
+    auto& candidates = _botCandidates;
+    candidates.clear();
+    // One look at the board for the whole choice.
+    const OfflineGameplay* game = OfflineGameplay::instance;
+    const rules::Match* board = game ? &game->BoardNow() : nullptr;
+    for (PawnController* pawn : _moveablePawn) {
+        int h = pawn->GetHighestMoveValue(board);
+        CustomLogger::ShowErrorLog([&] { return "Highest value for this Pawn is " + std::to_string(h); });
+        if (h > best) {
+            CustomLogger::ShowErrorLog([&] { return "Now the Highest Value is   " + std::to_string(h); });
+            candidates.assign(1, pawn);
+            best = h;
+        } else if (h == best) {
+            candidates.push_back(pawn);
+        }
+    }
+    CustomLogger::ShowErrorLog([&] {
+        return "Highest Point Count" + std::to_string(candidates.size()) + "   Highest Point is " +
+               std::to_string(best);
+    });
+    if (candidates.size() >= 2) {
+        // Which of the equals moves is the rules core's draw (NormalChoice).
+        PawnController* chosen = BotController::Instance().ChoosePawn(*this, board);
+        auto it = std::find(candidates.begin(), candidates.end(), chosen);
+        if (it == candidates.end()) {
+            CustomLogger::ShowErrorLog("The rules core chose a pawn the landing values do not rank best");
+            if (chosen) chosen->DoBotMove();
+            return;
+        }
+        auto index = it - candidates.begin();
+        CustomLogger::ShowErrorLog([&] { return "If Part and the Random Index is    " + std::to_string(index); });
+        (*it)->DoBotMove();
+    } else {
+        // A single best: NormalChoice would take it without a draw.
+        CustomLogger::ShowErrorLog("Else Block..............");
+        for (PawnController* pawn : _moveablePawn) {
+            if (pawn->GetHighestMoveValue(board) == best) {
+                pawn->DoBotMove();
+                break;
+            }
+        }
     }
 }
 
@@ -454,8 +473,6 @@ void OfflinePlayerController::UpdatePawnIndex() {
     }
 }
 
-void OfflinePlayerController::ReduceSixCountByOne() {
-    if (_sixCount > 0) --_sixCount;
-}
+void OfflinePlayerController::ReduceSixCountByOne() { _sixCount = rules::Rules::AfterKillOrArrival(_sixCount); }
 
 }  // namespace crossrace

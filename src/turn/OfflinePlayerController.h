@@ -9,6 +9,7 @@
 #include "platform/core/Routine.h"
 #include "platform/ui/AudioClip.h"
 #include "platform/ui/Sprite.h"
+#include "rules/Types.h"
 #include "state/BotStrength.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ public:
     engine::Image* diceMoveTemplate = nullptr;
     int _myIndex = 0;
     bool _canMoveAtleastOnePawn = false;
-    int _maxTurns = 3;
+    int _maxTurns = rules::kMissedTurnsAllowed;  // turns it may still miss
     int _movesInTheList = -1;
     std::vector<PawnController*> _moveablePawn;
     bool _hasExtraKillMove = false;
@@ -121,6 +122,8 @@ private:
     void PlayClip(const engine::AudioClipRef& clip);
     // An Easy or Hard computer's pawn choice among the movable pawns.
     void ChooseBotPawn();
+    // The Normal computer's: the best landing value, equals drawn among.
+    void ChooseNormalBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
     std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;

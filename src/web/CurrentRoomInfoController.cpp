@@ -41,8 +41,11 @@ void CurrentRoomInfoController::Awake() {
     paid_ = temp && temp->betAmount != 0 && !GameManager::Instance().isPlayWithBots &&
             !engine::room::RoomClient::Instance().OfflineMode();
     if (paid_) {
+        auto& room = engine::room::RoomClient::Instance();
+        if (room.Seats()) match_ = room.Seats()->commitment;
         I_GetTournamentInfo();
-        StartCoroutine(register_tournament());
+        // A device put back into its match paid when the match began.
+        if (!engine::room::RoomClient::Instance().PutBack()) StartCoroutine(register_tournament());
     }
 }
 
@@ -66,6 +69,37 @@ engine::Routine CurrentRoomInfoController::register_tournament() {
     }
 }
 
+void CurrentRoomInfoController::ShowPayout(engine::Text* line) {
+    if (!paid_ || match_.empty() || !line || payoutAsked_) return;
+    payoutAsked_ = true;
+    StartCoroutine(I_ShowPayout(line));
+}
+
+engine::Routine CurrentRoomInfoController::I_ShowPayout(engine::Text* line) {
+    // Fixed waits, not the seeded back-off: nothing here may draw from the match's random source.
+    double wait = 1;
+    for (int attempt = 0; attempt < kPayoutTries; ++attempt) {
+        engine::http::Request request = WebApi::MatchResult(match_);
+        const engine::http::Response& reply = co_await request;
+        if (reply.ok) {
+            auto json = reply.Json();
+            if (json && json->is_object() && json->contains("data") && (*json)["data"].is_object()) {
+                const auto& data = (*json)["data"];
+                bool closed = data.contains("state") && data["state"].is_string() && data["state"] != "open";
+                if (closed && data.contains("text") && data["text"].is_string()) {
+                    line->text += " - " + data["text"].get<std::string>();
+                    co_return;
+                }
+            }
+        } else if (!Backoff::ShouldRetry(reply)) {
+            CustomLogger::ShowErrorLog(WebApi::ErrorText(reply));
+            co_return;
+        }
+        co_await engine::WaitForSeconds(wait);
+        wait = std::min(wait * 2, 16.0);
+    }
+}
+
 void CurrentRoomInfoController::I_GetTournamentInfo() {
     auto* temp = TempGameManager::instance;
     if (!temp) return;
@@ -75,7 +109,12 @@ void CurrentRoomInfoController::I_GetTournamentInfo() {
         if (i < static_cast<int>(winningTextParents.size()) && winningTextParents[i])
             winningTextParents[i]->SetActive(true);
     }
-    int amount = WinnerPrize(temp->betAmount, seats);
+    // Computer seats pay nothing in, so the pool holds the people's stakes only.
+    int paying = seats;
+    if (const auto& fixed = engine::room::RoomClient::Instance().Seats())
+        paying = static_cast<int>(
+            std::count_if(fixed->seats.begin(), fixed->seats.end(), [](auto& s) { return !s.bot; }));
+    int amount = WinnerPrize(temp->betAmount, paying);
     auto set = [&](std::size_t i, const std::string& text) {
         if (i < priceText.size() && priceText[i]) priceText[i]->text = text;
     };

@@ -34,6 +34,12 @@ public:
     // stake, humans only. Known from creation on.
     bool Paid() const { return paid_; }
 
+    // Once the service has paid the match out, adds what this player's stake
+    // came to ("Paid: 16 coins", "Refunded", "No prize") to the end of `line`;
+    // nothing for a match without a stake registered for it. Once a match.
+    void ShowPayout(engine::Text* line);
+    static constexpr int kPayoutTries = 8;  ///< about a minute and a half of asking
+
     // The winner's prize: 80 % of the pool, the stakes paid in (one per
     // seat), in whole coins.
     static int WinnerPrize(float stake, int numberOfPlayers);
@@ -44,7 +50,11 @@ protected:
     void Awake() override;
 
 private:
+    engine::Routine I_ShowPayout(engine::Text* line);
+
     bool paid_ = false;
+    std::string match_;  ///< the relay's commitment, the match's id at the service
+    bool payoutAsked_ = false;
 };
 
 }  // namespace crossrace

@@ -6,6 +6,7 @@
 
 #include "platform/core/Routine.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "web/Backoff.h"
@@ -41,18 +42,31 @@ std::string WebApi::ErrorText(const http::Response& reply) {
 }
 
 http::Fields WebApi::RegistrationForm(int stake, int numberOfPlayers, const std::string& requestId) {
-    return {
+    http::Fields form = {
         {"player_id", engine::Preferences::GetString("playerid")},
         {"play_amount", std::to_string(stake)},
         {"use_of", "register"},
         {"notes", "debited for " + std::to_string(numberOfPlayers) + " player match registration"},
         {"request_id", requestId},
     };
+    // The room the stake is for, and the relay's commitment, which tells
+    // this match from a later one in a room of the same name: the relay
+    // starts the match once every seat has paid, and the prize is paid to it.
+    auto& room = engine::room::RoomClient::Instance();
+    if (room.InRoom() && room.Seats() && !room.Seats()->commitment.empty()) {
+        form.push_back({"room", room.CurrentRoom().name});
+        form.push_back({"match", room.Seats()->commitment});
+    }
+    return form;
 }
 
 http::Request WebApi::RegisterForMatch(int stake, int numberOfPlayers, const std::string& requestId) {
     return http::Client::Instance().PostForm(Url(kRegistrationPath), RegistrationForm(stake, numberOfPlayers, requestId),
                                              AuthHeaders());
+}
+
+http::Request WebApi::MatchResult(const std::string& match) {
+    return http::Client::Instance().Get(Url(kMatchesPath + match + "/result"), AuthHeaders());
 }
 
 std::string WebApi::NewRequestId() {

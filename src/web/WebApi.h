@@ -18,6 +18,7 @@ public:
     static constexpr const char* kUrlEnvironment = "CROSSRACE_WEB_URL";
     static constexpr const char* kRegistrationPath = "/api/tournament/registration";
     static constexpr const char* kProfileImagePath = "/api/players/profile-image/get";
+    static constexpr const char* kMatchesPath = "/api/matches/";  // + match + "/result"
 
     // The base address: $CROSSRACE_WEB_URL, else the "adminurl" preference,
     // else the default; without a trailing '/', since paths are appended.
@@ -38,6 +39,8 @@ public:
     // it once however often it is sent.
     static engine::http::Fields RegistrationForm(int stake, int numberOfPlayers, const std::string& requestId);
     static engine::http::Request RegisterForMatch(int stake, int numberOfPlayers, const std::string& requestId);
+    // What this player's stake in a match came to, as the service paid it out.
+    static engine::http::Request MatchResult(const std::string& match);
     // 32 hex characters from the system's entropy: ids must differ between
     // runs that share a --seed, or a second run's debit would pass for the first's.
     static std::string NewRequestId();

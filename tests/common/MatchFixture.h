@@ -145,7 +145,7 @@ protected:
     static void Place(crossrace::PawnController* pawn, int pathIndex) {
         if (auto* cell = pawn->GetCurrentCell()) cell->RemovePawnFromTheCell(pawn);
         crossrace::CellManager* cell = pawn->path.at(static_cast<std::size_t>(pathIndex));
-        pawn->_currentPlace = cell;
+        pawn->SetCurrentPlace(cell);
         cell->_pawnInTheCell.push_back(pawn);
         cell->MoveThePawnsToShowBetter();
     }

@@ -45,6 +45,15 @@ struct LobbyMatch : OnlineServices {
         for (int i = 0; i < 50 && Balance(a) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(Balance(a), expected) << a.name;
     }
+    // Each paid the stake once, and the winner, when a person, got the prize
+    // table's 80 % of the stakes paid in; the relay reports it as the match ends.
+    void ExpectPaidOut(const std::vector<Account>& accounts, const std::string& output, long long stake) {
+        auto ranking = Ranking(output);
+        ASSERT_FALSE(ranking.empty()) << output;
+        long long prize = stake * static_cast<long long>(accounts.size()) * 8 / 10;
+        for (const Account& a : accounts)
+            ExpectBalance(a, kStartingBalance - stake + (ranking.front().first == a.name ? prize : 0));
+    }
 };
 
 struct PublicLobby : LobbyMatch, ::testing::WithParamInterface<int> {};
@@ -62,7 +71,7 @@ TEST_P(PublicLobby, PlayersFindEachOtherThroughTheLobbyAndEachPaysTheStakeOnce) 
     ASSERT_TRUE(games[0]->WaitFor("in a room", 20)) << games[0]->Output();
     for (int i = 1; i < seats; ++i) games.push_back(Lobby(accounts[i], seats, "10", i + 1));
     ExpectSameEnd(games, static_cast<std::size_t>(seats));
-    for (auto& a : accounts) ExpectBalance(a, kStartingBalance - 10);
+    ExpectPaidOut(accounts, games[0]->Output(), 10);
     for (auto& g : games) EXPECT_EQ(g->Output().find("_Bot"), std::string::npos) << g->Output();
 }
 
@@ -105,8 +114,7 @@ TEST_P(FilledRoom, ARoomWithTwoPlayersIsFilledWithComputerPlayersAfterTheWait) {
     GameProcess verify(CROSSRACE_GAME_BIN, {"--verify", record}, {"HOME=" + dir_.path()});
     EXPECT_EQ(verify.Wait(30), 0) << verify.Output();
     EXPECT_NE(verify.Output().find("follow from it"), std::string::npos) << verify.Output();
-    ExpectBalance(ann, kStartingBalance - 10);
-    ExpectBalance(bob, kStartingBalance - 10);
+    ExpectPaidOut({ann, bob}, games[0]->Output(), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, FilledRoom, ::testing::Values(3, 4),
@@ -124,6 +132,5 @@ TEST_F(LobbyMatch, FriendsMeetInAPrivateRoomByItsCodeAndPayItsStake) {
     games.push_back(Game({"--lobby", "--mode", "Classic", "--token", friend_.token, "--seed", "42", "--private-join",
                           code}));
     ExpectSameEnd(games, 2);
-    ExpectBalance(host, kStartingBalance - 25);
-    ExpectBalance(friend_, kStartingBalance - 25);
+    ExpectPaidOut({host, friend_}, games[0]->Output(), 25);
 }

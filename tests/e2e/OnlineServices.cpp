@@ -2,25 +2,31 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace e2e {
 
 void OnlineServices::SetUp() {
+    // The relay reports paid matches to the web service with a key both know.
+    const std::string key = dir_.File("service.key");
+    std::ofstream(key) << "e2e-service-key-shared-by-relay-and-web\n";
     web_ = std::make_unique<testing_support::ServerProcess>(
-        CROSSRACE_WEB_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db")});
+        CROSSRACE_WEB_BIN,
+        std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"), "--service-key-file", key});
     ASSERT_TRUE(web_->ready()) << "crossrace-web did not start";
     relay_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_RELAY_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--web", web_->address(),
-                                                      "--time-scale", std::to_string(kSpeed), "--quiet"});
+                                                      "--time-scale", std::to_string(speed_), "--service-key-file", key,
+                                                      "--quiet"});
     ASSERT_TRUE(relay_->ready()) << "crossrace-relay did not start";
 }
 
 std::unique_ptr<GameProcess> OnlineServices::Game(const std::vector<std::string>& args) {
     std::string home = dir_.File("game" + std::to_string(++games_));
     std::filesystem::create_directories(home);
-    std::vector<std::string> all{"--headless", "--online", "--speed", std::to_string(kSpeed), "--autopilot"};
+    std::vector<std::string> all{"--headless", "--online", "--speed", std::to_string(speed_), "--autopilot"};
     all.insert(all.end(), args.begin(), args.end());
     return std::make_unique<GameProcess>(
         CROSSRACE_GAME_BIN, all,

@@ -31,6 +31,8 @@ protected:
     // A player of a public match with this name and seed.
     std::unique_ptr<GameProcess> Player(const std::string& mode, int seats, const std::string& name, int seed);
 
+    // The relay's and the games' clock rate for this test.
+    double speed_ = kSpeed;
     testing_support::TempDir dir_;
     std::unique_ptr<testing_support::ServerProcess> web_;
     std::unique_ptr<testing_support::ServerProcess> relay_;

@@ -21,6 +21,7 @@
 #include "lobby/RoomSetupManager.h"
 #include "lobby/TempConnectionManager.h"
 #include "lobby/WaitingForPlayersManager.h"
+#include "match/OfflineGameplay.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
@@ -336,6 +337,9 @@ TEST_F(Lobby, AfterTheWaitComputerPlayersFillTheRoomOrThePlayerIsToldNobodyCame)
             std::vector<std::string> seated;
             for (auto& p : Temp().playersInfo) seated.push_back(p.userId + (p.isBot ? " bot" : ""));
             EXPECT_EQ(seated, expected);
+            // Left, not dropped: the relay would hold a dropped seat and put the next sign-in back.
+            room.LeaveRoom(false);
+            ASSERT_TRUE(Until([&] { return bob.Count<wire::PlayerLeft>() > 0; }));
         } else {
             ASSERT_TRUE(Until([&] { return !room.InRoom(); }));
             EXPECT_TRUE(log.Has("Closing Room"));
@@ -763,4 +767,42 @@ TEST_F(Lobby, OverASlowLinkTwoWhoSearchAtOnceStillMeetAndTheMatchLoads) {
     ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }, 10, 0.1));
     EXPECT_EQ(Temp().playersInfo.size(), 2u);
     EXPECT_EQ(relay.relay->RoomCount(), 1u);
+}
+
+// A game started again while its online match runs: the menu signs in, says
+// so, and the relay's put-back takes it to its board; with no match held for
+// it, the menu forgets the match and stays.
+TEST_F(Lobby, AGameStartedAgainDuringItsMatchGoesBackToItFromTheMenu) {
+    auto& ann = relay.Player("Ann");
+    relay.Create(ann, "424242",
+                 {2, {{"SelectedMode", std::string("Classic")}, {"betAmount", 0}}, {"SelectedMode"}, true, true, true});
+    auto& mine = relay.Connect("token-me");
+    ASSERT_TRUE(relay.JoinByName(mine, "424242"));
+    ann.Send(wire::SetRoomFlags{false, true});
+    ASSERT_TRUE(relay.Expect<wire::MatchSeats>(mine));
+    mine.Drop();  // the game dies with its link
+
+    engine::Preferences::SetString(crossrace::OfflineGameplay::kRunningMatch, "424242");
+    engine.LoadSceneNow(crossrace::scenes::kMenu);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(driver.IsShown("BackToYourMatch"));
+    ASSERT_TRUE(Until([&] { return engine.ActiveSceneName() == crossrace::scenes::kOfflinePlay; }));
+    ASSERT_TRUE(Until([&] {
+        auto* game = crossrace::OfflineGameplay::instance;
+        return game && game->GetCurrentPlayer() != nullptr;
+    }, 10));
+    EXPECT_TRUE(room.PutBack());
+    EXPECT_EQ(GameManager::Instance().MyPlayFabId, "pmeplayer1");
+}
+
+TEST_F(Lobby, AMatchTheRelayNoLongerHoldsIsForgottenOnTheMenu) {
+    engine::Preferences::SetString(crossrace::OfflineGameplay::kRunningMatch, "424242");
+    engine.LoadSceneNow(crossrace::scenes::kMenu);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(driver.IsShown("BackToYourMatch"));
+    ASSERT_TRUE(Until([&] { return engine::Preferences::GetString(crossrace::OfflineGameplay::kRunningMatch).empty(); }));
+    Settle(0.1);
+    EXPECT_FALSE(driver.IsShown("BackToYourMatch"));
+    EXPECT_EQ(engine.ActiveSceneName(), crossrace::scenes::kMenu);
+    EXPECT_FALSE(room.IsConnected());
 }

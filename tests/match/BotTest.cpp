@@ -1,4 +1,5 @@
 #include "common/MatchFixture.h"
+#include "turn/BoardModel.h"
 #include "turn/BotController.h"
 
 using namespace crossrace;
@@ -18,6 +19,12 @@ struct Bot : MatchFixture {
         std::vector<int> moves{99};
         EXPECT_TRUE(BotController::Instance().CalculateBotAndSendMove(bot->pawns, moves));
         return moves;
+    }
+    // The bot's board as the rules see it, the bot to choose.
+    rules::Match Board(int held) {
+        rules::Match m = BoardModel::Of(*game);
+        m.SetTurn(game->SharedIndexOf(bot), rules::Phase::AwaitChoice, held);
+        return m;
     }
     // Puts a human pawn on the cell `index` of the bot's path.
     PawnController* Target(int pawn, int index) {
@@ -88,6 +95,8 @@ TEST_F(Bot, OnASixItMovesThePawnOnTheBoardRatherThanLeaveTheBase) {
     RunUntil([&] { return !moved.empty(); }, 1);
     EXPECT_EQ(moved, std::vector<int>{2});
     EXPECT_TRUE(log.Has("Highest Point Count1   Highest Point is 10"));
+    RunUntil([&] { return !runner->isPawnMoving; }, 3);
+    EXPECT_EQ(runner->GetCurrentIndex(), 12);
 }
 
 TEST_F(Bot, HighestLandingValueRanksKillOverHomeOverProtectedOverPlain) {
@@ -106,4 +115,24 @@ TEST_F(Bot, HighestLandingValueRanksKillOverHomeOverProtectedOverPlain) {
     waiting->_availableMoveForThisPawn = {6};
     EXPECT_EQ(waiting->GetHighestMoveValue(), 0);
     EXPECT_EQ(waiting->_possibleHighestPointMove, -1);
+}
+
+TEST_F(Bot, TheLandingValuesOfTheScenesBoardRankKillOverHomeOverProtectedOverPlain) {
+    Target(1, 5);
+    struct Case {
+        int at, value, expected;  // pawn 0 on `at`; -1: pawn 1, in the base
+    } cases[] = {
+        {50, 1, 10},  // the home column
+        {50, 6, 30},  // the home cell (56)
+        {2, 4, 10},   // plain
+        {2, 3, 40},   // the lone opponent
+        {2, 6, 20},   // the star (8)
+        {-1, 6, 0},   // in the base a pawn scores nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.value));
+        if (c.at >= 0) Place(Pawn(bot, 0), c.at);
+        rules::Match m = Board(c.value);
+        EXPECT_EQ(m.LandingValue(m.Turn(), c.at >= 0 ? 0 : 1, c.value), c.expected);
+    }
 }

@@ -43,7 +43,7 @@ TEST_F(Cells, ALoneOpponentOnAPlainCellIsSentBack) {
     EXPECT_EQ(cell->GetCellPoint(mover), 40);
     Place(mover, 5);
     cell->RemovePawnFromTheCell(mover);  // arrive through the rule instead
-    mover->_currentPlace = cell;
+    mover->SetCurrentPlace(cell);
     cell->AddPawnToTheCell(mover);
     EXPECT_EQ(kills, 1);
     EXPECT_EQ(log.Count("Kicking Out the Pawn"), 1);
@@ -83,7 +83,7 @@ TEST_F(Cells, NobodyIsSentBackFromAProtectedCellOrAPairOrOnesOwnSeat) {
         }
         PawnController* mover = Pawn(a, 0);
         EXPECT_EQ(cell->GetCellPoint(mover), k.pointBefore);
-        mover->_currentPlace = cell;
+        mover->SetCurrentPlace(cell);
         cell->AddPawnToTheCell(mover);
         EXPECT_EQ(log.Count("Kicking Out the Pawn"), 0);
         EXPECT_EQ(cell->_pawnInTheCell.size(), standing.size() + 1);

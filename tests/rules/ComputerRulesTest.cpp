@@ -43,6 +43,19 @@ TEST(ComputerRules, TheNormalComputerSteersHalfItsRollsTowardsALoneOpponent) {
         draws.values = c.draws;
         EXPECT_EQ(rules::SteeredRoll(m, draws), c.value);
         EXPECT_EQ(draws.asked, c.asked);
+        // The list alone: the [0, 3000) draw, then as many faces as the roll drew among.
+        bool fair = c.asked.back() == std::pair{1, 7};
+        ScriptedDraws list;
+        list.values = c.draws;
+        EXPECT_EQ(rules::SteeringFaces(m, list).count, fair ? 0 : c.asked.back().second);
+        EXPECT_EQ(list.asked, (Asked{{0, 3000}}));
+        // Its two steps: the draw steers unless odd, and the list is there without a draw.
+        ScriptedDraws steer;
+        steer.values = c.draws;
+        EXPECT_EQ(rules::SteersRoll(steer), c.draws.front() % 2 == 0);
+        if (!fair) {
+            EXPECT_EQ(rules::LoneOpponentFaces(m, 0).count, c.asked.back().second);
+        }
     }
 
     // People and the other computers roll fair with a single draw.
@@ -53,6 +66,8 @@ TEST(ComputerRules, TheNormalComputerSteersHalfItsRollsTowardsALoneOpponent) {
         draws.values = {5};
         EXPECT_EQ(rules::SteeredRoll(m, draws), 5);
         EXPECT_EQ(draws.asked, (Asked{{1, 7}}));
+        EXPECT_EQ(rules::SteeringFaces(m, draws).count, 0);
+        EXPECT_EQ(draws.asked.size(), 1u) << "no draw for the list of a roll that is not steered";
     }
 }
 

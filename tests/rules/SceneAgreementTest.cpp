@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "app/MatchSetup.h"
 #include "board/PawnController.h"
@@ -192,6 +193,28 @@ private:
         if (!_game->gameover) {
             EXPECT_EQ(board.Turn(), _core.Turn());
         }
+        KeptBoardIsBuiltBoard(board);
+    }
+
+    // The board the game keeps up to date between asks is the one built afresh.
+    void KeptBoardIsBuiltBoard(const rules::Match& built) {
+        const rules::Match& kept = _game->BoardNow();
+        ASSERT_EQ(kept.SeatCount(), built.SeatCount());
+        for (int s = 0; s < built.SeatCount(); ++s) {
+            const auto& a = kept.GetSeat(s);
+            const auto& b = built.GetSeat(s);
+            SCOPED_TRACE("kept board, seat " + std::to_string(s));
+            EXPECT_EQ(a.step, b.step);
+            EXPECT_EQ(a.points, b.points);
+            EXPECT_EQ(a.sixes, b.sixes);
+            EXPECT_EQ(a.missed, b.missed);
+            EXPECT_EQ(a.strength, b.strength);
+            EXPECT_EQ(std::tuple(a.playing, a.finished, a.out, a.left),
+                      std::tuple(b.playing, b.finished, b.out, b.left));
+            for (int c = 0; c < rules::kTrackCells; ++c) EXPECT_EQ(kept.PawnsOnTrack(c, s), built.PawnsOnTrack(c, s));
+        }
+        EXPECT_EQ(std::tuple(kept.Turn(), kept.GetPhase(), kept.Held(), kept.ExtraRollPending()),
+                  std::tuple(built.Turn(), built.GetPhase(), built.Held(), built.ExtraRollPending()));
     }
 
     Variant _v;

@@ -369,3 +369,47 @@ TEST_F(Screens, AThreeSeatMatchInARoomSeenFromTheMiddleSeat) {
     EXPECT_EQ(OfflineGameplay::instance->orderedOfflinePlayerControllers[0]->gameObject()->name(), "Seat 3");
     Picture("match-three-seats-online");
 }
+
+TEST_F(Screens, ALostConnectionInAMatchAndAnotherSeatAway) {
+    auto& room = engine::room::RoomClient::Instance();
+    room.SetOfflineMode(false);
+    room.EnterRoom({{"StartTime", 0.0}},
+                   {{1, "L", "Lou", false, false}, {2, "M", "Ana", true, false}, {3, "N", "Ned", false, false}});
+    auto& gm = GameManager::Instance();
+    room.UserId = "M";
+    gm.SetMyPlayFabId("M");
+    gm.MyName = room.NickName = "Ana";
+    auto& temp = *TempGameManager::instance;
+    temp.selectedGameMode = SelectedGameMode::Classic;
+    temp.numberOfPlayers = 3;
+    temp.numberOfPlayersEnum = NumberOfPlayers::ThreePlayers;
+    temp.playersInfo = {{0, false, "Lou", "L"}, {1, false, "Ana", "M"}, {2, false, "Ned", "N"}};
+    room.ReceiveSeats({"Classic", {{"L", "Lou", false}, {"M", "Ana", false}, {"N", "Ned", false}}, 1, 15, ""});
+    room.AttachTo(engine);
+    engine.LoadSceneNow(scenes::kOfflinePlay);
+    Frames(200);
+    room.Receive({22, engine::room::Table{{"turn", std::string("L")}}, 0});
+    room.ReceiveSeatAway(2, 53);
+    Frames(20);
+    Picture("match-seat-away");
+    double realNow = 0;
+    room.SetRealClockForTests([&] { return realNow; });
+    room.DropLinkForTests();
+    Frames(2);
+    realNow = 12;
+    Frames(2);
+    Picture("match-reconnecting");
+    realNow = 61;
+    Frames(3);
+    Picture("match-connection-lost");
+}
+
+TEST_F(Screens, TheMenuGoingBackToARunningMatch) {
+    engine::Preferences::SetString("token", "a-token");
+    engine::Preferences::SetString(OfflineGameplay::kRunningMatch, "424242");
+    engine.LoadSceneNow(scenes::kMenu);
+    Frames(2);
+    ASSERT_TRUE(engine.Find("Menu")->Find("BackToYourMatch")->activeSelf());
+    Picture("menu-back-to-your-match");
+    engine::room::RoomClient::Instance().Disconnect();
+}

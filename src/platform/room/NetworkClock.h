@@ -22,6 +22,7 @@ public:
     // Seconds on the relay's clock now.
     double Estimate(double localNow) const;
     double RoundTrip() const { return best_.roundTrip; }
+    double TimeScale() const { return scale_; }
     // Whether another request is due: quickly at first, then now and then.
     bool WantsSample(double localNow) const;
     void MarkRequested(double localNow) { lastRequest_ = localNow; }

@@ -34,6 +34,9 @@ void RoomClient::Reset() {
     if (connection_) connection_->Close();
     connection_.reset();
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
+    rejoin_ = {};
+    testNow_ = nullptr;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = false;
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
@@ -51,6 +54,7 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
+    matchOver_ = putBack_ = false;
     players_.clear();
     seats_.reset();
     room_ = {};
@@ -88,12 +92,17 @@ bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std:
         return false;
     }
     token_ = token;
+    host_ = host;
+    port_ = port;
+    signedInElsewhere_ = false;
     Log::Info("Connecting to the room service at " + host + ":" + std::to_string(port));
     return true;
 }
 
 void RoomClient::Disconnect() {
     bool hadLink = connection_ && connection_->IsOpen();
+    rejoin_ = {};
+    awaitingPutBack_ = false;
     if (connection_) connection_->Close(200);
     connection_.reset();
     if (!connected_ && !hadLink) return;
@@ -105,7 +114,7 @@ void RoomClient::Disconnect() {
 void RoomClient::Lost(const std::string& reason) {
     // The link closed itself; a new one opened since then stays.
     if (connection_ && !connection_->IsOpen()) connection_.reset();
-    connected_ = inLobby_ = false;
+    connected_ = inLobby_ = awaitingPutBack_ = false;
     ClearRoom();
     if (disconnectReason_.empty()) disconnectReason_ = reason;
     Log::Error("Disconnected from the room service: " + disconnectReason_);
@@ -135,11 +144,14 @@ struct RoomClient::Handler {
         c.UserId = m.userId;
         c.NickName = m.nickName;
         c.playersOnline_ = m.playersOnline;
+        // The relay says right after Welcome whether it holds a match for this player.
+        c.awaitingPutBack_ = true;
         Log::Info("Connected to the room service as " + m.userId);
         c.onConnectedToMaster();
     }
     void operator()(const wire::Refused& m) {
         c.disconnectReason_ = m.message.empty() ? wire::ReasonText(m.reason) : m.message;
+        if (m.reason == wire::Reason::SignedInElsewhere) c.signedInElsewhere_ = true;
     }
     void operator()(const wire::LobbyJoined&) {
         c.inLobby_ = true;
@@ -168,7 +180,7 @@ struct RoomClient::Handler {
     void operator()(const wire::JoinFailed& m) {
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
-        c.creating_ = c.joinOrCreating_ = false;
+        c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
         if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
             c.onJoinRandomFailed(code, message);
         else if (m.request == wire::Code::CreateRoom)
@@ -178,6 +190,9 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::JoinedRoom& m) {
         const auto& r = m.room;
+        // A room this device did not ask for: the relay held its seat.
+        c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
+        c.awaitingPutBack_ = false;
         c.inRoom_ = true;
         c.inLobby_ = false;
         c.localActor_ = r.actor;
@@ -229,21 +244,42 @@ struct RoomClient::Handler {
         c.onEvent(EventData{m.code, m.content, m.sender});
     }
     void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
-    void operator()(const wire::TimeReply&) {}  // read as it arrives
+    // Read as it arrives; queued only to say the relay put nothing back.
+    void operator()(const wire::TimeReply&) {
+        if (!std::exchange(c.awaitingPutBack_, false)) return;
+        if (c.rejoin_.active) {
+            c.GiveUpReconnecting("the match no longer holds this device's seat");
+            return;
+        }
+        c.onNotPutBack();
+    }
     void operator()(const wire::MatchSeats& m) {
         if (!c.inRoom_) return;
         MatchSeating seats{m.mode, {}, m.yourSeat, m.turnSeconds, m.commitment};
         for (const auto& s : m.seats) seats.seats.push_back({s.userId, s.nickName, s.bot});
-        c.seats_ = seats;
-        c.onMatchSeats(seats);
+        c.MatchSeatsArrived(seats);
     }
     void operator()(const wire::MatchEnded& m) {
         if (!c.inRoom_) return;
+        c.matchOver_ = true;
         c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
     }
     void operator()(const wire::Rejected& m) {
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
+    }
+    void operator()(const wire::SeatAway& m) {
+        if (c.inRoom_) c.onSeatAway(m.seat, m.secondsLeft);
+    }
+    void operator()(const wire::SeatBack& m) {
+        if (c.inRoom_) c.onSeatBack(m.seat);
+    }
+    void operator()(const wire::MatchLog& m) {
+        if (!c.inRoom_) return;
+        std::vector<EventData> events;
+        events.reserve(m.events.size());
+        for (const auto& e : m.events) events.push_back(EventData{e.code, e.content, 0});
+        c.onMatchLog(events);
     }
 };
 
@@ -261,13 +297,15 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
                 std::string text = in.disconnectData ? wire::ReasonText(reason)
                                    : connected_       ? "the room service closed the connection"
                                                       : "the room service could not be reached";
-                Queue([this, text] { Lost(text); });
+                bool retry = WorthRetrying(in.disconnectData);
+                Queue([this, text, retry] { LinkDropped(text, retry); });
                 return;
             }
             case RoomConnection::Incoming::Kind::Message:
                 if (auto* reply = std::get_if<wire::TimeReply>(&in.message)) {
                     // Timed as it arrives: a wait in the queue would spoil the round trip.
                     clock_.Sample(reply->clientTime, reply->serverTime, RealNow());
+                    Queue([this, r = *reply] { Handler{*this}(r); });
                     break;
                 }
                 if (auto* welcome = std::get_if<wire::Welcome>(&in.message))
@@ -281,11 +319,12 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
 bool RoomClient::Service() {
     // Pumped every frame: offline there is seldom anything to do, and the
     // work out of line costs such a frame a test.
-    if (!connection_ && pending_.empty()) return false;
+    if (!connection_ && pending_.empty() && !rejoin_.active) return false;
     return ServiceNow();
 }
 
 bool RoomClient::ServiceNow() {
+    TryReconnect();
     ReadConnection(0);
     if (connection_ && clock_.WantsSample(RealNow())) {
         double now = RealNow();
@@ -366,12 +405,14 @@ void RoomClient::PlayerLeft(int actorNumber) {
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers) {
     if (offline_ || !connection_ || !connected_) return false;
-    return connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
+    joinAsked_ = connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
+    return joinAsked_;
 }
 
 bool RoomClient::JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options) {
     if (offline_ || !connection_ || !connected_) return false;
     joinOrCreating_ = connection_->Send(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
+    joinAsked_ = joinOrCreating_;
     return joinOrCreating_;
 }
 
@@ -385,6 +426,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
     }
     if (!connection_ || !connected_) return false;
     creating_ = connection_->Send(wire::CreateRoom{name, ToWire(options)});
+    joinAsked_ = creating_;
     return creating_;
 }
 
@@ -397,7 +439,8 @@ bool RoomClient::CreateRoom(const std::string& name, const Table& customProperti
 
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
-    return connection_->Send(wire::JoinRoom{name});
+    joinAsked_ = connection_->Send(wire::JoinRoom{name});
+    return joinAsked_;
 }
 
 void RoomClient::LeaveRoom(bool becomeInactive) {
@@ -453,14 +496,7 @@ void RoomClient::Receive(const EventData& event) {
 }
 
 void RoomClient::ReceiveSeats(const MatchSeating& seats) {
-    Queue([this, seats] {
-        seats_ = seats;
-        onMatchSeats(seats);
-    });
-}
-
-void RoomClient::ReceiveMatchEnd(const MatchEnd& end) {
-    Queue([this, end] { onMatchEnded(end); });
+    Queue([this, seats] { MatchSeatsArrived(seats); });
 }
 
 std::vector<EventData> RoomClient::TakeSentEvents() {

@@ -123,6 +123,23 @@ public:
     // The seats of this room's match once the relay has fixed them.
     const std::optional<MatchSeating>& Seats() const { return seats_; }
 
+    // ---- Staying in a match ------------------------------------------------
+    // The link dropped during a match (not after a leave) and the client signs
+    // in again with the same token, backing off between tries, for as long as
+    // the relay holds the seat. The relay then puts it back into the room.
+    bool Reconnecting() const { return rejoin_.active; }
+    // Game seconds left of the relay's hold on the seat, while reconnecting.
+    double GraceSecondsLeft() const;
+    // Stops signing in again (the player chose to leave); onDisconnected follows.
+    void StopReconnecting();
+    // The relay put this device into its room without being asked: after a
+    // sign-in, because its seat in a running match was held for it.
+    bool PutBack() const { return putBack_; }
+    // Signed in and still waiting to hear whether the relay puts it back.
+    bool AwaitingPutBack() const { return awaitingPutBack_; }
+    // The last connection ended because the player signed in elsewhere.
+    bool SignedInElsewhere() const { return signedInElsewhere_; }
+
     // Seconds on the service's shared clock. Inline: the match clock reads it
     // every frame, mostly offline.
     double Time() const {
@@ -160,6 +177,18 @@ public:
     // The relay fixed the seats of the room's match; later, it decided the match.
     Callback<const MatchSeating&> onMatchSeats;
     Callback<const MatchEnd&> onMatchEnded;
+    // The link dropped mid-match; the client is signing in again.
+    Callback<> onReconnecting;
+    // Put back into a running match: the match events so far, in order
+    // (departures as code 41 with {"PlayerIndex": seat}); a long log comes in
+    // several parts, one notification each.
+    Callback<const std::vector<EventData>&> onMatchLog;
+    // Another seat's connection dropped (seat, game seconds its seat is held),
+    // and it came back.
+    Callback<int, double> onSeatAway;
+    Callback<int> onSeatBack;
+    // Signed in, and the relay did not put this device into a room.
+    Callback<> onNotPutBack;
 
     // Runs the transport and the notifications that are due, and says whether
     // there were any; the engine's pump calls it once per frame.
@@ -182,6 +211,16 @@ public:
     // The relay's word on the match's seats and on its end.
     void ReceiveSeats(const MatchSeating& seats);
     void ReceiveMatchEnd(const MatchEnd& end);
+    void ReceiveMatchLog(const std::vector<EventData>& events);
+    void ReceiveSeatAway(int seat, double secondsLeft);
+    void ReceiveSeatBack(int seat);
+    // The link drops as a network fault drops it (reason 0) or as the relay
+    // closes it with that reason: mid-match the client starts signing in
+    // again where a new sign-in can help. Without a transport it only counts
+    // the grace down.
+    void DropLinkForTests(int relayReason = 0);
+    // Real seconds for the reconnect's back-off and grace (tests step it).
+    void SetRealClockForTests(std::function<double()> now) { testNow_ = std::move(now); }
     // Events raised without a transport since the last call, kept only while
     // somebody records them (tests): kept always, a long offline session
     // would hold a copy of every event it ever raised.
@@ -202,6 +241,29 @@ private:
     void Lost(const std::string& reason);
     // Real seconds of a steady clock: round trips are real time.
     static double RealNow();
+    double ReconnectNow() const { return testNow_ ? testNow_() : RealNow(); }
+    static bool WorthRetrying(std::uint32_t relayReason);
+    void LinkDropped(const std::string& reason, bool retry);
+    void TryReconnect();
+    void GiveUpReconnecting(const std::string& reason);
+    void MatchSeatsArrived(const MatchSeating& seats);
+
+    struct Rejoin {
+        bool active = false;
+        double since = 0;        // real seconds when the link dropped
+        double nextTry = 0;      // real seconds of the next sign-in
+        double backOff = 0;      // real seconds until the try after that
+        double timeScale = 1;    // the relay's, as it was
+    };
+    Rejoin rejoin_;
+    std::function<double()> testNow_;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    bool matchOver_ = false;
+    bool joinAsked_ = false;
+    bool putBack_ = false;
+    bool awaitingPutBack_ = false;
+    bool signedInElsewhere_ = false;
 
     bool connected_ = false;
     bool offline_ = false;

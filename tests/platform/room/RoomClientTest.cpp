@@ -263,3 +263,40 @@ TEST(RelayAddress, TheEnvironmentOverridesThePreferenceWhichOverridesTheDefault)
     EXPECT_TRUE(log.HasError("CROSSRACE_RELAY is not host:port: nonsense"));
     ::unsetenv(RelayAddress::kEnvironment);
 }
+
+// A link that drops mid-match: the client signs in again by itself, the relay
+// puts it back into its room with the seats and the log, and the others hear
+// that the seat is back.
+TEST_F(RoomClientOnline, ALinkDroppedMidMatchSignsInAgainAndIsPutBack) {
+    room.onReconnecting += [this] { heard.push_back("reconnecting"); };
+    room.onMatchLog += [this](const std::vector<engine::room::EventData>&) { heard.push_back("log"); };
+    SignIn("p300000001", "Ann");
+    engine::room::RoomOptions options;
+    options.maxPlayers = 2;
+    options.publishUserId = true;
+    options.customRoomProperties = {{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("2")}};
+    room.CreateRoom("424242", options);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    auto& bob = relay.Player("Bob");
+    ASSERT_TRUE(relay.JoinByName(bob, "424242"));
+    room.SetRoomOpen(false);
+    ASSERT_TRUE(Until([&] { return room.Seats().has_value(); }));
+    EXPECT_FALSE(room.PutBack()) << "it asked for this room";
+
+    room.DropLinkForTests();
+    ASSERT_TRUE(Until([&] { return Heard("reconnecting"); }));
+    EXPECT_TRUE(room.Reconnecting());
+    EXPECT_FALSE(room.InRoom());
+    EXPECT_GT(room.GraceSecondsLeft(), 50);
+    ASSERT_TRUE(Until([&] { return Heard("log"); }, 10)) << room.LastDisconnectReason();
+    EXPECT_FALSE(room.Reconnecting());
+    EXPECT_TRUE(room.InRoom());
+    EXPECT_TRUE(room.PutBack());
+    ASSERT_TRUE(room.Seats().has_value());
+    EXPECT_EQ(room.Seats()->seats.at(static_cast<std::size_t>(room.Seats()->yourSeat)).userId, "p300000001");
+    EXPECT_FALSE(Heard("disconnected"));
+    // The relay may not have noticed the drop before the new sign-in took the seat over.
+    auto back = Expect<relay_test::wire::SeatBack>(bob);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->seat, room.Seats()->yourSeat);
+}

@@ -9,7 +9,9 @@
 #include <regex>
 
 #include "RelayHarness.h"
+#include "MatchFollower.h"
 #include "common/RunProgram.h"
+#include "common/TempDir.h"
 
 using namespace relay_test;
 
@@ -57,6 +59,12 @@ public:
         return line;
     }
     void Terminate() { kill(pid_, SIGTERM); }
+    // Ends it at once, as a crash does.
+    void Kill() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = 137;
+    }
     // Sends SIGTERM and waits for the exit status.
     int Stop() {
         Terminate();
@@ -103,6 +111,97 @@ TEST(RelayProcess, StartsOnAFreePortAdmitsAPlayerAndStopsCleanly) {
     EXPECT_EQ(c.disconnectReason, static_cast<std::uint32_t>(wire::Reason::ShuttingDown));
 }
 
+namespace {
+
+std::uint16_t PortOf(RelayProcess& relay) {
+    std::string line = relay.FirstLine();
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex(R"(crossrace-relay listening on 127\.0\.0\.1:(\d+).*)"))) {
+        ADD_FAILURE() << line;
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
+
+// A player's device: its connection, and its view once it is seated.
+struct Device {
+    std::unique_ptr<TestClient> client;
+    std::unique_ptr<MatchFollower> view;
+};
+
+bool Until(std::vector<Device*> devices, const std::function<bool()>& done, double timeout = 10) {
+    double end = Now() + timeout;
+    while (Now() < end) {
+        for (Device* d : devices) {
+            d->client->Service();
+            if (!d->view)
+                if (auto seats = d->client->Take<wire::MatchSeats>()) d->view = std::make_unique<MatchFollower>(*seats);
+            if (d->view) d->view->Follow(*d->client);
+        }
+        if (done()) return true;
+        pollfd none{};
+        poll(&none, 0, 1);
+    }
+    return false;
+}
+
+// Connects and signs in; the relay's answers stay in the inbox.
+void SignIn(Device& d, std::uint16_t port, const std::string& token) {
+    d.client = std::make_unique<TestClient>(port);
+    d.view.reset();
+    Until({&d}, [&] { return d.client->connected; });
+    d.client->Send(wire::Hello{wire::kProtocolVersion, token});
+    Until({&d}, [&] { return d.client->Count<wire::Welcome>() > 0; });
+}
+
+}  // namespace
+
+// A relay killed mid-match and started again on its data: both players come
+// back, are put back into their room, and play on to one end heard alike.
+TEST(RelayProcess, AKilledRelayStartedAgainOnItsDataResumesTheMatch) {
+    testing_support::TempDir data;
+    FakeTokenCheck web;
+    web.Add("ann", "p100000001", "Ann");
+    web.Add("bob", "p100000002", "Bob");
+    std::vector<std::string> args{"--web", web.Url(), "--quiet", "--time-scale", "20", "--data", data.path()};
+    auto first = args;
+    first.insert(first.begin(), {"--listen", "127.0.0.1:0"});
+    auto relay = std::make_unique<RelayProcess>(first);
+    std::uint16_t port = PortOf(*relay);
+    ASSERT_NE(port, 0);
+
+    Device ann, bob;
+    SignIn(ann, port, "ann");
+    SignIn(bob, port, "bob");
+    engine::room::Table props{{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("2")}};
+    ann.client->Send(wire::CreateRoom{"777777", {2, props, {}, true, true, true}});
+    ASSERT_TRUE(Until({&ann}, [&] { return ann.client->Count<wire::JoinedRoom>() > 0; }));
+    bob.client->Send(wire::JoinRoom{"777777"});
+    ASSERT_TRUE(Until({&ann, &bob}, [&] { return bob.client->Count<wire::JoinedRoom>() > 0; }));
+    ann.client->Send(wire::SetRoomFlags{false, true});
+    ASSERT_TRUE(Until({&ann, &bob}, [&] { return ann.view && bob.view && ann.view->Heard().size() >= 8; }));
+    auto before = ann.view->Heard();
+
+    relay->Kill();
+    args.insert(args.begin(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+    relay = std::make_unique<RelayProcess>(args);
+    ASSERT_EQ(PortOf(*relay), port);
+    SignIn(ann, port, "ann");
+    SignIn(bob, port, "bob");
+    ASSERT_TRUE(Until({&ann, &bob}, [&] { return ann.view && bob.view && bob.view->Logs() > 0; }));
+    // Bob plays no more: his third miss ends the match for both.
+    bob.view->playing = false;
+    ASSERT_TRUE(Until({&ann, &bob}, [&] {
+        return ann.client->Count<wire::MatchEnded>() > 0 && bob.client->Count<wire::MatchEnded>() > 0;
+    }, 20));
+    auto& heard = ann.view->Heard();
+    EXPECT_EQ(bob.view->Heard(), heard);
+    ASSERT_GE(heard.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), heard.begin()));
+    EXPECT_EQ(ann.client->Take<wire::MatchEnded>(), bob.client->Take<wire::MatchEnded>());
+    EXPECT_EQ(relay->Stop(), 0);
+}
+
 TEST(RelayProcess, TheCommandLine) {
     struct Case {
         std::vector<std::string> args;
@@ -117,6 +216,9 @@ TEST(RelayProcess, TheCommandLine) {
         {{"--listen", "0.0.0.0:0", "--no-token-check"}, 1, "loopback"},
         {{"--listen", "0.0.0.0:0", "--no-referee"}, 1, "loopback"},
         {{"--frobnicate"}, 2, "unknown option"},
+        {{"--data"}, 2, "needs a value"},
+        {{"--data", ""}, 2, "wants a folder"},
+        {{"--listen", "127.0.0.1:0", "--data", "/proc/crossrace-nowhere"}, 1, "cannot make the data folder"},
     };
     for (auto& k : cases) {
         auto r = testing_support::RunProgram(CROSSRACE_RELAY_BIN, k.args);

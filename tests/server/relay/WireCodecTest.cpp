@@ -99,6 +99,13 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
         MatchSeats{"Classic", {{"_Bot1", "Robo", true}, {"p123456789", "Zoë", false}}, 1, 15.0, std::string(64, 'a')},
         MatchSeats{"Terminate", {}, -1, 15.0, ""},
         MatchEnded{{1, 0}, {56, -3}, std::string(64, '0')},
+        SeatAway{3, 59.5},
+        SeatBack{0},
+        MatchLog{{{22, Table{{"turn", std::string("p123456789")}}},
+                  {24, Table{{"DiceValue", 6}, {"PlayerIndex", 0}}},
+                  {41, Table{{"PlayerIndex", 1}}},
+                  {19, std::nullopt}}},
+        MatchLog{},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);
@@ -223,12 +230,29 @@ TEST(WireCodec, MatchMessagesPastTheirBoundsAreRefused) {
         {"commitment too long", MatchSeats{"Classic", {seat}, 0, 15.0, std::string(kSeedHexBytes + 1, 'a')}},
         {"ranked seat past four", MatchEnded{{0, 4}, {1, 2}, ""}},
         {"seed too long", MatchEnded{{0}, {1}, std::string(kSeedHexBytes + 1, 'a')}},
+        {"away seat past four", SeatAway{static_cast<std::int32_t>(kMaxMatchSeats), 60.0}},
+        {"back seat below 0", SeatBack{-1}},
     };
     for (auto& [what, message] : cases) {
         DecodeError why = DecodeError::None;
         EXPECT_FALSE(DecodeRelayFrame(Encode(message), &why)) << what;
         EXPECT_EQ(why, DecodeError::BadField) << what;
     }
+    // Past the decoder's array bound, before any field is read.
+    MatchLog tooLong{std::vector<LoggedEvent>(kMaxMatchLogChunk + 1, LoggedEvent{25, std::nullopt})};
+    EXPECT_FALSE(DecodeRelayFrame(Encode(RelayMessage{tooLong})));
+}
+
+// The relay sends a long log in chunks of kMaxMatchLogChunk: a chunk of the
+// widest events stays a frame the relay may send and a client reads.
+TEST(WireCodec, AFullMatchLogChunkFitsAFrame) {
+    LoggedEvent widest{23, Table{{"PlayerIndex", 3}, {"ClickedPawn", 3}, {"MoveValue", 6}}};
+    MatchLog chunk{std::vector<LoggedEvent>(kMaxMatchLogChunk, widest)};
+    auto bytes = Encode(RelayMessage{chunk});
+    EXPECT_LE(bytes.size(), kMaxRelayFrameBytes);
+    auto back = DecodeRelayFrame(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::get<MatchLog>(*back), chunk);
 }
 
 // The biggest frames within the limits still read: the limits refuse only

@@ -96,7 +96,7 @@ TEST_F(WebTest, DamagedOrIncompleteDatabaseIsRefusedAtStart) {
     ASSERT_EQ(Register(a, "5", "first").status, 200);
     ASSERT_EQ(server_->Stop(SIGTERM), 0);
     Sql(db, "UPDATE players SET balance = balance + 5");
-    refused("balance without its debit", "balances do not match their debits");
+    refused("balance without its debit", "balances do not match their ledger");
     Sql(db, "UPDATE players SET balance = balance - 5");
 
     Restart();

@@ -2,6 +2,7 @@
 
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -209,6 +210,19 @@ struct FieldPacker {
         PackInts(p, m.points);
         PackText(p, m.seed);
     }
+    void operator()(const SeatAway& m) {
+        p.pack_int32(m.seat);
+        p.pack_double(m.secondsLeft);
+    }
+    void operator()(const SeatBack& m) { p.pack_int32(m.seat); }
+    void operator()(const MatchLog& m) {
+        p.pack_array(static_cast<std::uint32_t>(m.events.size()));
+        for (auto& e : m.events) {
+            p.pack_array(2);
+            p.pack_uint8(e.code);
+            PackContent(p, e.content);
+        }
+    }
 };
 
 // Field counts after the code, per message.
@@ -239,6 +253,9 @@ template <> constexpr std::uint32_t kFields<TimeReply> = 2;
 template <> constexpr std::uint32_t kFields<Rejected> = 3;
 template <> constexpr std::uint32_t kFields<MatchSeats> = 5;
 template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
+template <> constexpr std::uint32_t kFields<SeatAway> = 2;
+template <> constexpr std::uint32_t kFields<SeatBack> = 1;
+template <> constexpr std::uint32_t kFields<MatchLog> = 1;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -271,6 +288,9 @@ template <> constexpr Code kCode<TimeReply> = Code::TimeReply;
 template <> constexpr Code kCode<Rejected> = Code::Rejected;
 template <> constexpr Code kCode<MatchSeats> = Code::MatchSeats;
 template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
+template <> constexpr Code kCode<SeatAway> = Code::SeatAway;
+template <> constexpr Code kCode<SeatBack> = Code::SeatBack;
+template <> constexpr Code kCode<MatchLog> = Code::MatchLog;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -540,6 +560,22 @@ struct FieldReader {
                           std::numeric_limits<std::int32_t>::max());
         m.seed = r.Text(f[2], kSeedHexBytes);
     }
+    void operator()(SeatAway& m) {
+        m.seat = r.Int32(f[0], 0, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+        m.secondsLeft = r.Float(f[1]);
+    }
+    void operator()(SeatBack& m) { m.seat = r.Int32(f[0], 0, static_cast<std::int32_t>(kMaxMatchSeats) - 1); }
+    void operator()(MatchLog& m) {
+        const object* list = r.Array(f[0], kMaxMatchLogChunk, false);
+        for (std::uint32_t i = 0; r.ok && i < f[0].via.array.size; ++i) {
+            const object* o = r.Array(list[i], 2);
+            if (!o) return;
+            LoggedEvent e;
+            e.code = static_cast<std::uint8_t>(r.Int(o[0], 0, 255));
+            e.content = r.Content(o[1]);
+            m.events.push_back(std::move(e));
+        }
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -612,7 +648,7 @@ std::optional<ClientMessage> DecodeClientFrame(std::span<const std::uint8_t> byt
 }
 
 std::optional<RelayMessage> DecodeRelayFrame(std::span<const std::uint8_t> bytes, DecodeError* why) {
-    return DecodeFrame<RelayMessage>(bytes, kMaxRelayFrameBytes, kMaxRoomListChunk, why);
+    return DecodeFrame<RelayMessage>(bytes, kMaxRelayFrameBytes, std::max(kMaxRoomListChunk, kMaxMatchLogChunk), why);
 }
 
 Code CodeOf(const ClientMessage& message) {

@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 2;
+constexpr std::int32_t kProtocolVersion = 3;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.
@@ -96,6 +96,14 @@ constexpr std::size_t kMaxModeBytes = 32;
 constexpr double kTurnSeconds = 15;
 /// From MatchSeats to the first turn: the board scene's load and its wait.
 constexpr double kMatchStartDelaySeconds = 6;
+
+/// Game seconds a seated player whose connection dropped keeps its seat.
+constexpr double kRejoinGraceSeconds = 60;
+/// Events in one MatchLog frame: at about 40 bytes each, far under a relay frame.
+constexpr std::size_t kMaxMatchLogChunk = 256;
+/// Events a room's log holds (in memory and on disk): a long four-seat match
+/// has a few thousand. A room past it is played on but no longer held.
+constexpr std::size_t kMaxMatchLogEvents = 50000;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;

@@ -46,6 +46,9 @@ enum class Code : std::uint8_t {
     Rejected = 48,
     MatchSeats = 49,
     MatchEnded = 50,
+    SeatAway = 51,
+    SeatBack = 52,
+    MatchLog = 53,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -287,10 +290,36 @@ struct MatchEnded {
     bool operator==(const MatchEnded&) const = default;
 };
 
+// A seated player's connection dropped; its seat is held this long (game
+// seconds) for it to come back.
+struct SeatAway {
+    std::int32_t seat = 0;
+    double secondsLeft = 0;
+    bool operator==(const SeatAway&) const = default;
+};
+struct SeatBack {
+    std::int32_t seat = 0;
+    bool operator==(const SeatBack&) const = default;
+};
+// One match event of a room's log: Events 22-25 as the relay sent them, and
+// departures as code 41 with {"PlayerIndex": seat}.
+struct LoggedEvent {
+    std::uint8_t code = 0;
+    std::optional<Table> content;
+    bool operator==(const LoggedEvent&) const = default;
+};
+// What a player put back into its room missed: the room's match events so
+// far, in order. A long log comes as several MatchLog frames in a row.
+struct MatchLog {
+    std::vector<LoggedEvent> events;
+    bool operator==(const MatchLog&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
                                    SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
-                                  RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded>;
+                                  RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
+                                  MatchLog>;
 
 }  // namespace engine::room::wire

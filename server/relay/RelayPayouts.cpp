@@ -1,0 +1,142 @@
+// Paid rooms: a match with a stake starts only once every person at it has
+// paid crossrace-web for it, and its end is reported there to be paid out.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Relay.h"
+
+namespace crossrace::relay {
+
+namespace {
+
+constexpr double kPaymentAnswerSeconds = 10;  ///< past the wait, for crossrace-web's last answer
+constexpr double kAskSeconds = 0.25;          ///< between asks while a paid room waits for its stakes
+
+// The stake the room plays for, in whole coins as the game registers it:
+// "BetAmount" (decimal text) of public rooms, "betAmount" of private ones.
+std::int64_t StakeOf(const Room& r) {
+    double stake = 0;
+    if (auto text = engine::room::GetText(r.properties, "BetAmount"))
+        stake = std::strtod(text->c_str(), nullptr);
+    else if (auto n = engine::room::GetInt(r.properties, "betAmount"))
+        stake = *n;
+    if (!(stake >= 1) || !std::isfinite(stake) || stake > 1e12) return 0;
+    return static_cast<std::int64_t>(stake);
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+void Relay::WatchPayments(Room& r, double now) {
+    std::int64_t stake = StakeOf(r);
+    if (!payouts_ || stake == 0 || !r.referee) return;
+    PaidMatch p;
+    p.report.match = r.referee->Commitment();
+    p.report.room = r.name;
+    p.report.stake = stake;
+    for (const auto& s : r.referee->Seats()) {
+        p.report.seats.push_back(s.userId);
+        if (!s.bot) p.people.push_back(s.userId);
+    }
+    p.payBy = now + config_.paymentWaitSeconds;
+    p.askAt = now + kAskSeconds;  // the boards register once their scene is loaded
+    crypto_hash_sha256_init(&p.record);
+    r.referee->HoldStart();
+    paid_.emplace(r.serial, std::move(p));
+}
+
+void Relay::RecordPaid(Room& r, const wire::RelayMessage& m) {
+    auto it = paid_.find(r.serial);
+    if (it == paid_.end()) return;
+    PaidMatch& p = it->second;
+    wire::Bytes bytes = wire::Encode(m);
+    crypto_hash_sha256_update(&p.record, bytes.data(), bytes.size());
+    auto* ended = std::get_if<wire::MatchEnded>(&m);
+    if (!ended) return;
+    // A match that never started has no winner, whoever stayed.
+    if (r.referee->Started()) p.report.ranking = ended->ranking;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&p.record, digest);
+    p.report.digest = Hex(digest, sizeof digest);
+    if (!payouts_->Send(p.report))
+        log.Limited("payout-queue", now_, "the result of room " + r.name + " waits for crossrace-web's refund");
+    paid_.erase(it);
+}
+
+void Relay::CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid) {
+    std::string names;
+    for (const auto& s : r.referee->Seats())
+        if (std::find(unpaid.begin(), unpaid.end(), s.userId) != unpaid.end())
+            names += (names.empty() ? "" : ", ") + s.nickName;
+    std::string why = "The match is off: " + names + " did not pay the stake in time. Every stake paid is refunded.";
+    log.Limited("unpaid", now_, "room " + r.name + " called off: " + names + " did not pay");
+    for (Client* m : r.members) Reject(*m, wire::Code::RaiseEvent, wire::Reason::RefereeOnly, why);
+    p.report.ranking.clear();
+    r.referee->Abandon();
+    DrainReferee(r);  // sends MatchEnded and, through RecordPaid, the refund
+}
+
+void Relay::RunPayouts(double now) {
+    if (!payouts_) return;
+    // Decided first, done after: calling a match off ends its entry.
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> callOff;
+    std::vector<std::uint64_t> start;
+    for (auto& answer : payouts_->TakeAnswers()) {
+        auto it =
+            std::find_if(paid_.begin(), paid_.end(), [&](auto& e) { return e.second.report.match == answer.match; });
+        if (it == paid_.end()) continue;
+        PaidMatch& p = it->second;
+        p.asking = false;
+        if (!answer.answered || p.paid) continue;
+        std::vector<std::string> unpaid;
+        for (const auto& id : p.people)
+            if (std::find(answer.payers.begin(), answer.payers.end(), id) == answer.payers.end()) unpaid.push_back(id);
+        if (unpaid.empty() && answer.state == "open") {
+            p.paid = true;
+            start.push_back(it->first);
+        } else if (now >= p.payBy || answer.state == "settled" || answer.state == "refunded") {
+            callOff.emplace_back(it->first, std::move(unpaid));
+        }
+    }
+    for (auto it = paid_.begin(); it != paid_.end();) {
+        PaidMatch& p = it->second;
+        if (!refereed_.count(it->first)) {
+            // Everybody left: a result, if any, was sent at the end; the stakes go back.
+            p.report.ranking.clear();
+            payouts_->Send(p.report);
+            it = paid_.erase(it);
+            continue;
+        }
+        if (!p.paid && now >= p.payBy + kPaymentAnswerSeconds) {
+            // crossrace-web did not answer in time: nobody can be shown to have paid.
+            callOff.emplace_back(it->first, p.people);
+        } else if (!p.paid && !p.asking && p.askAt <= now) {
+            p.asking = payouts_->Ask(p.report.match);
+            p.askAt = now + kAskSeconds;
+        }
+        ++it;
+    }
+    for (std::uint64_t serial : start) {
+        auto room = refereed_.find(serial);
+        if (room == refereed_.end()) continue;
+        room->second->referee->ReleaseStart(GameTime(now));
+        DrainReferee(*room->second);
+    }
+    for (auto& [serial, unpaid] : callOff) {
+        auto room = refereed_.find(serial);
+        auto entry = paid_.find(serial);
+        if (room != refereed_.end() && entry != paid_.end()) CallOff(*room->second, entry->second, unpaid);
+    }
+}
+
+}  // namespace crossrace::relay

@@ -1,0 +1,83 @@
+// A player whose game dies mid-match and is started again with the same
+// account, while the relay still holds the seat: it is put back and finishes
+// the match in its seat, its board alike with everyone's.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/OnlineServices.h"
+
+using namespace e2e;
+
+namespace {
+struct Account {
+    std::string name;
+    std::string token;
+};
+
+struct RejoinMatch : OnlineServices {
+    // Slower than the other matches: the seat's turns run out on the relay's
+    // clock while its game is down, and the third would put it out.
+    RejoinMatch() { speed_ = 20; }
+
+    Account Guest(const std::string& name) {
+        httplib::Client web(web_->address());
+        auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
+        EXPECT_TRUE(reply && reply->status == 200);
+        if (!reply) return {name, ""};
+        return {name, nlohmann::json::parse(reply->body)["data"]["token"].get<std::string>()};
+    }
+    long long Balance(const Account& a) {
+        httplib::Client web(web_->address());
+        auto reply = web.Get("/api/players/balance", httplib::Headers{{"Authorization", "Bearer " + a.token}});
+        if (!reply || reply->status != 200) return -1;
+        return nlohmann::json::parse(reply->body)["data"]["balance"].get<long long>();
+    }
+    std::unique_ptr<GameProcess> Play(const Account& a, int seed) {
+        return Game({"--mode", "Classic", "--seats", "2", "--stake", "10", "--token", a.token, "--seed",
+                     std::to_string(seed)});
+    }
+};
+}  // namespace
+
+TEST_F(RejoinMatch, AGameKilledMidMatchAndStartedAgainFinishesInItsSeat) {
+    Account ann = Guest("Ann"), bob = Guest("Bob");
+    auto annGame = Play(ann, 1);
+    ASSERT_TRUE(annGame->WaitFor("in room", 20)) << annGame->Output();
+    auto bobGame = Play(bob, 2);
+    ASSERT_TRUE(bobGame->WaitFor("digest  12 ", kMatchSeconds)) << bobGame->Output();
+    bobGame->Kill();
+    auto bobAgain = Play(bob, 3);
+
+    ASSERT_EQ(annGame->Wait(kMatchSeconds), 0) << annGame->Output();
+    ASSERT_EQ(bobAgain->Wait(kMatchSeconds), 0) << bobAgain->Output();
+    const std::string again = bobAgain->Output();
+    EXPECT_NE(again.find("back in room"), std::string::npos) << again;
+    EXPECT_EQ(again.find("do not match the relay's seed"), std::string::npos) << again;
+
+    // Both seats ranked alike; Bob was not put out or taken for gone.
+    auto ranking = Ranking(annGame->Output());
+    ASSERT_EQ(ranking.size(), 2u) << annGame->Output() << "\n----\n" << again;
+    EXPECT_EQ(Ranking(again), ranking);
+    EXPECT_EQ(again.find("missed three turns"), std::string::npos) << again;
+
+    // The board it came back to and played on is every move the same as Ann's
+    // (the catch-up's own digests come before its watcher starts).
+    auto all = Digests(annGame->Output());
+    auto back = Digests(again);
+    ASSERT_FALSE(back.empty()) << again;
+    ASSERT_LE(back.size(), all.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), all.end() - static_cast<std::ptrdiff_t>(back.size())))
+        << again;
+    EXPECT_GT(std::stoi(back.front()), 12) << "numbered as the match counts its moves";
+
+    // The stake was paid once, by the first game, and the winner got the prize
+    // of the two stakes paid in.
+    for (const Account* a : {&ann, &bob}) {
+        long long expected = 1000 - 10 + (ranking.front().first == a->name ? 16 : 0);
+        for (int i = 0; i < 50 && Balance(*a) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Balance(*a), expected) << a->name;
+    }
+}

@@ -1,0 +1,129 @@
+// Paid rooms between the relay and the real crossrace-web: the start waits
+// for every person's stake, and the end is paid out there.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "RelayHarness.h"
+#include "common/ServerProcess.h"
+#include "common/TempDir.h"
+
+using namespace relay_test;
+
+namespace {
+
+const std::string kKey = "relay-and-web-share-this-key-0123456789";
+
+struct Guest {
+    std::string playerId, token;
+};
+
+class PaidRoom : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir_.File("service.key")) << kKey << "\n";
+        web_ = std::make_unique<testing_support::ServerProcess>(
+            CROSSRACE_WEB_PROGRAM, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"),
+                                                            "--service-key-file", dir_.File("service.key")});
+        ASSERT_TRUE(web_->ready());
+        relay_ = std::make_unique<RelayHarness>([this](RelayConfig& c) {
+            c.webUrl = web_->address();
+            c.serviceKey = kKey;
+            c.paymentWaitSeconds = 1;
+            c.timeScale = 20;  // the start's 6 s wait in a third of a second
+        });
+    }
+
+    Guest NewGuest(const std::string& name) {
+        httplib::Client web(web_->address());
+        auto r = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
+        EXPECT_TRUE(r && r->status == 200);
+        if (!r) return {};
+        auto data = nlohmann::json::parse(r->body)["data"];
+        return {data["player_id"], data["token"]};
+    }
+    long long Balance(const Guest& g) {
+        httplib::Client web(web_->address());
+        auto r = web.Get("/api/players/balance", {{"Authorization", "Bearer " + g.token}});
+        return r && r->status == 200 ? nlohmann::json::parse(r->body)["data"]["balance"].get<long long>() : -1;
+    }
+    // The stake as the game registers it, for the room and its match.
+    int Pay(const Guest& g, const std::string& room, const std::string& match) {
+        httplib::Client web(web_->address());
+        auto r = web.Post("/api/tournament/registration", {{"Authorization", "Bearer " + g.token}},
+                          httplib::Params{{"player_id", g.playerId},
+                                          {"play_amount", "10"},
+                                          {"use_of", "register"},
+                                          {"request_id", "r-" + g.playerId},
+                                          {"room", room},
+                                          {"match", match}});
+        return r ? r->status : 0;
+    }
+    // Pumps the relay until the balance is as expected (the report is sent from a worker).
+    bool BalanceBecomes(const Guest& g, long long expected) {
+        return relay_->PumpUntil([&] { return Balance(g) == expected; }, 10);
+    }
+    // Two guests in a paid room of two that the first closes.
+    std::vector<TestClient*> Seat(const Guest& a, const Guest& b, std::string& match) {
+        engine::room::Table props{{"SelectedMode", std::string("Classic")},
+                                  {"NumberOfPlayers", std::string("2")},
+                                  {"BetAmount", std::string("10")}};
+        TestClient& ca = relay_->Connect(a.token);
+        TestClient& cb = relay_->Connect(b.token);
+        relay_->Create(ca, "424242", {2, props, {}, true, true, true});
+        EXPECT_TRUE(relay_->JoinByName(cb, "424242"));
+        ca.Send(wire::SetRoomFlags{false, true});
+        auto seats = relay_->Expect<wire::MatchSeats>(ca);
+        EXPECT_TRUE(seats);
+        match = seats ? seats->commitment : "";
+        return {&ca, &cb};
+    }
+    static bool Started(const TestClient& c) {
+        for (auto& m : c.inbox)
+            if (auto* e = std::get_if<wire::Event>(&m); e && e->code == 22 && e->sender == 0) return true;
+        return false;
+    }
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ServerProcess> web_;
+    std::unique_ptr<RelayHarness> relay_;
+};
+
+}  // namespace
+
+TEST_F(PaidRoom, ASeatThatNeverPaysCallsTheMatchOffAndTheOthersStakeComesBack) {
+    Guest ann = NewGuest("Ann"), bob = NewGuest("Bob");
+    std::string match;
+    auto clients = Seat(ann, bob, match);
+    ASSERT_EQ(Pay(ann, "424242", match), 200);
+    EXPECT_EQ(Balance(ann), 990);
+    auto ended = relay_->Expect<wire::MatchEnded>(*clients[0], 10);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->ranking.empty());
+    for (TestClient* c : clients) {
+        EXPECT_FALSE(Started(*c)) << "no turn was given in a room not paid for";
+        auto why = c->Take<wire::Rejected>();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->message.find("Bob did not pay the stake"), std::string::npos) << why->message;
+    }
+    EXPECT_TRUE(BalanceBecomes(ann, 1000));
+    EXPECT_EQ(Balance(bob), 1000);
+    // Bob's late stake is refused: the match is over.
+    EXPECT_EQ(Pay(bob, "424242", match), 409);
+}
+
+TEST_F(PaidRoom, APaidMatchStartsAndItsEndIsPaidToTheWinner) {
+    Guest ann = NewGuest("Ann"), bob = NewGuest("Bob");
+    std::string match;
+    auto clients = Seat(ann, bob, match);
+    ASSERT_EQ(Pay(ann, "424242", match), 200);
+    ASSERT_EQ(Pay(bob, "424242", match), 200);
+    ASSERT_TRUE(relay_->PumpUntil([&] { return Started(*clients[0]); }, 10));
+    // Bob leaves: the one seat left wins, and the prize table's 16 coins are Ann's.
+    clients[1]->Send(wire::LeaveRoom{false});
+    ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(*clients[0], 10));
+    EXPECT_TRUE(BalanceBecomes(ann, 1006));
+    EXPECT_EQ(Balance(bob), 990);
+}

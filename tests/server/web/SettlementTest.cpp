@@ -1,0 +1,216 @@
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "WebFixture.h"
+
+using namespace web_testing;
+
+namespace {
+
+const std::string kKey = "relay-and-web-share-this-key-0123456789";
+const std::string kMatch(64, 'a');
+const std::string kOtherMatch(64, 'b');
+
+// crossrace-web with a service key and a short refund grace; after every
+// test each balance is the sum of its ledger rows.
+class SettlementTest : public WebTest {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir_.File("service.key")) << kKey << "\n";
+        Start({"--service-key-file", dir_.File("service.key"), "--refund-grace", grace_});
+    }
+    void TearDown() override {
+        EXPECT_EQ(Count(dir_.File("web.db"),
+                        "SELECT COUNT(*) FROM players WHERE balance != "
+                        "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = players.id)"),
+                  0);
+    }
+
+    Reply Stake(const Account& who, const std::string& match, const std::string& amount = "10",
+                const std::string& room = "#7") const {
+        return Post("/api/tournament/registration",
+                    {{"player_id", who.playerId},
+                     {"play_amount", amount},
+                     {"use_of", "register"},
+                     {"notes", "debited for 2 player match registration"},
+                     {"request_id", "stake-" + match.substr(0, 4) + who.playerId},
+                     {"room", room},
+                     {"match", match}},
+                    who.token);
+    }
+    Reply Report(const Fields& fields, const std::string& match = kMatch, const std::string& key = kKey) const {
+        httplib::Client client("127.0.0.1", server_->port());
+        httplib::Headers headers;
+        if (!key.empty()) headers.emplace("X-Service-Key", key);
+        auto r = client.Post(("/internal/matches/" + match + "/result").c_str(), headers, EncodeForm(fields),
+                             "application/x-www-form-urlencoded");
+        Reply reply;
+        if (!r) return reply;
+        reply.status = r->status;
+        reply.body = r->body;
+        reply.json = nlohmann::json::parse(r->body, nullptr, false);
+        return reply;
+    }
+    // The relay's report: seats in the shared order (ascending user id).
+    static Fields Ended(const std::vector<std::string>& seats, const std::string& ranking,
+                        const std::string& stake = "10", const std::string& room = "#7") {
+        std::string list;
+        for (auto& s : seats) list += (list.empty() ? "" : ",") + s;
+        return {{"room", room}, {"stake", stake}, {"seats", list}, {"ranking", ranking}, {"digest", "d1"}};
+    }
+    std::string ResultText(const Account& who, const std::string& match = kMatch) const {
+        Reply r = Get("/api/matches/" + match + "/result", who.token);
+        return r.status == 200 ? r.data()["text"].get<std::string>() : "status " + std::to_string(r.status);
+    }
+    static std::vector<std::string> Sorted(const Account& a, const Account& b) {
+        return a.playerId < b.playerId ? std::vector{a.playerId, b.playerId} : std::vector{b.playerId, a.playerId};
+    }
+    static std::string SeatOf(const std::vector<std::string>& seats, const Account& who) {
+        return seats[0] == who.playerId ? "0" : "1";
+    }
+
+    std::string grace_ = "3600";
+};
+
+class ShortGraceTest : public SettlementTest {
+  protected:
+    void SetUp() override {
+        grace_ = "1";
+        SettlementTest::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
+    Account a = Guest(), b = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    ASSERT_EQ(Stake(b, kMatch).status, 200);
+    EXPECT_EQ(ResultText(a), "Pending");
+    auto seats = Sorted(a, b);
+    Reply r = Report(Ended(seats, SeatOf(seats, a) + "," + SeatOf(seats, b)));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.data()["prize"], 16);
+    EXPECT_EQ(Balance(a), 1000 - 10 + 16);
+    EXPECT_EQ(Balance(b), 1000 - 10);
+    EXPECT_EQ(ResultText(a), "Paid: 16 coins");
+    EXPECT_EQ(ResultText(b), "No prize");
+    // Only those who paid may read it.
+    EXPECT_EQ(ResultText(Guest()), "status 404");
+}
+
+TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
+    Account a = Guest(), b = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    ASSERT_EQ(Stake(b, kMatch).status, 200);
+    auto seats = Sorted(a, b);
+    const std::string aWins = SeatOf(seats, a) + "," + SeatOf(seats, b);
+    std::atomic<int> ok{0};
+    std::vector<std::thread> relays;
+    for (int i = 0; i < 8; ++i) relays.emplace_back([&] { ok += Report(Ended(seats, aWins)).status == 200; });
+    for (auto& t : relays) t.join();
+    EXPECT_EQ(ok, 8) << "each relay hears the one outcome";
+    // A later report naming the other winner changes nothing either.
+    Reply late = Report(Ended(seats, SeatOf(seats, b) + "," + SeatOf(seats, a)));
+    EXPECT_EQ(late.status, 200);
+    EXPECT_EQ(late.data()["winner"], a.playerId);
+    EXPECT_EQ(Balance(a), 1006);
+    EXPECT_EQ(Balance(b), 990);
+    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'prize'"), 1);
+}
+
+TEST_F(SettlementTest, ForgedReportsPayNothing) {
+    Account a = Guest(), b = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    ASSERT_EQ(Stake(b, kMatch).status, 200);
+    auto seats = Sorted(a, b);
+    const std::string aWins = SeatOf(seats, a) + "," + SeatOf(seats, b);
+    struct Case {
+        const char* what;
+        Fields fields;
+        std::string match, key;
+        int status;
+    } cases[] = {
+        {"no service key", Ended(seats, aWins), kMatch, "", 401},
+        {"a wrong key", Ended(seats, aWins), kMatch, kKey.substr(1) + "x", 401},
+        {"a match nobody paid for", Ended(seats, aWins), kOtherMatch, kKey, 409},
+        {"a wrong stake", Ended(seats, aWins, "500"), kMatch, kKey, 409},
+        {"another room", Ended(seats, aWins, "10", "#8"), kMatch, kKey, 409},
+        {"a seat ranked twice", Ended(seats, "0,0"), kMatch, kKey, 400},
+        {"a seat that is not there", Ended(seats, "2"), kMatch, kKey, 400},
+        {"five seats", Ended({"a", "b", "c", "d", "e"}, "0"), kMatch, kKey, 400},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Report(c.fields, c.match, c.key).status, c.status) << c.what;
+        EXPECT_EQ(Balance(a), 990) << c.what;
+        EXPECT_EQ(ResultText(a), "Pending") << c.what;
+    }
+    // The match is still there to be paid by its true report.
+    EXPECT_EQ(Report(Ended(seats, aWins)).status, 200);
+    EXPECT_EQ(Balance(a), 1006);
+}
+
+TEST_F(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
+    Account a = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    // "_Bot1" sorts before every player id.
+    Reply r = Report(Ended({"_Bot1", a.playerId}, "0,1"));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.data()["prize"], 0);
+    EXPECT_EQ(Balance(a), 990);
+    EXPECT_EQ(ResultText(a), "No prize");
+}
+
+TEST_F(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
+    Account a = Guest(), b = Guest(), late = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    ASSERT_EQ(Stake(b, kMatch).status, 200);
+    auto seats = Sorted(a, b);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Report(Ended(seats, "")).status, 200);
+    EXPECT_EQ(Balance(a), 1000);
+    EXPECT_EQ(Balance(b), 1000);
+    EXPECT_EQ(ResultText(a), "Refunded");
+    // A ranking after the refund pays nothing, and nobody can pay in now.
+    EXPECT_EQ(Report(Ended(seats, "0,1")).data()["state"], "refunded");
+    EXPECT_EQ(Stake(late, kMatch).status, 409);
+    EXPECT_EQ(Balance(late), 1000);
+    EXPECT_EQ(Balance(a), 1000);
+}
+
+TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
+    Account a = Guest(), b = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    EXPECT_EQ(Stake(a, kMatch).status, 200) << "a repeat of the same request";
+    EXPECT_EQ(Stake(b, kMatch, "20").status, 409) << "another stake for the match";
+    Reply again = Post(
+        "/api/tournament/registration",
+        {{"player_id", a.playerId}, {"play_amount", "10"}, {"request_id", "second"}, {"room", "#7"}, {"match", kMatch}},
+        a.token);
+    EXPECT_EQ(again.status, 409) << "a second request id for the same match";
+    EXPECT_EQ(Post("/api/tournament/registration", {{"player_id", a.playerId}, {"play_amount", "10"}, {"room", "#7"}},
+                   a.token)
+                  .status,
+              400)
+        << "a room without its match";
+    EXPECT_EQ(Balance(a), 990);
+    EXPECT_EQ(Balance(b), 1000);
+}
+
+TEST_F(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
+    Account a = Guest(), b = Guest();
+    ASSERT_EQ(Stake(a, kMatch).status, 200);
+    ASSERT_EQ(Stake(b, kMatch).status, 200);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ResultText(a) != "Refunded" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(ResultText(a), "Refunded");
+    EXPECT_EQ(Balance(a), 1000);
+    EXPECT_EQ(Balance(b), 1000);
+    // Its relay comes back late: nothing more moves.
+    auto seats = Sorted(a, b);
+    EXPECT_EQ(Report(Ended(seats, "0,1")).data()["state"], "refunded");
+    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'refund'"), 2);
+    EXPECT_EQ(Balance(a) + Balance(b), 2000);
+}
