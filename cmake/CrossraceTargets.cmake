@@ -47,6 +47,12 @@ function(crossrace_discover_tests name)
       endif()
     endif()
   endforeach()
+  # A binary may name its label itself (CROSSRACE_TEST_LABEL), e.g. a soak
+  # that starts no process but takes too long for the fast loop.
+  get_target_property(forced ${name} CROSSRACE_TEST_LABEL)
+  if(forced)
+    set(label ${forced})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
