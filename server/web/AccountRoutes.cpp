@@ -102,6 +102,39 @@ void WebService::Register(const Request& req, Response& res, const Form& form) {
     Create(res, *clean, *key, hash);
 }
 
+void WebService::Upgrade(const Request& req, Response& res, const Form& form, const Identity& who) {
+    auto name = form.Get("name");
+    auto password = form.Get("password");
+    if (!name || !password) return Fail(res, 400, "name and password are needed");
+    // The same budget as a new named account: each try costs a slow hash.
+    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return;
+    std::string why;
+    auto clean = accounts::CleanName(*name, why);
+    if (!clean) return Fail(res, 400, why);
+    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
+    auto key = names::Key(*clean, why);
+    if (!key) return Fail(res, 400, why);
+    if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
+        return Fail(res, 409, "that name is taken");
+    std::string hash;
+    if (!hasher_.Run([&] { hash = accounts::HashPassword(*password); })) return Busy(res);
+    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
+    switch (storage_.NameGuest(who.playerId, *clean, *key, hash)) {
+        case UpgradeResult::Upgraded:
+            break;
+        case UpgradeResult::NameTaken:
+            return Fail(res, 409, "that name is taken");
+        case UpgradeResult::HasPassword:
+            return Fail(res, 409, "this account has a password already");
+        case UpgradeResult::Failed:
+            return Fail(res, 503, "the account could not be stored");
+    }
+    std::string token = accounts::NewToken();
+    if (!storage_.AddToken(who.playerId, accounts::TokenHash(token), Now() + settings_.tokenSeconds))
+        return Fail(res, 503, "the account could not be stored");
+    SignedIn(res, {who.playerId, *clean}, token);
+}
+
 void WebService::Login(const Request& req, Response& res, const Form& form) {
     auto name = form.Get("name");
     auto password = form.Get("password");

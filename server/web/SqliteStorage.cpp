@@ -157,6 +157,38 @@ CreateResult SqliteStorage::CreatePlayer(const NewPlayer& p) {
     return result;
 }
 
+UpgradeResult SqliteStorage::NameGuest(const std::string& playerId, const std::string& name, const std::string& nameKey,
+                                       const std::string& passwordHash) {
+    UpgradeResult result = UpgradeResult::Failed;
+    bool ok = batcher_->Run([&](sqlite3*) {
+        Connection& w = *writer_;
+        {
+            Query q(w, "SELECT 1 FROM players WHERE name_key = ?1");
+            q.Bind(1, nameKey);
+            if (q.Step()) {
+                result = UpgradeResult::NameTaken;
+                return false;
+            }
+            if (!q.ok()) return false;
+        }
+        // Only a guest row changes; two upgrades at once cannot both win.
+        Query update(w,
+                     "UPDATE players SET name = ?2, name_key = ?3, password_hash = ?4, last_seen = ?5 "
+                     "WHERE id = ?1 AND password_hash IS NULL");
+        update.Bind(1, playerId).Bind(2, name).Bind(3, nameKey).Bind(4, passwordHash).Bind(5, Now());
+        update.Step();
+        if (!update.ok()) return false;
+        if (sqlite3_changes(w.db()) != 1) {
+            result = UpgradeResult::HasPassword;
+            return false;
+        }
+        result = UpgradeResult::Upgraded;
+        return true;
+    });
+    if (!ok && result == UpgradeResult::Upgraded) result = UpgradeResult::Failed;
+    return result;
+}
+
 std::optional<NamedAccount> SqliteStorage::FindNamed(const std::string& nameKey) {
     Lease c = Read();
     if (!c) return std::nullopt;

@@ -41,6 +41,8 @@ class SqliteStorage : public Storage {
     ~SqliteStorage() override;
 
     CreateResult CreatePlayer(const NewPlayer& player) override;
+    UpgradeResult NameGuest(const std::string& playerId, const std::string& name, const std::string& nameKey,
+                            const std::string& passwordHash) override;
     bool AddToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) override;
     bool RenewToken(const std::string& oldHash, const std::string& newHash, std::int64_t expires,
                     bool& failed) override;

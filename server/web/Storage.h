@@ -37,6 +37,9 @@ struct NewPlayer {
 
 enum class CreateResult { Created, IdTaken, NameTaken, Failed };
 
+// HasPassword: the account is named already (or gone); only guests are upgraded.
+enum class UpgradeResult { Upgraded, NameTaken, HasPassword, Failed };
+
 struct Registration {
     std::string requestId;
     std::int64_t amount = 0;
@@ -105,6 +108,9 @@ class Storage {
     virtual ~Storage() = default;
 
     virtual CreateResult CreatePlayer(const NewPlayer& player) = 0;
+    // A guest becomes a named account in place: id, balance and tokens kept.
+    virtual UpgradeResult NameGuest(const std::string& playerId, const std::string& name, const std::string& nameKey,
+                                    const std::string& passwordHash) = 0;
     // A new token for the player; past kMaxTokens live ones the oldest go.
     virtual bool AddToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires) = 0;
     // The old token's player gets the new token, and the old one ends within

@@ -175,6 +175,7 @@ void WebService::Install(HttpServer& server) {
     server.Route("POST", "/api/accounts/guest", kMaxFormBytes, form(&WebService::Guest));
     server.Route("POST", "/api/accounts/register", kMaxFormBytes, form(&WebService::Register));
     server.Route("POST", "/api/accounts/login", kMaxFormBytes, form(&WebService::Login));
+    server.Route("POST", "/api/accounts/upgrade", kMaxFormBytes, playerForm(&WebService::Upgrade));
     server.Route("POST", "/api/accounts/renew", kMaxFormBytes,
                  [this](const Request& req, Response& res) { Renew(req, res); });
     server.Route("POST", "/api/accounts/logout", kMaxFormBytes,

@@ -80,6 +80,7 @@ class WebService {
     void Guest(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Register(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Login(const HttpRequest& req, HttpResponse& res, const Form& form);
+    void Upgrade(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
     void Renew(const HttpRequest& req, HttpResponse& res);
     void Logout(const HttpRequest& req, HttpResponse& res, bool everywhere);
     void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);

@@ -14,30 +14,6 @@ namespace crossrace::scenes {
 
 using engine::Vec2;
 
-namespace {
-
-// A text field that shows a dot for each character typed, with a button beside
-// it that shows the password in clear and hides it again.
-engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
-                                  Vec2 pos, Vec2 size) {
-    const float button = 180, gap = 20;
-    engine::InputField* field =
-        ui::TextField(parent, name, placeholder, {pos.x - (button + gap) / 2, pos.y}, {size.x - button - gap, size.y});
-    field->SetMasked(true);
-    field->placeholder->shrinkToFit = true;
-    engine::Button* show = ui::TextButton(parent, name + "Show", "Show", {pos.x + (size.x - button) / 2, pos.y},
-                                          {button, size.y}, nullptr, ui::Style::panelLight, 36);
-    engine::Text* label = ui::ButtonLabel(show);
-    label->color = ui::Style::text;
-    show->onClick += [field, label] {
-        field->SetMasked(!field->masked());
-        label->text = field->masked() ? "Show" : "Hide";
-    };
-    return field;
-}
-
-}  // namespace
-
 // The login: the logo, a name field and a password field, the message line,
 // the online choices (guest, sign in, create an account) and Play offline.
 void BuildLoginScene(engine::Engine& engine) {
@@ -53,7 +29,7 @@ void BuildLoginScene(engine::Engine& engine) {
     field->textComponent->shrinkToFit = true;
     ui::Label(panel, "Hint", "1 to 16 characters; an account needs 3 or more", {0, 220}, {780, 50}, 30, ui::Style::muted);
     engine::InputField* password =
-        PasswordField(panel, "PasswordField", "Password (for an account)", {0, 110}, {780, 130});
+        ui::PasswordField(panel, "PasswordField", "Password (for an account)", {0, 110}, {780, 130});
     engine::Text* message = ui::Label(panel, "Message", "", {0, 0}, {840, 70}, 30, ui::Style::danger);
 
     auto* controller = engine.CreateObject("LoginController")->AddComponent<LoginController>();

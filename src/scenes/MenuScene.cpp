@@ -11,6 +11,7 @@
 #include "platform/ui/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "platform/backend/Backend.h"
@@ -22,6 +23,7 @@
 #include "scenes/SceneNames.h"
 #include "scenes/Sounds.h"
 #include "scenes/Ui.h"
+#include "shell/AccountLoginController.h"
 #include "shell/AvatarController.h"
 #include "shell/LocalIdentity.h"
 #include "shell/MainMenuController.h"
@@ -110,6 +112,37 @@ AvatarController* BuildAvatarPicker(const Menu& m) {
     return avatars;
 }
 
+// The login's create-account fields, for the signed-in guest: on success the
+// same player, named, and the menu again.
+Object* BuildGuestUpgrade(const Menu& m) {
+    Object* panel = PopUp(m, "GuestUpgrade", {920, 980});
+    Object* form = panel->parent();
+    ui::Label(panel, "Title", "Keep this account", {0, 400}, {800, 90}, 56)->bold = true;
+    ui::Label(panel, "Caption", "Sign in with these; the coins stay.", {0, 315}, {800, 60}, 34, Style::muted);
+    engine::InputField* name = ui::TextField(panel, "NameField", "Your name", {0, 190}, {780, 130});
+    name->SetText(GameManager::Instance().MyName);
+    name->textComponent->shrinkToFit = true;
+    ui::Label(panel, "Hint", "3 to 16 characters", {0, 95}, {780, 50}, 30, Style::muted);
+    engine::InputField* password = ui::PasswordField(panel, "PasswordField", "Password", {0, -15}, {780, 130});
+    panel->Find("PasswordFieldShow")->GetComponent<Button>()->onClick += m.Click([] {});
+    engine::Text* message = ui::Label(panel, "Message", "", {0, -120}, {840, 70}, 30, Style::danger);
+
+    auto* account = m.engine.CreateObject("GuestUpgradeController")->AddComponent<AccountLoginController>();
+    account->nameField = name;
+    account->passwordField = password;
+    account->messageText = message;
+    account->messageColor = Style::danger;
+    account->progressColor = Style::muted;
+    password->onSubmit += [account](const std::string&) { account->OnClick_Upgrade(); };
+    Button* keep = ui::MenuButton(panel, "KeepAccountButton", "Keep my account", {0, -255}, {700, 130},
+                                  m.Click([account] { account->OnClick_Upgrade(); }), "", Style::accent, 48);
+    Button* cancel = SecondaryButton(panel, "CancelButton", "Cancel", {0, -400}, {340, 100},
+                                     m.Click([form] { form->SetActive(false); }));
+    account->buttons = {keep, cancel};
+    m.navigator->Add(form, cancel);
+    return form;
+}
+
 void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     Object* card = ui::ArtPanel(parent, "Profile", {0, 420}, {900, 200})->gameObject();
     ui::Panel(card, "AvatarFrame", {-340, 0}, {164, 164}, Style::panelLight, 82);
@@ -131,14 +164,21 @@ void BuildProfile(const Menu& m, Object* parent, AvatarController* avatars) {
     account->balanceText = balance;
     account->accountLabel = ui::ButtonLabel(accountButton);
 
-    Object* warningPanel = PopUp(m, "GuestSignOut", {860, 580});
+    Object* warningPanel = PopUp(m, "GuestSignOut", {860, 720});
     Object* warning = warningPanel->parent();
-    ui::Label(warningPanel, "Title", "Sign out of this guest?", {0, 195}, {760, 90}, 52)->bold = true;
-    account->guestWarningText = ui::Label(warningPanel, "Text", "", {0, 40}, {760, 170}, 36, Style::muted);
+    ui::Label(warningPanel, "Title", "Sign out of this guest?", {0, 265}, {760, 90}, 52)->bold = true;
+    account->guestWarningText = ui::Label(warningPanel, "Text", "", {0, 110}, {760, 170}, 36, Style::muted);
     account->guestWarning = warning;
-    Button* keep = SecondaryButton(warningPanel, "KeepButton", "Keep it", {-200, -180}, {340, 120},
+    Object* form = BuildGuestUpgrade(m);
+    auto upgrade = [warning, form] {
+        warning->SetActive(false);
+        form->SetActive(true);
+    };
+    ui::MenuButton(warningPanel, "UpgradeButton", "Set a name and password", {0, -85}, {700, 120}, m.Click(upgrade), "",
+                   Style::accent, 44);
+    Button* keep = SecondaryButton(warningPanel, "KeepButton", "Keep it", {-200, -250}, {340, 120},
                                    m.Click([warning] { warning->SetActive(false); }));
-    SecondaryButton(warningPanel, "SignOutButton", "Sign out", {200, -180}, {340, 120},
+    SecondaryButton(warningPanel, "SignOutButton", "Sign out", {200, -250}, {340, 120},
                     m.Click([account] { account->OnClick_SignOutAnyway(); }), "", Style::danger);
     m.navigator->Add(warning, keep);
 

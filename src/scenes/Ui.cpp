@@ -202,4 +202,22 @@ void SetSwitch(Toggle* toggle, bool on) {
     if (toggle->checkmark) toggle->checkmark->gameObject()->SetActive(on);
 }
 
+engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
+                                  Vec2 pos, Vec2 size) {
+    const float button = 180, gap = 20;
+    engine::InputField* field =
+        TextField(parent, name, placeholder, {pos.x - (button + gap) / 2, pos.y}, {size.x - button - gap, size.y});
+    field->SetMasked(true);
+    field->placeholder->shrinkToFit = true;
+    engine::Button* show = TextButton(parent, name + "Show", "Show", {pos.x + (size.x - button) / 2, pos.y},
+                                      {button, size.y}, nullptr, Style::panelLight, 36);
+    engine::Text* label = ButtonLabel(show);
+    label->color = Style::text;
+    show->onClick += [field, label] {
+        field->SetMasked(!field->masked());
+        label->text = field->masked() ? "Show" : "Hide";
+    };
+    return field;
+}
+
 }  // namespace crossrace::scenes::ui

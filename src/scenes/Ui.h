@@ -92,6 +92,10 @@ engine::Button* IconButton(engine::Object* parent, std::string_view name, const 
 // A one-line text entry on a light panel, with a muted placeholder.
 engine::InputField* TextField(engine::Object* parent, std::string_view name, const std::string& placeholder,
                               engine::Vec2 pos, engine::Vec2 size, float fontSize = 48);
+// A TextField that shows a dot for each character typed, with a button beside
+// it that shows the password in clear and hides it again.
+engine::InputField* PasswordField(engine::Object* parent, const std::string& name, const std::string& placeholder,
+                                  engine::Vec2 pos, engine::Vec2 size);
 // An on/off box; its mark ("ui/check", or an amber square) shows while on.
 engine::Toggle* Switch(engine::Object* parent, std::string_view name, engine::Vec2 pos, float side,
                        std::function<void(bool)> onChange);

@@ -67,14 +67,22 @@ void AccountLoginController::OnClick_CreateAccount() {
     Send("/api/accounts/register", {{"name", name}, {"password", password}});
 }
 
-void AccountLoginController::Send(const std::string& path, http::Fields form) {
-    Say(ConnectingMessage, true);
-    Hold(true);
-    StartCoroutine(I_Send(path, std::move(form)));
+void AccountLoginController::OnClick_Upgrade() {
+    std::string name = nameField ? LoginController::TrimName(nameField->text()) : "";
+    std::string password = passwordField ? passwordField->text() : "";
+    if (name.empty() || password.empty()) return Say(NeedPasswordMessage);
+    if (std::string problem = LoginController::NameProblem(name); !problem.empty()) return Say(problem);
+    Send("/api/accounts/upgrade", {{"name", name}, {"password", password}}, WebApi::AuthHeaders());
 }
 
-engine::Routine AccountLoginController::I_Send(std::string path, http::Fields form) {
-    http::Request request = http::Client::Instance().PostForm(WebApi::Url(path), form);
+void AccountLoginController::Send(const std::string& path, http::Fields form, http::Fields headers) {
+    Say(ConnectingMessage, true);
+    Hold(true);
+    StartCoroutine(I_Send(path, std::move(form), std::move(headers)));
+}
+
+engine::Routine AccountLoginController::I_Send(std::string path, http::Fields form, http::Fields headers) {
+    http::Request request = http::Client::Instance().PostForm(WebApi::Url(path), form, headers);
     const http::Response& reply = co_await request;
     Hold(false);
     if (!reply.ok) {

@@ -38,16 +38,18 @@ public:
     void OnClick_Guest();
     void OnClick_SignIn();
     void OnClick_CreateAccount();
+    // The signed-in guest keeps its account (id and coins) under a name and password.
+    void OnClick_Upgrade();
 
     // What the player reads for a failed reply: the service's own reason
     // when it gives one, else that it cannot be reached.
     static std::string FailureMessage(const engine::http::Response& reply);
 
 private:
-    void Send(const std::string& path, engine::http::Fields form);
+    void Send(const std::string& path, engine::http::Fields form, engine::http::Fields headers = {});
     void Say(const std::string& message, bool progress = false);
     void Hold(bool held);
-    engine::Routine I_Send(std::string path, engine::http::Fields form);
+    engine::Routine I_Send(std::string path, engine::http::Fields form, engine::http::Fields headers);
 };
 
 }  // namespace crossrace

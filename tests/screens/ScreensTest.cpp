@@ -186,6 +186,9 @@ TEST_F(Screens, LoginWithoutTheServerAndThePictureChoice) {
     Frames(2);
     ClickButton("AccountButton");
     Picture("guest-sign-out");
+    ClickButton("UpgradeButton");
+    Frames(2);
+    Picture("guest-upgrade");
 }
 
 TEST_F(Screens, APausedMatch) {

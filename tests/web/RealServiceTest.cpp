@@ -19,6 +19,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Image.h"
 #include "scenes/SceneNames.h"
+#include "shell/WebAccount.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
 #include "web/CurrentRoomInfoController.h"
@@ -165,6 +166,49 @@ TEST_F(RealService, WithoutATokenTheServiceRefusesOnceAndNothingIsDebited) {
     EXPECT_FALSE(log.Has("success"));
     Preferences::SetString("token", token);
     EXPECT_EQ(Balance(), 1000);
+}
+
+TEST_F(RealService, AGuestGivenANameAndPasswordKeepsItsCoinsAndSignsOutWithoutAWarning) {
+    GuestLogin("Eva");
+    std::string id = Preferences::GetString("playerid");
+    {
+        httplib::Client c("127.0.0.1", service->port());
+        auto r = c.Post("/api/tournament/registration",
+                        {{"Authorization", "Bearer " + Preferences::GetString("token")}},
+                        "player_id=" + id + "&play_amount=40&use_of=register&request_id=upgrade-test", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+    }
+    ASSERT_EQ(Balance(), 960);
+
+    driver.Click("AccountButton");
+    ASSERT_TRUE(driver.IsShown("GuestSignOut"));
+    driver.Click("GuestSignOut/Panel/UpgradeButton");
+    ASSERT_FALSE(driver.IsShown("GuestSignOut"));
+    ASSERT_TRUE(driver.IsShown("GuestUpgrade"));
+    // The form starts from the guest's own name, "Eva".
+    driver.Type("GuestUpgrade/Panel/NameField", "ngelina");
+    driver.Type("GuestUpgrade/Panel/PasswordField", "secret12");
+    driver.Click("GuestUpgrade/Panel/KeepAccountButton");
+    ASSERT_TRUE(StepUntil(engine, [&] { return Preferences::GetString("guest").empty(); }));
+    driver.Frame();
+    ASSERT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_EQ(Preferences::GetString("login"), "yes");
+    EXPECT_EQ(Preferences::GetString("playerid"), id);
+    EXPECT_EQ(Balance(), 960);
+    EXPECT_EQ(driver.TextOf("Profile/PlayerName"), "Evangelina");
+
+    // A named account signs out at once, and signs back in to the same coins.
+    driver.Click("AccountButton");
+    ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kLogin; }));
+    driver.Frame();
+    EXPECT_FALSE(IsSignedIn());
+    // The login offers the name kept.
+    driver.Type("PasswordField", "secret12");
+    driver.Click("SignInButton");
+    ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kMenu; }))
+        << driver.TextOf("Message");
+    EXPECT_EQ(Preferences::GetString("playerid"), id);
+    EXPECT_EQ(Balance(), 960);
 }
 
 // Back in the menu after a paid online match, the records still hold its

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "WebFixture.h"
@@ -202,4 +203,49 @@ TEST(WebProgram, LeavesADatabaseOfANewerSchemaAlone) {
         &version, nullptr);
     sqlite3_close(handle);
     EXPECT_EQ(version, 99);
+}
+
+TEST_F(WebTest, AGuestUpgradesToANamedAccountInPlace) {
+    ASSERT_EQ(Post("/api/accounts/register", {{"name", "Paco Mar"}, {"password", "secret12"}}).status, 200);
+    Account named = Guest("Nina");
+    ASSERT_EQ(Post("/api/accounts/upgrade", {{"name", "Nina"}, {"password", "secret12"}}, named.token).status, 200);
+    struct Case {
+        const char* what;
+        std::string name, password;
+        bool withToken;
+        std::optional<Account> who;  ///< a fresh guest when unset
+        int status;
+    } cases[] = {
+        {"ok", "Keeper", "secret12", true, {}, 200},
+        {"taken name", "paco mar", "secret12", true, {}, 409},
+        {"look-alike name", "Pac\xC3\xB3 Mar", "secret12", true, {}, 409},
+        {"refused characters", "\xD0\xA0\xD0\xB0\xD1\x81\xD0\xBE Mar", "secret12", true, {}, 400},
+        {"bad password", "Shorty", "12345", true, {}, 400},
+        {"a password already", "Other", "secret12", true, named, 409},
+        {"no token", "Tokenless", "secret12", false, {}, 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Account who = c.who ? *c.who : Guest();
+        // Coins spent as a guest show that the balance is the guest's own.
+        if (c.status == 200) {
+            ASSERT_EQ(Register(who, "50", "before-upgrade").status, 200);
+        }
+        Reply r =
+            Post("/api/accounts/upgrade", {{"name", c.name}, {"password", c.password}}, c.withToken ? who.token : "");
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (r.status != 200) {
+            EXPECT_TRUE(r.json.contains("error")) << r.body;
+            continue;
+        }
+        EXPECT_EQ(r.data()["player_id"], who.playerId);
+        EXPECT_EQ(r.data()["name"], c.name);
+        Account upgraded{who.playerId, r.data()["token"], c.name};
+        EXPECT_EQ(Balance(upgraded), 950);
+        // The guest's token stays good, and the name signs in to the same account.
+        EXPECT_EQ(Get("/api/auth/check", who.token).data()["name"], c.name);
+        Reply in = Post("/api/accounts/login", {{"name", c.name}, {"password", c.password}});
+        ASSERT_EQ(in.status, 200) << in.body;
+        EXPECT_EQ(in.data()["player_id"], who.playerId);
+    }
 }
