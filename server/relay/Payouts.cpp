@@ -121,7 +121,10 @@ Payouts::Paid Payouts::DoAsk(httplib::Client& client, const std::string& match) 
 
 bool Payouts::DoReport(httplib::Client& client, const Report& r) const {
     std::string ranking;
-    for (int s : r.ranking) ranking += (ranking.empty() ? "" : ",") + std::to_string(s);
+    for (int s : r.ranking) {
+        if (!ranking.empty()) ranking += ',';
+        ranking += std::to_string(s);
+    }
     httplib::Params form = {{"room", r.room},
                             {"stake", std::to_string(r.stake)},
                             {"seats", Joined(r.seats)},
