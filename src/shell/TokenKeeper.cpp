@@ -39,8 +39,9 @@ std::string TokenKeeper::TakeNotice() { return std::exchange(g_notice, {}); }
 double TokenKeeper::RenewDelay(double expiresIn) {
     // A service that does not say how long a token lives is asked at the next start.
     if (!(expiresIn > 0)) return kNever;
+    if (expiresIn > kRenewAhead) return expiresIn - kRenewAhead;
     // A lifetime shorter than a day is renewed halfway, not at once and again.
-    return std::max(expiresIn - kRenewAhead, expiresIn / 2);
+    return expiresIn / 2;
 }
 
 void TokenKeeper::Awake() {
