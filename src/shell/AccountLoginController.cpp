@@ -8,6 +8,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "shell/LoginController.h"
+#include "shell/TokenKeeper.h"
 #include "shell/WebAccount.h"
 #include "state/CustomLogger.h"
 #include "web/WebApi.h"
@@ -28,6 +29,11 @@ std::string AccountLoginController::FailureMessage(const http::Response& reply) 
         }
     }
     return reply.status >= 500 ? UnreachableMessage : BadReplyMessage;
+}
+
+void AccountLoginController::Start() {
+    // After the login's own Awake, which clears the line.
+    if (std::string notice = TokenKeeper::TakeNotice(); !notice.empty()) Say(notice);
 }
 
 void AccountLoginController::Say(const std::string& message, bool progress) {
@@ -99,6 +105,7 @@ engine::Routine AccountLoginController::I_Send(std::string path, http::Fields fo
     }
     account->guest = path == "/api/accounts/guest";
     account->Store();
+    TokenKeeper::Issued(account->expiresIn);
     CustomLogger::ShowLog("signed in as " + account->name + " (" + account->playerId + ")");
     gameObject()->engine().LoadScene("menu");
 }

@@ -45,6 +45,9 @@ public:
     // when it gives one, else that it cannot be reached.
     static std::string FailureMessage(const engine::http::Response& reply);
 
+protected:
+    void Start() override;
+
 private:
     void Send(const std::string& path, engine::http::Fields form, engine::http::Fields headers = {});
     void Say(const std::string& message, bool progress = false);

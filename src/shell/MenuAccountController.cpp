@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
+#include "shell/TokenKeeper.h"
 #include "shell/WebAccount.h"
 #include "state/CustomLogger.h"
 #include "web/WebApi.h"
@@ -39,6 +40,7 @@ engine::Routine MenuAccountController::I_GetBalance() {
         if (reply.status == 401) text = TokenRefusedText;
     }
     if (balanceText) balanceText->text = text;
+    WebApi::CheckToken(reply);
 }
 
 void MenuAccountController::OnClick_Account() {
@@ -55,7 +57,8 @@ void MenuAccountController::OnClick_SignOutAnyway() {
 }
 
 void MenuAccountController::SignOutToLogin() {
-    if (IsSignedIn()) SignOut();
+    // The keeper outlives the menu, so the call to the service is not cut off with it.
+    TokenKeeper::Ensure(gameObject()->engine()).SignOutFromService();
     gameObject()->engine().LoadScene("login");
 }
 

@@ -48,11 +48,20 @@ std::optional<WebAccount> WebAccount::FromReply(const engine::http::Response& re
     };
     auto id = text("player_id"), token = text("token"), name = text("name");
     if (!id || !token || !name || !IsPlayerId(*id) || !IsToken(*token) || !IsName(*name)) return std::nullopt;
-    return WebAccount{*id, *token, *name};
+    WebAccount account{*id, *token, *name};
+    if (data.contains("expires_at") && data["expires_at"].is_number_integer())
+        account.expiresAt = data["expires_at"].get<std::int64_t>();
+    if (data.contains("expires_in") && data["expires_in"].is_number())
+        account.expiresIn = data["expires_in"].get<double>();
+    return account;
 }
 
 void WebAccount::Store() const {
     Preferences::SetString("token", token);
+    if (expiresAt > 0)
+        Preferences::SetString(WebAccount::kExpiresKey, std::to_string(expiresAt));
+    else
+        Preferences::DeleteKey(WebAccount::kExpiresKey);
     Preferences::SetString("playerid", playerId);
     Preferences::SetString(AppConstants::PlayerName, name);
     Preferences::SetString("login", "yes");
@@ -69,6 +78,7 @@ bool IsGuest() { return IsSignedIn() && Preferences::GetString(kGuestKey) == "ye
 
 void SignOut() {
     Preferences::DeleteKey("token");
+    Preferences::DeleteKey(WebAccount::kExpiresKey);
     Preferences::DeleteKey("playerid");
     Preferences::DeleteKey("login");
     Preferences::DeleteKey(kGuestKey);

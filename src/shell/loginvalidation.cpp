@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
 #include "shell/LocalIdentity.h"
+#include "shell/TokenKeeper.h"
 #include "web/WebApi.h"
 
 namespace crossrace {
@@ -12,6 +13,7 @@ void loginvalidation::Awake() {
     engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
     ApplyStoredIdentity();
     WebApi::ApplyConfiguredUrl();
+    TokenKeeper::Ensure(gameObject()->engine());
     bool loggedIn = engine::Preferences::GetString("login") == "yes";
     gameObject()->engine().LoadScene(loggedIn ? "menu" : "login");
 }

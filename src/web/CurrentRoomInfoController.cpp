@@ -64,6 +64,7 @@ engine::Routine CurrentRoomInfoController::register_tournament() {
             co_return;
         }
         CustomLogger::ShowErrorLog(WebApi::ErrorText(reply));
+        WebApi::CheckToken(reply);
         if (!Backoff::ShouldRetry(reply)) co_return;
         co_await engine::WaitForSeconds(backoff.Next());
     }
@@ -93,6 +94,7 @@ engine::Routine CurrentRoomInfoController::I_ShowPayout(engine::Text* line) {
             }
         } else if (!Backoff::ShouldRetry(reply)) {
             CustomLogger::ShowErrorLog(WebApi::ErrorText(reply));
+            WebApi::CheckToken(reply);
             co_return;
         }
         co_await engine::WaitForSeconds(wait);

@@ -34,6 +34,22 @@ http::Fields WebApi::AuthHeaders() {
     return {{"Authorization", "Bearer " + engine::Preferences::GetString("token")}};
 }
 
+namespace {
+std::function<void()>& TokenRefused() {
+    static std::function<void()> handler;
+    return handler;
+}
+}  // namespace
+
+void WebApi::SetTokenRefused(std::function<void()> handler) { TokenRefused() = std::move(handler); }
+
+bool WebApi::CheckToken(const http::Response& reply) {
+    if (reply.status != 401) return false;
+    // A copy: the handler may replace itself.
+    if (auto handler = TokenRefused()) handler();
+    return true;
+}
+
 std::string WebApi::ErrorText(const http::Response& reply) {
     std::string text = reply.error;
     if (auto json = reply.Json(); json && json->is_object() && json->contains("error") && (*json)["error"].is_string())
@@ -88,6 +104,7 @@ engine::Routine WebApi::getphoto(std::string userIdToGet, Place place, engine::S
         const http::Response& reply = co_await request;
         if (!reply.ok) {
             CustomLogger::ShowErrorLog(ErrorText(reply));
+            CheckToken(reply);
             if (!Backoff::ShouldRetry(reply)) break;
             co_await engine::WaitForSeconds(backoff.Next());
             continue;

@@ -34,6 +34,13 @@ public:
     // when its reply carries one.
     static std::string ErrorText(const engine::http::Response& reply);
 
+    // What to do when the service refuses the token (401): the shell sends
+    // the player to the login. Without a handler nothing happens.
+    static void SetTokenRefused(std::function<void()> handler);
+    // For a reply to a request that carried the token: true on a 401, after
+    // the handler ran.
+    static bool CheckToken(const engine::http::Response& reply);
+
     // Registration for a paid match: debits the stake. The request id stays
     // the same across the retries of one registration, so the service debits
     // it once however often it is sent.

@@ -19,6 +19,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Image.h"
 #include "scenes/SceneNames.h"
+#include "shell/TokenKeeper.h"
 #include "shell/WebAccount.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
@@ -41,9 +42,12 @@ struct RealService : ::testing::Test {
     engine::Engine engine;
     testing_support::SceneDriver driver{engine};
 
+    std::vector<std::string> serviceArgs;  // beyond the address and the database
+
     void SetUp() override {
-        service = std::make_unique<testing_support::ServerProcess>(
-            CROSSRACE_WEB_PROGRAM, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir.File("web.db")});
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", dir.File("web.db")};
+        args.insert(args.end(), serviceArgs.begin(), serviceArgs.end());
+        service = std::make_unique<testing_support::ServerProcess>(CROSSRACE_WEB_PROGRAM, args);
         ASSERT_TRUE(service->ready()) << "crossrace-web did not start";
         ASSERT_TRUE(Preferences::Open(dir.File("preferences.json")));
         setenv(WebApi::kUrlEnvironment, service->address().c_str(), 1);
@@ -61,6 +65,22 @@ struct RealService : ::testing::Test {
         auto r = c.Get("/api/players/balance", {{"Authorization", "Bearer " + Preferences::GetString("token")}});
         if (!r || r->status != 200) return -1;
         return nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
+    }
+    // What the service's own check says of a token: the player id, or the status.
+    std::string Check(const std::string& token) {
+        httplib::Client c("127.0.0.1", service->port());
+        auto r = c.Get("/api/auth/check", {{"Authorization", "Bearer " + token}});
+        if (!r) return "no reply";
+        if (r->status != 200) return std::to_string(r->status);
+        return nlohmann::json::parse(r->body)["data"]["player_id"].get<std::string>();
+    }
+    nlohmann::json Post(const std::string& path, const std::string& token, const httplib::Params& form = {}) {
+        httplib::Client c("127.0.0.1", service->port());
+        auto r = c.Post(path, {{"Authorization", "Bearer " + token}}, form);
+        if (!r) return nullptr;
+        auto json = nlohmann::json::parse(r->body, nullptr, false);
+        json["status"] = r->status;
+        return json;
     }
     void GuestLogin(const std::string& name) {
         engine.LoadSceneNow(scenes::kStart);
@@ -232,4 +252,100 @@ TEST_F(RealService, MatchesOnThisDeviceNeverTouchTheWallet) {
     EXPECT_EQ(engine::http::Client::Instance().InFlight(), 0u);
     EXPECT_FALSE(log.Has("success"));
     EXPECT_EQ(Balance(), 1000);
+}
+
+// A token kept from an earlier run is renewed at start: the new one is the
+// service's, for the same player, and ends no sooner than the old one.
+TEST_F(RealService, AtStartTheKeptTokenIsRenewedForANewOneThatWorks) {
+    auto guest = Post("/api/accounts/guest", "", {{"name", "Eva"}});
+    ASSERT_EQ(guest["status"], 200);
+    const auto& data = guest["data"];
+    std::string old = data["token"], id = data["player_id"];
+    Preferences::SetString("token", old);
+    Preferences::SetString("playerid", id);
+    Preferences::SetString(WebAccount::kExpiresKey, std::to_string(data["expires_at"].get<long long>()));
+    Preferences::SetString("login", "yes");
+
+    engine.LoadSceneNow(scenes::kStart);
+    ASSERT_TRUE(StepUntil(engine, [&] { return Preferences::GetString("token") != old; }));
+    std::string renewed = Preferences::GetString("token");
+    EXPECT_EQ(Check(renewed), id);
+    EXPECT_EQ(Preferences::GetString("playerid"), id);
+    EXPECT_GE(std::stoll(Preferences::GetString(WebAccount::kExpiresKey)), data["expires_at"].get<long long>());
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
+    EXPECT_FALSE(log.Has(old)) << "a token was logged";
+    EXPECT_FALSE(log.Has(renewed)) << "a token was logged";
+}
+
+// Tokens that live a day and ten minutes: the keeper renews ten minutes in,
+// not before.
+struct ShortTokens : RealService {
+    static constexpr double kLifetime = TokenKeeper::kRenewAhead + 600;
+    ShortTokens() { serviceArgs = {"--token-lifetime", std::to_string(static_cast<int>(kLifetime))}; }
+};
+
+TEST_F(ShortTokens, ADayBeforeItEndsTheTokenIsRenewed) {
+    GuestLogin("Fay");
+    std::string first = Preferences::GetString("token");
+    long long firstEnd = std::stoll(Preferences::GetString(WebAccount::kExpiresKey));
+    engine.Advance(590);
+    driver.Frame();
+    EXPECT_EQ(Preferences::GetString("token"), first);
+    engine.Advance(20);
+    ASSERT_TRUE(StepUntil(engine, [&] { return Preferences::GetString("token") != first; }));
+    EXPECT_EQ(Check(Preferences::GetString("token")), Preferences::GetString("playerid"));
+    EXPECT_GE(std::stoll(Preferences::GetString(WebAccount::kExpiresKey)), firstEnd);
+}
+
+// The service no longer knows the token (it was signed out elsewhere): the
+// next call that carries it forgets it and goes to the login, which says why.
+TEST_F(RealService, ARefusedTokenIsForgottenAndLeadsToTheLogin) {
+    GuestLogin("Gus");
+    ASSERT_TRUE(StepUntil(engine, [&] { return driver.TextOf("Balance") == "1000 coins"; }));
+    ASSERT_EQ(Post("/api/accounts/logout-everywhere", Preferences::GetString("token"))["status"], 200);
+
+    engine.LoadSceneNow(scenes::kMenu);  // asks for the balance again
+    ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kLogin; }));
+    driver.Frame();
+    EXPECT_FALSE(Preferences::HasKey("token"));
+    EXPECT_FALSE(Preferences::HasKey(WebAccount::kExpiresKey));
+    EXPECT_FALSE(Preferences::HasKey("login"));
+    EXPECT_EQ(driver.TextOf("Message"), TokenKeeper::ExpiredMessage);
+    // Said once: the login shown again later starts with a clear line.
+    engine.LoadSceneNow(scenes::kLogin);
+    driver.Frame();
+    EXPECT_EQ(driver.TextOf("Message"), "");
+}
+
+// Signing out retires the token on the service; with the service gone the
+// token is forgotten all the same.
+TEST_F(RealService, SigningOutRetiresTheTokenOnTheService) {
+    for (bool serviceUp : {true, false}) {
+        SCOPED_TRACE(serviceUp ? "service up" : "service down");
+        std::string name = serviceUp ? "Hal" : "Ida";
+        engine.LoadSceneNow(scenes::kStart);
+        driver.Frame();
+        ASSERT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+        driver.Type("NameField", name);
+        driver.Type("PasswordField", "secret1");
+        driver.Click("CreateAccountButton");
+        ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kMenu; }));
+        driver.Frame();
+        std::string token = Preferences::GetString("token");
+        ASSERT_EQ(Check(token), Preferences::GetString("playerid"));
+        if (!serviceUp) service->Stop(SIGKILL);
+
+        driver.Click("AccountButton");
+        driver.Frame();
+        EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+        EXPECT_FALSE(Preferences::HasKey("token"));
+        EXPECT_FALSE(Preferences::HasKey("login"));
+        if (serviceUp) {
+            ASSERT_TRUE(StepUntil(engine, [&] { return log.Has("signed out on the service"); }));
+            EXPECT_EQ(Check(token), "401");
+        } else {
+            ASSERT_TRUE(StepUntil(engine, [&] { return log.CountPrefix("logout: ") == 1; }, 15));
+            EXPECT_EQ(engine.ActiveSceneName(), scenes::kLogin);
+        }
+    }
 }
