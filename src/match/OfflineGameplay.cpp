@@ -5,6 +5,7 @@
 
 #include "board/PawnController.h"
 #include "hud/ErrorPanelController.h"
+#include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
@@ -636,6 +637,8 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
         if (seat->GetUserId() != userId) continue;
         MatchRecorder::AppliedDeparture(*this, SharedIndexOf(seat));
         seat->OnPlayerLeft();  // takes the seat out of play, score and pieces too
+        // Its panel is switched off with it, so the board says who went.
+        if (toast && !gameover) toast->Show(seat->myPlayer + " left", 2.5);
         break;
     }
     if (SeatsStillPlaying() > 1) return;

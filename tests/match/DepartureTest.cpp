@@ -1,6 +1,7 @@
 // Seats whose player leaves in the middle of a match, and choices from another
 // device that do not fit the pawn they name.
 #include "common/MatchFixture.h"
+#include "hud/PanelNotice.h"
 
 using namespace crossrace;
 using engine::room::Table;
@@ -28,6 +29,13 @@ TEST_F(Departure, ASeatThatLeavesWhileAnotherPlaysLeavesThatTurnAlone) {
     EXPECT_EQ(Current(), playing);
     EXPECT_TRUE(Panel(playing)->GetDice()->IsInteractable());
     EXPECT_FALSE(Shared(2)->canPlayTheGame);
+}
+
+TEST_F(Departure, TheOthersAreToldWhoLeft) {
+    ASSERT_TRUE(game->toast);
+    game->OnPlayerLeftRoom(Shared(2)->GetUserId());
+    EXPECT_TRUE(game->toast->IsShown());
+    EXPECT_EQ(game->toast->Message(), Shared(2)->myPlayer + " left");
 }
 
 TEST_F(Departure, APawnWalkingWhenItsPlayerLeavesStopsAndTheTurnPassesOnce) {
