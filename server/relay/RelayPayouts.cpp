@@ -25,16 +25,6 @@ std::int64_t StakeOf(const Room& r) {
     return static_cast<std::int64_t>(stake);
 }
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 }  // namespace
 
 void Relay::WatchPayments(Room& r, double now) {
@@ -67,7 +57,7 @@ void Relay::RecordPaid(Room& r, const wire::RelayMessage& m) {
     if (r.referee->Started()) p.report.ranking = ended->ranking;
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&p.record, digest);
-    p.report.digest = Hex(digest, sizeof digest);
+    p.report.digest = wire::ToHex(digest, sizeof digest);
     if (!payouts_->Send(p.report))
         log.Limited("payout-queue", now_, "the result of room " + r.name + " waits for crossrace-web's refund");
     paid_.erase(it);

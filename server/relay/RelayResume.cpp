@@ -20,14 +20,7 @@ struct Replayed {
 namespace {
 
 std::string Hex(const wire::Bytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return wire::ToHex(bytes.data(), bytes.size());
 }
 
 std::optional<wire::RelayMessage> FromHex(std::string_view hex) {

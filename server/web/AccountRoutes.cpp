@@ -82,44 +82,44 @@ void WebService::Guest(const Request& req, Response& res, const Form& form) {
     Create(res, name, std::nullopt, std::nullopt);
 }
 
-void WebService::Register(const Request& req, Response& res, const Form& form) {
+bool WebService::CheckNewLogin(const Request& req, Response& res, const Form& form, NewLogin& out) {
+    auto refuse = [&](int status, std::string_view why) {
+        Fail(res, status, why);
+        return false;
+    };
     auto name = form.Get("name");
     auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return;
+    if (!name || !password) return refuse(400, "name and password are needed");
+    // Each try costs a slow hash, whether for a new account or a guest's own.
+    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return false;
     std::string why;
     auto clean = accounts::CleanName(*name, why);
-    if (!clean) return Fail(res, 400, why);
-    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
+    if (!clean) return refuse(400, why);
+    if (!accounts::PasswordFits(*password, why)) return refuse(400, why);
     auto key = names::Key(*clean, why);
-    if (!key) return Fail(res, 400, why);
+    if (!key) return refuse(400, why);
     // Saves the slow hash for a name we know is taken; the writer checks again.
     if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
-        return Fail(res, 409, "that name is taken");
+        return refuse(409, "that name is taken");
     std::string hash;
-    if (!hasher_.Run([&] { hash = accounts::HashPassword(*password); })) return Busy(res);
-    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
-    Create(res, *clean, *key, hash);
+    if (!hasher_.Run([&] { hash = accounts::HashPassword(*password); })) {
+        Busy(res);
+        return false;
+    }
+    if (hash.empty()) return refuse(503, "the password could not be hashed");
+    out = {*clean, *key, std::move(hash)};
+    return true;
+}
+
+void WebService::Register(const Request& req, Response& res, const Form& form) {
+    NewLogin login;
+    if (CheckNewLogin(req, res, form, login)) Create(res, login.name, login.key, login.hash);
 }
 
 void WebService::Upgrade(const Request& req, Response& res, const Form& form, const Identity& who) {
-    auto name = form.Get("name");
-    auto password = form.Get("password");
-    if (!name || !password) return Fail(res, 400, "name and password are needed");
-    // The same budget as a new named account: each try costs a slow hash.
-    if (Spent(accounts_, req.remoteAddr, res, "too many new accounts from this address")) return;
-    std::string why;
-    auto clean = accounts::CleanName(*name, why);
-    if (!clean) return Fail(res, 400, why);
-    if (!accounts::PasswordFits(*password, why)) return Fail(res, 400, why);
-    auto key = names::Key(*clean, why);
-    if (!key) return Fail(res, 400, why);
-    if (storage_.FindNamed(*key) || storage_.FindNamed(accounts::NameKey(*clean)))
-        return Fail(res, 409, "that name is taken");
-    std::string hash;
-    if (!hasher_.Run([&] { hash = accounts::HashPassword(*password); })) return Busy(res);
-    if (hash.empty()) return Fail(res, 503, "the password could not be hashed");
-    switch (storage_.NameGuest(who.playerId, *clean, *key, hash)) {
+    NewLogin login;
+    if (!CheckNewLogin(req, res, form, login)) return;
+    switch (storage_.NameGuest(who.playerId, login.name, login.key, login.hash)) {
         case UpgradeResult::Upgraded:
             break;
         case UpgradeResult::NameTaken:
@@ -132,7 +132,7 @@ void WebService::Upgrade(const Request& req, Response& res, const Form& form, co
     std::string token = accounts::NewToken();
     if (!storage_.AddToken(who.playerId, accounts::TokenHash(token), Now() + settings_.tokenSeconds))
         return Fail(res, 503, "the account could not be stored");
-    SignedIn(res, {who.playerId, *clean}, token);
+    SignedIn(res, {who.playerId, login.name}, token);
 }
 
 void WebService::Login(const Request& req, Response& res, const Form& form) {

@@ -81,6 +81,12 @@ class WebService {
     void Register(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Login(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Upgrade(const HttpRequest& req, HttpResponse& res, const Form& form, const Identity& who);
+    // A name and password for an account, checked as register and upgrade
+    // both check them, and the password's hash; false once `res` says why not.
+    struct NewLogin {
+        std::string name, key, hash;
+    };
+    bool CheckNewLogin(const HttpRequest& req, HttpResponse& res, const Form& form, NewLogin& out);
     void Renew(const HttpRequest& req, HttpResponse& res);
     void Logout(const HttpRequest& req, HttpResponse& res, bool everywhere);
     void Balance(const HttpRequest& req, HttpResponse& res, const Identity& who);

@@ -1,8 +1,6 @@
 // Whole online matches reached through the menu and the lobby's screens:
 // headless games that click the lobby's buttons as a person would, against
 // the real web service and relay.
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "e2e/OnlineServices.h"
 
@@ -11,27 +9,7 @@ using namespace e2e;
 namespace {
 constexpr int kStartingBalance = 1000;
 
-// A guest account made straight at the web service, so that the test knows
-// its token and can read its balance afterwards.
-struct Account {
-    std::string name;
-    std::string token;
-};
-
 struct LobbyMatch : OnlineServices {
-    Account Guest(const std::string& name) {
-        httplib::Client web(web_->address());
-        auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
-        EXPECT_TRUE(reply && reply->status == 200);
-        if (!reply) return {name, ""};
-        return {name, nlohmann::json::parse(reply->body)["data"]["token"].get<std::string>()};
-    }
-    long long Balance(const Account& a) {
-        httplib::Client web(web_->address());
-        auto reply = web.Get("/api/players/balance", httplib::Headers{{"Authorization", "Bearer " + a.token}});
-        if (!reply || reply->status != 200) return -1;
-        return nlohmann::json::parse(reply->body)["data"]["balance"].get<long long>();
-    }
     // A player who goes through the lobby to a public match.
     std::unique_ptr<GameProcess> Lobby(const Account& a, int seats, const std::string& stake, int seed,
                                        std::vector<std::string> more = {}) {

@@ -1,5 +1,9 @@
 #include "e2e/OnlineServices.h"
 
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +42,21 @@ std::unique_ptr<GameProcess> OnlineServices::Player(const std::string& mode, int
                                                     int seed) {
     return Game({"--mode", mode, "--seats", std::to_string(seats), "--stake", "10", "--name", name, "--seed",
                  std::to_string(seed)});
+}
+
+Account OnlineServices::Guest(const std::string& name) {
+    httplib::Client web(web_->address());
+    auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    if (!reply) return {name, ""};
+    return {name, nlohmann::json::parse(reply->body)["data"]["token"].get<std::string>()};
+}
+
+long long OnlineServices::Balance(const Account& a) {
+    httplib::Client web(web_->address());
+    auto reply = web.Get("/api/players/balance", httplib::Headers{{"Authorization", "Bearer " + a.token}});
+    if (!reply || reply->status != 200) return -1;
+    return nlohmann::json::parse(reply->body)["data"]["balance"].get<long long>();
 }
 
 std::vector<std::pair<std::string, int>> Ranking(const std::string& output) {

@@ -13,6 +13,13 @@
 
 namespace e2e {
 
+// A guest account made straight at the web service, so that a test knows its
+// token and can read its balance afterwards.
+struct Account {
+    std::string name;
+    std::string token;
+};
+
 // The clocks of the relay and the games run this many times real time, so a
 // match takes seconds.
 constexpr double kSpeed = 50;
@@ -30,6 +37,9 @@ protected:
     std::unique_ptr<GameProcess> Game(const std::vector<std::string>& args);
     // A player of a public match with this name and seed.
     std::unique_ptr<GameProcess> Player(const std::string& mode, int seats, const std::string& name, int seed);
+    Account Guest(const std::string& name);
+    // The account's balance on the web service; -1 when it cannot be read.
+    long long Balance(const Account& a);
 
     // The relay's and the games' clock rate for this test.
     double speed_ = kSpeed;

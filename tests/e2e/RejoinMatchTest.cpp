@@ -1,8 +1,6 @@
 // A player whose game dies mid-match and is started again with the same
 // account, while the relay still holds the seat: it is put back and finishes
 // the match in its seat, its board alike with everyone's.
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
@@ -12,29 +10,11 @@
 using namespace e2e;
 
 namespace {
-struct Account {
-    std::string name;
-    std::string token;
-};
-
 struct RejoinMatch : OnlineServices {
     // Slower than the other matches: the seat's turns run out on the relay's
     // clock while its game is down, and the third would put it out.
     RejoinMatch() { speed_ = 20; }
 
-    Account Guest(const std::string& name) {
-        httplib::Client web(web_->address());
-        auto reply = web.Post("/api/accounts/guest", httplib::Params{{"name", name}});
-        EXPECT_TRUE(reply && reply->status == 200);
-        if (!reply) return {name, ""};
-        return {name, nlohmann::json::parse(reply->body)["data"]["token"].get<std::string>()};
-    }
-    long long Balance(const Account& a) {
-        httplib::Client web(web_->address());
-        auto reply = web.Get("/api/players/balance", httplib::Headers{{"Authorization", "Bearer " + a.token}});
-        if (!reply || reply->status != 200) return -1;
-        return nlohmann::json::parse(reply->body)["data"]["balance"].get<long long>();
-    }
     std::unique_ptr<GameProcess> Play(const Account& a, int seed) {
         return Game({"--mode", "Classic", "--seats", "2", "--stake", "10", "--token", a.token, "--seed",
                      std::to_string(seed)});

@@ -15,16 +15,6 @@ void Init() {
     if (!ready) std::abort();
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t n) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(2 * n, '0');
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0xf];
-    }
-    return out;
-}
-
 int Nibble(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -45,12 +35,22 @@ std::string Commitment(const Seed& seed) {
     Init();
     std::uint8_t hash[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(hash, seed.data(), seed.size());
-    return Hex(hash, sizeof hash);
+    return ToHex(hash, sizeof hash);
 }
 
 bool MatchesCommitment(const Seed& seed, std::string_view commitment) { return Commitment(seed) == commitment; }
 
-std::string ToHex(const Seed& seed) { return Hex(seed.data(), seed.size()); }
+std::string ToHex(const std::uint8_t* bytes, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(2 * n, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0xf];
+    }
+    return out;
+}
+
+std::string ToHex(const Seed& seed) { return ToHex(seed.data(), seed.size()); }
 
 std::optional<Seed> SeedFromHex(std::string_view hex) {
     Seed seed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ std::string Commitment(const Seed& seed);
 bool MatchesCommitment(const Seed& seed, std::string_view commitment);
 
 std::string ToHex(const Seed& seed);
+// Lowercase hex of any bytes (digests, frames kept as text).
+std::string ToHex(const std::uint8_t* bytes, std::size_t n);
 // The seed from 64 hex digits (either case); nullopt for anything else.
 std::optional<Seed> SeedFromHex(std::string_view hex);
 
