@@ -8,7 +8,7 @@
 #include "platform/core/Time.h"
 #include "platform/room/RoomClient.h"
 #include "state/GameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace::app {
 

@@ -5,7 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "turn/OfflinePlayerController.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace {
 

@@ -9,7 +9,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace {
 

@@ -6,7 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

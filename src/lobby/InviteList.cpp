@@ -10,7 +10,7 @@
 #include "platform/ui/Text.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace {
 

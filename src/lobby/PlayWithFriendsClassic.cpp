@@ -10,7 +10,7 @@
 #include "state/Enumerations.h"
 #include "state/GameManager.h"
 #include "state/StaticProfilePicManager.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

@@ -20,8 +20,8 @@
 #include "state/GameManager.h"
 #include "state/StaticProfilePicManager.h"
 #include "state/TempGameManager.h"
-#include "web/Backoff.h"
-#include "web/WebApi.h"
+#include "webapi/Backoff.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "web/Backoff.h"
+#include "webapi/Backoff.h"
 
 namespace engine {
 class Text;

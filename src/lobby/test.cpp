@@ -8,7 +8,7 @@
 #include "platform/ui/Text.h"
 #include "state/DecimalText.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace {
 

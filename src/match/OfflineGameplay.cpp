@@ -24,7 +24,7 @@
 #include "state/TempGameManager.h"
 #include "turn/BoardModel.h"
 #include "turn/OfflinePlayerController.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace {
 

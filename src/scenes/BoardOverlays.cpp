@@ -21,7 +21,7 @@
 #include "scenes/HelpScreen.h"
 #include "scenes/Ui.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 namespace crossrace::scenes::boardscene {
 

@@ -34,7 +34,7 @@
 #include "state/GameManager.h"
 #include "state/ModeSelectionManager.h"
 #include "state/TempGameManager.h"
-#include "web/loadbanner.h"
+#include "webapi/loadbanner.h"
 
 namespace crossrace::scenes {
 

@@ -16,7 +16,7 @@
 #include "state/AppConstants.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

@@ -9,7 +9,7 @@
 #include "shell/TokenKeeper.h"
 #include "shell/WebAccount.h"
 #include "state/CustomLogger.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

@@ -10,8 +10,8 @@
 #include "platform/prefs/Preferences.h"
 #include "shell/WebAccount.h"
 #include "state/CustomLogger.h"
-#include "web/Backoff.h"
-#include "web/WebApi.h"
+#include "webapi/Backoff.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

@@ -5,7 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "shell/LocalIdentity.h"
 #include "shell/TokenKeeper.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

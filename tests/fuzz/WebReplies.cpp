@@ -9,7 +9,7 @@
 #include "platform/http/HttpRequest.h"
 #include "shell/AccountLoginController.h"
 #include "shell/WebAccount.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 namespace http = engine::http;
 

@@ -10,7 +10,7 @@
 #include "hud/WonUIController.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 using namespace crossrace;
 using testing_support::MatchFixture;

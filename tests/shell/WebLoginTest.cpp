@@ -24,7 +24,7 @@
 #include "shell/AvatarController.h"
 #include "shell/MenuAccountController.h"
 #include "state/GameManager.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 using namespace crossrace;
 using engine::Preferences;

@@ -23,9 +23,9 @@
 #include "shell/WebAccount.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
-#include "web/WebApi.h"
-#include "web/loadbanner.h"
+#include "webapi/CurrentRoomInfoController.h"
+#include "webapi/WebApi.h"
+#include "webapi/loadbanner.h"
 
 using namespace crossrace;
 using engine::Preferences;

@@ -1,4 +1,4 @@
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "platform/room/RoomClient.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
-#include "web/Backoff.h"
+#include "webapi/Backoff.h"
 
 namespace crossrace {
 

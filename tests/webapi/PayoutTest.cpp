@@ -7,7 +7,7 @@
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 using namespace crossrace;
 

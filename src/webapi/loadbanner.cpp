@@ -1,4 +1,4 @@
-#include "web/loadbanner.h"
+#include "webapi/loadbanner.h"
 
 #include "platform/core/Object.h"
 #include "platform/http/HttpClient.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/Random.h"
-#include "web/Backoff.h"
+#include "webapi/Backoff.h"
 
 using crossrace::Backoff;
 

@@ -1,4 +1,4 @@
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
-#include "web/Backoff.h"
-#include "web/WebApi.h"
+#include "webapi/Backoff.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 

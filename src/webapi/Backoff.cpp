@@ -1,4 +1,4 @@
-#include "web/Backoff.h"
+#include "webapi/Backoff.h"
 
 #include <algorithm>
 #include <cmath>

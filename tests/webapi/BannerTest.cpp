@@ -3,7 +3,7 @@
 #include "WebFixture.h"
 #include "common/Pictures.h"
 #include "platform/ui/Image.h"
-#include "web/loadbanner.h"
+#include "webapi/loadbanner.h"
 
 using namespace crossrace;
 

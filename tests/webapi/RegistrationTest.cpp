@@ -10,7 +10,7 @@
 
 #include "platform/prefs/Preferences.h"
 #include "state/TempGameManager.h"
-#include "web/CurrentRoomInfoController.h"
+#include "webapi/CurrentRoomInfoController.h"
 #include "WebFixture.h"
 
 using namespace crossrace;

@@ -6,7 +6,7 @@
 #include "WebFixture.h"
 #include "common/Pictures.h"
 #include "common/Probe.h"
-#include "web/WebApi.h"
+#include "webapi/WebApi.h"
 
 using namespace crossrace;
 
