@@ -8,14 +8,20 @@
 namespace crossrace::web {
 
 const char* const kUsage =
-    "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
+    "usage: crossrace-web [--listen HOST:PORT] [--db FILE|URL] [--migrate] [--starting-balance N]\n"
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--service-key-file FILE] [--refund-grace S] [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
+    "  --db postgresql://USER@HOST:PORT/DB\n"
+    "                          a PostgreSQL database that several instances may share;\n"
+    "                          they need one --ticket-key, and its tables come from --migrate\n"
+    "  --migrate               create or upgrade the tables (safe from several machines at\n"
+    "                          once) and exit\n"
+    "  --db-connections N      PostgreSQL connections held at most (default 16)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
@@ -68,10 +74,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (a == "--migrate") {
+            o.migrate = true;
+            continue;
+        }
         if (a != "--listen" && a != "--db" && a != "--starting-balance" && a != "--public-url" && a != "--threads" &&
             a != "--max-connections" && a != "--max-per-address" && a != "--idle-timeout" && a != "--token-lifetime" &&
             a != "--guest-lifetime" && a != "--picture-quota" && a != "--ticket-key" && a != "--service-key-file" &&
-            a != "--refund-grace")
+            a != "--refund-grace" && a != "--db-connections")
             return {std::nullopt, "unknown option " + a};
         if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
         const std::string& v = args[++i];
@@ -89,6 +99,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--db") {
             if (v.empty()) return {std::nullopt, "--db wants a file name"};
             o.db = v;
+        } else if (a == "--db-connections") {
+            if (!ParseNumber(v, o.dbConnections) || o.dbConnections < 1 || o.dbConnections > 1000)
+                return {std::nullopt, "--db-connections wants a number from 1 to 1000"};
         } else if (a == "--starting-balance") {
             if (!ParseNumber(v, o.startingBalance) || o.startingBalance < 0)
                 return {std::nullopt, "--starting-balance wants a whole number of 0 or more"};
@@ -117,6 +130,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return {std::nullopt, a + " wants a whole number above 0"};
         }
     }
+    // Every instance on one database must sign tickets with the same key, or
+    // a ticket from one fails at the relay against another's.
+    if (IsPostgresUrl(o.db) && o.ticketKey.empty() && !o.migrate && !o.help)
+        return {std::nullopt, "--ticket-key is needed with a PostgreSQL database (one key for every instance)"};
     return {o, {}};
 }
 
@@ -135,9 +152,13 @@ void ResolveDatabase(Options& o) {
 
 }  // namespace
 
+bool IsPostgresUrl(const std::string& db) {
+    return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
 void ResolveDefaults(Options& o) {
     ResolveDatabase(o);
-    if (o.ticketKey.empty()) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
+    if (o.ticketKey.empty() && !IsPostgresUrl(o.db)) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
 }
 
 }  // namespace crossrace::web
