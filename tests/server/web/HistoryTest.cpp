@@ -55,7 +55,7 @@ class HistoryTest : public SettlementTest {
 
 }  // namespace
 
-TEST_F(HistoryTest, ListsThePlayersMatchesNewestFirstWithWhatEachCameTo) {
+TEST_P(HistoryTest, ListsThePlayersMatchesNewestFirstWithWhatEachCameTo) {
     Account a = Guest(), b = Guest(), c = Guest();
     Play(MatchId(1), a, b);
     Play(MatchId(2), b, a);
@@ -108,7 +108,7 @@ TEST_F(HistoryTest, ListsThePlayersMatchesNewestFirstWithWhatEachCameTo) {
     EXPECT_EQ(stats.data(), (nlohmann::json{{"played", 3}, {"won", 2}, {"lost", 1}})) << "the open match is not played";
 }
 
-TEST_F(HistoryTest, RecordIsKeptAsItsDigestSaysAndGivenToItsPlayersOnly) {
+TEST_P(HistoryTest, RecordIsKeptAsItsDigestSaysAndGivenToItsPlayersOnly) {
     Account a = Guest(), b = Guest(), other = Guest();
     std::string record("relay record\0with any bytes \xff", 30);
     Play(MatchId(1), a, b, record);
@@ -140,7 +140,7 @@ TEST_F(HistoryTest, RecordIsKeptAsItsDigestSaysAndGivenToItsPlayersOnly) {
     EXPECT_EQ(Get("/api/matches/" + MatchId(2) + "/record", a.token).status, 404) << "reported without a record";
 }
 
-TEST_F(HistoryTest, LeaderboardRanksTheWeeksPrizesAndGivesTheOwnPlace) {
+TEST_P(HistoryTest, LeaderboardRanksTheWeeksPrizesAndGivesTheOwnPlace) {
     Account a = Guest("Ann"), b = Guest("Bob"), c = Guest("Cyd"), d = Guest("Dee");
     Play(MatchId(1), a, b);  // a 16
     Play(MatchId(2), a, c);  // a 32
@@ -163,3 +163,5 @@ TEST_F(HistoryTest, LeaderboardRanksTheWeeksPrizesAndGivesTheOwnPlace) {
     EXPECT_EQ(own.data()["own"], (nlohmann::json{{"won", 16}, {"place", 2}}));
     EXPECT_EQ(Get("/api/leaderboard").status, 401);
 }
+
+CROSSRACE_ON_EACH_DATABASE(HistoryTest);

@@ -14,15 +14,14 @@ inline const std::string kOtherMatch(64, 'b');
 
 // crossrace-web with a service key and a short refund grace; after every
 // test each balance is the sum of its ledger rows.
-class SettlementTest : public WebTest {
+class SettlementTest : public OnEachDatabase {
   protected:
     void SetUp() override {
         std::ofstream(dir_.File("service.key")) << kKey << "\n";
         Start({"--service-key-file", dir_.File("service.key"), "--refund-grace", grace_});
     }
     void TearDown() override {
-        EXPECT_EQ(Count(dir_.File("web.db"),
-                        "SELECT COUNT(*) FROM players WHERE balance != "
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM players WHERE balance != "
                         "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = players.id)"),
                   0);
     }

@@ -7,7 +7,7 @@
 
 using namespace web_testing;
 
-TEST_F(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
+TEST_P(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -24,7 +24,7 @@ TEST_F(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
     EXPECT_EQ(ResultText(Guest()), "status 404");
 }
 
-TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
+TEST_P(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -41,10 +41,10 @@ TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
     EXPECT_EQ(late.data()["winner"], a.playerId);
     EXPECT_EQ(Balance(a), 1006);
     EXPECT_EQ(Balance(b), 990);
-    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'prize'"), 1);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger WHERE kind = 'prize'"), 1);
 }
 
-TEST_F(SettlementTest, ForgedReportsPayNothing) {
+TEST_P(SettlementTest, ForgedReportsPayNothing) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -75,7 +75,7 @@ TEST_F(SettlementTest, ForgedReportsPayNothing) {
     EXPECT_EQ(Balance(a), 1006);
 }
 
-TEST_F(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
+TEST_P(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
     Account a = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     // "_Bot1" sorts before every player id.
@@ -86,7 +86,7 @@ TEST_F(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
     EXPECT_EQ(ResultText(a), "No prize");
 }
 
-TEST_F(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
+TEST_P(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
     Account a = Guest(), b = Guest(), late = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -102,7 +102,7 @@ TEST_F(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
     EXPECT_EQ(Balance(a), 1000);
 }
 
-TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
+TEST_P(SettlementTest, OneStakePerMatchAndPlayer) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     EXPECT_EQ(Stake(a, kMatch).status, 200) << "a repeat of the same request";
@@ -121,7 +121,7 @@ TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
     EXPECT_EQ(Balance(b), 1000);
 }
 
-TEST_F(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
+TEST_P(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -134,6 +134,9 @@ TEST_F(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
     // Its relay comes back late: nothing more moves.
     auto seats = Sorted(a, b);
     EXPECT_EQ(Report(Ended(seats, "0,1")).data()["state"], "refunded");
-    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'refund'"), 2);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger WHERE kind = 'refund'"), 2);
     EXPECT_EQ(Balance(a) + Balance(b), 2000);
 }
+
+CROSSRACE_ON_EACH_DATABASE(SettlementTest);
+CROSSRACE_ON_EACH_DATABASE(ShortGraceTest);
