@@ -22,6 +22,7 @@
 #include "TokenBucket.h"
 #include "TokenCheck.h"
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/RelayRecord.h"
 #include "platform/room/wire/FairDice.h"
 #include "platform/room/wire/Limits.h"
 
@@ -153,9 +154,12 @@ private:
     void Record(Room& r, const std::string& line);
     double GameTime(double now) const { return ServerTime(now); }
 
-    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is
+    // reported with the relay's record; free matches are reported for the history.
     void WatchPayments(Room& r, double now);
     void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RecordDeparture(Room& r, int seat);
+    void AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m);
     void RunPayouts(double now);
     void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
     // Dropped connections and coming back (RelayRejoin.cpp).
