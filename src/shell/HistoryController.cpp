@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,16 @@ namespace {
 std::string Ordinal(int place) {
     static const char* kNames[] = {"1st", "2nd", "3rd", "4th"};
     return place >= 1 && place <= 4 ? kNames[place - 1] : std::to_string(place) + "th";
+}
+
+// The player's own time of day, as the statistics' first match shows it.
+std::string LocalDate(std::int64_t at) {
+    std::time_t t = static_cast<std::time_t>(at);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+    return text;
 }
 
 std::string ModeName(const std::string& mode) {
@@ -56,7 +67,8 @@ std::vector<HistoryController::Entry> HistoryController::Parse(const json& reply
         Entry e;
         try {
             e.match = m.at("match").get<std::string>();
-            e.date = m.value("date", "");
+            e.date = m.contains("at") && m["at"].is_number_integer() ? LocalDate(m["at"].get<std::int64_t>())
+                                                                      : m.value("date", "");
             e.mode = m.value("mode", "");
             e.outcome = m.value("text", "");
             e.seats = m.value("seats", 0);
