@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -175,7 +176,13 @@ engine::Routine HistoryController::I_Replay(Entry entry) {
     }
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path file = fs::temp_directory_path(ec) / ("crossrace-replay-" + entry.match.substr(0, 16) + ".jsonl");
+    // A folder of its own (mode 0700, a name nobody could guess), never a fixed name in a shared one.
+    std::string folder = (fs::temp_directory_path(ec) / "crossrace-replay-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        if (statusText) statusText->text = "The replay could not be written";
+        co_return;
+    }
+    fs::path file = fs::path(folder) / ("match-" + entry.match.substr(0, 16) + ".jsonl");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << RecordText(*record);

@@ -169,7 +169,7 @@ TEST_F(HistoryScreens, HistoryListsTheMatchesAndReplayHandsTheRelaysRecordToTheW
     ASSERT_TRUE(record->ranking);
     EXPECT_EQ(record->ranking->front().name, "Ana");
     EXPECT_EQ(record->commitment, std::string(64, 'a'));
-    std::filesystem::remove(played);
+    std::filesystem::remove_all(std::filesystem::path(played).parent_path());
 }
 
 TEST_F(HistoryScreens, LeaderboardAndStatisticsFollowTheAccount) {
