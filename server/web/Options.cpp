@@ -10,14 +10,20 @@
 namespace crossrace::web {
 
 const char* const kUsage =
-    "usage: crossrace-web [--listen HOST:PORT] [--db FILE] [--starting-balance N]\n"
+    "usage: crossrace-web [--listen HOST:PORT] [--db FILE|URL] [--migrate] [--starting-balance N]\n"
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--service-key-file FILE] [--refund-grace S] [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
+    "  --db postgresql://USER@HOST:PORT/DB\n"
+    "                          a PostgreSQL database that several instances may share;\n"
+    "                          they need one --ticket-key, and its tables come from --migrate\n"
+    "  --migrate               create or upgrade the tables (safe from several machines at\n"
+    "                          once) and exit\n"
+    "  --db-connections N      PostgreSQL connections held at most (default 16)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
@@ -67,6 +73,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         });
     };
     line.Flag("-h,--help", o.help);
+    line.Flag("--migrate", o.migrate);
     line.Value("--listen", [&](const std::string& v) {
         return ParseListen(v, o.host, o.port) ? "" : "--listen wants HOST:PORT, not " + v;
     });
@@ -74,6 +81,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     file("--service-key-file", o.serviceKeyFile);
     whole("--refund-grace", o.refundGrace, 1, 30 * 86400, "--refund-grace wants seconds from 1 to 2592000");
     file("--db", o.db);
+    whole("--db-connections", o.dbConnections, 1, 1000, "--db-connections wants a number from 1 to 1000");
     whole("--starting-balance", o.startingBalance, 0, INT64_MAX, "--starting-balance wants a whole number of 0 or more");
     line.Value("--public-url", [&](const std::string& v) {
         if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
@@ -91,6 +99,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         whole(name, *out, 1, std::int64_t{1} << 40, std::string(name) + " wants a whole number above 0");
     std::string error;
     if (!line.Parse(args, error)) return {std::nullopt, error};
+    // Every instance on one database must sign tickets with the same key, or
+    // a ticket from one fails at the relay against another's.
+    if (IsPostgresUrl(o.db) && o.ticketKey.empty() && !o.migrate && !o.help)
+        return {std::nullopt, "--ticket-key is needed with a PostgreSQL database (one key for every instance)"};
     return {o, {}};
 }
 
@@ -109,9 +121,13 @@ void ResolveDatabase(Options& o) {
 
 }  // namespace
 
+bool IsPostgresUrl(const std::string& db) {
+    return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
 void ResolveDefaults(Options& o) {
     ResolveDatabase(o);
-    if (o.ticketKey.empty()) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
+    if (o.ticketKey.empty() && !IsPostgresUrl(o.db)) o.ticketKey = (std::filesystem::path(o.db).parent_path() / "ticket.key").string();
 }
 
 }  // namespace crossrace::web

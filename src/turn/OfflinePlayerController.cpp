@@ -214,7 +214,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
-            // The record holds the computer's choice.
+            // The record holds the computer's choice, but the relay moved an only pawn without one.
+            if (_moveablePawn.size() == 1 && MatchReplay::instance->Refereed())
+                _moveablePawn.front()->OnPawnClicked(_moveablePawn.front()->_availableMoveForThisPawn.front());
         } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
             ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {
