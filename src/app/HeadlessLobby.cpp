@@ -4,6 +4,7 @@
 
 #include "app/OnlineOptions.h"
 #include "lobby/MatchSeatList.h"
+#include "lobby/PublicRoom.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
@@ -142,23 +143,14 @@ void HeadlessLobby::OnJoinedLobby() {
 }
 
 Table HeadlessLobby::PublicProperties() const {
-    auto& temp = *TempGameManager::instance;
-    return Table{{"SelectedMode", std::string(ToString(settings.mode))},
-                 {"NumberOfPlayers", std::to_string(settings.seats)},
-                 {"BetAmount", StakeText(settings.stake)},
-                 {"tournament_id", std::to_string(temp.tournamentId)},
-                 {"room_no", temp.RoomNumber}};
+    return PublicRoomProperties(settings.mode, settings.seats, settings.stake);
 }
 
 // Joins a matching room, or has the relay make it in the same step.
 void HeadlessLobby::JoinRandomRoom() {
     CustomLogger::ShowLog(std::string(ToString(settings.mode)));
-    engine::room::RoomOptions options;
-    options.maxPlayers = settings.seats;
-    options.customRoomProperties = PublicProperties();
-    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-    options.publishUserId = true;
-    Room().JoinOrCreateRoom(options.customRoomProperties, options);
+    const Table expected = PublicProperties();
+    Room().JoinOrCreateRoom(expected, PublicRoomOptions(expected, settings.seats));
 }
 
 void HeadlessLobby::CreatePrivateRoom() {
@@ -213,12 +205,8 @@ void HeadlessLobby::CheckRoomComplete() {
         return;
     }
     // The relay closes a full room by itself; its seats then come to everyone.
-    if (room.IsMasterClient()) {
-        CustomLogger::ShowErrorLog("Closing Room");
-        room.SetRoomOpen(false);
-        room.SetRoomVisible(false);
-        if (settings.privateCreate || settings.privateJoin) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
-    }
+    if (CloseFullRoom(room) && (settings.privateCreate || settings.privateJoin))
+        room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
 }
 
 void HeadlessLobby::LoadMatch() {
