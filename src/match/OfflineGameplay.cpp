@@ -64,16 +64,6 @@ void OfflineGameplay::Awake() {
 }
 
 void OfflineGameplay::OnDestroy() {
-    if (_roomSubscriptions.size() == 7) {
-        auto& room = RoomClient::Instance();
-        room.onEvent -= _roomSubscriptions[0];
-        room.onRoomPropertiesChanged -= _roomSubscriptions[1];
-        room.onPlayerLeftRoom -= _roomSubscriptions[2];
-        room.onLeftRoom -= _roomSubscriptions[3];
-        room.onMatchEnded -= _roomSubscriptions[4];
-        room.onMatchLog -= _roomSubscriptions[5];
-        room.onMatchSeats -= _roomSubscriptions[6];
-    }
     if (instance == this) instance = nullptr;
 }
 
