@@ -36,6 +36,7 @@ public:
     bool running() const { return pid_ > 0; }
 
 private:
+    bool Launch();  ///< false with pid_ -1 when it ended as it started
     void Stop();
 
     TempDir dir_;
