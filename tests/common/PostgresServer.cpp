@@ -184,13 +184,4 @@ long long PostgresServer::Scalar(const std::string& sql) const {
     return v;
 }
 
-bool PostgresServer::Exec(const std::string& sql) const {
-    PGconn* c = PQconnectdb(Url().c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    PQclear(r);
-    PQfinish(c);
-    return ok;
-}
-
 }  // namespace testing_support
