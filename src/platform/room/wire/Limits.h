@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 3;
+constexpr std::int32_t kProtocolVersion = 4;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.
@@ -104,6 +104,11 @@ constexpr std::size_t kMaxMatchLogChunk = 256;
 /// Events a room's log holds (in memory and on disk): a long four-seat match
 /// has a few thousand. A room past it is played on but no longer held.
 constexpr std::size_t kMaxMatchLogEvents = 50000;
+
+/// People watching one room, who hold no seat: beyond it a watcher is refused.
+constexpr std::size_t kMaxWatchersPerRoom = 16;
+/// A room's watch key: 16 random bytes in hex.
+constexpr std::size_t kWatchKeyBytes = 32;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;
