@@ -57,9 +57,14 @@ void HeadlessLobby::Start() {
                 std::fflush(settings.out);
             },
         room.onJoinedRoom += [this] { OnJoinedRoom(); },
-        // Not held in a match: this device finds its own.
+        // Not held in a match: this device finds its own, or watches one.
         room.onNotPutBack += [this] {
-            if (!loading_) Room().JoinLobby();
+            if (loading_) return;
+            if (settings.watch) {
+                if (!Room().WatchRoom(*settings.watch)) Fail("cannot ask to watch the room " + *settings.watch);
+                return;
+            }
+            Room().JoinLobby();
         },
         room.onPlayerEnteredRoom += [this](const engine::room::Player&) { CheckRoomComplete(); },
         room.onMasterClientSwitched +=
@@ -87,6 +92,7 @@ void HeadlessLobby::Start() {
             JoinRandomRoom();
         },
         room.onDisconnected += [this] { Fail("disconnected from the room service: " + Room().LastDisconnectReason()); },
+        room.onWatchFailed += [this](const std::string& message) { Fail("cannot watch: " + message); },
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
@@ -98,7 +104,7 @@ void HeadlessLobby::OnDestroy() {
     auto& room = Room();
     std::size_t i = 0;
     auto next = [&] { return subscriptions_.at(i++); };
-    if (subscriptions_.size() != 13) return;
+    if (subscriptions_.size() != 14) return;
     room.onConnectedToMaster -= next();
     room.onJoinedLobby -= next();
     room.onJoinRandomFailed -= next();
@@ -112,6 +118,7 @@ void HeadlessLobby::OnDestroy() {
     room.onMatchSeats -= next();
     room.onLeftRoom -= next();
     room.onDisconnected -= next();
+    room.onWatchFailed -= next();
 }
 
 void HeadlessLobby::Fail(const std::string& why) {
@@ -201,6 +208,10 @@ void HeadlessLobby::OnJoinedRoom() {
     CustomLogger::ShowLog("Joined Room");
     if (room.PutBack()) {
         std::fprintf(settings.out, "back in room %s\n", room.CurrentRoom().name.c_str());
+        return;
+    }
+    if (room.IsWatching()) {
+        std::fprintf(settings.out, "watching room %s\n", room.CurrentRoom().name.c_str());
         return;
     }
     if (settings.privateJoin) {

@@ -46,6 +46,14 @@ int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, On
             return -1;
         }
         online.privateJoin = *v;
+    } else if (a == "--watch") {
+        auto* v = value("a six-digit code");
+        if (!v) return -1;
+        if (!IsCode(*v)) {
+            error = "--watch needs a private room's code of six digits, not '" + *v + "'";
+            return -1;
+        }
+        online.watch = *v;
     } else if (a == "--stake") {
         auto* v = value("an amount");
         if (!v) return -1;
@@ -86,10 +94,11 @@ int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, On
 bool CheckOnlineOptions(const Options& o, std::string& error) {
     const OnlineOptions& on = o.online;
     bool onlineFlag =
-        on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven || on.lobby || on.noBots;
+        on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven || on.lobby || on.noBots ||
+        on.watch;
     if (onlineFlag && !on.enabled) {
-        error = "--stake, --name, --token, --private-create, --private-join, --speed, --lobby and --no-bots need "
-                "--online";
+        error = "--stake, --name, --token, --private-create, --private-join, --watch, --speed, --lobby and --no-bots "
+                "need --online";
         return false;
     }
     if (on.idle && !on.enabled) {
@@ -103,6 +112,10 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
     if (!on.enabled) return true;
     if (!o.headless || !o.mode) {
         error = "--online plays a whole match: it needs --headless and --mode";
+        return false;
+    }
+    if (on.watch && (on.privateCreate || on.privateJoin || on.stake || on.lobby)) {
+        error = "--watch follows a match without a seat: it takes no room, stake or lobby of its own";
         return false;
     }
     if (*o.mode == "Offline") {
@@ -127,7 +140,8 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
 std::string OnlineUsage() {
     return "       crossrace --headless --online --mode M [--seats N] [--stake S] [--name NAME | --token T]\n"
            "                 [--private-create | --private-join CODE] [--speed K] [--seed N] [--autopilot]\n"
-           "                 [--lobby [--no-bots]]\n";
+           "                 [--lobby [--no-bots]]\n"
+           "       crossrace --headless --online --mode M --watch CODE [--name NAME | --token T] [--speed K]\n";
 }
 
 std::string StakeText(float stake) {
