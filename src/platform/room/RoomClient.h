@@ -239,6 +239,8 @@ public:
     // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
+    // This device watches the room it is in (the relay's Watching, for tests without one).
+    void WatchForTests() { watching_ = true; }
 
 private:
     RoomClient();
