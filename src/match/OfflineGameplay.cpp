@@ -715,6 +715,7 @@ void OfflineGameplay::OnClick_HomeBtn() {
 }
 
 bool OfflineGameplay::CanPlayAgain() const {
+    if (_watching) return false;  // the seats were never this device's
     auto& room = RoomClient::Instance();
     return room.OfflineMode() || !room.InRoom();
 }

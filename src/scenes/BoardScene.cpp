@@ -196,7 +196,7 @@ void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays&
     for (Object* overBoard : {overlays.homebox, overlays.skipbox, canvas->Find("WinPanel"), canvas->Find("Toasts")})
         if (overBoard) layout->Add(overBoard, board);
     if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
-    if (Object* watching = canvas->Find("WatchBanner")) layout->Add(watching, {515, 375}, 0.8f);
+    if (Object* watching = canvas->Find("WatchBanner")) layout->Add(watching, {515, -490}, 0.85f);
     if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
     if (Object* chat = canvas->Find("ChatRow")) layout->Add(chat, {515, -420}, 0.82f);
     // The rules keep their card whole on the lower canvas.
@@ -264,12 +264,13 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     boardscene::BuildChat(canvas, canvas->Find("Hint"));
 
     // Watching without a seat: said under the top bar, with the way out.
-    Object* watching = ui::Panel(canvas, "WatchBanner", {0, 790}, {1000, 96}, ui::Style::panel, 20)->gameObject();
-    ui::Label(watching, "Text", "You are watching this match", {-150, 0}, {640, 80}, 40, ui::Style::accent,
+    // Over the keys' hint, which a watcher has no use for.
+    Object* watching = ui::Panel(canvas, "WatchBanner", {0, -905}, {1000, 92}, ui::Style::panel, 20)->gameObject();
+    ui::Label(watching, "Text", "You are watching this match", {-130, 0}, {700, 70}, 38, ui::Style::accent,
               Text::Align::Left)
         ->bold = true;
-    ui::TextButton(watching, "MenuButton", "Menu", {360, 0}, {220, 76}, [game] { game->menu(); },
-                   ui::Style::panelLight, 36);
+    ui::TextButton(watching, "MenuButton", "Menu", {370, 0}, {200, 72}, [game] { game->menu(); },
+                   ui::Style::panelLight, 34);
     watching->SetActive(false);
     gameObject->AddComponent<WatchBanner>()->banner = watching;
 
