@@ -103,8 +103,7 @@ private:
     std::optional<Invitation> _pending;
     std::string _publishedKey;
     std::map<std::string, std::string> _watchKeys;  // by friend id
-    std::uint64_t _matchSubscription = 0;
-    std::uint64_t _signInSubscription = 0;
+    engine::Subscriptions _subscriptions;  // to the match's and the sign-in's news
 };
 
 }  // namespace crossrace

@@ -43,7 +43,7 @@ protected:
     void OnDisable() override;
 
 private:
-    engine::Callback<>::Id _subscription = 0;
+    engine::Subscription _subscription;  // while enabled
     std::vector<std::string> _rowIds;
     // Pictures by player id, asked of the web service once per panel.
     std::map<std::string, engine::SpriteRef> _pictures;

@@ -39,12 +39,6 @@ void MatchWatcher::Awake() {
 
 void MatchWatcher::OnDestroy() {
     if (instance == this) instance = nullptr;
-    if (_subscriptions.size() != 4) return;
-    auto& room = RoomClient::Instance();
-    room.onConnectedToMaster -= _subscriptions[0];
-    room.onWatchFailed -= _subscriptions[1];
-    room.onMatchSeats -= _subscriptions[2];
-    room.onDisconnected -= _subscriptions[3];
 }
 
 void MatchWatcher::WatchFriend(const std::string& playerId, const std::string& key) {

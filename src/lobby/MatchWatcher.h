@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -50,7 +51,7 @@ private:
     bool _asking = false;
     bool _connectedHere = false;
     bool _noted = false;
-    std::vector<std::uint64_t> _subscriptions;
+    engine::Subscriptions _subscriptions;  // end with this component
 };
 
 }  // namespace crossrace
