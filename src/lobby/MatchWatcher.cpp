@@ -17,8 +17,10 @@ namespace crossrace {
 
 using engine::room::RoomClient;
 
-void MatchWatcher::Awake() {
-    instance = this;
+void MatchWatcher::Awake() { instance = this; }
+
+// Listens only while it asks, so an idle screen holds no listeners on the room client.
+void MatchWatcher::Listen() {
     auto& room = RoomClient::Instance();
     _subscriptions = {
         room.onConnectedToMaster +=
@@ -55,6 +57,7 @@ void MatchWatcher::Ask(std::function<bool()> request) {
     if (room.InRoom()) return Show("Leave the room first to watch a match.");
     _request = std::move(request);
     _asking = true;
+    Listen();
     Show("Opening the match\u2026");
     if (room.IsConnected() && !room.OfflineMode()) {
         if (!_request()) Failed("The match could not be asked for.");
@@ -68,6 +71,7 @@ void MatchWatcher::Ask(std::function<bool()> request) {
 
 void MatchWatcher::Failed(const std::string& why) {
     _asking = false;
+    _subscriptions.Release();
     CustomLogger::ShowLog("Cannot watch: " + why);
     Show(why);
     if (onFailed) onFailed(why);
@@ -84,6 +88,7 @@ void MatchWatcher::Show(const std::string& text) {
 
 void MatchWatcher::OpenBoard(const engine::room::MatchSeating& seats) {
     _asking = false;
+    _subscriptions.Release();
     auto& room = RoomClient::Instance();
     auto& temp = *TempGameManager::instance;
     temp.playersInfo = SeatListFrom(seats);

@@ -43,6 +43,7 @@ protected:
 
 private:
     void Ask(std::function<bool()> request);
+    void Listen();
     void Failed(const std::string& why);
     void Show(const std::string& text);
     void OpenBoard(const engine::room::MatchSeating& seats);

@@ -651,8 +651,15 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 
 void OfflineGameplay::OnLeftRoom() {
     if (_watching) {
-        // Let go by the relay when the room ended; after the ranking it stays on show.
-        if (_closingManually || !gameover) Temp().LoadSceneBasedOnAddedIndex("menu");
+        if (_closingManually) {
+            Temp().LoadSceneBasedOnAddedIndex("menu");
+            return;
+        }
+        // Let go by the relay as the room ended: a board still behind plays on
+        // to the end it holds; one that holds none says the match is gone.
+        bool endComing = std::any_of(_received.begin(), _received.end(), [](const Received& r) { return r.end.has_value(); });
+        if (!gameover && !endComing && errorPanelController)
+            errorPanelController->ShowErrorPanel("The match is no longer there to watch");
         return;
     }
     MatchNoLongerRunning();

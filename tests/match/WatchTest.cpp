@@ -84,12 +84,19 @@ TEST_F(Watch, TheBoardFollowsTheLogAndLiveEventsAndNothingOnItIsThisDevicesToPla
 }
 
 // The ranking shows who won and that this device watched; no win or loss is
-// counted, nobody becomes a friend, and no running match is remembered.
+// counted, nobody becomes a friend, and no running match is remembered. The
+// relay lets a watcher go when the room ends: a board still playing the last
+// moves plays on to the ranking.
 TEST_F(Watch, TheEndIsShownAsWatchedAndCountsForNobodyHere) {
     Open();
     EXPECT_TRUE(engine::Preferences::GetString(OfflineGameplay::kRunningMatch).empty());
+    Room().Receive({24, Table{{"DiceValue", 5}, {"PlayerIndex", 1}}, 0});
     Room().ReceiveMatchEnd({{1, 0}, {0, 0}, ""});
-    Wait(1);
+    Room().LeaveRoom(false);
+    engine.Step(1.0 / 60.0);
+    EXPECT_GT(game->HeldBack(), 0u) << "the end should wait behind the roll";
+    Wait(2);
+    EXPECT_EQ(engine.ActiveSceneName(), scenes::kOfflinePlay);
     ASSERT_TRUE(game->gameover);
     EXPECT_EQ(game->wonUI->rankText->text, "You watched this match");
     EXPECT_EQ(engine::Preferences::GetInt("win"), 0);
