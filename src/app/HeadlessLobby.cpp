@@ -59,9 +59,14 @@ void HeadlessLobby::Start() {
                 std::fflush(settings.out);
             },
         room.onJoinedRoom += [this] { OnJoinedRoom(); },
-        // Not held in a match: this device finds its own.
+        // Not held in a match: this device finds its own, or watches one.
         room.onNotPutBack += [this] {
-            if (!loading_) Room().JoinLobby();
+            if (loading_) return;
+            if (settings.watch) {
+                if (!Room().WatchRoom(*settings.watch)) Fail("cannot ask to watch the room " + *settings.watch);
+                return;
+            }
+            Room().JoinLobby();
         },
         room.onPlayerEnteredRoom += [this](const engine::room::Player&) { CheckRoomComplete(); },
         room.onMasterClientSwitched +=
@@ -89,6 +94,7 @@ void HeadlessLobby::Start() {
             JoinRandomRoom();
         },
         room.onDisconnected += [this] { Fail("disconnected from the room service: " + Room().LastDisconnectReason()); },
+        room.onWatchFailed += [this](const std::string& message) { Fail("cannot watch: " + message); },
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
@@ -175,6 +181,10 @@ void HeadlessLobby::OnJoinedRoom() {
     CustomLogger::ShowLog("Joined Room");
     if (room.PutBack()) {
         std::fprintf(settings.out, "back in room %s\n", room.CurrentRoom().name.c_str());
+        return;
+    }
+    if (room.IsWatching()) {
+        std::fprintf(settings.out, "watching room %s\n", room.CurrentRoom().name.c_str());
         return;
     }
     if (settings.privateJoin) {

@@ -56,6 +56,7 @@ int RunHeadlessOnlineMatch(const Options& options) {
         lobby->settings.stake = static_cast<float>(online.stake.value_or(0));
         lobby->settings.privateCreate = online.privateCreate;
         lobby->settings.privateJoin = std::move(privateJoin);
+        lobby->settings.watch = online.watch;
         lobby->settings.token = who->token;
         lobby->settings.speed = speed;
     };
@@ -63,6 +64,7 @@ int RunHeadlessOnlineMatch(const Options& options) {
     if (!options.invitation.acceptInvitation) makeLobby(online.privateJoin);
 
     std::string what = options.invitation.acceptInvitation ? "the private room of an invitation"
+                       : online.watch                  ? "watching the private room " + *online.watch
                        : online.privateJoin            ? "the private room " + *online.privateJoin
                                                        : std::to_string(*options.seats) + " seats, stake " +
                                                   StakeText(static_cast<float>(online.stake.value_or(0))) +
@@ -85,7 +87,7 @@ int RunHeadlessOnlineMatch(const Options& options) {
         }
         if (game && !observer && lobby && lobby->MatchLoading() && !game->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
-            observer = WatchMatch(engine, options.autopilot && !online.idle);
+            observer = WatchMatch(engine, options.autopilot && !online.idle && !online.watch);
         }
         if (observer && game->gameover && !game->AwaitingRanking()) break;
         if (lobby && lobby->Failure()) return FailRun(*lobby->Failure());

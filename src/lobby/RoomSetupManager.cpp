@@ -387,6 +387,7 @@ void RoomSetupManager::AddBots(const std::vector<std::string>& humans) {
 // ---- Roster and launch ------------------------------------------------------
 
 void RoomSetupManager::OnJoinedRoom() {
+    if (Room().IsWatching()) return;
     _joinAttemptCount = 0;
     CustomLogger::ShowLog("Joined Room");
     if (IsPrivate()) {
@@ -479,6 +480,7 @@ void RoomSetupManager::OnNetworkEvent(const engine::room::EventData& event) {
 }
 
 void RoomSetupManager::OnMatchSeats(const engine::room::MatchSeating& seats) {
+    if (Room().IsWatching()) return;  // MatchWatcher opens a watched match
     auto& temp = Temp();
     temp.playersInfo = SeatListFrom(seats);
     // The pictures this device has already fetched go with their players.
