@@ -2,7 +2,7 @@
 // in the invitation channel, online, and a friend of the next one; at each
 // step of clients it times private messages between two more clients.
 //   chat_load --web URL --chat HOST:PORT --steps 250,1000,2000 [--messages M] [--server-pid PID] [--channel no]
-//             [--tickets yes] [--first-address K]
+//             [--tickets yes] [--first-address K] [--in-flight N (per load process, default 200)]
 #include <httplib.h>
 
 #include <algorithm>
@@ -44,7 +44,10 @@ struct Player : IChatClientListener {
     bool online = false, failed = false;
     std::atomic<int> received{0};
     Clock::time_point lastReceived;
-    void OnDisconnected() override { failed = true; }
+    void OnDisconnected() override {
+        if (!failed) std::fprintf(stderr, "chat_load: %s disconnected (cause %d)\n", account.id.c_str(), static_cast<int>(client->DisconnectedCause()));
+        failed = true;
+    }
     static inline bool joinChannel = true;
     void OnConnected() override {
         if (!joinChannel) {
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
     std::vector<int> steps;
     int messages = 300, serverPid = 0;
     bool tickets = false;
-    int firstAddress = 0;
+    int firstAddress = 0, inFlight = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--web") web = v;
@@ -191,13 +194,14 @@ int main(int argc, char** argv) {
         else if (k == "--channel") Player::joinChannel = v != "no";
         else if (k == "--tickets") tickets = v == "yes";
         else if (k == "--first-address") firstAddress = std::stoi(v);
+        else if (k == "--in-flight") inFlight = std::stoi(v);
         else if (k == "--steps") {
             std::stringstream s(v);
             for (std::string part; std::getline(s, part, ',');) steps.push_back(std::stoi(part));
         }
     }
     if (web.empty() || chat.empty() || steps.empty()) {
-        std::fprintf(stderr, "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID] [--channel no] [--tickets yes] [--first-address K]\n");
+        std::fprintf(stderr, "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID] [--channel no] [--tickets yes] [--first-address K] [--in-flight N]\n");
         return 2;
     }
     std::sort(steps.begin(), steps.end());
@@ -229,7 +233,7 @@ int main(int argc, char** argv) {
 
     // The load lives in processes of its own (libstrophe waits with select(),
     // which takes no descriptor above 1023): each signs in its share of
-    // clients, a couple of hundred in flight at most, and pumps them all.
+    // clients, a couple of hundred in flight at most (--in-flight), and pumps them all.
     constexpr int kPerProcess = 800;
     const int processes = (most + kPerProcess - 1) / kPerProcess;
     struct Counts {
@@ -255,7 +259,7 @@ int main(int argc, char** argv) {
                 mine.online = on;
                 mine.failed = off;
                 const int pending = static_cast<int>(load.size()) - on - off;
-                for (int room = 200 - pending; room > 0 && static_cast<int>(load.size()) < mine.target; --room) {
+                for (int room = inFlight - pending; room > 0 && static_cast<int>(load.size()) < mine.target; --room) {
                     const int i = first + static_cast<int>(load.size());
                     // Friends in a ring: everybody's presence reaches somebody.
                     load.push_back(makePlayer(accounts[2 + i], i > 0 ? accounts[1 + i].id : ""));

@@ -27,11 +27,12 @@ depends(_Host, _Opts) -> [].
 mod_doc() -> #{}.
 
 mod_options(_Host) ->
-    [{channel, <<"invitationchannel">>}, {sessions, 4},
+    [{channel, <<"invitationchannel">>}, {sessions, 4}, {joins, server},
      {stanza_burst, 100}, {stanza_rate, 20},
      {subscription_burst, 30}, {subscription_period, 2}].
 
 mod_opt_type(channel) -> econf:binary();
+mod_opt_type(joins) -> econf:enum([server, room]);
 mod_opt_type(_) -> econf:pos_int().
 
 %% A player's connections are counted at sign-in: past the limit the new one
@@ -74,8 +75,8 @@ channel(Packet, User, Nick, State) ->
     Kind = element(1, Packet),
     Type = xmpp:get_type(Packet),
     if
-        Kind == presence, Nick /= <<>>, Type == unavailable -> {Packet, State};
-        Kind == presence, Nick /= <<>>, Type == available, Nick == User -> {Packet, State};
+        Kind == presence, Nick /= <<>>, Type == unavailable -> join(Packet, <<"none">>, State);
+        Kind == presence, Nick /= <<>>, Type == available, Nick == User -> join(Packet, <<"visitor">>, State);
         Kind == presence, Nick /= <<>>, Type == available ->
             refuse(Packet, xmpp:err_not_acceptable(<<"join with your player id as nickname">>, <<"en">>), State);
         Kind == iq, Nick == <<>>, Type == get ->
@@ -85,6 +86,21 @@ channel(Packet, User, Nick, State) ->
             end;
         Kind == message -> refuse(Packet, xmpp:err_not_allowed(<<"the channel carries nothing between players">>, <<"en">>), State);
         true -> refuse(Packet, settings_error(), State)
+    end.
+
+%% Nobody in the channel sees or hears anybody, so the server may answer a
+%% join itself: one room process taking every join of every player in turn
+%% is what held 10,000 sign-ins to twice the time of those without it.
+join(Packet, Role, #{lserver := Server} = State) ->
+    case opt(Server, joins) of
+        room -> {Packet, State};
+        server ->
+            Type = case Role of <<"none">> -> <<" type='unavailable'">>; _ -> <<>> end,
+            Xml = <<"<presence xmlns='jabber:client'", Type/binary, "><x xmlns='http://jabber.org/protocol/muc#user'>"
+                    "<item affiliation='none' role='", Role/binary, "'/><status code='110'/></x></presence>">>,
+            Self = xmpp:decode(fxml_stream:parse_element(Xml)),
+            ejabberd_router:route(xmpp:set_from_to(Self, xmpp:get_to(Packet), xmpp:get_from(Packet))),
+            {stop, {drop, State}}
     end.
 
 settings_error() -> xmpp:err_not_allowed(<<"the channel's settings are the server's">>, <<"en">>).
