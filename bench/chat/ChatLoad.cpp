@@ -21,8 +21,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +45,9 @@ struct Player : IChatClientListener {
     std::atomic<int> received{0};
     Clock::time_point lastReceived;
     void OnDisconnected() override {
-        if (!failed) std::fprintf(stderr, "chat_load: %s disconnected (cause %d)\n", account.id.c_str(), static_cast<int>(client->DisconnectedCause()));
+        if (!failed)
+            std::fprintf(stderr, "chat_load: %s disconnected (cause %d)\n", account.id.c_str(),
+                         static_cast<int>(client->DisconnectedCause()));
         failed = true;
     }
     static inline bool joinChannel = true;
@@ -187,21 +189,31 @@ int main(int argc, char** argv) {
     int firstAddress = 0, inFlight = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
-        if (k == "--web") web = v;
-        else if (k == "--chat") chat = v;
-        else if (k == "--messages") messages = std::stoi(v);
-        else if (k == "--server-pid") serverPid = std::stoi(v);
-        else if (k == "--channel") Player::joinChannel = v != "no";
-        else if (k == "--tickets") tickets = v == "yes";
-        else if (k == "--first-address") firstAddress = std::stoi(v);
-        else if (k == "--in-flight") inFlight = std::stoi(v);
+        if (k == "--web")
+            web = v;
+        else if (k == "--chat")
+            chat = v;
+        else if (k == "--messages")
+            messages = std::stoi(v);
+        else if (k == "--server-pid")
+            serverPid = std::stoi(v);
+        else if (k == "--channel")
+            Player::joinChannel = v != "no";
+        else if (k == "--tickets")
+            tickets = v == "yes";
+        else if (k == "--first-address")
+            firstAddress = std::stoi(v);
+        else if (k == "--in-flight")
+            inFlight = std::stoi(v);
         else if (k == "--steps") {
             std::stringstream s(v);
             for (std::string part; std::getline(s, part, ',');) steps.push_back(std::stoi(part));
         }
     }
     if (web.empty() || chat.empty() || steps.empty()) {
-        std::fprintf(stderr, "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID] [--channel no] [--tickets yes] [--first-address K] [--in-flight N]\n");
+        std::fprintf(stderr,
+                     "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID] "
+                     "[--channel no] [--tickets yes] [--first-address K] [--in-flight N]\n");
         return 2;
     }
     std::sort(steps.begin(), steps.end());
@@ -278,8 +290,7 @@ int main(int argc, char** argv) {
     for (int step : steps) {
         const auto start = Clock::now();
         const double cpuBefore = CpuSeconds(serverPid);
-        for (int k = 0; k < processes; ++k)
-            counts[k].target = std::clamp(step - k * kPerProcess, 0, kPerProcess);
+        for (int k = 0; k < processes; ++k) counts[k].target = std::clamp(step - k * kPerProcess, 0, kPerProcess);
         int online = 0, failed = 0;
         while (Clock::now() - start < std::chrono::seconds(60)) {
             online = total(&Counts::online);
@@ -290,8 +301,10 @@ int main(int argc, char** argv) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds(serverPid) - cpuBefore;
         auto timed = TimeMessages(*a, *b, messages);
-        std::printf("load: %5d clients online (%d failed) in %5.1f s (server CPU %4.1f s)  message p50 %6.2f ms  p99 %6.2f ms  server RSS %ld KiB\n",
-                    online, failed, seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
+        std::printf(
+            "load: %5d clients online (%d failed) in %5.1f s (server CPU %4.1f s)  message p50 %6.2f ms  p99 %6.2f ms  "
+            "server RSS %ld KiB\n",
+            online, failed, seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
         std::fflush(stdout);
         if (online == step && Percentile(timed, 0.99) < 100) held = online;
         if (online < step) break;

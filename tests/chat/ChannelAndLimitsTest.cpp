@@ -155,6 +155,25 @@ TEST_P(Channel, AConnectionThatDoesNotSignInIsClosed) {
     EXPECT_TRUE(idle.ReadUntil("</stream:stream>", 30) || idle.closed()) << idle.received();
 }
 
+// Off loopback the run script requires STARTTLS (here asked for on loopback):
+// the ticket never goes in the clear.
+struct Encryption : ChatServices {
+    void SetUp() override {
+        chatArgs_ = {"--require-tls"};
+        ChatServices::SetUp();
+    }
+};
+
+TEST_P(Encryption, ASignInWithoutTlsIsRefusedWhereEncryptionIsRequired) {
+    const auto ann = Guest("Ann");
+    RawXmpp plain(chatPort_);
+    EXPECT_FALSE(plain.SignIn(ann.playerId, ann.token));
+    EXPECT_NE(plain.received().find("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/>"), std::string::npos)
+        << plain.received();
+    EXPECT_NE(plain.received().find("encryption-required"), std::string::npos) << plain.received();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Encryption, ::testing::Values(Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, Channel, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
 
 }  // namespace

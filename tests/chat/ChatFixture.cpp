@@ -66,11 +66,11 @@ void ChatServices::StopWeb() {
 
 void ChatServices::StartChat() {
     const std::string web = "http://127.0.0.1:" + std::to_string(webPort_);
-    if (ejabberd())
-        chat_ = std::make_unique<testing_support::ServerProcess>(
-            CROSSRACE_EJABBERD_RUN,
-            EjabberdArgs("chat1", chatPort_, distPort_, web, dir_.File("chat"), dir_.File("cookie")));
-    else
+    if (ejabberd()) {
+        auto args = EjabberdArgs("chat1", chatPort_, distPort_, web, dir_.File("chat"), dir_.File("cookie"));
+        args.insert(args.end(), chatArgs_.begin(), chatArgs_.end());
+        chat_ = std::make_unique<testing_support::ServerProcess>(CROSSRACE_EJABBERD_RUN, args);
+    } else
         chat_ = std::make_unique<testing_support::ServerProcess>(
             CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(chatPort_), "--web", web, "--data",
                                                          dir_.File("chat"), "--log", "warn"});

@@ -74,6 +74,7 @@ class ChatServices : public ::testing::TestWithParam<Backend> {
     std::unique_ptr<testing_support::ServerProcess> second_;
     int chatPort_ = 0, distPort_ = 0;
     int secondPort_ = 0;
+    std::vector<std::string> chatArgs_;  ///< more options of the ejabberd node
     int webPort_ = 0;
 };
 
