@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -41,6 +43,12 @@ const char* UsageText() {
            "  --payment-wait S     seconds a paid room waits for its stakes before it is called off (default 30)\n"
            "  --data DIR           keep refereed rooms' logs in DIR, and resume the rooms found\n"
            "                       there at start (default: none kept)\n"
+           "  --redis HOST:PORT    one of several nodes sharing their rooms, codes and sign-ins through\n"
+           "                       this Redis (default: none, this relay alone)\n"
+           "  --node NAME          this node's name among them (letters, digits, '-', at most 16)\n"
+           "  --advertise HOST:PORT where other nodes send clients to reach this one (default: --listen)\n"
+           "  --capacity N         players this node takes; past it newcomers are sent to another node\n"
+           "                       or refused as busy (default: no limit)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -122,12 +130,55 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 error = "--data wants a folder";
                 return false;
             }
+        } else if (a == "--redis") {
+            if (!value(v)) return false;
+            std::uint16_t port = 0;
+            if (!ParseHostPort(v, out.config.redisHost, port) || port == 0) {
+                error = "--redis wants HOST:PORT, not \"" + v + "\"";
+                return false;
+            }
+            out.config.redisPort = port;
+        } else if (a == "--node") {
+            if (!value(v)) return false;
+            bool fine = !v.empty() && v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char ch) {
+                return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-';
+            });
+            if (!fine) {
+                error = "--node wants letters, digits and '-', at most 16";
+                return false;
+            }
+            out.config.node = v;
+        } else if (a == "--advertise") {
+            if (!value(v)) return false;
+            std::string host;
+            std::uint16_t port = 0;
+            if (!ParseHostPort(v, host, port) || port == 0) {
+                error = "--advertise wants HOST:PORT, not \"" + v + "\"";
+                return false;
+            }
+            out.config.advertise = v;
+        } else if (a == "--capacity") {
+            long n = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, 1000000, n)) {
+                error = "--capacity wants a number from 1 to 1000000";
+                return false;
+            }
+            out.config.capacity = static_cast<int>(n);
         } else if (a == "--quiet") {
             out.quiet = true;
         } else {
             error = "unknown option " + a;
             return false;
         }
+    }
+    if (!out.config.redisHost.empty() && out.config.node.empty()) {
+        error = "--redis needs --node NAME";
+        return false;
+    }
+    if (out.config.redisHost.empty() && (!out.config.node.empty() || !out.config.advertise.empty())) {
+        error = "--node and --advertise go with --redis";
+        return false;
     }
     return true;
 }

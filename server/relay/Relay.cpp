@@ -120,6 +120,15 @@ bool Relay::Start(double now, std::string* error) {
         Resume(now);
     }
     if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
+    if (!config_.redisHost.empty()) {
+        DirectoryConfig d{config_.redisHost, config_.redisPort, config_.node, {config_.host, ports_.front()},
+                          config_.capacity};
+        if (!config_.advertise.empty()) {
+            auto colon = config_.advertise.rfind(':');
+            d.advertise = {config_.advertise.substr(0, colon), std::stoi(config_.advertise.substr(colon + 1))};
+        }
+        directory_ = std::make_unique<Directory>(std::move(d));
+    }
     return true;
 }
 
@@ -135,6 +144,7 @@ double Relay::NextDeadline(double now) const {
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
     if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
+    if (directory_) next = std::min(next, now + 0.002);  // the directory's answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);
@@ -165,8 +175,9 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Token checks.
+    // 2. Token checks, and the directory's answers and news.
     ApplyTokenResults(now);
+    RunDirectory(now);
     // 3. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
@@ -277,6 +288,11 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
         return;
     }
+    if (c.asked && (code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                    code == Code::JoinOrCreateRoom)) {
+        Reject(c, code, Reason::WrongState, "a room request is on its way");
+        return;
+    }
     std::visit(
         [&](const auto& msg) {
             using T = std::decay_t<decltype(msg)>;
@@ -346,6 +362,15 @@ void Relay::ApplyTokenResults(double now) {
 }
 
 void Relay::Admit(Client& c, Identity who, double now) {
+    // A full node sends newcomers to a node with room; the players it holds
+    // (and those coming back to a seat) keep their share of it.
+    if (config_.capacity > 0 && admitted_ >= static_cast<std::size_t>(config_.capacity) &&
+        !byPlayer_.count(who.playerId) && !heldBy_.count(who.playerId)) {
+        log.Limited("full", now, "refused player " + who.playerId + ": this node holds its capacity");
+        SendElsewhere(c, Reason::Busy);
+        Close(c, Reason::Busy);
+        return;
+    }
     // One connection per player: the newer one wins, so a player whose old
     // connection hangs can come back at once; in a match it takes the seat over.
     Room* takenOver = nullptr;
@@ -365,6 +390,7 @@ void Relay::Admit(Client& c, Identity who, double now) {
     c.state = ClientState::Master;
     byPlayer_[c.who.playerId] = &c;
     ++admitted_;
+    if (directory_) directory_->SignedIn(c.who.playerId);
     Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
                           static_cast<std::int32_t>(admitted_)});
     if (takenOver) PutBack(c, *takenOver);

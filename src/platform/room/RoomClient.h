@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/room/wire/Messages.h"
 
 namespace engine {
 class Engine;
@@ -247,6 +248,11 @@ private:
     void TryReconnect();
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
+    // Another node of the service holds the room (or takes the request):
+    // the client moves there and asks again, out of the game's sight.
+    void FollowRedirect(const wire::Redirect& to);
+    void Redirected();
+    void Ask(const wire::ClientMessage& request);
 
     struct Rejoin {
         bool active = false;
@@ -287,6 +293,14 @@ private:
     std::unique_ptr<RoomConnection> connection_;
     std::string token_;
     NetworkClock clock_;
+    // The room request on its way, asked again on the node a Redirect names;
+    // a random join sent to a named room there falls back to itself.
+    std::optional<wire::ClientMessage> asked_;
+    std::optional<wire::ClientMessage> fallback_;
+    std::string redirectRoom_;
+    bool redirecting_ = false;
+    bool lobbyWanted_ = false;
+    int redirects_ = 0;  // since the last room joined, so two nodes cannot bounce a request forever
 };
 
 }  // namespace engine::room

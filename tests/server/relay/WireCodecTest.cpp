@@ -106,6 +106,8 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
                   {41, Table{{"PlayerIndex", 1}}},
                   {19, std::nullopt}}},
         MatchLog{},
+        Redirect{"10.0.0.7", 7640, "#b.12", Reason::RoomElsewhere},
+        Redirect{"relay-2.example", 65535, "", Reason::Draining},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);

@@ -223,6 +223,12 @@ struct FieldPacker {
             PackContent(p, e.content);
         }
     }
+    void operator()(const Redirect& m) {
+        PackText(p, m.host);
+        p.pack_int32(m.port);
+        PackText(p, m.room);
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+    }
 };
 
 // Field counts after the code, per message.
@@ -256,6 +262,7 @@ template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
 template <> constexpr std::uint32_t kFields<SeatAway> = 2;
 template <> constexpr std::uint32_t kFields<SeatBack> = 1;
 template <> constexpr std::uint32_t kFields<MatchLog> = 1;
+template <> constexpr std::uint32_t kFields<Redirect> = 4;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -291,6 +298,7 @@ template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
 template <> constexpr Code kCode<SeatAway> = Code::SeatAway;
 template <> constexpr Code kCode<SeatBack> = Code::SeatBack;
 template <> constexpr Code kCode<MatchLog> = Code::MatchLog;
+template <> constexpr Code kCode<Redirect> = Code::Redirect;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -576,6 +584,12 @@ struct FieldReader {
             m.events.push_back(std::move(e));
         }
     }
+    void operator()(Redirect& m) {
+        m.host = r.Text(f[0], kMaxHostBytes, 1);
+        m.port = r.Int32(f[1], 1, 65535);
+        m.room = r.Text(f[2], kMaxRoomNameBytes);
+        m.reason = static_cast<Reason>(r.Int(f[3], 0, 255));
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -708,6 +722,8 @@ const char* ReasonText(Reason reason) {
         case Reason::NotYourSeat: return "That is not your seat.";
         case Reason::IllegalMove: return "That move is not allowed.";
         case Reason::RefereeOnly: return "Only the server decides that.";
+        case Reason::RoomElsewhere: return "The room is on another server.";
+        case Reason::Draining: return "This server is closing; another one takes you.";
     }
     return "Disconnected.";
 }

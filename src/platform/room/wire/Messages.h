@@ -49,6 +49,7 @@ enum class Code : std::uint8_t {
     SeatAway = 51,
     SeatBack = 52,
     MatchLog = 53,
+    Redirect = 56,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -72,6 +73,9 @@ enum class Reason : std::uint8_t {
     NotYourSeat = 14,
     IllegalMove = 15,
     RefereeOnly = 16,
+    // Sent with Redirect: the room is on another node; this node takes no new rooms.
+    RoomElsewhere = 19,
+    Draining = 20,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -315,11 +319,23 @@ struct MatchLog {
     bool operator==(const MatchLog&) const = default;
 };
 
+// Go to another node of the service: open a connection to host:port, sign
+// in there with the same token, then join `room` (or, with no room, ask
+// again what was asked here). Busy: this node is full; Draining: it takes no
+// new rooms; RoomElsewhere: the room asked for lives there.
+struct Redirect {
+    std::string host;
+    std::int32_t port = 0;
+    std::string room;
+    Reason reason = Reason::RoomElsewhere;
+    bool operator==(const Redirect&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
                                    SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog>;
+                                  MatchLog, Redirect>;
 
 }  // namespace engine::room::wire
