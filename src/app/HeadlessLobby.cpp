@@ -94,26 +94,6 @@ void HeadlessLobby::Start() {
         Fail("cannot connect to the room service: " + room.LastDisconnectReason());
 }
 
-void HeadlessLobby::OnDestroy() {
-    auto& room = Room();
-    std::size_t i = 0;
-    auto next = [&] { return subscriptions_.at(i++); };
-    if (subscriptions_.size() != 13) return;
-    room.onConnectedToMaster -= next();
-    room.onJoinedLobby -= next();
-    room.onJoinRandomFailed -= next();
-    room.onCreateRoomFailed -= next();
-    room.onJoinRoomFailed -= next();
-    room.onCreatedRoom -= next();
-    room.onJoinedRoom -= next();
-    room.onNotPutBack -= next();
-    room.onPlayerEnteredRoom -= next();
-    room.onMasterClientSwitched -= next();
-    room.onMatchSeats -= next();
-    room.onLeftRoom -= next();
-    room.onDisconnected -= next();
-}
-
 void HeadlessLobby::Fail(const std::string& why) {
     if (!failure_) failure_ = why;
 }

@@ -24,7 +24,7 @@ void ChatManager::Awake() {
     }
     Instance = this;
     gameObject()->engine().DontDestroyOnLoad(gameObject());
-    _matchSubscription = OfflineGameplay::OnlineMatchFinished += [this](const auto& players) {
+    _subscriptions += OfflineGameplay::OnlineMatchFinished += [this](const auto& players) {
         std::vector<std::string> ids;
         for (const auto& [id, name] : players) {
             FriendList::SetName(id, name);
@@ -32,14 +32,12 @@ void ChatManager::Awake() {
         }
         AddFriends(ids);
     };
-    _signInSubscription = GameManager::Instance().SignInChanged += [this] { Wake(); };
+    _subscriptions += GameManager::Instance().SignInChanged += [this] { Wake(); };
 }
 
 void ChatManager::OnDestroy() {
     if (Instance != this) return;
     Instance = nullptr;
-    OfflineGameplay::OnlineMatchFinished -= _matchSubscription;
-    GameManager::Instance().SignInChanged -= _signInSubscription;
     DropClient();
     _retired.clear();
 }

@@ -23,14 +23,6 @@ void TempConnectionManager::Start() {
     ConnectToServer();
 }
 
-void TempConnectionManager::OnDestroy() {
-    auto& room = RoomClient::Instance();
-    if (subscriptions_.size() != 4) return;
-    room.onConnectedToMaster -= subscriptions_[0];
-    room.onJoinedLobby -= subscriptions_[1];
-    room.onDisconnected -= subscriptions_[2];
-    room.onLeftRoom -= subscriptions_[3];
-}
 
 void TempConnectionManager::ConnectToServer() {
     auto& room = RoomClient::Instance();

@@ -36,13 +36,6 @@ void MatchReturn::Start() {
     if (!room.ConnectUsingSettings(token)) Forget();
 }
 
-void MatchReturn::OnDestroy() {
-    if (subscriptions_.size() != 3) return;
-    auto& room = RoomClient::Instance();
-    room.onMatchSeats -= subscriptions_[0];
-    room.onNotPutBack -= subscriptions_[1];
-    room.onDisconnected -= subscriptions_[2];
-}
 
 void MatchReturn::Forget() {
     OfflineGameplay::MatchNoLongerRunning();

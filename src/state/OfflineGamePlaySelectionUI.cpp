@@ -45,10 +45,6 @@ void OfflineGamePlaySelectionUI::OfferLastSetUp() {
     }
 }
 
-void OfflineGamePlaySelectionUI::OnDestroy() {
-    engine::room::RoomClient::Instance().onDisconnected -= _disconnectedSubscription;
-}
-
 void OfflineGamePlaySelectionUI::SetCpuSelected(bool value) {
     isVsCpuSelected = value;
     SetNoOfPlayersFromVS_CPU(0);

@@ -198,12 +198,12 @@ TEST_F(LinkDown, NoReconnectAfterALeaveOrTheEnd) {
         c.before(*this);
         engine.Step(1.0 / 60.0);
         bool lost = false;
-        auto id = Room().onDisconnected += [&] { lost = true; };
+        engine::Subscription watch = Room().onDisconnected += [&] { lost = true; };
         Room().DropLinkForTests();
         engine.Step(1.0 / 60.0);
         EXPECT_FALSE(Room().Reconnecting());
         EXPECT_TRUE(lost);
-        Room().onDisconnected -= id;
+        watch.Release();
         TearDown();
         SetUp();
     }
