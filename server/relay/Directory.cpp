@@ -23,7 +23,9 @@ constexpr const char* kEpochTtlMs = "86400000";
 
 // The oldest room of the index on another live, undrained node with a seat
 // free once its players and live reservations are counted; the seat is
-// reserved for the player. Index entries whose room expired are dropped.
+// reserved for the player. Index entries whose room expired are dropped; a
+// room whose every seat is promised moves behind the others, so it cannot
+// hide them from the scan.
 constexpr const char* kSeatScript = R"(
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
@@ -37,11 +39,15 @@ for _, name in ipairs(redis.call('ZRANGE', KEYS[1], 0, 31)) do
       local v = 'resv:' .. name
       redis.call('ZREMRANGEBYSCORE', v, '-inf', now)
       if redis.call('ZSCORE', v, ARGV[2]) then return {name, n[1]} end
-      if tonumber(r[2]) + redis.call('ZCARD', v) < tonumber(r[3]) then
-        redis.call('ZADD', v, now + tonumber(ARGV[3]), ARGV[2])
+      local used = tonumber(r[2]) + redis.call('ZCARD', v)
+      local later = now + tonumber(ARGV[3])
+      if used < tonumber(r[3]) then
+        redis.call('ZADD', v, later, ARGV[2])
         redis.call('PEXPIRE', v, ARGV[3])
+        if used + 1 >= tonumber(r[3]) then redis.call('ZADD', KEYS[1], 'XX', later, name) end
         return {name, n[1]}
       end
+      redis.call('ZADD', KEYS[1], 'XX', later, name)
     end
   end
 end
@@ -240,7 +246,8 @@ void Directory::AddRoom(std::vector<RedisCommand>& commands, const JoinableRoom&
     commands.push_back({"HSET", "room:" + r.name, "node", config_.node, "players", Number(r.players), "max",
                         Number(r.maxPlayers), "index", r.index});
     commands.push_back({"PEXPIRE", "room:" + r.name, Number(kLeaseMs)});
-    commands.push_back({"ZADD", r.index, Number(static_cast<long long>(r.since * 1000)), r.name});
+    // NX: a room moved back by its promised seats stays there.
+    commands.push_back({"ZADD", r.index, "NX", Number(static_cast<long long>(r.since * 1000)), r.name});
 }
 
 void Directory::Heartbeat(const NodeState& state, double now) {

@@ -102,6 +102,8 @@ public:
     // A live node other than this one that takes players and rooms.
     std::optional<NodeAddress> SpareNode() const;
     const std::string& Node() const { return config_.node; }
+    // Readable when answers are waiting for Poll.
+    int WakeFd() const { return link_->WakeFd(); }
 
     // The key of random joins that meet: a room's size and its listed
     // properties, or a search's size and expected properties.

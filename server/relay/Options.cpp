@@ -119,8 +119,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         error = "--redis needs --node NAME";
         return false;
     }
-    if (c.redisHost.empty() && (!c.node.empty() || !c.advertise.empty() || c.capacity > 0)) {
-        error = "--node, --advertise and --capacity go with --redis";
+    if (c.redisHost.empty() && (!c.node.empty() || !c.advertise.empty())) {
+        error = "--node and --advertise go with --redis";
         return false;
     }
     return true;

@@ -1,7 +1,9 @@
 #include "RedisLink.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <utility>
@@ -66,6 +68,7 @@ void Append(redisContext* c, const RedisCommand& command) {
 
 RedisLink::RedisLink(std::string host, int port, std::vector<std::string> channels)
     : host_(std::move(host)), port_(port), channels_(std::move(channels)) {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     commands_ = std::thread([this] { RunCommands(); });
     if (!channels_.empty()) subscriber_ = std::thread([this] { RunSubscriber(); });
 }
@@ -77,6 +80,14 @@ RedisLink::~RedisLink() {
     if (int fd = subscriberFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
     if (commands_.joinable()) commands_.join();
     if (subscriber_.joinable()) subscriber_.join();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void RedisLink::Wake() {
+    std::uint64_t one = 1;
+    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
+        // Full or closed: the loop still polls on its own deadlines.
+    }
 }
 
 bool RedisLink::Submit(std::uint64_t ticket, std::vector<RedisCommand> commands) {
@@ -91,6 +102,8 @@ bool RedisLink::Submit(std::uint64_t ticket, std::vector<RedisCommand> commands)
 }
 
 std::vector<RedisLink::Result> RedisLink::TakeResults() {
+    std::uint64_t count = 0;
+    if (wakeFd_ >= 0 && read(wakeFd_, &count, sizeof count) < 0) count = 0;  // nothing was pending
     std::lock_guard lock(mutex_);
     return std::exchange(results_, {});
 }
@@ -139,6 +152,7 @@ void RedisLink::RunCommands() {
             std::lock_guard lock(mutex_);
             for (auto& r : done) results_.push_back(std::move(r));
         }
+        Wake();
         waiting_ -= batch.size();
         if (!c) std::this_thread::sleep_for(kReconnectPause);
     }
@@ -169,6 +183,7 @@ void RedisLink::RunSubscriber() {
                     published_.push_back({std::string(r->element[1]->str, r->element[1]->len),
                                           std::string(r->element[2]->str, r->element[2]->len)});
             }
+            Wake();
             freeReplyObject(raw);
         }
         subscriberFd_ = -1;

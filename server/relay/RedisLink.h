@@ -53,6 +53,9 @@ public:
 
     // Jobs waiting or in flight, for the relay's own back-pressure.
     std::size_t Waiting() const { return waiting_; }
+    // Readable when results or messages are waiting, so the relay's loop
+    // can sleep in one poll on its sockets and this; Take* clears it.
+    int WakeFd() const { return wakeFd_; }
 
 private:
     struct Job {
@@ -61,6 +64,7 @@ private:
     };
     void RunCommands();
     void RunSubscriber();
+    void Wake();
 
     std::string host_;
     int port_;
@@ -75,6 +79,7 @@ private:
     std::vector<Published> published_;
     bool resubscribed_ = false;
     std::atomic<int> subscriberFd_{-1};
+    int wakeFd_ = -1;
 
     std::thread commands_;
     std::thread subscriber_;

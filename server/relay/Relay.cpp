@@ -136,6 +136,7 @@ void Relay::Wait(double seconds) {
     if (seconds <= 0) return;
     std::vector<pollfd> fds;
     for (auto* h : hosts_) fds.push_back({h->socket, POLLIN, 0});
+    if (directory_) fds.push_back({directory_->WakeFd(), POLLIN, 0});
     poll(fds.data(), fds.size(), static_cast<int>(std::ceil(seconds * 1000)));
 }
 
@@ -144,7 +145,6 @@ double Relay::NextDeadline(double now) const {
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
     if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
-    if (directory_) next = std::min(next, now + 0.002);  // the directory's answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);

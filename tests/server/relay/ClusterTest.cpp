@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -23,11 +24,12 @@ namespace {
 
 // crossrace-relay as a node of the cluster, on a free port, signing players
 // in by their development tokens.
-std::unique_ptr<ServerProcess> StartNode(const RedisServer& redis, const std::string& name) {
-    return std::make_unique<ServerProcess>(CROSSRACE_RELAY_BIN,
-                                           std::vector<std::string>{"--listen", "127.0.0.1:0", "--no-token-check",
-                                                                    "--redis", redis.Address(), "--node", name,
-                                                                    "--quiet"});
+std::unique_ptr<ServerProcess> StartNode(const RedisServer& redis, const std::string& name,
+                                         std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--no-token-check", "--redis", redis.Address(),
+                                  "--node", name, "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<ServerProcess>(CROSSRACE_RELAY_BIN, args);
 }
 
 // The port of the node's "listening on HOST:PORT (...)" line.
@@ -239,4 +241,65 @@ TEST_F(ClusterTest, ANodeStalledPastItsLeaseCannotTakeBackTheCodeThatMoved) {
     EXPECT_EQ(to->port, PortOf(*b));
     EXPECT_EQ(redis.Command({"HGET", "code:424242", "node"}), "b");
     EXPECT_EQ(redis.Command({"HGET", "code:424242", "epoch"}), epoch);
+}
+
+// A full node sends a newcomer to a node with room; the one it holds stays.
+TEST_F(ClusterTest, AFullNodeSendsNewcomersToANodeWithRoomAsBusy) {
+    auto full = StartNode(redis, "c", {"--capacity", "1"});
+    ASSERT_TRUE(full->ready());
+    // c has read the others once: it knows where to send people.
+    ASSERT_TRUE(Until([&] { return redis.Command({"EXISTS", "node:c"}) == "1"; }));
+    TestClient& first = Player(PortOf(*full), "pfull001");
+    clients_.push_back(std::make_unique<TestClient>(PortOf(*full)));
+    TestClient& second = *clients_.back();
+    ASSERT_TRUE(Until([&] { return second.connected; }));
+    std::optional<wire::Redirect> to;
+    // Until c has read which nodes have room, it can only refuse.
+    for (int i = 0; !to && i < 10; ++i) {
+        auto& again = i == 0 ? second : *clients_.emplace_back(std::make_unique<TestClient>(PortOf(*full)));
+        ASSERT_TRUE(Until([&] { return again.connected; }));
+        again.Send(wire::Hello{wire::kProtocolVersion, "pfull002"});
+        ASSERT_TRUE(Until([&] { return again.disconnected; }));
+        EXPECT_EQ(again.disconnectReason, static_cast<std::uint32_t>(wire::Reason::Busy));
+        EXPECT_EQ(again.Count<wire::Welcome>(), 0);
+        to = again.Take<wire::Redirect>();
+        if (!to) usleep(200000);
+    }
+    ASSERT_TRUE(to) << "c never named a node with room";
+    EXPECT_EQ(to->reason, wire::Reason::Busy);
+    EXPECT_TRUE(to->port == PortOf(*a) || to->port == PortOf(*b));
+    EXPECT_TRUE(to->room.empty());
+    first.Send(wire::TimeRequest{1});
+    EXPECT_TRUE(Expect<wire::TimeReply>(first)) << "the player c holds lost its place";
+}
+
+// A draining node makes no room, sends a creator to another node, lets its
+// room play on, and ends when that room does.
+TEST_F(ClusterTest, ADrainingNodeSendsCreatorsElsewhereAndEndsWithItsLastRoom) {
+    TestClient& host = Player(PortOf(*a), "pdrain01");
+    TestClient& guest = Player(PortOf(*a), "pdrain02");
+    host.Send(wire::CreateRoom{"", kFourSeats});
+    auto room = Expect<wire::JoinedRoom>(host);
+    ASSERT_TRUE(room);
+    guest.Send(wire::JoinRoom{room->room.name});
+    ASSERT_TRUE(Expect<wire::JoinedRoom>(guest));
+
+    ASSERT_EQ(kill(a->pid(), SIGUSR1), 0);
+    ASSERT_TRUE(Until([&] { return redis.Command({"HGET", "node:a", "draining"}) == "1"; }));
+    TestClient& creator = Player(PortOf(*a), "pdrain03");
+    creator.Send(wire::CreateRoom{"", kFourSeats});
+    auto answer = Answer(creator);
+    auto* to = std::get_if<wire::Redirect>(&answer);
+    ASSERT_TRUE(to) << "a draining node made a room";
+    EXPECT_EQ(to->port, PortOf(*b));
+    EXPECT_EQ(to->reason, wire::Reason::Draining);
+
+    host.Send(wire::RaiseEvent{30, std::nullopt});
+    EXPECT_TRUE(Expect<wire::Event>(guest)) << "the room stopped while draining";
+    host.Send(wire::LeaveRoom{});
+    guest.Send(wire::LeaveRoom{});
+    EXPECT_TRUE(Until([&] { return host.disconnected && guest.disconnected; }, 5)) << "a did not end";
+    int status = -1;
+    EXPECT_TRUE(Until([&] { return waitpid(a->pid(), &status, WNOHANG) == a->pid(); }, 5));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
