@@ -16,9 +16,9 @@ void OnlineServices::SetUp() {
     // The relay reports paid matches to the web service with a key both know.
     const std::string key = serviceKeyFile_ = dir_.File("service.key");
     std::ofstream(key) << "e2e-service-key-shared-by-relay-and-web\n";
-    web_ = std::make_unique<testing_support::ServerProcess>(
-        CROSSRACE_WEB_BIN,
-        std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"), "--service-key-file", key});
+    std::vector<std::string> webArgs{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"), "--service-key-file", key};
+    webArgs.insert(webArgs.end(), webArgs_.begin(), webArgs_.end());
+    web_ = std::make_unique<testing_support::ServerProcess>(CROSSRACE_WEB_BIN, webArgs);
     ASSERT_TRUE(web_->ready()) << "crossrace-web did not start";
     relay_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_RELAY_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--web", web_->address(),

@@ -46,6 +46,8 @@ protected:
 
     // The relay's and the games' clock rate for this test.
     double speed_ = kSpeed;
+    // More options for crossrace-web, set before SetUp.
+    std::vector<std::string> webArgs_;
     testing_support::TempDir dir_;
     std::unique_ptr<testing_support::ServerProcess> web_;
     std::unique_ptr<testing_support::ServerProcess> relay_;
