@@ -14,9 +14,10 @@ clients="${RELAY_CLUSTER_CLIENTS:-10000}"
 seconds="${RELAY_CLUSTER_SECONDS:-10}"
 ports=$(( (clients + 3999) / 4000 ))
 cores=$(nproc)
-[ "$cores" -ge 4 ] || { echo "relay-cluster.sh: needs four cores: two nodes, Redis, the load" >&2; exit 1; }
-core_a=$(( cores - 1 )); core_b=$(( cores - 2 )); core_redis=$(( cores - 3 ))
-load_cores="0-$(( cores - 4 ))"
+[ "$cores" -ge 6 ] || { echo "relay-cluster.sh: needs six cores: two nodes, Redis, the load, and one spare" >&2; exit 1; }
+# The last core is where bench/relay.sh puts its server: these stay off it.
+core_a=$(( cores - 2 )); core_b=$(( cores - 3 )); core_redis=$(( cores - 4 ))
+load_cores="0-$(( cores - 5 ))"
 relay="$build/server/relay/crossrace-relay"
 loadgen="$build/bench/relay/relay_loadgen"
 join="$build/bench/relay/relay_cluster_join"
