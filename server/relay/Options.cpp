@@ -14,7 +14,7 @@ namespace {
 template <class T>
 bool Whole(const std::string& text, long lo, long hi, T& out) {
     long n = 0;
-    if (!cli::ParseNumber(text, n) || n < lo || n > hi) return false;
+    if (!engine::cli::ParseNumber(text, n) || n < lo || n > hi) return false;
     out = static_cast<T>(n);
     return true;
 }
@@ -57,7 +57,7 @@ const char* UsageText() {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
     RelayConfig& c = out.config;
-    cli::CommandLine line;
+    engine::cli::CommandLine line;
     line.Flag("-h,--help", out.help);
     line.Value("--listen", [&](const std::string& v) {
         return ParseHostPort(v, c.host, c.port) ? "" : "--listen wants HOST:PORT, not \"" + v + "\"";
@@ -73,13 +73,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     });
     line.Value("--time-scale", [&](const std::string& v) {
         double k = 0;
-        bool ok = cli::ParseNumber(v, k) && k > 0 && std::isfinite(k) && k <= 1000;
+        bool ok = engine::cli::ParseNumber(v, k) && k > 0 && std::isfinite(k) && k <= 1000;
         if (ok) c.timeScale = k;
         return ok ? "" : "--time-scale wants a number above 0 (at most 1000)";
     });
     line.Flag("--no-token-check", [&] { c.checkTokens = false; });
     line.Flag("--no-referee", [&] { c.referee = false; });
-    line.Value("--service-key-file", [&](const std::string& v) { return cli::ReadServiceKey(v, c.serviceKey); });
+    line.Value("--service-key-file", [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
     line.Value("--payment-wait", [&](const std::string& v) {
         long n = 0;
         bool ok = Whole(v, 1, 600, n);
