@@ -219,8 +219,12 @@ void Directory::Release(const std::string& code, std::int64_t epoch) {
     Send({}, {{"EVAL", kReleaseScript, "1", "code:" + code, config_.node, Number(epoch)}});
 }
 
-void Directory::Arrived(const std::string& room, const std::string& playerId) {
-    Send({}, {{"ZREM", "resv:" + room, playerId}});
+void Directory::Arrived(const std::string& room, const std::string& playerId, const JoinableRoom* stillJoinable) {
+    std::vector<RedisCommand> commands{{"ZREM", "resv:" + room, playerId}};
+    if (stillJoinable)
+        commands.push_back({"ZADD", stillJoinable->index, "XX",
+                            Number(static_cast<long long>(stillJoinable->since * 1000)), room});
+    Send({}, std::move(commands));
 }
 
 void Directory::SignedIn(const std::string& playerId) {

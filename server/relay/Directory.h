@@ -86,8 +86,9 @@ public:
     // The node of a room (a private code, or another node's listed room).
     void Locate(std::uint64_t client, const std::string& name);
     void Release(const std::string& code, std::int64_t epoch);
-    // A player with a reservation arrived (or none was held): it is used.
-    void Arrived(const std::string& room, const std::string& playerId);
+    // A player with a reservation arrived (or none was held): it is used,
+    // and a room that still has seats takes its place by age again.
+    void Arrived(const std::string& room, const std::string& playerId, const JoinableRoom* stillJoinable);
     void SignedIn(const std::string& playerId);
     // Changes of this node's rooms, for the lobbies of every node and for
     // other nodes' random joins.

@@ -162,7 +162,10 @@ void Relay::Enter(Client& c, Room& r) {
     SendToRoom(r, wire::PlayerEntered{InfoOf(c, r, nullptr)}, &c);
     Touch(r);
     // A seat another node reserved for this player is taken now.
-    if (directory_ && !r.isPrivate) directory_->Arrived(r.name, c.who.playerId);
+    if (directory_ && !r.isPrivate) {
+        auto j = r.Joinable() ? std::optional<JoinableRoom>(JoinableOf(r)) : std::nullopt;
+        directory_->Arrived(r.name, c.who.playerId, j ? &*j : nullptr);
+    }
 }
 
 void Relay::LeaveRoom(Client& c) {

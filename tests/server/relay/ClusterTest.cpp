@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,6 +196,13 @@ TEST_F(ClusterTest, AKilledNodesRoomsVanishWithinThreeSecondsAndTheOthersPlayOn)
         return false;
     };
     ASSERT_TRUE(Until([&] { return listed(false); })) << "b's lobby never listed a's room";
+    // Counts are every node's: one player on a, three on b.
+    auto counted = [&](int players) {
+        for (auto& m : watcher.inbox)
+            if (auto* c = std::get_if<wire::Counts>(&m); c && c->playersOnline == players) return true;
+        return false;
+    };
+    EXPECT_TRUE(Until([&] { return counted(4); })) << "b's lobby did not count a's player";
 
     a->Stop(SIGKILL);
     double killed = Now();
@@ -203,6 +211,7 @@ TEST_F(ClusterTest, AKilledNodesRoomsVanishWithinThreeSecondsAndTheOthersPlayOn)
     }, 4));
     EXPECT_LE(Now() - killed, 3.2) << "a's entries outlived their lease";
     EXPECT_TRUE(Until([&] { return listed(true); }, 3)) << "b's lobby still lists the dead node's room";
+    EXPECT_TRUE(Until([&] { return counted(3); }, 3)) << "b's lobby still counts the dead node's player";
 
     q1.Send(wire::RaiseEvent{30, engine::room::Table{{"line", std::string("still here")}}});
     auto heard = Expect<wire::Event>(q2);
@@ -302,4 +311,27 @@ TEST_F(ClusterTest, ADrainingNodeSendsCreatorsElsewhereAndEndsWithItsLastRoom) {
     int status = -1;
     EXPECT_TRUE(Until([&] { return waitpid(a->pid(), &status, WNOHANG) == a->pid(); }, 5));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Nothing but the lease removes a live node's entries: deleted by mistake,
+// they are written again with the next heartbeat.
+TEST_F(ClusterTest, EntriesDeletedByMistakeComeBackWithinASecond) {
+    TestClient& host = Player(PortOf(*a), "plost001");
+    host.Send(wire::CreateRoom{"", kFourSeats});
+    auto room = Expect<wire::JoinedRoom>(host);
+    ASSERT_TRUE(room);
+    TestClient& owner = Player(PortOf(*a), "plost002");
+    owner.Send(wire::CreateRoom{"515151", kFourSeats});
+    ASSERT_TRUE(Expect<wire::JoinedRoom>(owner));
+    const std::vector<std::string> keys{"node:a", "room:" + room->room.name, "code:515151"};
+    ASSERT_TRUE(Until([&] {
+        return std::all_of(keys.begin(), keys.end(), [&](auto& k) { return redis.Command({"EXISTS", k}) == "1"; });
+    }));
+    for (auto& k : keys) redis.Command({"DEL", k});
+    double deleted = Now();
+    for (auto& k : keys) {
+        EXPECT_TRUE(Until([&] { return redis.Command({"EXISTS", k}) == "1"; }, 3)) << k << " did not come back";
+        EXPECT_LE(Now() - deleted, 1.3) << k << " came back late";
+    }
+    EXPECT_EQ(redis.Command({"HGET", "code:515151", "node"}), "a");
 }
