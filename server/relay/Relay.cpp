@@ -33,7 +33,7 @@ bool Allowed(ClientState s, Code code) {
                    code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
-                   code == Code::RaiseEvent || code == Code::TimeRequest;
+                   code == Code::RaiseEvent || code == Code::TimeRequest || code == Code::Rematch;
         case ClientState::Closing: return false;
     }
     return false;
@@ -294,6 +294,7 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
+            else if constexpr (std::is_same_v<T, wire::Rematch>) AnswerRematch(c, msg, now);
         },
         m);
 }

@@ -13,6 +13,7 @@
 #include "Identity.h"
 #include "Referee.h"
 #include "platform/room/wire/Limits.h"
+#include "platform/room/wire/Messages.h"
 
 namespace crossrace::relay {
 
@@ -47,6 +48,14 @@ struct LogEntry {
     std::int8_t value = -1;
 };
 
+// The offer of the same match again, from the moment a match is over.
+struct RematchOffer {
+    bool decided = false;  // whether there is an offer was settled at the end
+    bool open = false;
+    engine::room::wire::Reason ended = engine::room::wire::Reason::None;  // why there is none
+    std::vector<std::int32_t> accepted;                                   // seats, in the order they asked
+};
+
 // Room creations of one account: kept by player id, so signing in again
 // does not refill them.
 inline TokenBucket CreationAllowance() {
@@ -76,6 +85,7 @@ struct Room {
     bool keepsSeats = false;  // refereed, not over, its log within bounds
     std::string logFile;      // in the data folder; "" when not kept there
     std::string logPending;   // records not written yet
+    RematchOffer rematch;
 
     bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }

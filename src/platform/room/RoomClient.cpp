@@ -36,7 +36,7 @@ void RoomClient::Reset() {
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
-    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = false;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = rematchAsked_ = false;
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
@@ -54,7 +54,7 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
-    matchOver_ = putBack_ = false;
+    matchOver_ = putBack_ = rematchAsked_ = false;
     players_.clear();
     seats_.reset();
     room_ = {};
@@ -193,6 +193,9 @@ struct RoomClient::Handler {
         // A room this device did not ask for: the relay held its seat.
         c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
         c.awaitingPutBack_ = false;
+        // A new room (a rematch moves the players without a leave): its match is yet to come.
+        c.matchOver_ = c.rematchAsked_ = false;
+        c.seats_.reset();
         c.inRoom_ = true;
         c.inLobby_ = false;
         c.localActor_ = r.actor;
@@ -273,6 +276,12 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::SeatBack& m) {
         if (c.inRoom_) c.onSeatBack(m.seat);
+    }
+    void operator()(const wire::RematchOffer& m) {
+        if (c.inRoom_) c.onRematchOffer(std::vector<int>(m.accepted.begin(), m.accepted.end()));
+    }
+    void operator()(const wire::RematchOff& m) {
+        if (c.inRoom_) c.onRematchOff(static_cast<int>(m.reason), m.seat);
     }
     void operator()(const wire::MatchLog& m) {
         if (!c.inRoom_) return;

@@ -64,6 +64,8 @@ TEST(WireCodec, EveryClientMessageRoundTrips) {
         RaiseEvent{255, Table{}},
         TimeRequest{42.25},
         JoinOrCreateRoom{{{"BetAmount", std::string("10")}}, options},
+        Rematch{true},
+        Rematch{false},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);
@@ -106,6 +108,9 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
                   {41, Table{{"PlayerIndex", 1}}},
                   {19, std::nullopt}}},
         MatchLog{},
+        RematchOffer{{2, 0}},
+        RematchOff{Reason::RematchLeft, 3},
+        RematchOff{Reason::Busy, -1},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);

@@ -223,6 +223,12 @@ struct FieldPacker {
             PackContent(p, e.content);
         }
     }
+    void operator()(const Rematch& m) { PackBool(p, m.accept); }
+    void operator()(const RematchOffer& m) { PackInts(p, m.accepted); }
+    void operator()(const RematchOff& m) {
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+        p.pack_int32(m.seat);
+    }
 };
 
 // Field counts after the code, per message.
@@ -256,6 +262,9 @@ template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
 template <> constexpr std::uint32_t kFields<SeatAway> = 2;
 template <> constexpr std::uint32_t kFields<SeatBack> = 1;
 template <> constexpr std::uint32_t kFields<MatchLog> = 1;
+template <> constexpr std::uint32_t kFields<Rematch> = 1;
+template <> constexpr std::uint32_t kFields<RematchOffer> = 1;
+template <> constexpr std::uint32_t kFields<RematchOff> = 2;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -291,6 +300,9 @@ template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
 template <> constexpr Code kCode<SeatAway> = Code::SeatAway;
 template <> constexpr Code kCode<SeatBack> = Code::SeatBack;
 template <> constexpr Code kCode<MatchLog> = Code::MatchLog;
+template <> constexpr Code kCode<Rematch> = Code::Rematch;
+template <> constexpr Code kCode<RematchOffer> = Code::RematchOffer;
+template <> constexpr Code kCode<RematchOff> = Code::RematchOff;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -576,6 +588,14 @@ struct FieldReader {
             m.events.push_back(std::move(e));
         }
     }
+    void operator()(Rematch& m) { m.accept = r.Bool(f[0]); }
+    void operator()(RematchOffer& m) {
+        m.accepted = r.Ints(f[0], kMaxMatchSeats, 0, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+    }
+    void operator()(RematchOff& m) {
+        m.reason = static_cast<Reason>(r.Int(f[0], 0, 255));
+        m.seat = r.Int32(f[1], -1, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -708,6 +728,8 @@ const char* ReasonText(Reason reason) {
         case Reason::NotYourSeat: return "That is not your seat.";
         case Reason::IllegalMove: return "That move is not allowed.";
         case Reason::RefereeOnly: return "Only the server decides that.";
+        case Reason::RematchDeclined: return "A player does not want a rematch.";
+        case Reason::RematchLeft: return "A player left: no rematch.";
     }
     return "Disconnected.";
 }

@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 3;
+constexpr std::int32_t kProtocolVersion = 4;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.

@@ -26,6 +26,7 @@ enum class Code : std::uint8_t {
     RaiseEvent = 10,
     TimeRequest = 11,
     JoinOrCreateRoom = 12,
+    Rematch = 15,
     // Relay to client.
     Welcome = 32,
     Refused = 33,
@@ -49,6 +50,8 @@ enum class Code : std::uint8_t {
     SeatAway = 51,
     SeatBack = 52,
     MatchLog = 53,
+    RematchOffer = 57,
+    RematchOff = 58,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -72,6 +75,9 @@ enum class Reason : std::uint8_t {
     NotYourSeat = 14,
     IllegalMove = 15,
     RefereeOnly = 16,
+    // Why an ended match is not played again.
+    RematchDeclined = 21,
+    RematchLeft = 22,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -183,6 +189,12 @@ struct JoinOrCreateRoom {
     Table expected;
     RoomOptions options;
     bool operator==(const JoinOrCreateRoom&) const = default;
+};
+
+// After a refereed match: this player wants the same match again (or not).
+struct Rematch {
+    bool accept = true;
+    bool operator==(const Rematch&) const = default;
 };
 
 // Relay to client.
@@ -315,11 +327,24 @@ struct MatchLog {
     bool operator==(const MatchLog&) const = default;
 };
 
+// The seats that asked for the same match again, in the order they asked.
+struct RematchOffer {
+    std::vector<std::int32_t> accepted;
+    bool operator==(const RematchOffer&) const = default;
+};
+// There will be no rematch: why (RematchDeclined, RematchLeft, Busy) and the
+// seat it came from (-1 none).
+struct RematchOff {
+    Reason reason = Reason::None;
+    std::int32_t seat = -1;
+    bool operator==(const RematchOff&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
-                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, Rematch>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog>;
+                                  MatchLog, RematchOffer, RematchOff>;
 
 }  // namespace engine::room::wire
