@@ -397,6 +397,7 @@ const Player* RoomClient::LocalPlayer() const {
 
 void RoomClient::EnterRoom(const Table& properties, std::vector<Player> players) {
     inRoom_ = true;
+    matchOver_ = rematchAsked_ = false;
     room_.customProperties = properties;
     players_ = std::move(players);
     room_.playerCount = static_cast<std::int32_t>(players_.size());
