@@ -1,25 +1,27 @@
 #include "Options.h"
 
-#include <charconv>
 #include <cmath>
-#include <fstream>
+
+#include "platform/cli/CommandLine.h"
+#include "platform/cli/KeyFile.h"
 
 namespace crossrace::relay {
 
 namespace {
 
-bool ParseInt(const std::string& text, long lo, long hi, long& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+template <class T>
+bool Whole(const std::string& text, long lo, long hi, T& out) {
+    long n = 0;
+    if (!cli::ParseNumber(text, n) || n < lo || n > hi) return false;
+    out = static_cast<T>(n);
+    return true;
 }
 
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
     auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
-    long p = 0;
-    if (!ParseInt(text.substr(colon + 1), 0, 65535, p)) return false;
+    if (!Whole(text.substr(colon + 1), 0, 65535, port)) return false;
     host = text.substr(0, colon);
-    port = static_cast<std::uint16_t>(p);
     return true;
 }
 
@@ -46,90 +48,42 @@ const char* UsageText() {
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-        } else if (a == "--listen") {
-            if (!value(v)) return false;
-            if (!ParseHostPort(v, out.config.host, out.config.port)) {
-                error = "--listen wants HOST:PORT, not \"" + v + "\"";
-                return false;
-            }
-        } else if (a == "--ports") {
-            long n = 0;
-            if (!value(v)) return false;
-            if (!ParseInt(v, 1, 64, n)) {
-                error = "--ports wants a number from 1 to 64";
-                return false;
-            }
-            out.config.ports = static_cast<int>(n);
-        } else if (a == "--web") {
-            if (!value(v)) return false;
-            if (v.rfind("http://", 0) != 0 || v.size() <= 7) {
-                error = "--web wants an http:// address, not \"" + v + "\"";
-                return false;
-            }
-            while (v.size() > 7 && v.back() == '/') v.pop_back();
-            out.config.webUrl = v;
-        } else if (a == "--time-scale") {
-            if (!value(v)) return false;
-            double k = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
-            if (ec != std::errc() || end != v.data() + v.size() || !(k > 0) || !std::isfinite(k) || k > 1000) {
-                error = "--time-scale wants a number above 0 (at most 1000)";
-                return false;
-            }
-            out.config.timeScale = k;
-        } else if (a == "--no-token-check") {
-            out.config.checkTokens = false;
-        } else if (a == "--no-referee") {
-            out.config.referee = false;
-        } else if (a == "--service-key-file") {
-            if (!value(v)) return false;
-            std::ifstream in(v);
-            std::string key;
-            if (!in || !std::getline(in, key)) {
-                error = "cannot read the service key from " + v;
-                return false;
-            }
-            while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
-            if (key.size() < 32) {
-                error = "the service key in " + v + " is shorter than 32 characters";
-                return false;
-            }
-            out.config.serviceKey = key;
-        } else if (a == "--payment-wait") {
-            long n = 0;
-            if (!value(v)) return false;
-            if (!ParseInt(v, 1, 600, n)) {
-                error = "--payment-wait wants seconds from 1 to 600";
-                return false;
-            }
-            out.config.paymentWaitSeconds = static_cast<double>(n);
-        } else if (a == "--data") {
-            if (!value(out.config.dataDir)) return false;
-            if (out.config.dataDir.empty()) {
-                error = "--data wants a folder";
-                return false;
-            }
-        } else if (a == "--quiet") {
-            out.quiet = true;
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    return true;
+    RelayConfig& c = out.config;
+    cli::CommandLine line;
+    line.Flag("-h,--help", out.help);
+    line.Value("--listen", [&](const std::string& v) {
+        return ParseHostPort(v, c.host, c.port) ? "" : "--listen wants HOST:PORT, not \"" + v + "\"";
+    });
+    line.Value("--ports", [&](const std::string& v) {
+        return Whole(v, 1, 64, c.ports) ? "" : "--ports wants a number from 1 to 64";
+    });
+    line.Value("--web", [&](std::string v) -> std::string {
+        if (v.rfind("http://", 0) != 0 || v.size() <= 7) return "--web wants an http:// address, not \"" + v + "\"";
+        while (v.size() > 7 && v.back() == '/') v.pop_back();
+        c.webUrl = v;
+        return "";
+    });
+    line.Value("--time-scale", [&](const std::string& v) {
+        double k = 0;
+        bool ok = cli::ParseNumber(v, k) && k > 0 && std::isfinite(k) && k <= 1000;
+        if (ok) c.timeScale = k;
+        return ok ? "" : "--time-scale wants a number above 0 (at most 1000)";
+    });
+    line.Flag("--no-token-check", [&] { c.checkTokens = false; });
+    line.Flag("--no-referee", [&] { c.referee = false; });
+    line.Value("--service-key-file", [&](const std::string& v) { return cli::ReadServiceKey(v, c.serviceKey); });
+    line.Value("--payment-wait", [&](const std::string& v) {
+        long n = 0;
+        bool ok = Whole(v, 1, 600, n);
+        if (ok) c.paymentWaitSeconds = static_cast<double>(n);
+        return ok ? "" : "--payment-wait wants seconds from 1 to 600";
+    });
+    line.Value("--data", [&](const std::string& v) {
+        c.dataDir = v;
+        return v.empty() ? "--data wants a folder" : "";
+    });
+    line.Flag("--quiet", out.quiet);
+    return line.Parse(args, error);
 }
 
 }  // namespace crossrace::relay

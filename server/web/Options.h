@@ -11,7 +11,9 @@ namespace crossrace::web {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 7650;        ///< 0 picks a free port
-    std::string db;         ///< database file; empty until ResolveDefaults
+    std::string db;         ///< database file or postgresql:// URL; empty until ResolveDefaults
+    bool migrate = false;   ///< bring the tables up to date and exit
+    int dbConnections = 16; ///< PostgreSQL connections one instance holds at most
     std::string ticketKey;  ///< Ed25519 secret key file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen
@@ -39,6 +41,9 @@ void ResolveDefaults(Options& options);
 
 // The key of a --service-key-file: its first line, at least 32 characters.
 bool ReadServiceKey(const std::string& file, std::string& key, std::string& error);
+
+// A --db that names a PostgreSQL database rather than an SQLite file.
+bool IsPostgresUrl(const std::string& db);
 
 // "HOST:PORT" or "[V6HOST]:PORT".
 bool ParseListen(const std::string& text, std::string& host, int& port);

@@ -277,6 +277,13 @@ int SqliteStorage::Sweep(std::int64_t now, std::int64_t guestsSeenBefore) {
     return dropped;
 }
 
+bool SqliteStorage::Healthy() {
+    Lease c = Read();
+    if (!c) return false;
+    Query q(*c, "SELECT 1");
+    return q.Step();
+}
+
 std::optional<std::int64_t> SqliteStorage::PictureVersion(const std::string& playerId) {
     Lease c = Read();
     if (!c) return std::nullopt;

@@ -61,6 +61,7 @@ class SqliteStorage : public Storage {
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
     std::optional<Picture> GetPicture(const std::string& playerId) override;
     int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) override;
+    bool Healthy() override;
 
   private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);

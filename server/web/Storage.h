@@ -101,8 +101,8 @@ struct Picture {
 };
 
 // Everything the service keeps. Writes return only once they are durable.
-// SQLite is the one implementation; the interface is what another database
-// (PostgreSQL) would have to provide.
+// SQLite (one instance, the default) and PostgreSQL (several instances on one
+// database) implement it.
 class Storage {
   public:
     virtual ~Storage() = default;
@@ -147,6 +147,9 @@ class Storage {
     // Drops expired tokens, and guests unseen (no debit, sign-in or renewal)
     // since guestsSeenBefore, with all they hold. Returns the guests dropped.
     virtual int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) = 0;
+
+    // The database answers a query now.
+    virtual bool Healthy() = 0;
 };
 
 constexpr int kMaxTokens = 5;             ///< live tokens per account (devices signed in)

@@ -182,6 +182,15 @@ void WebService::Install(HttpServer& server) {
                  [this](const Request& req, Response& res) { Logout(req, res, false); });
     server.Route("POST", "/api/accounts/logout-everywhere", kMaxFormBytes,
                  [this](const Request& req, Response& res) { Logout(req, res, true); });
+    // For a load balancer: is this instance able to serve (its database answering)?
+    server.Route(
+        "GET", "/health", 0,
+        [this](const Request&, Response& res) {
+            bool up = storage_.Healthy();
+            res.status = up ? 200 : 503;
+            res.body = up ? "ok" : "the database does not answer";
+            res.contentType = "text/plain";
+        });
     server.Route("GET", "/api/players/balance", 0, player(&WebService::Balance));
     server.Route("GET", "/api/auth/check", 0, [this](const Request& req, Response& res) { Check(req, res); });
     server.Route("POST", "/api/auth/ticket", kMaxFormBytes, player(&WebService::Ticket));

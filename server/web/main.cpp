@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Options.h"
+#include "PostgresStorage.h"
 #include "SqliteStorage.h"
 #include "WebService.h"
 
@@ -39,11 +40,27 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    std::unique_ptr<SqliteStorage> storage = SqliteStorage::Open(options.db, error);
+    const bool postgres = IsPostgresUrl(options.db);
+    if (postgres && options.migrate) {
+        if (!PostgresStorage::Migrate(options.db, error)) {
+            std::fprintf(stderr, "crossrace-web: the migration failed: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("crossrace-web: the database is at the current schema\n");
+        return 0;
+    }
+    std::unique_ptr<Storage> storage;
+    if (postgres)
+        storage = PostgresStorage::Open(options.db, options.dbConnections, error);
+    else
+        storage = SqliteStorage::Open(options.db, error);
     if (!storage) {
-        std::fprintf(stderr, "crossrace-web: cannot open %s: %s\n", options.db.c_str(), error.c_str());
+        // The URL may hold a password: it is not printed.
+        std::fprintf(stderr, "crossrace-web: cannot open %s: %s\n", postgres ? "the database" : options.db.c_str(),
+                     error.c_str());
         return 1;
     }
+    if (options.migrate) return 0;  // SQLite brings its file up to date as it opens
 
     // Every held connection is a descriptor: take what the system allows.
     rlimit files{};

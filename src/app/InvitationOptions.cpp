@@ -1,40 +1,27 @@
 #include "app/InvitationOptions.h"
 
-#include "app/Arguments.h"
 #include "app/Options.h"
+#include "platform/cli/CommandLine.h"
 #include "lobby/FriendList.h"
 
 namespace crossrace::app {
 
-int ParseInvitationArgument(const std::vector<std::string>& args, std::size_t& i, InvitationOptions& invitation,
-                            std::string& error) {
-    const std::string& a = args[i];
-    if (a == "--accept-invitation") {
-        invitation.acceptInvitation = true;
-        return 1;
-    }
-    if (a == "--friend") {
-        const std::string* value = NextArgument(args, i, "PLAYER_ID=NAME", error);
-        if (!value) return -1;
-        const auto equals = value->find('=');
-        const std::string id = value->substr(0, equals);
-        if (equals == std::string::npos || !FriendList::IsPlayerId(id) || equals + 1 == value->size()) {
-            error = "--friend needs PLAYER_ID=NAME, not '" + *value + "'";
-            return -1;
-        }
-        invitation.friends.emplace_back(id, value->substr(equals + 1));
-        return 1;
-    }
-    if (a != "--invite") return 0;
-    const std::string* value = NextArgument(args, i, "a player id", error);
-    if (!value) return -1;
-    const std::string& id = *value;
-    if (!FriendList::IsPlayerId(id)) {
-        error = "--invite needs a player id (8 to 32 lowercase letters and digits), not '" + id + "'";
-        return -1;
-    }
-    invitation.invite = id;
-    return 1;
+void AddInvitationOptions(cli::CommandLine& line, InvitationOptions& invitation) {
+    line.Flag("--accept-invitation", invitation.acceptInvitation);
+    line.Value("--friend", "PLAYER_ID=NAME", [&](const std::string& v) -> std::string {
+        const auto equals = v.find('=');
+        const std::string id = v.substr(0, equals);
+        if (equals == std::string::npos || !FriendList::IsPlayerId(id) || equals + 1 == v.size())
+            return "--friend needs PLAYER_ID=NAME, not '" + v + "'";
+        invitation.friends.emplace_back(id, v.substr(equals + 1));
+        return "";
+    });
+    line.Value("--invite", "a player id", [&](const std::string& id) -> std::string {
+        if (!FriendList::IsPlayerId(id))
+            return "--invite needs a player id (8 to 32 lowercase letters and digits), not '" + id + "'";
+        invitation.invite = id;
+        return "";
+    });
 }
 
 bool CheckInvitationOptions(const Options& o, std::string& error) {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace crossrace::cli {
+class CommandLine;
+}
+
 namespace crossrace::app {
 
 struct Options;
@@ -16,10 +20,8 @@ struct InvitationOptions {
     std::vector<std::pair<std::string, std::string>> friends;
 };
 
-// Reads one invitation argument at args[i] (advancing i past its value).
-// Returns 1 when it was one, 0 when it is not one, -1 on an error.
-int ParseInvitationArgument(const std::vector<std::string>& args, std::size_t& i, InvitationOptions& invitation,
-                            std::string& error);
+// Adds the invitation options to the command line.
+void AddInvitationOptions(cli::CommandLine& line, InvitationOptions& invitation);
 bool CheckInvitationOptions(const Options& options, std::string& error);
 std::string InvitationUsage();
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Arguments.h"
 #include "app/Options.h"
+#include "platform/cli/CommandLine.h"
 
 namespace crossrace::app {
 
@@ -20,67 +20,45 @@ bool IsCode(const std::string& s) {
 }
 
 bool ParseDecimal(const std::string& text, double& out) {
-    return ParseNumber(text, out) && std::isfinite(out);
+    return cli::ParseNumber(text, out) && std::isfinite(out);
 }
 }  // namespace
 
-int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, OnlineOptions& online,
-                        std::string& error) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what) { return NextArgument(args, i, what, error); };
-    if (a == "--online") {
-        online.enabled = true;
-    } else if (a == "--lobby") {
-        online.lobby = true;
-    } else if (a == "--no-bots") {
-        online.noBots = true;
-    } else if (a == "--idle") {
-        online.idle = true;
-    } else if (a == "--private-create") {
-        online.privateCreate = true;
-    } else if (a == "--private-join") {
-        auto* v = value("a six-digit code");
-        if (!v) return -1;
-        if (!IsCode(*v)) {
-            error = "--private-join needs a code of six digits, not '" + *v + "'";
-            return -1;
-        }
-        online.privateJoin = *v;
-    } else if (a == "--stake") {
-        auto* v = value("an amount");
-        if (!v) return -1;
+void AddOnlineOptions(cli::CommandLine& line, OnlineOptions& online) {
+    line.Flag("--online", online.enabled);
+    line.Flag("--lobby", online.lobby);
+    line.Flag("--no-bots", online.noBots);
+    line.Flag("--idle", online.idle);
+    line.Flag("--private-create", online.privateCreate);
+    line.Value("--private-join", "a six-digit code", [&](const std::string& v) -> std::string {
+        if (!IsCode(v)) return "--private-join needs a code of six digits, not '" + v + "'";
+        online.privateJoin = v;
+        return "";
+    });
+    line.Value("--stake", "an amount", [&](const std::string& v) -> std::string {
         double stake = 0;
-        if (!ParseDecimal(*v, stake) || stake < 0 || stake > kMaxStake) {
-            error = "--stake needs an amount from 0 to 1000000, not '" + *v + "'";
-            return -1;
-        }
+        if (!ParseDecimal(v, stake) || stake < 0 || stake > kMaxStake)
+            return "--stake needs an amount from 0 to 1000000, not '" + v + "'";
         online.stake = stake;
-    } else if (a == "--name") {
-        auto* v = value("a display name");
-        if (!v) return -1;
-        online.name = *v;
-    } else if (a == "--token") {
-        auto* v = value("a sign-in token");
-        if (!v) return -1;
-        if (v->empty()) {
-            error = "--token needs a sign-in token";
-            return -1;
-        }
-        online.token = *v;
-    } else if (a == "--speed") {
-        auto* v = value("a factor");
-        if (!v) return -1;
+        return "";
+    });
+    line.Value("--name", "a display name", [&](const std::string& v) {
+        online.name = v;
+        return std::string();
+    });
+    line.Value("--token", "a sign-in token", [&](const std::string& v) -> std::string {
+        if (v.empty()) return "--token needs a sign-in token";
+        online.token = v;
+        return "";
+    });
+    line.Value("--speed", "a factor", [&](const std::string& v) -> std::string {
         double speed = 0;
-        if (!ParseDecimal(*v, speed) || speed <= 0 || speed > kMaxSpeed) {
-            error = "--speed needs a factor above 0 and up to 100, not '" + *v + "'";
-            return -1;
-        }
+        if (!ParseDecimal(v, speed) || speed <= 0 || speed > kMaxSpeed)
+            return "--speed needs a factor above 0 and up to 100, not '" + v + "'";
         online.speed = speed;
         online.speedGiven = true;
-    } else {
-        return 0;
-    }
-    return 1;
+        return "";
+    });
 }
 
 bool CheckOnlineOptions(const Options& o, std::string& error) {

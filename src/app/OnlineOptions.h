@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace crossrace::cli {
+class CommandLine;
+}
+
 namespace crossrace::app {
 
 struct Options;
@@ -25,10 +29,8 @@ struct OnlineOptions {
     bool idle = false;
 };
 
-// Reads one online argument at args[i] (advancing i past its value). Returns
-// 1 when it was one, 0 when it is not an online argument, -1 on an error.
-int ParseOnlineArgument(const std::vector<std::string>& args, std::size_t& i, OnlineOptions& online,
-                        std::string& error);
+// Adds the online options to the command line.
+void AddOnlineOptions(cli::CommandLine& line, OnlineOptions& online);
 // Checks that the online arguments go together with the rest.
 bool CheckOnlineOptions(const Options& options, std::string& error);
 std::string OnlineUsage();

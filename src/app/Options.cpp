@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
-#include "app/Arguments.h"
+#include <type_traits>
+
+#include "platform/cli/CommandLine.h"
 #include "state/BotStrength.h"
 #include "state/Enumerations.h"
 
@@ -8,119 +10,75 @@ namespace crossrace::app {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) { return NextArgument(args, i, what, error); };
-        auto wholeNumber = [&](auto& out) -> bool {
-            auto* v = value("a number");
-            if (!v) return false;
-            if (!ParseNumber(*v, out) || out < 0) {
-                error = a + " needs a whole number from 0 up, not '" + *v + "'";
-                return false;
-            }
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autopilot") {
-            o.autopilot = true;
-        } else if (a == "--realtime") {
-            o.realtime = true;
-        } else if (a == "--seed") {
-            std::uint64_t seed = 0;
-            if (!wholeNumber(seed)) return std::nullopt;
-            o.seed = seed;
-        } else if (a == "--frames") {
-            long frames = 0;
-            if (!wholeNumber(frames)) return std::nullopt;
-            o.frames = frames;
-        } else if (a == "--seats") {
-            int seats = 0;
-            if (!wholeNumber(seats)) return std::nullopt;
-            if (seats < 2 || seats > 4) {
-                error = "--seats must be 2, 3 or 4, not " + std::to_string(seats);
-                return std::nullopt;
-            }
-            o.seats = seats;
-        } else if (a == "--mode") {
-            auto* v = value("one of Classic, Terminate, Raid, TeamBattle, Offline");
-            if (!v) return std::nullopt;
-            if (!SelectedGameModeFromString(*v)) {
-                error = "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + *v + "'";
-                return std::nullopt;
-            }
-            o.mode = *v;
-        } else if (a == "--opponents") {
-            auto* v = value("bots or friends");
-            if (!v) return std::nullopt;
-            if (*v != "bots" && *v != "friends") {
-                error = "--opponents must be bots or friends, not '" + *v + "'";
-                return std::nullopt;
-            }
-            o.opponents = *v;
-        } else if (a == "--bots") {
-            auto* v = value("easy, normal or hard");
-            if (!v) return std::nullopt;
-            if (!BotStrengthFromString(*v)) {
-                error = "--bots must be easy, normal or hard, not '" + *v + "'";
-                return std::nullopt;
-            }
-            o.bots = *v;
-        } else if (a == "--verify") {
-            auto* v = value("a record file");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--verify needs a record file";
-                return std::nullopt;
-            }
-            o.verify = *v;
-        } else if (a == "--record" || a == "--replay") {
-            auto* v = value("a file name");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = a + " needs a file name";
-                return std::nullopt;
-            }
-            (a == "--record" ? o.record : o.replay) = *v;
-        } else if (a == "--screenshot") {
-            auto* v = value("a file name");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--screenshot needs a file name";
-                return std::nullopt;
-            }
-            o.screenshot = *v;
-        } else if (a == "--size") {
-            auto* v = value("a size such as 1920x1080");
-            if (!v) return std::nullopt;
-            auto x = v->find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(v->substr(0, x), w) || !ParseNumber(v->substr(x + 1), h) ||
-                w < 100 || h < 100 || w > 8192 || h > 8192) {
-                error = "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + *v + "'";
-                return std::nullopt;
-            }
-            o.width = w;
-            o.height = h;
-        } else if (a == "--scene") {
-            auto* v = value("a scene name");
-            if (!v) return std::nullopt;
-            o.scene = *v;
-        } else if (int online = ParseOnlineArgument(args, i, o.online, error); online != 0) {
-            if (online < 0) return std::nullopt;
-        } else if (int invitation = ParseInvitationArgument(args, i, o.invitation, error); invitation != 0) {
-            if (invitation < 0) return std::nullopt;
-        } else {
-            error = "unknown argument '" + a + "'";
-            return std::nullopt;
-        }
-    }
+    cli::CommandLine line([](const std::string& a) { return "unknown argument '" + a + "'"; });
+    auto wholeNumber = [&](const char* name, auto& out) {
+        line.Value(name, "a number", [name, &out](const std::string& v) -> std::string {
+            std::remove_reference_t<decltype(*out)> n = 0;
+            if (!cli::ParseNumber(v, n) || n < 0) return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
+            out = n;
+            return "";
+        });
+    };
+    auto fileName = [&](const char* name, std::optional<std::string>& out, const char* what = "a file name") {
+        line.Value(name, what, [name, what, &out](const std::string& v) -> std::string {
+            if (v.empty()) return std::string(name) + " needs " + what;
+            out = v;
+            return "";
+        });
+    };
+    line.Flag("-h,--help", o.help);
+    line.Flag("--version", o.version);
+    line.Flag("--verbose", o.verbose);
+    line.Flag("--headless", o.headless);
+    line.Flag("--autopilot", o.autopilot);
+    line.Flag("--realtime", o.realtime);
+    wholeNumber("--seed", o.seed);
+    wholeNumber("--frames", o.frames);
+    line.Value("--seats", "a number", [&](const std::string& v) -> std::string {
+        int seats = 0;
+        if (!cli::ParseNumber(v, seats) || seats < 0) return "--seats needs a whole number from 0 up, not '" + v + "'";
+        if (seats < 2 || seats > 4) return "--seats must be 2, 3 or 4, not " + std::to_string(seats);
+        o.seats = seats;
+        return "";
+    });
+    line.Value("--mode", "one of Classic, Terminate, Raid, TeamBattle, Offline", [&](const std::string& v) -> std::string {
+        if (!SelectedGameModeFromString(v))
+            return "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + v + "'";
+        o.mode = v;
+        return "";
+    });
+    line.Value("--opponents", "bots or friends", [&](const std::string& v) -> std::string {
+        if (v != "bots" && v != "friends") return "--opponents must be bots or friends, not '" + v + "'";
+        o.opponents = v;
+        return "";
+    });
+    line.Value("--bots", "easy, normal or hard", [&](const std::string& v) -> std::string {
+        if (!BotStrengthFromString(v)) return "--bots must be easy, normal or hard, not '" + v + "'";
+        o.bots = v;
+        return "";
+    });
+    fileName("--verify", o.verify, "a record file");
+    fileName("--record", o.record);
+    fileName("--replay", o.replay);
+    fileName("--screenshot", o.screenshot);
+    line.Value("--size", "a size such as 1920x1080", [&](const std::string& v) -> std::string {
+        auto x = v.find('x');
+        int w = 0, h = 0;
+        if (x == std::string::npos || !cli::ParseNumber(v.substr(0, x), w) || !cli::ParseNumber(v.substr(x + 1), h) ||
+            w < 100 || h < 100 || w > 8192 || h > 8192)
+            return "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + v + "'";
+        o.width = w;
+        o.height = h;
+        return "";
+    });
+    line.Value("--scene", "a scene name", [&](const std::string& v) {
+        o.scene = v;
+        return std::string();
+    });
+    AddOnlineOptions(line, o.online);
+    AddInvitationOptions(line, o.invitation);
+    if (!line.Parse(args, error)) return std::nullopt;
+
     if (!CheckOnlineOptions(o, error)) return std::nullopt;
     if (!CheckInvitationOptions(o, error)) return std::nullopt;
 

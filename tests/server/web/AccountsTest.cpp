@@ -54,7 +54,7 @@ TEST_F(WebTest, StartingBalanceIsASetting) {
     EXPECT_EQ(Balance(Guest()), 25);
 }
 
-TEST_F(WebTest, RegisteredNameLogsInToTheSameAccountWithoutRegardToCase) {
+TEST_P(OnEachDatabase, RegisteredNameLogsInToTheSameAccountWithoutRegardToCase) {
     Reply made = Post("/api/accounts/register", {{"name", "Maria"}, {"password", "correct horse"}});
     ASSERT_EQ(made.status, 200) << made.body;
     Reply again = Post("/api/accounts/register", {{"name", "mARIA"}, {"password", "something else"}});
@@ -99,7 +99,7 @@ TEST_F(WebTest, NamesAndPasswordsOutsideTheLimitsAreRefused) {
     EXPECT_EQ(Post("/api/accounts/guest", {{"name", "Al"}}).status, 400);
 }
 
-TEST_F(WebTest, NameOfSqlSyntaxIsStoredAndReturnedAsText) {
+TEST_P(OnEachDatabase, NameOfSqlSyntaxIsStoredAndReturnedAsText) {
     const std::string name = "x' OR 1=1;--";
     Reply made = Post("/api/accounts/register", {{"name", name}, {"password", "'); DROP TABLE players;--"}});
     ASSERT_EQ(made.status, 200) << made.body;
@@ -205,7 +205,7 @@ TEST(WebProgram, LeavesADatabaseOfANewerSchemaAlone) {
     EXPECT_EQ(version, 99);
 }
 
-TEST_F(WebTest, AGuestUpgradesToANamedAccountInPlace) {
+TEST_P(OnEachDatabase, AGuestUpgradesToANamedAccountInPlace) {
     ASSERT_EQ(Post("/api/accounts/register", {{"name", "Paco Mar"}, {"password", "secret12"}}).status, 200);
     Account named = Guest("Nina");
     ASSERT_EQ(Post("/api/accounts/upgrade", {{"name", "Nina"}, {"password", "secret12"}}, named.token).status, 200);

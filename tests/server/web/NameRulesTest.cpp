@@ -8,7 +8,7 @@ using namespace web_testing;
 
 namespace {
 
-TEST_F(WebTest, NamesThatReadAsATakenOneAreRefusedToAccountsAndGuests) {
+TEST_P(OnEachDatabase, NamesThatReadAsATakenOneAreRefusedToAccountsAndGuests) {
     ASSERT_EQ(Post("/api/accounts/register", {{"name", "Paco Mar"}, {"password", "secret12"}}).status, 200);
     struct Case {
         const char* what;

@@ -43,7 +43,7 @@ TEST_F(WebTest, PlayerWithoutPictureGetsTheDefaultOne) {
     EXPECT_EQ(Post("/api/players/profile-image/get", {{"player_id", b.playerId}}).status, 401);
 }
 
-TEST_F(WebTest, UploadedPictureIsServedWithTheTypeOfItsContent) {
+TEST_P(OnEachDatabase, UploadedPictureIsServedWithTheTypeOfItsContent) {
     Account a = Guest();
     Account viewer = Guest();
     std::string png = Get("/banners/1.png").body;
@@ -134,7 +134,7 @@ TEST_F(WebTest, BannersArePictures) {
 
 // All pictures together have a quota: past it an upload gets 507, while a
 // player who replaces a picture needs only the difference.
-TEST_F(WebTest, PicturesStopAtTheirQuota) {
+TEST_P(OnEachDatabase, PicturesStopAtTheirQuota) {
     std::string png = Get("/banners/1.png").body;
     Start({"--picture-quota", std::to_string(png.size() * 2 + 100)});
     Account a = Guest(), b = Guest(), c = Guest();

@@ -5,7 +5,7 @@
 
 using namespace web_testing;
 
-TEST_F(WebTest, RegistrationDebitsTheStakeOnce) {
+TEST_P(OnEachDatabase, RegistrationDebitsTheStakeOnce) {
     Account a = Guest();
     Reply r = Register(a, "50", "match-1");
     ASSERT_EQ(r.status, 200) << r.body;
@@ -13,7 +13,7 @@ TEST_F(WebTest, RegistrationDebitsTheStakeOnce) {
     EXPECT_EQ(Balance(a), 950);
 }
 
-TEST_F(WebTest, SameRequestIdDebitsOnceAndRepeatsTheFirstReply) {
+TEST_P(OnEachDatabase, SameRequestIdDebitsOnceAndRepeatsTheFirstReply) {
     Account a = Guest();
     Reply first = Register(a, "50", "retry-me");
     Reply repeat = Register(a, "50", "retry-me");
@@ -31,7 +31,7 @@ TEST_F(WebTest, SameRequestIdDebitsOnceAndRepeatsTheFirstReply) {
     EXPECT_EQ(Balance(a), 950);
 }
 
-TEST_F(WebTest, RegistrationWithoutRequestIdIsADebitEachTime) {
+TEST_P(OnEachDatabase, RegistrationWithoutRequestIdIsADebitEachTime) {
     Account a = Guest();
     Fields asWritten = {{"player_id", a.playerId},
                         {"play_amount", "10"},
@@ -42,7 +42,7 @@ TEST_F(WebTest, RegistrationWithoutRequestIdIsADebitEachTime) {
     EXPECT_EQ(Balance(a), 980);
 }
 
-TEST_F(WebTest, TwentyConcurrentRegistrationsOnTenStakesLeaveZero) {
+TEST_P(OnEachDatabase, TwentyConcurrentRegistrationsOnTenStakesLeaveZero) {
     Start({"--starting-balance", "100"});
     Account a = Guest();
     std::atomic<int> ok{0}, refused{0}, other{0};
@@ -60,7 +60,7 @@ TEST_F(WebTest, TwentyConcurrentRegistrationsOnTenStakesLeaveZero) {
     EXPECT_EQ(Balance(a), 0);
 }
 
-TEST_F(WebTest, StakeTheWalletCannotCoverDebitsNothing) {
+TEST_P(OnEachDatabase, StakeTheWalletCannotCoverDebitsNothing) {
     Account a = Guest();
     Reply r = Register(a, "1001", "too-much");
     EXPECT_EQ(r.status, 402);
@@ -103,7 +103,7 @@ TEST_F(WebTest, BadRegistrationsAreRefusedAndDebitNothing) {
     EXPECT_EQ(Balance(other), 1000);
 }
 
-TEST_F(WebTest, FieldsOfSqlSyntaxAndUnknownFieldsAreHarmless) {
+TEST_P(OnEachDatabase, FieldsOfSqlSyntaxAndUnknownFieldsAreHarmless) {
     Account a = Guest();
     const std::string notes = "1'); UPDATE players SET balance = 999999; --";
     Reply r = Post("/api/tournament/registration",
@@ -135,3 +135,5 @@ TEST_F(WebTest, BodyOver64KiBIsRefused) {
         EncodeForm({{"player_id", a.playerId}, {"play_amount", "10"}, {"notes", std::string(20 * 1024, 'n')}});
     EXPECT_EQ(PostBody("/api/tournament/registration", mid, "application/x-www-form-urlencoded", a.token).status, 400);
 }
+
+CROSSRACE_ON_EACH_DATABASE(OnEachDatabase);

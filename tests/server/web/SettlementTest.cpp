@@ -15,15 +15,14 @@ const std::string kOtherMatch(64, 'b');
 
 // crossrace-web with a service key and a short refund grace; after every
 // test each balance is the sum of its ledger rows.
-class SettlementTest : public WebTest {
+class SettlementTest : public OnEachDatabase {
   protected:
     void SetUp() override {
         std::ofstream(dir_.File("service.key")) << kKey << "\n";
         Start({"--service-key-file", dir_.File("service.key"), "--refund-grace", grace_});
     }
     void TearDown() override {
-        EXPECT_EQ(Count(dir_.File("web.db"),
-                        "SELECT COUNT(*) FROM players WHERE balance != "
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM players WHERE balance != "
                         "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = players.id)"),
                   0);
     }
@@ -84,7 +83,7 @@ class ShortGraceTest : public SettlementTest {
 
 }  // namespace
 
-TEST_F(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
+TEST_P(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -101,7 +100,7 @@ TEST_F(SettlementTest, PaidTwoSeatMatchPaysTheWinnerTheTablesPrize) {
     EXPECT_EQ(ResultText(Guest()), "status 404");
 }
 
-TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
+TEST_P(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -118,10 +117,10 @@ TEST_F(SettlementTest, ReportedOftenOrByTwoRelaysAtOncePaysOnce) {
     EXPECT_EQ(late.data()["winner"], a.playerId);
     EXPECT_EQ(Balance(a), 1006);
     EXPECT_EQ(Balance(b), 990);
-    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'prize'"), 1);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger WHERE kind = 'prize'"), 1);
 }
 
-TEST_F(SettlementTest, ForgedReportsPayNothing) {
+TEST_P(SettlementTest, ForgedReportsPayNothing) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -152,7 +151,7 @@ TEST_F(SettlementTest, ForgedReportsPayNothing) {
     EXPECT_EQ(Balance(a), 1006);
 }
 
-TEST_F(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
+TEST_P(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
     Account a = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     // "_Bot1" sorts before every player id.
@@ -163,7 +162,7 @@ TEST_F(SettlementTest, ComputerWinnerLeavesThePoolWithTheHouse) {
     EXPECT_EQ(ResultText(a), "No prize");
 }
 
-TEST_F(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
+TEST_P(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
     Account a = Guest(), b = Guest(), late = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -179,7 +178,7 @@ TEST_F(SettlementTest, MatchWithoutResultIsRefundedOnceAndTakesNoMoreStakes) {
     EXPECT_EQ(Balance(a), 1000);
 }
 
-TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
+TEST_P(SettlementTest, OneStakePerMatchAndPlayer) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     EXPECT_EQ(Stake(a, kMatch).status, 200) << "a repeat of the same request";
@@ -198,7 +197,7 @@ TEST_F(SettlementTest, OneStakePerMatchAndPlayer) {
     EXPECT_EQ(Balance(b), 1000);
 }
 
-TEST_F(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
+TEST_P(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
     Account a = Guest(), b = Guest();
     ASSERT_EQ(Stake(a, kMatch).status, 200);
     ASSERT_EQ(Stake(b, kMatch).status, 200);
@@ -211,6 +210,9 @@ TEST_F(ShortGraceTest, UnreportedMatchIsRefundedOnceAfterTheGrace) {
     // Its relay comes back late: nothing more moves.
     auto seats = Sorted(a, b);
     EXPECT_EQ(Report(Ended(seats, "0,1")).data()["state"], "refunded");
-    EXPECT_EQ(Count(dir_.File("web.db"), "SELECT COUNT(*) FROM ledger WHERE kind = 'refund'"), 2);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger WHERE kind = 'refund'"), 2);
     EXPECT_EQ(Balance(a) + Balance(b), 2000);
 }
+
+CROSSRACE_ON_EACH_DATABASE(SettlementTest);
+CROSSRACE_ON_EACH_DATABASE(ShortGraceTest);

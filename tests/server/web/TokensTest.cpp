@@ -17,7 +17,7 @@ void WaitPast(std::time_t at) {
 
 }  // namespace
 
-TEST_F(WebTest, RenewalGivesANewTokenAndSignOutEndsOne) {
+TEST_P(OnEachDatabase, RenewalGivesANewTokenAndSignOutEndsOne) {
     Account a = Guest();
     Reply renewed = Post("/api/accounts/renew", {}, a.token);
     ASSERT_EQ(renewed.status, 200) << renewed.body;
@@ -34,7 +34,7 @@ TEST_F(WebTest, RenewalGivesANewTokenAndSignOutEndsOne) {
     EXPECT_EQ(Post("/api/accounts/renew", {}, "0123").status, 401);
 }
 
-TEST_F(WebTest, SignOutEverywhereEndsEveryTokenAndSignInsKeepAFew) {
+TEST_P(OnEachDatabase, SignOutEverywhereEndsEveryTokenAndSignInsKeepAFew) {
     ASSERT_EQ(Post("/api/accounts/register", {{"name", "many"}, {"password", "secret-one"}}).status, 200);
     std::vector<std::string> tokens;
     for (int i = 0; i < 7; ++i) {
@@ -51,7 +51,7 @@ TEST_F(WebTest, SignOutEverywhereEndsEveryTokenAndSignInsKeepAFew) {
     for (int i = 2; i < 7; ++i) EXPECT_EQ(Get("/api/players/balance", tokens[i]).status, 401) << i;
 }
 
-TEST_F(WebTest, TokensExpireAndUnusedGuestsGo) {
+TEST_P(OnEachDatabase, TokensExpireAndUnusedGuestsGo) {
     // Lifetimes count whole seconds: 2 leaves at least one.
     Start({"--token-lifetime", "2", "--guest-lifetime", "1"});
     std::time_t made = std::time(nullptr);
@@ -64,9 +64,8 @@ TEST_F(WebTest, TokensExpireAndUnusedGuestsGo) {
     EXPECT_EQ(Post("/api/accounts/renew", {}, guest.token).status, 401) << "an expired token cannot be renewed";
 
     Restart();  // sweeps before serving
-    std::string db = dir_.File("web.db");
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM players WHERE id = '" + guest.playerId + "'"), 0);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM tokens"), 0) << "expired tokens are dropped";
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM players WHERE id = '" + guest.playerId + "'"), 0);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM tokens"), 0) << "expired tokens are dropped";
     Reply again = Post("/api/accounts/login", {{"name", "keeper"}, {"password", "secret-two"}});
     EXPECT_EQ(again.status, 200) << "named accounts stay";
 }

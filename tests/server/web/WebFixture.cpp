@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/RunProgram.h"
+
 namespace web_testing {
 
 long long Count(const std::string& db, const std::string& sql) {
@@ -58,10 +60,30 @@ httplib::Headers Auth(const std::string& token) {
 
 }  // namespace
 
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::vector<std::string> WebTest::DatabaseArgs() {
+    if (backend() == Backend::Sqlite) return {"--db", dir_.File("web.db")};
+    if (!postgres_) {
+        postgres_ = std::make_unique<testing_support::PostgresServer>();
+        EXPECT_TRUE(postgres_->ready()) << postgres_->error();
+        auto migrated = testing_support::RunProgram(CROSSRACE_WEB_PROGRAM, {"--db", postgres_->Url(), "--migrate"});
+        EXPECT_EQ(migrated.status, 0) << migrated.err;
+    }
+    return {"--db", postgres_->Url(), "--ticket-key", dir_.File("ticket.key")};
+}
+
+long long WebTest::Query(const std::string& sql) const {
+    return backend() == Backend::Sqlite ? Count(dir_.File("web.db"), sql) : postgres_->Scalar(sql);
+}
+
 void WebTest::Start(std::vector<std::string> extraArgs) {
     server_.reset();  // the old one goes first: one writer per database
     lastArgs_ = extraArgs;
-    std::vector<std::string> args = {"--listen", host_ + ":0", "--db", dir_.File("web.db")};
+    std::vector<std::string> args = {"--listen", host_ + ":0"};
+    for (std::string& a : DatabaseArgs()) args.push_back(std::move(a));
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     server_ = std::make_unique<testing_support::ServerProcess>(CROSSRACE_WEB_PROGRAM, args);
     ASSERT_TRUE(server_->ready()) << "crossrace-web did not start";
