@@ -1,5 +1,7 @@
 #include "app/WindowAutopilot.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "app/Autopilot.h"
@@ -25,7 +27,7 @@ namespace crossrace::app {
 namespace {
 // A new screen is pictured once it has settled.
 constexpr double kSettleSeconds = 1.5;
-// The ranking of a match on this device, before its Play again.
+// The ranking shows this long before the autopilot's Play again.
 constexpr double kRankingSeconds = 3;
 }  // namespace
 
@@ -112,7 +114,8 @@ void WindowAutopilot::InMatch(double now) {
         ranked_ = true;
         Say("the ranking shows");
         Shot("ranking");
-        if (!online) playAgainAt_ = now + kRankingSeconds;
+        // Offline the same match again; online the relay's rematch, once both have asked.
+        playAgainAt_ = now + kRankingSeconds;
     }
     if (!rankingShown) {
         if (ranked_) {
@@ -162,6 +165,12 @@ WindowAutopilot* AttachWindowAutopilot(engine::Engine& engine, const Options& op
     pilot->mode = *SelectedGameModeFromString(*options.mode);
     pilot->seats = options.seats.value_or(4);
     pilot->online = options.online.enabled;
+    // A window started again numbers its pictures on from the last run's.
+    if (options.shots) {
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(*options.shots, ec))
+            pilot->NumberAfter(std::atoi(f.path().filename().string().c_str()));
+    }
     o->AddComponent<Autopilot>();
     // A window started again while its match runs goes back to it from the
     // menu by itself; a lobby's click there would race it.

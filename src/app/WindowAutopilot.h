@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,9 +18,9 @@ namespace crossrace::app {
 struct Options;
 
 // The window playing by itself, for a demonstration or a benchmark: a match
-// on this device against the computer, played again at each end, or online
-// through the menu and the lobby (LobbyAutopilot) and then the board
-// (Autopilot), clicking as a person would. It lives across scene loads, says
+// on this device against the computer, or online through the menu and the
+// lobby (LobbyAutopilot) and then the board (Autopilot), clicking as a person
+// would; at each ranking it plays again (online: asks for the rematch). It lives across scene loads, says
 // on stdout what the player sees, and asks for a picture at each new screen,
 // every `shotEvery` seconds of a match and at its ranking.
 class WindowAutopilot : public engine::Component {
@@ -32,6 +33,8 @@ public:
 
     // The name of the picture the window should save now, once; empty when none is due.
     std::string TakeShot();
+    // Pictures are numbered after this one (of an earlier run in the same folder).
+    void NumberAfter(int shot) { shots_ = std::max(shots_, shot); }
 
 protected:
     void Update() override;
