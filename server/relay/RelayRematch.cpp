@@ -82,16 +82,22 @@ void Relay::StartRematch(Room& old, double now) {
     rooms_.emplace(r.name, std::move(made));
     log.Limited("rematch", now, "room " + old.name + " plays again as " + r.name);
 
-    // Everybody moves at once, in the old join order, so the master stays the master.
-    std::vector<Client*> movers = std::move(old.members);
-    old.members.clear();
+    // The players move at once, in the old join order, so the master stays
+    // the master; a member without a seat stays behind.
+    std::vector<Client*> movers;
+    for (Client* m : old.members)
+        if (old.referee->SeatOf(m->who.playerId) >= 0) movers.push_back(m);
+    std::erase_if(old.members, [&](Client* m) { return std::find(movers.begin(), movers.end(), m) != movers.end(); });
+    std::vector<std::int32_t> oldActors;
     for (Client* m : movers) {
+        oldActors.push_back(m->actor);
         m->room = &r;
         m->actor = r.nextActor++;
         r.members.push_back(m);
     }
     for (Client* m : movers) Send(*m, wire::JoinedRoom{StateFor(r, *m)});
-    Vacate(old);
+    if (!Vacate(old))
+        for (std::int32_t actor : oldActors) SendToRoom(old, wire::PlayerLeft{actor}, nullptr);
     r.open = false;
     Touch(r);
     FixSeats(r, now);
