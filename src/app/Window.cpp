@@ -119,7 +119,8 @@ int RunWindow(const Options& options) {
         if (pendingWidth > 0 && SDL_GetTicks64() - resizedAt >= kSettleMs) keepSize();
     }
     keepSize();
-    engine::Log::Info("Window closed after " + std::to_string(engine.frameCount()) + " frames");
+    engine::Log::Info("Window closed after " + std::to_string(engine.frameCount()) + " frames, " +
+                      std::to_string(window->framesPresented()) + " drawn");
     return 0;
 }
 
