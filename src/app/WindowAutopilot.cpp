@@ -123,8 +123,10 @@ void WindowAutopilot::InMatch(double now) {
             nextShot_ = 0;
         }
         if (nextShot_ == 0) {
-            nextShot_ = now + shotEvery;
-            Say(engine::room::RoomClient::Instance().PutBack() ? "back in the match" : "a match begins");
+            // Pictured once the board has settled.
+            nextShot_ = now + kSettleSeconds;
+            bool back = engine::room::RoomClient::Instance().PutBack();
+            Say(back ? "back in the match" : "a match begins");
         } else if (now >= nextShot_) {
             nextShot_ = now + shotEvery;
             Shot("match");
