@@ -12,6 +12,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace::app {
 
@@ -90,28 +91,9 @@ void HeadlessLobby::Start() {
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.Connect(address.host, address.port, settings.token))
         Fail("cannot connect to the room service: " + room.LastDisconnectReason());
-}
-
-void HeadlessLobby::OnDestroy() {
-    auto& room = Room();
-    std::size_t i = 0;
-    auto next = [&] { return subscriptions_.at(i++); };
-    if (subscriptions_.size() != 13) return;
-    room.onConnectedToMaster -= next();
-    room.onJoinedLobby -= next();
-    room.onJoinRandomFailed -= next();
-    room.onCreateRoomFailed -= next();
-    room.onJoinRoomFailed -= next();
-    room.onCreatedRoom -= next();
-    room.onJoinedRoom -= next();
-    room.onNotPutBack -= next();
-    room.onPlayerEnteredRoom -= next();
-    room.onMasterClientSwitched -= next();
-    room.onMatchSeats -= next();
-    room.onLeftRoom -= next();
-    room.onDisconnected -= next();
 }
 
 void HeadlessLobby::Fail(const std::string& why) {

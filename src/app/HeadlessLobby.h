@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 #include "platform/room/RoomClient.h"
 #include "state/Enumerations.h"
@@ -40,7 +41,6 @@ public:
 protected:
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void Fail(const std::string& why);
@@ -59,7 +59,7 @@ private:
     // room is left and another looked for.
     double waitUntil_ = -1;
     bool searchingAgain_ = false;
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace::app

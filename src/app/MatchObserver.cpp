@@ -20,7 +20,7 @@ std::string MatchObserver::Where(int index) { return index < 0 ? "base" : "cell 
 void MatchObserver::Attach() {
     auto* game = OfflineGameplay::instance;
     if (!game) return;
-    game->onTurnGiven += [this](OfflinePlayerController* seat) { Line("turn", seat->myPlayer); };
+    subscriptions_ += game->onTurnGiven += [this](OfflinePlayerController* seat) { Line("turn", seat->myPlayer); };
     // A match that starts at once (a private room) has given its first turn already.
     if (auto* seat = game->GetCurrentPlayer()) Line("turn", seat->myPlayer);
     // Online a click asks the relay, whose roll comes back to be applied.
@@ -28,11 +28,11 @@ void MatchObserver::Attach() {
         Line("roll", seat->myPlayer + " " + std::to_string(value));
     };
     if (game->Refereed())
-        game->onRollApplied += roll;
+        subscriptions_ += game->onRollApplied += roll;
     else
-        game->onDiceRotateCallback += roll;
+        subscriptions_ += game->onDiceRotateCallback += roll;
     if (printDigests)
-        game->onBoardDigest += [this](int move, const std::string& digest) {
+        subscriptions_ += game->onBoardDigest += [this](int move, const std::string& digest) {
             Line("digest", std::to_string(move) + " " + digest);
         };
     for (auto* seat : game->OfflinePlayerControllers) {
@@ -40,13 +40,13 @@ void MatchObserver::Attach() {
         bool named = game->Refereed() && seat->isBot;
         seen_.push_back({seat, named ? seat->GetUserId() : seat->myPlayer, seat->_maxTurns, seat->canPlayTheGame});
         for (PawnController* pawn : seat->pawns) {
-            pawn->onPawnClickCallback += [this, seat, pawn](int value) {
+            subscriptions_ += pawn->onPawnClickCallback += [this, seat, pawn](int value) {
                 int from = pawn->GetCurrentIndex();
                 int to = from < 0 ? 0 : from + value;
                 Line("move", seat->myPlayer + " pawn " + std::to_string(pawn->pawnIndex) + " " + Where(from) + " -> " +
                                  Where(to) + " (" + std::to_string(value) + ")");
             };
-            pawn->kickedByThisPawn += [this, seat, pawn] {
+            subscriptions_ += pawn->kickedByThisPawn += [this, seat, pawn] {
                 bool home = !pawn->Path().empty() && pawn->GetCurrentCell() == pawn->Path().back();
                 std::string who = seat->myPlayer + " pawn " + std::to_string(pawn->pawnIndex);
                 if (home)
@@ -54,7 +54,7 @@ void MatchObserver::Attach() {
                 else
                     Line("kill", who + " on " + Where(pawn->GetCurrentIndex()));
             };
-            pawn->pawnKickedOut += [this, seat, pawn] {
+            subscriptions_ += pawn->pawnKickedOut += [this, seat, pawn] {
                 Line("back", seat->myPlayer + " pawn " + std::to_string(pawn->pawnIndex) + " is back in base");
             };
         }

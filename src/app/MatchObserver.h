@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace crossrace {
@@ -40,6 +41,7 @@ private:
     void Line(const char* what, const std::string& text);
     static std::string Where(int index);
     std::vector<Seen> seen_;
+    engine::Subscriptions subscriptions_;  // to the match and its pawns
 };
 
 }  // namespace crossrace::app

@@ -35,12 +35,6 @@ void AwaySeatNotices::Awake() {
     };
 }
 
-void AwaySeatNotices::OnDestroy() {
-    if (subscriptions_.size() != 2) return;
-    auto& room = RoomClient::Instance();
-    room.onSeatAway -= subscriptions_[0];
-    room.onSeatBack -= subscriptions_[1];
-}
 
 std::string AwaySeatNotices::TextFor(int seat) const {
     auto it = until_.find(seat);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace crossrace {
@@ -22,13 +23,12 @@ public:
 protected:
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void Away(int seat, double secondsLeft);
     void Back(int seat);
     std::map<int, double> until_;  // seat -> the relay's clock when its hold ends
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace

@@ -21,12 +21,6 @@ void ConnectionPanel::Awake() {
     };
 }
 
-void ConnectionPanel::OnDestroy() {
-    if (subscriptions_.size() != 2) return;
-    auto& room = RoomClient::Instance();
-    room.onReconnecting -= subscriptions_[0];
-    room.onDisconnected -= subscriptions_[1];
-}
 
 std::string ConnectionPanel::Clock(double seconds) {
     int s = static_cast<int>(std::ceil(std::max(0.0, seconds)));

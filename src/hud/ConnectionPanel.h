@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -40,12 +41,11 @@ public:
 protected:
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void Show(State state);
     void OnDisconnected();
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
     State state_ = State::Hidden;
 };
 

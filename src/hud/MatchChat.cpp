@@ -41,12 +41,6 @@ void MatchChat::Start() {
     Show(InRoomMatch() && LocalPanel());
 }
 
-void MatchChat::OnDestroy() {
-    if (_subscriptions.size() != 2) return;
-    auto& room = RoomClient::Instance();
-    room.onEvent -= _subscriptions[0];
-    room.onLeftRoom -= _subscriptions[1];
-}
 
 void MatchChat::Show(bool value) {
     if (chatRow) chatRow->SetActive(value);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 #include "platform/room/RoomTypes.h"
 
@@ -43,13 +44,12 @@ public:
 
 protected:
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void OnEvent(const engine::room::EventData& event);
     void Show(bool value);
 
-    std::vector<std::uint64_t> _subscriptions;
+    engine::Subscriptions _subscriptions;  // end with this component
 };
 
 }  // namespace crossrace

@@ -26,13 +26,6 @@ void RematchController::Awake() {
     };
 }
 
-void RematchController::OnDestroy() {
-    if (subscriptions_.size() != 2) return;
-    auto& room = RoomClient::Instance();
-    room.onRematchOffer -= subscriptions_[0];
-    room.onRematchOff -= subscriptions_[1];
-}
-
 bool RematchController::Possible() const {
     const auto& room = RoomClient::Instance();
     return !ended_ && !room.OfflineMode() && room.InRoom() && room.Seats().has_value();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     void Offered(const std::vector<int>& accepted);
@@ -47,7 +45,7 @@ private:
     bool ended_ = false;
     std::vector<int> accepted_;
     std::string status_;
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace

@@ -93,8 +93,7 @@ private:
     double _disconnectedAt = 0;
     std::optional<double> _retryAt;
     std::optional<Invitation> _pending;
-    std::uint64_t _matchSubscription = 0;
-    std::uint64_t _signInSubscription = 0;
+    engine::Subscriptions _subscriptions;  // to the match's and the sign-in's news
 };
 
 }  // namespace crossrace

@@ -22,13 +22,12 @@ const char* StateText(int status) {
 }  // namespace
 
 void FriendsPanel::OnEnable() {
-    if (ChatManager::Instance && !_subscription) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
+    if (ChatManager::Instance) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
     Refresh();
 }
 
 void FriendsPanel::OnDisable() {
-    if (ChatManager::Instance && _subscription) ChatManager::Instance->FriendsChanged -= _subscription;
-    _subscription = 0;
+    _subscription.Release();
 }
 
 void FriendsPanel::ShowPicture(std::size_t row, const std::string& id) {

@@ -38,7 +38,7 @@ protected:
     void OnDisable() override;
 
 private:
-    engine::Callback<>::Id _subscription = 0;
+    engine::Subscription _subscription;  // while enabled
     // Pictures by player id, asked of the web service once per panel.
     std::map<std::string, engine::SpriteRef> _pictures;
     void ShowPicture(std::size_t row, const std::string& id);

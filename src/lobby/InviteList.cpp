@@ -15,13 +15,12 @@
 namespace crossrace {
 
 void InviteList::OnEnable() {
-    if (ChatManager::Instance && !_subscription) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
+    if (ChatManager::Instance) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
     Refresh();
 }
 
 void InviteList::OnDisable() {
-    if (ChatManager::Instance && _subscription) ChatManager::Instance->FriendsChanged -= _subscription;
-    _subscription = 0;
+    _subscription.Release();
 }
 
 void InviteList::Update() {

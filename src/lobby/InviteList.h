@@ -43,7 +43,7 @@ private:
     std::vector<std::string> _invited;  // invited to the room of _room
     std::string _room;
     std::size_t _seated = 0;  // players in the room when the rows were made
-    engine::Callback<>::Id _subscription = 0;
+    engine::Subscription _subscription;  // while enabled
 };
 
 }  // namespace crossrace

@@ -107,23 +107,6 @@ void RoomSetupManager::Awake() {
 }
 
 void RoomSetupManager::OnDestroy() {
-    auto& room = Room();
-    if (subscriptions_.size() != 14) return;
-    std::size_t k = 0;
-    room.onJoinRandomFailed -= subscriptions_[k++];
-    room.onRoomListUpdate -= subscriptions_[k++];
-    room.onCreatedRoom -= subscriptions_[k++];
-    room.onCreateRoomFailed -= subscriptions_[k++];
-    room.onJoinRoomFailed -= subscriptions_[k++];
-    room.onJoinedRoom -= subscriptions_[k++];
-    room.onPlayerEnteredRoom -= subscriptions_[k++];
-    room.onPlayerLeftRoom -= subscriptions_[k++];
-    room.onMasterClientSwitched -= subscriptions_[k++];
-    room.onLeftRoom -= subscriptions_[k++];
-    room.onEvent -= subscriptions_[k++];
-    room.onMatchSeats -= subscriptions_[k++];
-    room.onDisconnected -= subscriptions_[k++];
-    room.onJoinedLobby -= subscriptions_[k++];
     if (GameManager::Instance().RoomSetupManager == this) GameManager::Instance().RoomSetupManager = nullptr;
 }
 

@@ -160,7 +160,7 @@ private:
     bool searching_ = false;
     bool rejoin_ = false;
     std::string joiningCode_;  // the private room asked for by its code, until in or refused
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace

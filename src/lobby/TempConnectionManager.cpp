@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -23,14 +24,6 @@ void TempConnectionManager::Start() {
     ConnectToServer();
 }
 
-void TempConnectionManager::OnDestroy() {
-    auto& room = RoomClient::Instance();
-    if (subscriptions_.size() != 4) return;
-    room.onConnectedToMaster -= subscriptions_[0];
-    room.onJoinedLobby -= subscriptions_[1];
-    room.onDisconnected -= subscriptions_[2];
-    room.onLeftRoom -= subscriptions_[3];
-}
 
 void TempConnectionManager::ConnectToServer() {
     auto& room = RoomClient::Instance();
@@ -52,6 +45,7 @@ void TempConnectionManager::ConnectToServer() {
         return;
     }
     if (loadingText) loadingText->text = kConnectingText;
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.ConnectUsingSettings(token)) OnDisconnected();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 #include "webapi/Backoff.h"
 
@@ -34,7 +35,6 @@ public:
 
 protected:
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void OnConnectedToMaster();
@@ -42,7 +42,7 @@ private:
     void OnDisconnected();
 
     Backoff backoff_;
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace

@@ -140,7 +140,11 @@ bool MatchReplay::TryApply(OfflineGameplay& game, const MatchRecord::Action& a, 
     if (a.kind == Kind::Turn) {
         // The first turn is the master's to give; the board gives it itself.
         if (!current) return false;
-        if (current->GetUserId() != a.turn) why = "the first turn went to " + current->GetUserId();
+        // Online the relay drew it, and the record is all that knows whom to.
+        if (Refereed() && current->GetUserId() != a.turn) game.EnablePlayerBasedOnIndex(a.turn);
+        current = game.GetCurrentPlayer();
+        if (!current || current->GetUserId() != a.turn)
+            why = "the first turn went to " + (current ? current->GetUserId() : std::string("nobody"));
         return why.empty();
     }
     if (a.seat < 0 || a.seat >= static_cast<int>(seats.size())) {

@@ -30,6 +30,9 @@ public:
 
     void Load(MatchRecord record) { record_ = std::move(record); }
     const MatchRecord& record() const { return record_; }
+    // The relay refereed the recorded match: it drew the first turn, and moved
+    // a seat's only movable pawn with no line for it.
+    bool Refereed() const { return !record_.commitment.empty(); }
     // The display name the record gives this seat, when it gives one.
     bool RecordedName(const std::string& userId, std::string& name) const;
 

@@ -12,6 +12,7 @@
 #include "match/BoardDigest.h"
 #include "match/MatchCatchUp.h"
 #include "match/MatchRecorder.h"
+#include "match/MatchReplay.h"
 #include "match/RelayRanking.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
@@ -64,16 +65,6 @@ void OfflineGameplay::Awake() {
 }
 
 void OfflineGameplay::OnDestroy() {
-    if (_roomSubscriptions.size() == 7) {
-        auto& room = RoomClient::Instance();
-        room.onEvent -= _roomSubscriptions[0];
-        room.onRoomPropertiesChanged -= _roomSubscriptions[1];
-        room.onPlayerLeftRoom -= _roomSubscriptions[2];
-        room.onLeftRoom -= _roomSubscriptions[3];
-        room.onMatchEnded -= _roomSubscriptions[4];
-        room.onMatchLog -= _roomSubscriptions[5];
-        room.onMatchSeats -= _roomSubscriptions[6];
-    }
     if (instance == this) instance = nullptr;
 }
 
@@ -121,7 +112,9 @@ void OfflineGameplay::Start() {
     } else if ((temp.numberOfPlayers == 2 || temp.numberOfPlayers == 3) && OfflinePlayerControllers.size() == 4) {
         // The arms nobody runs from; the others keep their screen order, which
         // the seating below fills from this player round the shared order.
-        const rules::Board layout = Layout(_refereed, temp.numberOfPlayers, _myIndex);
+        // A replay of a refereed match lays the arms out as the relay did.
+        bool relays = _refereed || (MatchReplay::Playing() && MatchReplay::instance->Refereed());
+        const rules::Board layout = Layout(relays, temp.numberOfPlayers, _myIndex);
         auto& seats = OfflinePlayerControllers;
         std::vector<OfflinePlayerController*> empty;
         for (int position = 0; position < 4; ++position)

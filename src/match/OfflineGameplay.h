@@ -225,7 +225,7 @@ private:
     bool _rankingShown = false;
     DiceAudit _dice;
     std::string _diceCheck;
-    std::vector<std::uint64_t> _roomSubscriptions;
+    engine::Subscriptions _roomSubscriptions;  // end with this component
     std::deque<Received> _received;
     bool _seated = false;
     int _movesCompleted = 0;

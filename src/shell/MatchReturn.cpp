@@ -12,6 +12,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -33,16 +34,10 @@ void MatchReturn::Start() {
     };
     if (notice) notice->SetActive(true);
     room.SetOfflineMode(false);
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.ConnectUsingSettings(token)) Forget();
 }
 
-void MatchReturn::OnDestroy() {
-    if (subscriptions_.size() != 3) return;
-    auto& room = RoomClient::Instance();
-    room.onMatchSeats -= subscriptions_[0];
-    room.onNotPutBack -= subscriptions_[1];
-    room.onDisconnected -= subscriptions_[2];
-}
 
 void MatchReturn::Forget() {
     OfflineGameplay::MatchNoLongerRunning();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -26,12 +27,11 @@ public:
 
 protected:
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void PutBack(const engine::room::MatchSeating& seats);
     void Forget();
-    std::vector<std::uint64_t> subscriptions_;
+    engine::Subscriptions subscriptions_;  // end with this component
 };
 
 }  // namespace crossrace

@@ -81,14 +81,13 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     void OnDisconnected();
     void SelectOption(std::vector<engine::Button*>& buttons, std::int32_t option);
     void SeatFriends();
 
-    engine::Callback<>::Id _disconnectedSubscription = 0;
+    engine::Subscription _disconnectedSubscription;
 };
 
 }  // namespace crossrace

@@ -51,23 +51,17 @@ void OfflinePlayerController::StartUpSetup() {
     playerInfoUIController->GetDice()->onClick += [this] { OnDiceClicked(); };
     DisablePlayer();
     for (PawnController* pawn : pawns) {
-        _pawnClickSubscriptions.push_back(pawn->onPawnClickCallback += [this](int v) { OnPawnClicked(v); });
-        pawn->onPawnMoveCompleted += [this] { OnMovementCompleted(); };
-        pawn->pawnKickedOut += [this] { ThisPawnKickedOut(); };
-        pawn->kickedByThisPawn += [this] { KickedByThisPawn(); };
-        pawn->onThisPawnClicked += [this](PawnController* p) { OnPawnClickedCallback(p); };
-        pawn->inBetweenMovementCallBack += [this] {
+        _pawnSubscriptions += pawn->onPawnClickCallback += [this](int v) { OnPawnClicked(v); };
+        _pawnSubscriptions += pawn->onPawnMoveCompleted += [this] { OnMovementCompleted(); };
+        _pawnSubscriptions += pawn->pawnKickedOut += [this] { ThisPawnKickedOut(); };
+        _pawnSubscriptions += pawn->kickedByThisPawn += [this] { KickedByThisPawn(); };
+        _pawnSubscriptions += pawn->onThisPawnClicked += [this](PawnController* p) { OnPawnClickedCallback(p); };
+        _pawnSubscriptions += pawn->inBetweenMovementCallBack += [this] {
             if (auto* game = OfflineGameplay::instance) PlayClip(game->inBetweenMovementClip);
         };
     }
     audioSource = gameObject()->GetComponent<engine::AudioSource>();
     if (!audioSource) audioSource = gameObject()->AddComponent<engine::AudioSource>();
-}
-
-void OfflinePlayerController::OnDestroy() {
-    for (std::size_t i = 0; i < pawns.size() && i < _pawnClickSubscriptions.size(); ++i)
-        pawns[i]->onPawnClickCallback -= _pawnClickSubscriptions[i];
-    _pawnClickSubscriptions.clear();
 }
 
 void OfflinePlayerController::PlayClip(const engine::AudioClipRef& clip) {
@@ -220,7 +214,9 @@ engine::Routine OfflinePlayerController::SendMovesToPawn() {
     if (isBot && engine::room::RoomClient::Instance().OfflineMode()) {
         co_await MatchPause::Wait(0.1);
         if (MatchReplay::Playing()) {
-            // The record holds the computer's choice.
+            // The record holds the computer's choice, but the relay moved an only pawn without one.
+            if (_moveablePawn.size() == 1 && MatchReplay::instance->Refereed())
+                _moveablePawn.front()->OnPawnClicked(_moveablePawn.front()->_availableMoveForThisPawn.front());
         } else if (!_moveablePawn.empty() && botStrength != BotStrength::Normal) {
             ChooseBotPawn();
         } else if (!_moveablePawn.empty()) {

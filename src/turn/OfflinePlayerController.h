@@ -115,9 +115,6 @@ public:
     bool IsBusy() const;
     int PawnsHome() const;
 
-protected:
-    void OnDestroy() override;
-
 private:
     void PlayClip(const engine::AudioClipRef& clip);
     // An Easy or Hard computer's pawn choice among the movable pawns.
@@ -126,7 +123,7 @@ private:
     void ChooseNormalBotPawn();
     // Ends the seat's turn state without handing the turn on.
     void ClearTurnState();
-    std::vector<engine::Callback<int>::Id> _pawnClickSubscriptions;
+    engine::Subscriptions _pawnSubscriptions;  // a pawn may outlive its seat
     // The Normal computer's best pawns of a roll, and the values it would
     // steer a roll to; kept to keep their room.
     std::vector<PawnController*> _botCandidates;

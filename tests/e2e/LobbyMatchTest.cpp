@@ -92,6 +92,10 @@ TEST_P(FilledRoom, ARoomWithTwoPlayersIsFilledWithComputerPlayersAfterTheWait) {
     GameProcess verify(CROSSRACE_GAME_BIN, {"--verify", record}, {"HOME=" + dir_.path()});
     EXPECT_EQ(verify.Wait(30), 0) << verify.Output();
     EXPECT_NE(verify.Output().find("follow from it"), std::string::npos) << verify.Output();
+    // And anyone can watch it again to its end from the record alone.
+    GameProcess replay(CROSSRACE_GAME_BIN, {"--replay", record, "--headless"}, {"HOME=" + dir_.path()});
+    EXPECT_EQ(replay.Wait(60), 0) << replay.Output();
+    EXPECT_EQ(Ranking(replay.Output()), Ranking(games[1]->Output())) << replay.Output();
     ExpectPaidOut({ann, bob}, games[0]->Output(), 10);
 }
 

@@ -291,12 +291,12 @@ TEST_F(MatchEnd, LeavingByTheMenuSaysSoLeavingByHomeDoesNot) {
 TEST_F(MatchEnd, QuittingARunningOnlineMatchStillRemembersTheOtherPlayers) {
     Start(SelectedGameMode::Classic, 2, true);
     std::vector<std::string> remembered;
-    auto id = OfflineGameplay::OnlineMatchFinished += [&](const auto& players) {
+    engine::Subscription heard = OfflineGameplay::OnlineMatchFinished += [&](const auto& players) {
         for (const auto& p : players) remembered.push_back(p.first);
     };
     game->menu();
     Wait(0.1);
-    OfflineGameplay::OnlineMatchFinished -= id;
+    heard.Release();
     EXPECT_EQ(game->errorPanelController->reasonText->text, "You Quit the Match");
     EXPECT_NE(std::find(remembered.begin(), remembered.end(), Seat(1)->GetUserId()), remembered.end());
 }

@@ -43,11 +43,11 @@ TEST_F(Strength, OnlyTheNormalComputerSteersItsRolls) {
     for (BotStrength strength : {BotStrength::Normal, BotStrength::Easy, BotStrength::Hard}) {
         bot->botStrength = strength;
         std::set<int> rolled;
-        auto id = game->onDiceRotateCallback += [&](int v, OfflinePlayerController* s) {
+        engine::Subscription rolls = game->onDiceRotateCallback += [&](int v, OfflinePlayerController* s) {
             if (s == bot) rolled.insert(v);
         };
         for (int i = 0; i < 120; ++i) bot->DoBotDiceRoll();  // not stepped: nothing lands
-        game->onDiceRotateCallback -= id;
+        rolls.Release();
         if (strength == BotStrength::Normal)
             EXPECT_EQ(rolled, std::set<int>{3});
         else

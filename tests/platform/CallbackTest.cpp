@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Callback.h"
@@ -13,7 +15,7 @@ TEST(Callback, SubscribersRunInOrderAndCanBeRemoved) {
     auto first = cb += [&](int v) { seen.push_back(v * 10); };
     cb += [&](int v) { seen.push_back(v * 100); };
     cb(2);
-    cb -= first;
+    first.Release();
     cb(3);
     EXPECT_EQ(seen, (std::vector<int>{20, 200, 300}));
 }
@@ -21,10 +23,10 @@ TEST(Callback, SubscribersRunInOrderAndCanBeRemoved) {
 TEST(Callback, ChangesDuringACallApplyAsDocumented) {
     Callback<> cb;
     std::vector<int> seen;
-    Callback<>::Id second = 0;
+    engine::Connection second;
     cb += [&] {
         seen.push_back(1);
-        cb -= second;                       // removed before its turn: not called
+        second.Release();                   // removed before its turn: not called
         cb += [&] { seen.push_back(3); };   // added now: waits for the next call
     };
     second = cb += [&] { seen.push_back(2); };
@@ -64,4 +66,44 @@ TEST(Callback, ACopyHasNoSubscribers) {
     copy();
     EXPECT_EQ(n, 0);
     EXPECT_FALSE(copy.HasSubscribers());
+}
+
+namespace {
+// A subscriber that keeps its subscription, as a component does.
+struct Listener {
+    explicit Listener(Callback<>& cb, int& calls) { kept += cb += [this, &calls] { ++calls; }; }
+    engine::Subscriptions kept;
+};
+}  // namespace
+
+TEST(Subscription, ADestroyedSubscriberIsNeverCalled) {
+    Callback<> cb;
+    int calls = 0;
+    auto listener = std::make_unique<Listener>(cb, calls);
+    cb();
+    listener.reset();
+    cb();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(cb.HasSubscribers());
+
+    // Destroyed by an earlier subscriber of the same call, before its turn.
+    engine::Subscription first = cb += [&] { listener.reset(); };
+    listener = std::make_unique<Listener>(cb, calls);
+    cb();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(listener);
+}
+
+TEST(Subscription, OutlivingItsCallbackOrMovedItStaysSafe) {
+    int calls = 0;
+    std::optional<Callback<>> cb(std::in_place);
+    engine::Subscription kept = *cb += [&] { ++calls; };
+    engine::Subscription moved = std::move(kept);  // the moved-from one ends nothing
+    kept = engine::Subscription();
+    (*cb)();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(moved);
+    cb.reset();
+    EXPECT_FALSE(moved);
+    moved.Release();  // the callback is gone: nothing to reach
 }

@@ -78,6 +78,8 @@ enum class Reason : std::uint8_t {
     // Why an ended match is not played again.
     RematchDeclined = 21,
     RematchLeft = 22,
+    // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
+    TicketExpired = 23,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
