@@ -148,8 +148,8 @@ TEST_F(PaidRoom, ARematchWaitsForEveryStakeAgain) {
     engine::room::Table props{{"SelectedMode", std::string("Classic")},
                               {"NumberOfPlayers", std::string("4")},
                               {"BetAmount", std::string("10")}};
-    TestClient& ca = relay_->Connect(ann.token);
-    TestClient& cb = relay_->Connect(bob.token);
+    TestClient& ca = relay_->Connect(Ticket(ann));
+    TestClient& cb = relay_->Connect(Ticket(bob));
     relay_->Create(ca, "434343", {4, props, {}, true, true, true});
     ASSERT_TRUE(relay_->JoinByName(cb, "434343"));
     ca.Send(wire::RaiseEvent{18, std::nullopt});
