@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 
 #include "app/Autopilot.h"
 #include "app/GuestSignIn.h"
@@ -31,7 +30,12 @@ constexpr double kSettleSeconds = 1.5;
 constexpr double kRankingSeconds = 3;
 }  // namespace
 
-std::string WindowAutopilot::TakeShot() { return std::exchange(pendingShot_, {}); }
+std::string WindowAutopilot::TakeShot() {
+    if (pendingShots_.empty()) return {};
+    std::string next = std::move(pendingShots_.front());
+    pendingShots_.pop_front();
+    return next;
+}
 
 void WindowAutopilot::Say(const std::string& what) {
     std::fprintf(out, "window: %s\n", what.c_str());
@@ -41,7 +45,7 @@ void WindowAutopilot::Say(const std::string& what) {
 void WindowAutopilot::Shot(const std::string& what) {
     char name[96];
     std::snprintf(name, sizeof name, "%03d-%s", ++shots_, what.c_str());
-    pendingShot_ = name;
+    pendingShots_.push_back(name);
 }
 
 void WindowAutopilot::Update() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,7 @@ public:
     double shotEvery = 15;
     std::FILE* out = stdout;
 
-    // The name of the picture the window should save now, once; empty when none is due.
+    // The name of the next picture the window should save, once; empty when none is due.
     std::string TakeShot();
     // Pictures are numbered after this one (of an earlier run in the same folder).
     void NumberAfter(int shot) { shots_ = std::max(shots_, shot); }
@@ -53,7 +54,7 @@ private:
     double playAgainAt_ = -1;
     int connection_ = 0;  // the connection panel's state last seen
     int shots_ = 0;
-    std::string pendingShot_;
+    std::deque<std::string> pendingShots_;
     bool loginTyped_ = false;
     engine::Object* pendingClick_ = nullptr;  // clicked on the next frame, after the typing lands
 };
