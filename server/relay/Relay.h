@@ -215,6 +215,13 @@ private:
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
 
+    // The same match again once it is over (RelayRematch.cpp).
+    void OfferRematch(Room& r);
+    void AnswerRematch(Client& c, const wire::Rematch& m, double now);
+    void RematchDeparture(Room& r, const std::string& playerId);
+    void EndRematch(Room& r, wire::Reason why, int seat);
+    void StartRematch(Room& old, double now);
+
     // The data folder (RelayResume.cpp).
     void Resume(double now);
     bool ResumeRoom(Replayed& replayed, double& clock, std::string* problem);

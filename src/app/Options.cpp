@@ -61,6 +61,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     fileName("--record", o.record);
     fileName("--replay", o.replay);
     fileName("--screenshot", o.screenshot);
+    fileName("--shots", o.shots, "a folder");
     line.Value("--size", "a size such as 1920x1080", [&](const std::string& v) -> std::string {
         auto x = v.find('x');
         int w = 0, h = 0;
@@ -99,7 +100,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
     }
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
-    if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
+    if (o.shots && !o.IsWindowAutopilot()) {
+        error = "--shots saves what the window's autopilot shows: it needs --autopilot without --headless";
+        return std::nullopt;
+    }
+    // The window's autopilot plays a match of --mode (online with --online) as a person would.
+    bool windowMatch = o.IsWindowAutopilot() && !o.frames && !o.screenshot && !o.opponents && !o.realtime;
+    if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless && !windowMatch) {
         error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
                 "--headless";
         return std::nullopt;
@@ -141,6 +148,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string Usage() {
     return "usage: crossrace [--seed N] [--verbose]\n"
+           "       crossrace --autopilot --mode M [--seats N] [--shots DIR] [online options]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
@@ -156,7 +164,10 @@ std::string Usage() {
            "  --seats N         2, 3 or 4 seats (default 4)\n"
            "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
            "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
-           "  --autopilot       play the local seats by clicking as a person would\n"
+           "  --autopilot       play the local seats by clicking as a person would; without --headless the\n"
+           "                    window plays a match of --mode by itself (with --online through the\n"
+           "                    menu and the lobby), as a demonstration\n"
+           "  --shots DIR       save pictures of what the window's autopilot shows in DIR\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
            "  --record FILE     write the match's record (what decided it) to FILE; online, with the\n"
            "                    relay's dice, for --verify\n"
