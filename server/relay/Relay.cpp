@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace crossrace::relay {
 
@@ -81,6 +82,13 @@ bool Relay::Start(double now, std::string* error) {
         return fail("token checks may be turned off only on a loopback address");
     if (!config_.referee && !IsLoopback(config_.host))
         return fail("the referee may be turned off only on a loopback address");
+    if (config_.checkTokens) {
+        std::string why;
+        std::string url = config_.ticketKeyUrl.empty() ? config_.webUrl + "/api/auth/ticket-key" : config_.ticketKeyUrl;
+        ticketKey_ = config_.ticketKey.empty() ? TicketKey::Fetch(url, config_.ticketKeyWaitSeconds, why)
+                                               : TicketKey::FromText(config_.ticketKey, why);
+        if (!ticketKey_) return fail(why);
+    }
     if (enet_initialize() != 0) return fail("ENet did not initialise");
 
     ENetAddress address{};
@@ -126,7 +134,15 @@ bool Relay::Start(double now, std::string* error) {
         if (!store_->Open(&why)) return fail(why);
         Resume(now);
     }
-    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
+    if (!config_.redisHost.empty()) {
+        DirectoryConfig d{config_.redisHost, config_.redisPort, config_.node, {config_.host, ports_.front()},
+                          config_.capacity};
+        if (!config_.advertise.empty()) {
+            auto colon = config_.advertise.rfind(':');
+            d.advertise = {config_.advertise.substr(0, colon), std::stoi(config_.advertise.substr(colon + 1))};
+        }
+        directory_ = std::make_unique<Directory>(std::move(d));
+    }
     return true;
 }
 
@@ -134,6 +150,7 @@ void Relay::Wait(double seconds) {
     if (seconds <= 0) return;
     std::vector<pollfd> fds;
     for (auto* h : hosts_) fds.push_back({h->socket, POLLIN, 0});
+    if (directory_) fds.push_back({directory_->WakeFd(), POLLIN, 0});
     poll(fds.data(), fds.size(), static_cast<int>(std::ceil(seconds * 1000)));
 }
 
@@ -141,7 +158,6 @@ double Relay::NextDeadline(double now) const {
     double next = now + 0.010;
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
-    if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);
@@ -172,17 +188,17 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Token checks.
-    ApplyTokenResults(now);
+    // 2. The directory's answers and news.
+    RunDirectory(now);
     // 3. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
-    // 4. Referees.
+    // 3. Referees.
     RunReferees(now);
     RunPayouts(now);
-    // 5. Lobby.
+    // 4. Lobby.
     PushLobby(now);
-    // 6. Flush.
+    // 5. Flush.
     WriteLogs();
     for (auto* h : hosts_) enet_host_flush(h);
 }
@@ -290,6 +306,11 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
         return;
     }
+    if (c.asked && (code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                    code == Code::JoinOrCreateRoom)) {
+        Reject(c, code, Reason::WrongState, "a room request is on its way");
+        return;
+    }
     std::visit(
         [&](const auto& msg) {
             using T = std::decay_t<decltype(msg)>;
@@ -321,7 +342,7 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         return;
     }
     c.state = ClientState::Authenticating;
-    if (!tokenCheck_) {
+    if (!ticketKey_) {
         auto who = DevelopmentIdentity(m.token);
         if (!who) {
             Close(c, Reason::BadToken);
@@ -330,38 +351,28 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         Admit(c, *who, now);
         return;
     }
-    if (m.token.empty()) {
+    auto unixNow = static_cast<std::int64_t>(std::time(nullptr));
+    if (auto who = ticketKey_->Check(m.token, unixNow)) {
+        Admit(c, std::move(*who), now);
+    } else if (ticketKey_->Expired(m.token, unixNow)) {
+        log.Limited("ticket-expired", now, "refused " + Who(c) + ": its ticket has expired");
+        Close(c, Reason::TicketExpired);
+    } else {
+        log.Limited("bad-ticket", now, "refused " + Who(c) + ": its ticket is not crossrace-web's");
         Close(c, Reason::BadToken);
-        return;
-    }
-    if (!tokenCheck_->Submit(c.serial, m.token)) {
-        log.Limited("busy", now, "refused " + Who(c) + ": too many token checks waiting");
-        Close(c, Reason::Busy);
-    }
-}
-
-void Relay::ApplyTokenResults(double now) {
-    if (!tokenCheck_) return;
-    for (auto& r : tokenCheck_->TakeResults()) {
-        auto it = clients_.find(r.ticket);
-        if (it == clients_.end() || it->second->state != ClientState::Authenticating) continue;  // gone meanwhile
-        Client& c = *it->second;
-        switch (r.outcome) {
-            case TokenCheck::Outcome::Accepted: Admit(c, std::move(r.who), now); break;
-            case TokenCheck::Outcome::Refused:
-                log.Limited("bad-token", now, "refused " + Who(c) + ": the token check did not know its token");
-                Close(c, Reason::BadToken);
-                break;
-            case TokenCheck::Outcome::Unavailable:
-                log.Limited("token-check", now, "refused " + Who(c) + ": the token check at " + config_.webUrl +
-                                                    " did not answer as agreed");
-                Close(c, Reason::TokenCheckUnavailable);
-                break;
-        }
     }
 }
 
 void Relay::Admit(Client& c, Identity who, double now) {
+    // A full node sends newcomers to a node with room; the players it holds
+    // (and those coming back to a seat) keep their share of it.
+    if (config_.capacity > 0 && admitted_ >= static_cast<std::size_t>(config_.capacity) &&
+        !byPlayer_.count(who.playerId) && !heldBy_.count(who.playerId)) {
+        log.Limited("full", now, "refused player " + who.playerId + ": this node holds its capacity");
+        SendElsewhere(c, Reason::Busy);
+        Close(c, Reason::Busy);
+        return;
+    }
     // One connection per player: the newer one wins, so a player whose old
     // connection hangs can come back at once; in a match it takes the seat over.
     Room* takenOver = nullptr;
@@ -381,6 +392,7 @@ void Relay::Admit(Client& c, Identity who, double now) {
     c.state = ClientState::Master;
     byPlayer_[c.who.playerId] = &c;
     ++admitted_;
+    if (directory_) directory_->SignedIn(c.who.playerId);
     Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
                           static_cast<std::int32_t>(admitted_)});
     if (takenOver) PutBack(c, *takenOver);

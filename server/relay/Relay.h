@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
 #include <tuple>
@@ -14,14 +15,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Directory.h"
 #include "Identity.h"
 #include "Log.h"
 #include "Payouts.h"
 #include "Room.h"
 #include "RoomStore.h"
 #include "TokenBucket.h"
-#include "TokenCheck.h"
+#include "TicketKey.h"
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/RelayRecord.h"
 #include "platform/room/wire/FairDice.h"
 #include "platform/room/wire/Limits.h"
 
@@ -38,12 +41,16 @@ struct RelayConfig {
     int ports = 1;              // consecutive ports from `port`, one ENet host each
     std::string webUrl = "http://127.0.0.1:7650";
     bool checkTokens = true;  // off only for a development relay on loopback
+    // crossrace-web's public ticket key (base64url); empty: fetched at start
+    // from ticketKeyUrl, or from webUrl's /api/auth/ticket-key.
+    std::string ticketKey{};
+    std::string ticketKeyUrl{};
+    double ticketKeyWaitSeconds = 30;
     bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
     // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
     std::uint32_t peerTimeoutMinMs = 5000;
     std::uint32_t peerTimeoutMaxMs = 10000;
-    int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
     // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
     std::string serviceKey{};
@@ -54,12 +61,21 @@ struct RelayConfig {
     // Where a room's seed comes from, by room name; empty: the secure source.
     // Tests set it so that a failing run can be repeated with its dice.
     std::function<wire::Seed(const std::string& room)> roomSeed = nullptr;
+    // Several nodes sharing one directory in Redis; an empty host: this relay alone.
+    std::string redisHost = {};
+    int redisPort = 0;
+    std::string node = {};       // this node's name among them
+    std::string advertise = {};  // HOST:PORT clients are sent to; "": the listen address
+    // Players this node takes before it sends newcomers to another node; 0: no limit.
+    int capacity = 0;
 };
 
+// Seconds of the wall clock: the oldest joinable room across nodes wins.
+double WallSeconds();
+
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
-// (docs/relay-protocol.md). Single-threaded: everything happens in Update,
-// except the token checks, which run on TokenCheck's workers and come back
-// through Update.
+// (docs/relay-protocol.md). Single-threaded: everything happens in Update;
+// sign-in tickets are checked with crossrace-web's public key, without asking it.
 class Relay {
 public:
     explicit Relay(RelayConfig config);
@@ -82,12 +98,11 @@ public:
     //  1. each host: one ENet I/O pass, then the connects, frames and
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
-    //  2. token check answers: Welcome, or Refused and a disconnect;
-    //  3. time-outs: connections that sent no Hello in time, held seats
+    //  2. time-outs: connections that sent no Hello in time, held seats
     //     whose player did not come back;
-    //  4. referees: the timed work of matches that is due;
-    //  5. the lobby: room list changes and the counts, when due;
-    //  6. flush every host, so what step 1-5 queued leaves now.
+    //  3. referees: the timed work of matches that is due;
+    //  4. the lobby: room list changes and the counts, when due;
+    //  5. flush every host, so what step 1-4 queued leaves now.
     // Room logs are written before any host sends, so what a client hears is
     // on disk first.
     void Update(double now);
@@ -103,6 +118,10 @@ public:
     std::size_t RoomCount() const { return rooms_.size(); }
     std::size_t HeldSeatCount() const { return heldBy_.size(); }
 
+    // Takes no new rooms from now on and lets the matches it has finish.
+    void Drain();
+    bool Draining() const { return draining_; }
+
     Log log;
 
 private:
@@ -112,7 +131,6 @@ private:
     void HandleFrame(Client& c, const ENetPacket& packet, double now);
     void Dispatch(Client& c, const wire::ClientMessage& m, double now);
     void HandleHello(Client& c, const wire::Hello& m, double now);
-    void ApplyTokenResults(double now);
     void Admit(Client& c, Identity who, double now);
     void ExpireHellos(double now);
     void Close(Client& c, wire::Reason reason);
@@ -144,6 +162,18 @@ private:
     void SendList(const std::vector<wire::RoomEntry>& entries, const std::vector<Client*>& to);
     wire::Counts CurrentCounts() const;
 
+    // The directory of all nodes (RelayCluster.cpp).
+    // Asks the other nodes for a seat; false when there is no directory to ask.
+    bool AskCluster(Client& c, const wire::ClientMessage& request, const Table& expected, std::int32_t maxPlayers);
+    void RunDirectory(double now);
+    void Answered(Client& c, const Directory::Answer& a, double now);
+    void Redirect(Client& c, const NodeAddress& where, const std::string& room, wire::Reason reason);
+    // Sends the client to a node that takes rooms; false when none does.
+    bool SendElsewhere(Client& c, wire::Reason reason);
+    void Heartbeat(double now);
+    void PublishChanges(const std::vector<wire::RoomEntry>& changes, const std::vector<std::string>& names);
+    JoinableRoom JoinableOf(const Room& r) const;
+
     // Refereed matches (RelayMatches.cpp).
     void FixSeats(Room& r, double now);
     void Departed(Room& r, const std::string& playerId);
@@ -153,9 +183,12 @@ private:
     void Record(Room& r, const std::string& line);
     double GameTime(double now) const { return ServerTime(now); }
 
-    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is
+    // reported with the relay's record; free matches are reported for the history.
     void WatchPayments(Room& r, double now);
     void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RecordDeparture(Room& r, int seat);
+    void AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m);
     void RunPayouts(double now);
     void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
     // Dropped connections and coming back (RelayRejoin.cpp).
@@ -191,7 +224,7 @@ private:
     RelayConfig config_;
     std::vector<ENetHost*> hosts_;
     std::vector<std::uint16_t> ports_;
-    std::unique_ptr<TokenCheck> tokenCheck_;
+    std::optional<TicketKey> ticketKey_;
     double startedAt_ = 0;
     double now_ = 0;  // of the current Update, for log lines
 
@@ -227,6 +260,11 @@ private:
     using HoldDue = std::tuple<double, std::uint64_t, std::string>;
     std::priority_queue<HoldDue, std::vector<HoldDue>, std::greater<HoldDue>> holdQueue_;
     std::unique_ptr<RoomStore> store_;
+    std::unique_ptr<Directory> directory_;
+    double nextHeartbeat_ = 0;
+    bool draining_ = false;
+    std::unordered_map<std::string, std::string> inIndex_;
+    std::unordered_set<std::string> claiming_;  // private codes asked of the directory, not answered yet  // rooms other nodes may join, by name: index key
     std::unordered_set<Room*> logDirty_;
 };
 

@@ -14,7 +14,8 @@ const char* const kUsage =
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N] [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N]\n"
+    "                     [--trusted-proxy IP] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  --migrate               create or upgrade the tables (safe from several machines at\n"
     "                          once) and exit\n"
     "  --db-connections N      PostgreSQL connections held at most (default 16)\n"
+    "  --trusted-proxy IP      a load balancer in front: from it, the last X-Forwarded-For\n"
+    "                          entry is the client's address (per-address budgets)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
@@ -51,7 +54,7 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
         h = h.substr(1, h.size() - 2);
     }
     int p = 0;
-    if (!cli::ParseNumber(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
+    if (!engine::cli::ParseNumber(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
     host = h;
     port = p;
     return true;
@@ -59,11 +62,11 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     Options o;
-    cli::CommandLine line;
+    engine::cli::CommandLine line;
     // A whole number from LO to HI into OUT, or WHY.
     auto whole = [&](const char* name, auto& out, std::int64_t lo, std::int64_t hi, std::string why) {
         line.Value(name, [&out, lo, hi, why](const std::string& v) {
-            return cli::ParseNumber(v, out) && out >= lo && out <= hi ? "" : why;
+            return engine::cli::ParseNumber(v, out) && out >= lo && out <= hi ? "" : why;
         });
     };
     auto file = [&](const char* name, std::string& out) {
@@ -89,6 +92,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.publicUrl = v;
         while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
         return "";
+    });
+    line.Value("--trusted-proxy", [&](const std::string& v) {
+        o.trustedProxy = v;
+        bool address = !v.empty() && v.size() <= 45 && v.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+        return address ? "" : "--trusted-proxy wants an IP address, not " + v;
     });
     whole("--threads", o.threads, 1, 1024, "--threads wants a number from 1 to 1024");
     whole("--max-connections", o.maxConnections, 1, 1'000'000, "--max-connections wants a number from 1 to 1000000");
@@ -135,7 +143,7 @@ void ResolveDefaults(Options& o) {
 namespace crossrace::web {
 
 bool ReadServiceKey(const std::string& file, std::string& key, std::string& error) {
-    error = cli::ReadServiceKey(file, key);
+    error = engine::cli::ReadServiceKey(file, key);
     return error.empty();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/OnlineOptions.h"
 #include "lobby/MatchSeatList.h"
+#include "lobby/PublicRoom.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
@@ -12,6 +13,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace::app {
 
@@ -96,6 +98,7 @@ void HeadlessLobby::Start() {
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.Connect(address.host, address.port, settings.token))
         Fail("cannot connect to the room service: " + room.LastDisconnectReason());
 }
@@ -148,23 +151,14 @@ void HeadlessLobby::OnJoinedLobby() {
 }
 
 Table HeadlessLobby::PublicProperties() const {
-    auto& temp = *TempGameManager::instance;
-    return Table{{"SelectedMode", std::string(ToString(settings.mode))},
-                 {"NumberOfPlayers", std::to_string(settings.seats)},
-                 {"BetAmount", StakeText(settings.stake)},
-                 {"tournament_id", std::to_string(temp.tournamentId)},
-                 {"room_no", temp.RoomNumber}};
+    return PublicRoomProperties(settings.mode, settings.seats, settings.stake);
 }
 
 // Joins a matching room, or has the relay make it in the same step.
 void HeadlessLobby::JoinRandomRoom() {
     CustomLogger::ShowLog(std::string(ToString(settings.mode)));
-    engine::room::RoomOptions options;
-    options.maxPlayers = settings.seats;
-    options.customRoomProperties = PublicProperties();
-    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-    options.publishUserId = true;
-    Room().JoinOrCreateRoom(options.customRoomProperties, options);
+    const Table expected = PublicProperties();
+    Room().JoinOrCreateRoom(expected, PublicRoomOptions(expected, settings.seats));
 }
 
 void HeadlessLobby::CreatePrivateRoom() {
@@ -223,12 +217,8 @@ void HeadlessLobby::CheckRoomComplete() {
         return;
     }
     // The relay closes a full room by itself; its seats then come to everyone.
-    if (room.IsMasterClient()) {
-        CustomLogger::ShowErrorLog("Closing Room");
-        room.SetRoomOpen(false);
-        room.SetRoomVisible(false);
-        if (settings.privateCreate || settings.privateJoin) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
-    }
+    if (CloseFullRoom(room) && (settings.privateCreate || settings.privateJoin))
+        room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
 }
 
 void HeadlessLobby::LoadMatch() {

@@ -32,12 +32,6 @@
 
 namespace crossrace::scenes {
 
-using engine::Button;
-using engine::Object;
-using engine::Vec2;
-using Style = ui::Style;
-using Align = engine::Text::Align;
-
 namespace {
 
 // The stakes the tiles offer; any other stake can be typed on the public page.
@@ -326,9 +320,7 @@ void BuildMessage(const Lobby& l) {
 // private room's panel and the lobby's messages.
 void BuildLobbyScene(engine::Engine& engine) {
     engine::room::RoomClient::Instance().AttachTo(engine);
-    Object* canvas = ui::FullScreen(nullptr, "Lobby");
-    ui::Background(canvas, "Background");
-    Object* screen = ui::FullScreen(canvas, "Screen");
+    auto [canvas, screen] = ui::MakeSceneCanvas("Lobby");
 
     Object* controllers = engine.CreateObject("LobbyControllers");
     auto* click = controllers->AddComponent<engine::AudioSource>();

@@ -33,6 +33,8 @@ RoomClient::~RoomClient() = default;
 void RoomClient::Reset() {
     if (connection_) connection_->Close();
     connection_.reset();
+    awaitingTicket_ = false;
+    ticketSource_ = nullptr;
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
@@ -47,6 +49,11 @@ void RoomClient::Reset() {
     sent_.clear();
     pending_.clear();
     clock_ = {};
+    asked_.reset();
+    fallback_.reset();
+    redirectRoom_.clear();
+    redirecting_ = lobbyWanted_ = false;
+    redirects_ = 0;
 }
 
 void RoomClient::AttachTo(Engine& engine) {
@@ -78,19 +85,11 @@ bool RoomClient::ConnectUsingSettings(const std::string& token) {
 }
 
 bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std::string& token) {
-    if (connection_ && connection_->IsOpen()) return true;  // already on its way
+    if ((connection_ && connection_->IsOpen()) || awaitingTicket_) return true;  // already on its way
     offline_ = false;
     disconnectReason_.clear();
     if (token.empty() || token.size() > wire::kMaxTokenBytes) {
         disconnectReason_ = "no usable sign-in token";
-        return false;
-    }
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(host, port, error)) {
-        connection_.reset();
-        disconnectReason_ = error;
-        Log::Error("Room service: " + error);
         return false;
     }
     token_ = token;
@@ -98,11 +97,61 @@ bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std:
     port_ = port;
     signedInElsewhere_ = false;
     Log::Info("Connecting to the room service at " + host + ":" + std::to_string(port));
+    if (ticketSource_) {
+        AskTicket();
+        return true;
+    }
+    hello_ = token_;
+    std::string error;
+    if (!Open(error)) {
+        disconnectReason_ = error;
+        return false;
+    }
     return true;
 }
 
+bool RoomClient::Open(std::string& error) {
+    connection_ = std::make_unique<RoomConnection>();
+    if (!connection_->Open(host_, port_, error)) {
+        connection_.reset();
+        Log::Error("Room service: " + error);
+        return false;
+    }
+    return true;
+}
+
+void RoomClient::AskTicket() {
+    awaitingTicket_ = true;
+    std::uint64_t ask = ++ticketAsk_;
+    // A copy: the source may be replaced while it answers.
+    auto source = ticketSource_;
+    source(token_, [this, ask](std::string ticket, bool refused) { TicketArrived(ask, std::move(ticket), refused); });
+}
+
+void RoomClient::TicketArrived(std::uint64_t ask, std::string ticket, bool refused) {
+    if (ask != ticketAsk_ || !awaitingTicket_) return;  // disconnected meanwhile, or asked again
+    awaitingTicket_ = false;
+    std::string error = refused ? wire::ReasonText(wire::Reason::BadToken)
+                        : ticket.empty() || ticket.size() > wire::kMaxTokenBytes
+                            ? "the web service gave no sign-in ticket for the room service"
+                            : "";
+    if (error.empty()) {
+        hello_ = std::move(ticket);
+        if (Open(error)) return;
+    }
+    // While reconnecting the next try asks again, unless the token itself is refused.
+    if (rejoin_.active && !refused) return;
+    if (rejoin_.active) {
+        GiveUpReconnecting(error);
+        return;
+    }
+    disconnectReason_ = error;
+    Queue([this, error] { Lost(error); });
+}
+
 void RoomClient::Disconnect() {
-    bool hadLink = connection_ && connection_->IsOpen();
+    bool hadLink = (connection_ && connection_->IsOpen()) || awaitingTicket_;
+    awaitingTicket_ = false;
     rejoin_ = {};
     awaitingPutBack_ = false;
     if (connection_) connection_->Close(200);
@@ -146,6 +195,7 @@ struct RoomClient::Handler {
         c.UserId = m.userId;
         c.NickName = m.nickName;
         c.playersOnline_ = m.playersOnline;
+        if (std::exchange(c.redirecting_, false)) return c.Redirected();
         // The relay says right after Welcome whether it holds a match for this player.
         c.awaitingPutBack_ = true;
         Log::Info("Connected to the room service as " + m.userId);
@@ -180,6 +230,15 @@ struct RoomClient::Handler {
         c.roomsOnline_ = m.rooms;
     }
     void operator()(const wire::JoinFailed& m) {
+        // The room a Redirect named filled meanwhile: the search goes on here.
+        if (c.fallback_ && m.request == wire::Code::JoinRoom) {
+            auto again = std::move(*c.fallback_);
+            c.fallback_.reset();
+            c.Ask(again);
+            return;
+        }
+        c.asked_.reset();
+        c.redirects_ = 0;
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
         c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
@@ -194,6 +253,9 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::JoinedRoom& m) {
         const auto& r = m.room;
+        c.asked_.reset();
+        c.fallback_.reset();
+        c.redirects_ = 0;
         // A room this device did not ask for: the relay held its seat.
         c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
         c.awaitingPutBack_ = false;
@@ -290,6 +352,7 @@ struct RoomClient::Handler {
     void operator()(const wire::SeatBack& m) {
         if (c.inRoom_) c.onSeatBack(m.seat);
     }
+    void operator()(const wire::Redirect&) {}  // followed as it arrives
     void operator()(const wire::MatchLog& m) {
         if (!c.inRoom_) return;
         std::vector<EventData> events;
@@ -306,7 +369,7 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
     for (auto& in : arrived) {
         switch (in.kind) {
             case RoomConnection::Incoming::Kind::Connected:
-                connection_->Send(wire::Hello{wire::kProtocolVersion, token_});
+                connection_->Send(wire::Hello{wire::kProtocolVersion, hello_});
                 break;
             case RoomConnection::Incoming::Kind::Disconnected: {
                 auto reason = static_cast<wire::Reason>(in.disconnectData);
@@ -318,6 +381,11 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
                 return;
             }
             case RoomConnection::Incoming::Kind::Message:
+                // Followed at once: what the old link says after it no longer matters.
+                if (auto* to = std::get_if<wire::Redirect>(&in.message)) {
+                    FollowRedirect(*to);
+                    return;
+                }
                 if (auto* reply = std::get_if<wire::TimeReply>(&in.message)) {
                     // Timed as it arrives: a wait in the queue would spoil the round trip.
                     clock_.Sample(reply->clientTime, reply->serverTime, RealNow());
@@ -367,6 +435,53 @@ void RoomClient::WaitForTraffic(double seconds) {
         ReadConnection(ms);
     else if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Other nodes ----------------------------------------------------------------
+
+void RoomClient::Ask(const wire::ClientMessage& request) {
+    joinAsked_ = connection_ && connection_->Send(request);
+    if (joinAsked_) asked_ = request;
+}
+
+void RoomClient::FollowRedirect(const wire::Redirect& to) {
+    // Two nodes that send a request to each other end it here.
+    constexpr int kMaxRedirects = 4;
+    if (++redirects_ > kMaxRedirects) {
+        Log::Error("Room service: too many redirects; staying on " + host_);
+        return;
+    }
+    Log::Info("The room service sends this device to " + to.host + ":" + std::to_string(to.port));
+    lobbyWanted_ = lobbyWanted_ || inLobby_;
+    inLobby_ = false;
+    redirectRoom_ = to.room;
+    if (connection_) connection_->Close();
+    connection_ = std::make_unique<RoomConnection>();
+    std::string error;
+    if (!connection_->Open(to.host, static_cast<std::uint16_t>(to.port), error)) {
+        connection_.reset();
+        disconnectReason_ = error;
+        Queue([this, error] { LinkDropped(error, false); });
+        return;
+    }
+    host_ = to.host;
+    port_ = static_cast<std::uint16_t>(to.port);
+    // Sent away before its first Welcome (a full node): the next Welcome is
+    // the game's first, and is heard as such.
+    redirecting_ = connected_;
+}
+
+void RoomClient::Redirected() {
+    if (!redirectRoom_.empty()) {
+        // A random join's seat: should it be gone, the search starts again here.
+        if (asked_ && !std::holds_alternative<wire::JoinRoom>(*asked_)) fallback_ = asked_;
+        connection_->Send(wire::JoinRoom{std::exchange(redirectRoom_, {})});
+    } else if (asked_) {
+        connection_->Send(*asked_);
+    } else if (lobbyWanted_) {
+        connection_->Send(wire::JoinLobby{});
+    }
+    lobbyWanted_ = false;
 }
 
 // ---- Lobby and rooms ----------------------------------------------------------------
@@ -421,14 +536,14 @@ void RoomClient::PlayerLeft(int actorNumber) {
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
+    Ask(wire::JoinRandomRoom{expectedProperties, maxPlayers});
     return joinAsked_;
 }
 
 bool RoomClient::JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinOrCreating_ = connection_->Send(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
-    joinAsked_ = joinOrCreating_;
+    Ask(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
+    joinOrCreating_ = joinAsked_;
     return joinOrCreating_;
 }
 
@@ -441,8 +556,8 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
         return true;
     }
     if (!connection_ || !connected_) return false;
-    creating_ = connection_->Send(wire::CreateRoom{name, ToWire(options)});
-    joinAsked_ = creating_;
+    Ask(wire::CreateRoom{name, ToWire(options)});
+    creating_ = joinAsked_;
     return creating_;
 }
 
@@ -465,7 +580,7 @@ bool RoomClient::WatchRoom(const std::string& code) {
 
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRoom{name});
+    Ask(wire::JoinRoom{name});
     return joinAsked_;
 }
 

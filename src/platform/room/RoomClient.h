@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/room/wire/Messages.h"
 
 namespace engine {
 class Engine;
@@ -72,6 +73,14 @@ public:
     // False (and the reason in LastDisconnectReason) when it cannot start;
     // otherwise onConnectedToMaster or onDisconnected follows.
     bool Connect(const std::string& host, std::uint16_t port, const std::string& token);
+    // Turns the player's token into the short-lived ticket the relay signs in
+    // with, once for every connection, a reconnect's too: a ticket lives
+    // minutes. Answers through `done`, at once or in a later frame: the
+    // ticket, or "" and whether the token itself was refused (else the web
+    // service could not be asked). Without a source the token itself is sent.
+    using TicketDone = std::function<void(std::string ticket, bool refused)>;
+    using TicketSource = std::function<void(const std::string& token, TicketDone done)>;
+    void SetTicketSource(TicketSource source) { ticketSource_ = std::move(source); }
     // On the service: connected and accepted (also while in a lobby or room).
     bool IsConnected() const { return connected_; }
     // Set by tests that stand in for a transport.
@@ -260,8 +269,17 @@ private:
     static bool WorthRetrying(std::uint32_t relayReason);
     void LinkDropped(const std::string& reason, bool retry);
     void TryReconnect();
+    // Opens the link with `hello` once the source gave a ticket for it.
+    void AskTicket();
+    void TicketArrived(std::uint64_t ask, std::string ticket, bool refused);
+    bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
+    // Another node of the service holds the room (or takes the request):
+    // the client moves there and asks again, out of the game's sight.
+    void FollowRedirect(const wire::Redirect& to);
+    void Redirected();
+    void Ask(const wire::ClientMessage& request);
 
     struct Rejoin {
         bool active = false;
@@ -303,7 +321,19 @@ private:
     std::vector<std::function<void()>> pending_;
     std::unique_ptr<RoomConnection> connection_;
     std::string token_;
+    std::string hello_;  // what Hello carries: the ticket, or the token without a source
+    TicketSource ticketSource_;
+    std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
+    bool awaitingTicket_ = false;
     NetworkClock clock_;
+    // The room request on its way, asked again on the node a Redirect names;
+    // a random join sent to a named room there falls back to itself.
+    std::optional<wire::ClientMessage> asked_;
+    std::optional<wire::ClientMessage> fallback_;
+    std::string redirectRoom_;
+    bool redirecting_ = false;
+    bool lobbyWanted_ = false;
+    int redirects_ = 0;  // since the last room joined, so two nodes cannot bounce a request forever
 };
 
 }  // namespace engine::room

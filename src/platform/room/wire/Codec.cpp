@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/room/wire/Limits.h"
+#include "platform/text/Utf8.h"
 
 namespace engine::room::wire {
 
@@ -233,6 +234,12 @@ struct FieldPacker {
             PackContent(p, e.content);
         }
     }
+    void operator()(const Redirect& m) {
+        PackText(p, m.host);
+        p.pack_int32(m.port);
+        PackText(p, m.room);
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+    }
 };
 
 // Field counts after the code, per message.
@@ -270,6 +277,7 @@ template <> constexpr std::uint32_t kFields<WatchPlayer> = 2;
 template <> constexpr std::uint32_t kFields<WatchRoom> = 1;
 template <> constexpr std::uint32_t kFields<Watching> = 2;
 template <> constexpr std::uint32_t kFields<WatchKey> = 1;
+template <> constexpr std::uint32_t kFields<Redirect> = 4;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -309,6 +317,7 @@ template <> constexpr Code kCode<WatchPlayer> = Code::WatchPlayer;
 template <> constexpr Code kCode<WatchRoom> = Code::WatchRoom;
 template <> constexpr Code kCode<Watching> = Code::Watching;
 template <> constexpr Code kCode<WatchKey> = Code::WatchKey;
+template <> constexpr Code kCode<Redirect> = Code::Redirect;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -604,6 +613,12 @@ struct FieldReader {
             m.events.push_back(std::move(e));
         }
     }
+    void operator()(Redirect& m) {
+        m.host = r.Text(f[0], kMaxHostBytes, 1);
+        m.port = r.Int32(f[1], 1, 65535);
+        m.room = r.Text(f[2], kMaxRoomNameBytes);
+        m.reason = static_cast<Reason>(r.Int(f[3], 0, 255));
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -691,37 +706,14 @@ std::uint8_t ChannelOf(Code code) {
 }
 bool IsReliable(Code code) { return ChannelOf(code) == kReliableChannel; }
 
-bool IsUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n;  // continuation bytes
-        std::uint32_t cp;
-        if (c < 0x80) n = 0, cp = c;
-        else if ((c >> 5) == 0x6) n = 1, cp = c & 0x1F;
-        else if ((c >> 4) == 0xE) n = 2, cp = c & 0x0F;
-        else if ((c >> 3) == 0x1E) n = 3, cp = c & 0x07;
-        else return false;
-        if (n > s.size() - i - 1) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 0x2) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
+bool IsUtf8(std::string_view s) { return text::IsUtf8(s); }
 
 const char* ReasonText(Reason reason) {
     switch (reason) {
         case Reason::None: return "Disconnected.";
         case Reason::BadToken: return "Your sign-in was not accepted. Please sign in again.";
         case Reason::TokenCheckUnavailable: return "Your sign-in could not be checked right now. Please try again later.";
+        case Reason::TicketExpired: return "Your sign-in ticket ran out. Please try again.";
         case Reason::ProtocolMismatch: return "This version of the game cannot play online with this server. Please update.";
         case Reason::HelloMissing: return "The connection was not completed in time.";
         case Reason::Malformed: return "The game sent messages the server could not read.";
@@ -738,6 +730,8 @@ const char* ReasonText(Reason reason) {
         case Reason::RefereeOnly: return "Only the server decides that.";
         case Reason::WatcherOnly: return "You are watching this match: only its players play.";
         case Reason::TooManyWatchers: return "This match already has as many watchers as it can take.";
+        case Reason::RoomElsewhere: return "The room is on another server.";
+        case Reason::Draining: return "This server is closing; another one takes you.";
     }
     return "Disconnected.";
 }

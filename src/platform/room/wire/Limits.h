@@ -33,6 +33,8 @@ constexpr std::size_t kMaxTextBytes = 512;
 constexpr std::size_t kMaxTokenBytes = 1024;
 /// A room name: a six-digit code, or the relay's own unique names.
 constexpr std::size_t kMaxRoomNameBytes = 64;
+/// A host name or address a Redirect sends a client to.
+constexpr std::size_t kMaxHostBytes = 253;
 /// A message text from the relay (join failures, refusals).
 constexpr std::size_t kMaxMessageBytes = 256;
 /// A player id (8-32) or a display name (16 characters, up to 64 bytes).
@@ -70,9 +72,6 @@ constexpr double kRefusedStrike = kMalformedStrike / 5;
 constexpr double kRoomCreationsPerMinute = 10;
 /// Rooms on one relay: 20,000 players in rooms of four make 5,000.
 constexpr std::size_t kMaxRooms = 100000;
-/// Token checks waiting for crossrace-web; past it new clients are told to
-/// come back later instead of queueing without end.
-constexpr std::size_t kMaxPendingTokenChecks = 4096;
 
 /// ENet hosts: peers per host (ENet's own ceiling is 4,095, and each service
 /// call walks all of them, so a relay serves several hosts), peers one
