@@ -224,7 +224,8 @@ struct Relayed {
     bool Connect() {
         auto& room = engine::room::RoomClient::Instance();
         room.SetOfflineMode(false);
-        if (!room.Connect("127.0.0.1", h.port, "token-watcher")) return false;
+        // The ticket crossrace-web would give, as the relay signs players in by.
+        if (!room.Connect("127.0.0.1", h.port, h.web.TicketFor("token-watcher"))) return false;
         crossrace::GameManager::Instance().SetMyPlayFabId("w1000000000");
         double end = relay_test::Now() + 5;
         while (!room.IsConnected() && relay_test::Now() < end) Service();

@@ -28,6 +28,7 @@
 #include "platform/sdl/Offscreen.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 using namespace crossrace;
 namespace wire = engine::room::wire;
@@ -310,6 +311,7 @@ TEST_F(LobbyScreens, APlayersPresenceOffersItsMatchWhileItPlays) {
     EXPECT_EQ(offered(), "");
 
     room.SetOfflineMode(false);
+    room.SetTicketSource(WebApi::RelayTickets());
     ASSERT_TRUE(room.ConnectUsingSettings("token-ana"));
     ASSERT_TRUE(Until([&] { return room.IsConnected(); }));
     room.CreateRoom("535353", {{"SelectedMode", std::string("Classic")}, {"betAmount", 0}}, 2);
