@@ -77,6 +77,7 @@ void Relay::Departed(Room& r, const std::string& playerId) {
     double at = GameTime(now_);
     if (r.keepsSeats) r.matchLog.push_back({41, static_cast<std::int8_t>(seat), -1, -1});
     Record(r, "D " + TimeText(at) + " " + std::to_string(seat));
+    RecordDeparture(r, seat);
     r.referee->OnDeparture(seat, at);
     DrainReferee(r);
 }

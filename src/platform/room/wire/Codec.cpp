@@ -671,6 +671,7 @@ const char* ReasonText(Reason reason) {
         case Reason::None: return "Disconnected.";
         case Reason::BadToken: return "Your sign-in was not accepted. Please sign in again.";
         case Reason::TokenCheckUnavailable: return "Your sign-in could not be checked right now. Please try again later.";
+        case Reason::TicketExpired: return "Your sign-in ticket ran out. Please try again.";
         case Reason::ProtocolMismatch: return "This version of the game cannot play online with this server. Please update.";
         case Reason::HelloMissing: return "The connection was not completed in time.";
         case Reason::Malformed: return "The game sent messages the server could not read.";
