@@ -126,6 +126,7 @@ struct GameSide : ChatServices {
         ChatServices::SetUp();
         engine::Preferences::OpenInMemory();
         engine::Random::InitState(3);
+        crossrace::GameManager::Instance().adminurl = web_->address();  // where the game asks for tickets
         manager = engine.CreateObject("ChatManager")->AddComponent<crossrace::ChatManager>();
     }
     void SignIn(const Account& who) {
@@ -193,9 +194,8 @@ TEST_P(GameSide, AfterTheServerReturnsThePlayerIsOnlineAgainWithBackOff) {
     EXPECT_GE(log.Count("Chat disconnected - Reconnect"), 3);
 }
 
-// ejabberd's external authentication answers yes or no: a check that could
-// not be made is refused like a wrong token (measured: not-authorized after
-// its 30 s wait, and at once when the program is gone).
+// Prosody says the token could not be checked; with ejabberd the game could
+// not get its ticket. Either way it tries again.
 using GameSideTryAgain = GameSide;
 
 TEST_P(GameSideTryAgain, ALoginTheWebServiceCouldNotCheckIsTriedAgainAndSignsInOnceItIsBack) {
@@ -314,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, TicketSignIn, ::testing::Values(Backend::Ejab
 INSTANTIATE_TEST_SUITE_P(Backends, Cluster, ::testing::Values(Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ChatServer, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, GameSide, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, GameSideTryAgain, ::testing::Values(Backend::Prosody), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, GameSideTryAgain, ::testing::Values(Backend::Prosody, Backend::Ejabberd),
+                         BackendName);
 
 }  // namespace

@@ -12,6 +12,7 @@ std::string Setting(const char* name, const char* fallback) {
 }  // namespace
 
 std::string ChatAddress() { return Setting("CROSSRACE_CHAT", "127.0.0.1:7660"); }
+bool ChatTickets() { return Setting("CROSSRACE_CHAT_TICKETS", "") == "1"; }
 std::string ChatDomain() { return Setting("CROSSRACE_CHAT_DOMAIN", "crossrace"); }
 
 bool SplitAddress(const std::string& address, std::string& host, unsigned short& port) {

@@ -9,6 +9,10 @@ namespace engine::chat {
 // unless CROSSRACE_CHAT_DOMAIN says otherwise.
 std::string ChatAddress();
 std::string ChatDomain();
+// Whether the game signs in with an identity ticket of the web service
+// (CROSSRACE_CHAT_TICKETS=1: a server that checks them, the ejabberd nodes)
+// rather than its web token.
+bool ChatTickets();
 
 // Splits host:port; false when it is not one.
 bool SplitAddress(const std::string& address, std::string& host, unsigned short& port);
