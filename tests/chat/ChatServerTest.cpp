@@ -26,6 +26,13 @@ struct Client {
 
 using ChatServer = ChatServices;
 
+int LastStatus(const Recorder& r, const std::string& who) {
+    int status = -1;
+    for (auto& [user, s] : r.statuses)
+        if (user == who) status = s;
+    return status;
+}
+
 TEST_P(ChatServer, APlayerSignsInWithTheWebTokenAndJoinsTheInvitationChannel) {
     const auto ann = Guest("Ann");
     Client c;
@@ -149,8 +156,16 @@ TEST_P(GameSide, AnInvitationFromOnePlayerReachesTheOther) {
 
     Client a;
     ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
-    // Bob's frames go on meanwhile: his presence leaves with the next one.
+    // Bob's frames go on meanwhile. Ann invites him once she sees him online,
+    // as the game does: a message to a player not yet online goes nowhere.
     ASSERT_TRUE(Until([&] { return a.chat->CanChat(); },
+                      [&] {
+                          a.chat->Service();
+                          Frame();
+                      }));
+    a.chat->AddFriends({bob.playerId});
+    a.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    ASSERT_TRUE(Until([&] { return LastStatus(a.events, bob.playerId) == 2; },
                       [&] {
                           a.chat->Service();
                           Frame();
@@ -237,13 +252,6 @@ TEST_P(ChatServer, AStockXmppClientExchangesMessagesWithOurs) {
 // an invitation crosses, and a node that dies leaves the other's players
 // chatting and signing in.
 using Cluster = GameSide;
-
-int LastStatus(const Recorder& r, const std::string& who) {
-    int status = -1;
-    for (auto& [user, s] : r.statuses)
-        if (user == who) status = s;
-    return status;
-}
 
 TEST_P(Cluster, APlayerOnEachNodeSeesTheOtherOnlineAndAnInvitationCrosses) {
     StartSecondNode();
