@@ -43,11 +43,13 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-# node NAME CORE: starts a relay node, sets $node_pid and $node_port.
+# node NAME CORE [lone]: starts a relay node (lone: a relay of its own, no
+# Redis), sets $node_pid and $node_port.
 node() {
-  local out="$work/node-$1"
+  local out="$work/node-$1" shared=(--redis "127.0.0.1:$redis_port" --node "$1")
+  [ "${3:-}" = lone ] && shared=()
   taskset -c "$2" "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet \
-    --redis "127.0.0.1:$redis_port" --node "$1" >"$out" 2>"$out.err" &
+    "${shared[@]}" >"$out" 2>"$out.err" &
   node_pid=$!
   pids+=("$node_pid")
   for _ in $(seq 100); do
@@ -68,8 +70,16 @@ echo "== relay nodes on one Redis: $clients clients a node in rooms of four, one
 node solo "$core_a"
 load "$node_port" "$node_pid" 0 "one node" "$work/one" || status=1
 kill "$node_pid"; wait "$node_pid" 2>/dev/null || true
-# Its entries expire before the two nodes start.
-sleep 3.2
+# Two relays of their own at once, no Redis: what two loads on this machine
+# cost each other, the reference of the two nodes.
+node lone1 "$core_a" lone; pid_1=$node_pid; port_1=$node_port
+node lone2 "$core_b" lone; pid_2=$node_pid; port_2=$node_port
+load "$port_1" "$pid_1" 60 "two lone relays: 1" "$work/lone-1" & l1=$!
+load "$port_2" "$pid_2" 80 "two lone relays: 2" "$work/lone-2" & l2=$!
+wait "$l1" || status=1
+wait "$l2" || status=1
+kill "$pid_1" "$pid_2"; wait "$pid_1" "$pid_2" 2>/dev/null || true
+# The first node's entries have expired by now (3 s).
 node a "$core_a"; pid_a=$node_pid; port_a=$node_port
 node b "$core_b"; pid_b=$node_pid; port_b=$node_port
 load "$port_a" "$pid_a" 20 "two nodes: a" "$work/two-a" & la=$!
@@ -77,10 +87,11 @@ load "$port_b" "$pid_b" 40 "two nodes: b" "$work/two-b" & lb=$!
 wait "$la" || status=1
 wait "$lb" || status=1
 awk -v n1="$(get "$work/one" clients)" -v p1="$(get "$work/one" p99_ms)" \
+    -v l1="$(get "$work/lone-1" p99_ms)" -v l2="$(get "$work/lone-2" p99_ms)" \
     -v na="$(get "$work/two-a" clients)" -v pa="$(get "$work/two-a" p99_ms)" \
     -v nb="$(get "$work/two-b" clients)" -v pb="$(get "$work/two-b" p99_ms)" 'BEGIN {
   worst = (pa > pb ? pa : pb)
-  printf "one node: %d clients, p99 %.2f ms; two nodes: %d clients, p99 %.2f ms (a) and %.2f ms (b)\n", n1, p1, na + nb, pa, pb
+  printf "one node: %d clients, p99 %.2f ms; two lone relays at once: p99 %.2f and %.2f ms; two nodes on one Redis: %d clients, p99 %.2f ms (a) and %.2f ms (b)\n", n1, p1, l1, l2, na + nb, pa, pb
   printf "goal: two nodes hold twice the clients of one at p99 under 5 ms: %s\n",
          (na + nb == 2 * n1 && worst < 5 ? "met" : "NOT met")
 }'
