@@ -33,11 +33,14 @@ const char* UsageText() {
     return "usage: crossrace-relay [options]\n"
            "  --listen HOST:PORT   where to listen (UDP), default 127.0.0.1:7640; port 0 picks a free one\n"
            "  --ports N            listen on N consecutive ports from PORT, one lobby for all (default 1)\n"
-           "  --web URL            crossrace-web, whose token check says who a client is\n"
+           "  --web URL            crossrace-web, which signs the tickets clients sign in with\n"
            "                       (default http://127.0.0.1:7650)\n"
+           "  --ticket-key-url URL where crossrace-web's public ticket key is fetched at start, asked again\n"
+           "                       for up to 30 s (default: the --web address's /api/auth/ticket-key)\n"
+           "  --ticket-key-file F  the public ticket key itself, first line of F, instead of fetching it\n"
            "  --time-scale K       the shared clock runs K times real time (default 1)\n"
            "  --no-token-check     development relay on loopback only: the token is taken as\n"
-           "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
+           "                       \"playerid\" or \"playerid:name\" without a ticket check\n"
            "  --no-referee         development relay on loopback only: rooms forward match events\n"
            "                       as they come and nobody referees them (the bare forwarder)\n"
            "  --service-key-file F the key shared with crossrace-web (first line of F, 32+ characters):\n"
@@ -70,6 +73,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         while (v.size() > 7 && v.back() == '/') v.pop_back();
         c.webUrl = v;
         return "";
+    });
+    line.Value("--ticket-key-url", [&](const std::string& v) -> std::string {
+        if (v.rfind("http://", 0) != 0 || v.size() <= 7)
+            return "--ticket-key-url wants an http:// address, not \"" + v + "\"";
+        c.ticketKeyUrl = v;
+        return "";
+    });
+    line.Value("--ticket-key-file", [&](const std::string& v) -> std::string {
+        std::string why;
+        auto key = TicketKey::FromFile(v, why);
+        if (key) c.ticketKey = key->Text();
+        return why;
     });
     line.Value("--time-scale", [&](const std::string& v) {
         double k = 0;

@@ -5,14 +5,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 namespace crossrace::relay {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& parts) {
+template <typename T>
+std::string Joined(const std::vector<T>& parts) {
     std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
+    for (const auto& p : parts) {
+        if (!out.empty()) out += ',';
+        if constexpr (std::is_same_v<T, std::string>)
+            out += p;
+        else
+            out += std::to_string(p);
+    }
+    return out;
+}
+
+std::string Base64Url(const std::string& bytes) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    out.pop_back();  // the terminating zero
     return out;
 }
 
@@ -120,16 +136,14 @@ Payouts::Paid Payouts::DoAsk(httplib::Client& client, const std::string& match) 
 }
 
 bool Payouts::DoReport(httplib::Client& client, const Report& r) const {
-    std::string ranking;
-    for (int s : r.ranking) {
-        if (!ranking.empty()) ranking += ',';
-        ranking += std::to_string(s);
-    }
     httplib::Params form = {{"room", r.room},
                             {"stake", std::to_string(r.stake)},
                             {"seats", Joined(r.seats)},
-                            {"ranking", ranking},
-                            {"digest", r.digest}};
+                            {"ranking", Joined(r.ranking)},
+                            {"digest", r.digest},
+                            {"mode", r.mode},
+                            {"points", Joined(r.points)},
+                            {"record", Base64Url(r.record)}};
     auto reply =
         client.Post(("/internal/matches/" + r.match + "/result").c_str(), {{"X-Service-Key", serviceKey_}}, form);
     if (!reply) return false;

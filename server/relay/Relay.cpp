@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace crossrace::relay {
 
@@ -27,16 +28,23 @@ bool Allowed(ClientState s, Code code) {
         case ClientState::Authenticating: return false;
         case ClientState::Master:
             return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::Lobby:
             return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
                    code == Code::RaiseEvent || code == Code::TimeRequest;
+        case ClientState::Watching: return code == Code::LeaveRoom || code == Code::TimeRequest;
         case ClientState::Closing: return false;
     }
     return false;
+}
+
+bool Admitted(ClientState s) {
+    return s == ClientState::Master || s == ClientState::Lobby || s == ClientState::InRoom || s == ClientState::Watching;
 }
 
 std::string Who(const Client& c) {
@@ -74,6 +82,13 @@ bool Relay::Start(double now, std::string* error) {
         return fail("token checks may be turned off only on a loopback address");
     if (!config_.referee && !IsLoopback(config_.host))
         return fail("the referee may be turned off only on a loopback address");
+    if (config_.checkTokens) {
+        std::string why;
+        std::string url = config_.ticketKeyUrl.empty() ? config_.webUrl + "/api/auth/ticket-key" : config_.ticketKeyUrl;
+        ticketKey_ = config_.ticketKey.empty() ? TicketKey::Fetch(url, config_.ticketKeyWaitSeconds, why)
+                                               : TicketKey::FromText(config_.ticketKey, why);
+        if (!ticketKey_) return fail(why);
+    }
     if (enet_initialize() != 0) return fail("ENet did not initialise");
 
     ENetAddress address{};
@@ -119,7 +134,6 @@ bool Relay::Start(double now, std::string* error) {
         if (!store_->Open(&why)) return fail(why);
         Resume(now);
     }
-    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
     if (!config_.redisHost.empty()) {
         DirectoryConfig d{config_.redisHost, config_.redisPort, config_.node, {config_.host, ports_.front()},
                           config_.capacity};
@@ -144,7 +158,6 @@ double Relay::NextDeadline(double now) const {
     double next = now + 0.010;
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
-    if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);
@@ -175,8 +188,7 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Token checks, and the directory's answers and news.
-    ApplyTokenResults(now);
+    // 2. The directory's answers and news.
     RunDirectory(now);
     // 3. Time-outs.
     ExpireHellos(now);
@@ -234,17 +246,18 @@ void Relay::HandleDisconnect(ENetPeer* peer) {
     if (c->state != ClientState::Closing) {
         // A drop or a goodbye: a seated player's seat waits for it; other
         // rooms hear of it as of a leave.
+        bool admitted = Admitted(c->state);
         if (c->state == ClientState::InRoom) {
             if (Keeps(*c)) Hold(*c);
             else LeaveRoom(*c);
         }
+        if (c->state == ClientState::Watching) StopWatching(*c);
         lobby_.erase(c);
         if (!c->who.playerId.empty()) {
             auto it = byPlayer_.find(c->who.playerId);
             if (it != byPlayer_.end() && it->second == c) byPlayer_.erase(it);
         }
-        if (c->state == ClientState::Master || c->state == ClientState::Lobby || c->state == ClientState::InRoom)
-            --admitted_;
+        if (admitted) --admitted_;
     }
     clients_.erase(c->serial);
 }
@@ -280,6 +293,11 @@ void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
 
 void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
     Code code = wire::CodeOf(m);
+    if (c.state == ClientState::Watching && (code == Code::RaiseEvent || code == Code::SetProperties ||
+                                            code == Code::SetRoomFlags)) {
+        Refuse(c, code, {Reason::WatcherOnly, wire::ReasonText(Reason::WatcherOnly)});
+        return;
+    }
     if (!Allowed(c.state, code)) {
         bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
                            code == Code::JoinOrCreateRoom;
@@ -304,12 +322,15 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
             else if constexpr (std::is_same_v<T, wire::JoinOrCreateRoom>) JoinOrCreate(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
-                LeaveRoom(c);
+                if (c.state == ClientState::Watching) StopWatching(c);
+                else LeaveRoom(c);
                 Send(c, wire::LeftRoom{});
             } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
             else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
+            else if constexpr (std::is_same_v<T, wire::WatchPlayer>) WatchPlayer(c, msg);
+            else if constexpr (std::is_same_v<T, wire::WatchRoom>) WatchRoom(c, msg);
         },
         m);
 }
@@ -321,7 +342,7 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         return;
     }
     c.state = ClientState::Authenticating;
-    if (!tokenCheck_) {
+    if (!ticketKey_) {
         auto who = DevelopmentIdentity(m.token);
         if (!who) {
             Close(c, Reason::BadToken);
@@ -330,34 +351,15 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         Admit(c, *who, now);
         return;
     }
-    if (m.token.empty()) {
+    auto unixNow = static_cast<std::int64_t>(std::time(nullptr));
+    if (auto who = ticketKey_->Check(m.token, unixNow)) {
+        Admit(c, std::move(*who), now);
+    } else if (ticketKey_->Expired(m.token, unixNow)) {
+        log.Limited("ticket-expired", now, "refused " + Who(c) + ": its ticket has expired");
+        Close(c, Reason::TicketExpired);
+    } else {
+        log.Limited("bad-ticket", now, "refused " + Who(c) + ": its ticket is not crossrace-web's");
         Close(c, Reason::BadToken);
-        return;
-    }
-    if (!tokenCheck_->Submit(c.serial, m.token)) {
-        log.Limited("busy", now, "refused " + Who(c) + ": too many token checks waiting");
-        Close(c, Reason::Busy);
-    }
-}
-
-void Relay::ApplyTokenResults(double now) {
-    if (!tokenCheck_) return;
-    for (auto& r : tokenCheck_->TakeResults()) {
-        auto it = clients_.find(r.ticket);
-        if (it == clients_.end() || it->second->state != ClientState::Authenticating) continue;  // gone meanwhile
-        Client& c = *it->second;
-        switch (r.outcome) {
-            case TokenCheck::Outcome::Accepted: Admit(c, std::move(r.who), now); break;
-            case TokenCheck::Outcome::Refused:
-                log.Limited("bad-token", now, "refused " + Who(c) + ": the token check did not know its token");
-                Close(c, Reason::BadToken);
-                break;
-            case TokenCheck::Outcome::Unavailable:
-                log.Limited("token-check", now, "refused " + Who(c) + ": the token check at " + config_.webUrl +
-                                                    " did not answer as agreed");
-                Close(c, Reason::TokenCheckUnavailable);
-                break;
-        }
     }
 }
 
@@ -411,9 +413,11 @@ void Relay::ExpireHellos(double now) {
 
 void Relay::Close(Client& c, Reason reason) {
     if (c.state == ClientState::Closing) return;
+    bool admitted = Admitted(c.state);
     if (c.state == ClientState::InRoom) LeaveRoom(c);
+    if (c.state == ClientState::Watching) StopWatching(c);
     lobby_.erase(&c);
-    if (c.state == ClientState::Master || c.state == ClientState::Lobby || c.state == ClientState::InRoom) --admitted_;
+    if (admitted) --admitted_;
     if (!c.who.playerId.empty()) {
         auto it = byPlayer_.find(c.who.playerId);
         if (it != byPlayer_.end() && it->second == &c) byPlayer_.erase(it);
@@ -445,6 +449,10 @@ void Relay::SendToRoom(Room& r, const wire::RelayMessage& m, const Client* excep
         if (member == except) continue;
         if (enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
         else NotSent(*member, wire::CodeOf(m));
+    }
+    for (Client* watcher : r.watchers) {
+        if (enet_peer_send(watcher->peer, wire::kReliableChannel, p) == 0) sent = true;
+        else NotSent(*watcher, wire::CodeOf(m));
     }
     if (!sent) enet_packet_destroy(p);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
 #include <tuple>
@@ -21,8 +22,9 @@
 #include "Room.h"
 #include "RoomStore.h"
 #include "TokenBucket.h"
-#include "TokenCheck.h"
+#include "TicketKey.h"
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/RelayRecord.h"
 #include "platform/room/wire/FairDice.h"
 #include "platform/room/wire/Limits.h"
 
@@ -39,12 +41,16 @@ struct RelayConfig {
     int ports = 1;              // consecutive ports from `port`, one ENet host each
     std::string webUrl = "http://127.0.0.1:7650";
     bool checkTokens = true;  // off only for a development relay on loopback
+    // crossrace-web's public ticket key (base64url); empty: fetched at start
+    // from ticketKeyUrl, or from webUrl's /api/auth/ticket-key.
+    std::string ticketKey{};
+    std::string ticketKeyUrl{};
+    double ticketKeyWaitSeconds = 30;
     bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
     // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
     std::uint32_t peerTimeoutMinMs = 5000;
     std::uint32_t peerTimeoutMaxMs = 10000;
-    int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
     // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
     std::string serviceKey{};
@@ -68,9 +74,8 @@ struct RelayConfig {
 double WallSeconds();
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
-// (docs/relay-protocol.md). Single-threaded: everything happens in Update,
-// except the token checks, which run on TokenCheck's workers and come back
-// through Update.
+// (docs/relay-protocol.md). Single-threaded: everything happens in Update;
+// sign-in tickets are checked with crossrace-web's public key, without asking it.
 class Relay {
 public:
     explicit Relay(RelayConfig config);
@@ -93,7 +98,8 @@ public:
     //  1. each host: one ENet I/O pass, then the connects, frames and
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
-    //  2. token check answers: Welcome, or Refused and a disconnect;
+    //  2. with other nodes: the directory's answers (Redirect, or the
+    //     request done here), other nodes' sign-ins and rooms, the heartbeat;
     //  3. time-outs: connections that sent no Hello in time, held seats
     //     whose player did not come back;
     //  4. referees: the timed work of matches that is due;
@@ -127,7 +133,6 @@ private:
     void HandleFrame(Client& c, const ENetPacket& packet, double now);
     void Dispatch(Client& c, const wire::ClientMessage& m, double now);
     void HandleHello(Client& c, const wire::Hello& m, double now);
-    void ApplyTokenResults(double now);
     void Admit(Client& c, Identity who, double now);
     void ExpireHellos(double now);
     void Close(Client& c, wire::Reason reason);
@@ -180,9 +185,12 @@ private:
     void Record(Room& r, const std::string& line);
     double GameTime(double now) const { return ServerTime(now); }
 
-    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is
+    // reported with the relay's record; free matches are reported for the history.
     void WatchPayments(Room& r, double now);
     void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RecordDeparture(Room& r, int seat);
+    void AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m);
     void RunPayouts(double now);
     void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
     // Dropped connections and coming back (RelayRejoin.cpp).
@@ -195,6 +203,15 @@ private:
     void HoldSeat(Room& r, HeldSeat seat);
     wire::RoomState StateFor(const Room& r, const Client& viewer) const;
     void Logged(Room& r, const wire::Event& e);
+    // Watching without a seat (RelayWatch.cpp).
+    void WatchPlayer(Client& c, const wire::WatchPlayer& m);
+    void WatchRoom(Client& c, const wire::WatchRoom& m);
+    void StartWatching(Client& c, Room& r, wire::Code request);
+    void StopWatching(Client& c);
+    void EndWatching(Room& r);  // the room is going
+    void SendWatchKey(Client& c, Room& r);
+    // The match log so far, in chunks, at least one.
+    void SendMatchLog(Client& c, const Room& r);
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
 
@@ -209,7 +226,7 @@ private:
     RelayConfig config_;
     std::vector<ENetHost*> hosts_;
     std::vector<std::uint16_t> ports_;
-    std::unique_ptr<TokenCheck> tokenCheck_;
+    std::optional<TicketKey> ticketKey_;
     double startedAt_ = 0;
     double now_ = 0;  // of the current Update, for log lines
 

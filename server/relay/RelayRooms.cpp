@@ -199,6 +199,7 @@ wire::RoomState Relay::StateFor(const Room& r, const Client& viewer) const {
 
 bool Relay::Vacate(Room& r) {
     if (!r.Empty()) return false;
+    EndWatching(r);
     if (r.referee && !r.logFile.empty()) EndLog(r);
     if (directory_ && r.isPrivate && r.codeEpoch > 0) directory_->Release(r.name, r.codeEpoch);
     logDirty_.erase(&r);

@@ -14,7 +14,8 @@ const char* const kUsage =
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N] [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N]\n"
+    "                     [--trusted-proxy IP] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  --migrate               create or upgrade the tables (safe from several machines at\n"
     "                          once) and exit\n"
     "  --db-connections N      PostgreSQL connections held at most (default 16)\n"
+    "  --trusted-proxy IP      a load balancer in front: from it, the last X-Forwarded-For\n"
+    "                          entry is the client's address (per-address budgets)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
@@ -89,6 +92,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.publicUrl = v;
         while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
         return "";
+    });
+    line.Value("--trusted-proxy", [&](const std::string& v) {
+        o.trustedProxy = v;
+        bool address = !v.empty() && v.size() <= 45 && v.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+        return address ? "" : "--trusted-proxy wants an IP address, not " + v;
     });
     whole("--threads", o.threads, 1, 1024, "--threads wants a number from 1 to 1024");
     whole("--max-connections", o.maxConnections, 1, 1'000'000, "--max-connections wants a number from 1 to 1000000");

@@ -1,6 +1,7 @@
 #include "lobby/ChatManager.h"
 
 #include <algorithm>
+#include <random>
 
 #include "lobby/FriendList.h"
 #include "lobby/InvitationPanel.h"
@@ -8,8 +9,9 @@
 #include "platform/chat/ChatSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
-#include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/room/RoomClient.h"
+#include "platform/room/wire/Limits.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 
@@ -65,6 +67,21 @@ void ChatManager::Update() {
         return;
     }
     FollowSignIn();
+    PublishWatchKey();
+}
+
+void ChatManager::PublishWatchKey() {
+    if (!_online || !_chatClient) return;
+    auto& room = engine::room::RoomClient::Instance();
+    std::string key = room.InRoom() && !room.IsWatching() ? room.WatchKey() : "";
+    if (key == _publishedKey) return;
+    _publishedKey = key;
+    _chatClient->SetOnlineStatus(ChatUserStatus::Online, key.empty() ? "" : kWatchPrefix + key);
+}
+
+std::string ChatManager::WatchKeyOf(const std::string& friendId) const {
+    auto it = _watchKeys.find(friendId);
+    return it == _watchKeys.end() ? "" : it->second;
 }
 
 void ChatManager::FollowSignIn() {
@@ -123,7 +140,9 @@ void ChatManager::ScheduleReconnect() {
     // 1 s doubling to 60 s, spread so that a server's return is not met by
     // every client at the same moment.
     Wake();
-    const double jitter = 0.75 + 0.5 * engine::Random::Value();
+    // Not the game's seeded stream: a draw at a network-timed moment would shift what a seed replays.
+    static std::minstd_rand spread{std::random_device{}()};
+    const double jitter = 0.75 + 0.5 * std::uniform_real_distribution<double>(0, 1)(spread);
     const double delay = std::min(kLongestRetry, _nextDelay * jitter);
     _disconnectedAt = engine::Time::time;
     _retryAt = engine::Time::time + delay;
@@ -169,6 +188,7 @@ void ChatManager::OnConnected() {
 void ChatManager::OnSubscribed(const std::vector<std::string>&, const std::vector<bool>&) {
     CustomLogger::ShowLog("Subscribed to CHAT - set online status!");
     _chatClient->SetOnlineStatus(ChatUserStatus::Online);
+    _publishedKey.clear();  // a new connection's presence offers no match yet
     SetOnline(true);
 }
 
@@ -256,7 +276,14 @@ std::vector<std::pair<std::string, int>> ChatManager::Friends() const {
     return friends;
 }
 
-void ChatManager::OnStatusUpdate(const std::string& user, int status, bool, const std::string&) {
+void ChatManager::OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) {
+    // Only a friend's presence reaches this player; a text that is not a key is no match.
+    const std::string prefix = kWatchPrefix;
+    bool key = message.size() == prefix.size() + engine::room::wire::kWatchKeyBytes && message.rfind(prefix, 0) == 0;
+    if (status == ChatUserStatus::Offline || (gotMessage && !key))
+        _watchKeys.erase(user);
+    else if (gotMessage)
+        _watchKeys[user] = message.substr(prefix.size());
     CustomLogger::ShowLog("STATUS UPDATE CHAT!");
     CustomLogger::ShowLog("Status change for: " + user + " to: " + std::to_string(status));
     auto& friends = GameManager::Instance().FriendsStatus;

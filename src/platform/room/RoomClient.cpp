@@ -33,10 +33,13 @@ RoomClient::~RoomClient() = default;
 void RoomClient::Reset() {
     if (connection_) connection_->Close();
     connection_.reset();
+    awaitingTicket_ = false;
+    ticketSource_ = nullptr;
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
-    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = false;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = watching_ = false;
+    watchKey_.clear();
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
@@ -59,7 +62,8 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
-    matchOver_ = putBack_ = false;
+    matchOver_ = putBack_ = watching_ = false;
+    watchKey_.clear();
     players_.clear();
     seats_.reset();
     room_ = {};
@@ -81,19 +85,11 @@ bool RoomClient::ConnectUsingSettings(const std::string& token) {
 }
 
 bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std::string& token) {
-    if (connection_ && connection_->IsOpen()) return true;  // already on its way
+    if ((connection_ && connection_->IsOpen()) || awaitingTicket_) return true;  // already on its way
     offline_ = false;
     disconnectReason_.clear();
     if (token.empty() || token.size() > wire::kMaxTokenBytes) {
         disconnectReason_ = "no usable sign-in token";
-        return false;
-    }
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(host, port, error)) {
-        connection_.reset();
-        disconnectReason_ = error;
-        Log::Error("Room service: " + error);
         return false;
     }
     token_ = token;
@@ -101,11 +97,61 @@ bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std:
     port_ = port;
     signedInElsewhere_ = false;
     Log::Info("Connecting to the room service at " + host + ":" + std::to_string(port));
+    if (ticketSource_) {
+        AskTicket();
+        return true;
+    }
+    hello_ = token_;
+    std::string error;
+    if (!Open(error)) {
+        disconnectReason_ = error;
+        return false;
+    }
     return true;
 }
 
+bool RoomClient::Open(std::string& error) {
+    connection_ = std::make_unique<RoomConnection>();
+    if (!connection_->Open(host_, port_, error)) {
+        connection_.reset();
+        Log::Error("Room service: " + error);
+        return false;
+    }
+    return true;
+}
+
+void RoomClient::AskTicket() {
+    awaitingTicket_ = true;
+    std::uint64_t ask = ++ticketAsk_;
+    // A copy: the source may be replaced while it answers.
+    auto source = ticketSource_;
+    source(token_, [this, ask](std::string ticket, bool refused) { TicketArrived(ask, std::move(ticket), refused); });
+}
+
+void RoomClient::TicketArrived(std::uint64_t ask, std::string ticket, bool refused) {
+    if (ask != ticketAsk_ || !awaitingTicket_) return;  // disconnected meanwhile, or asked again
+    awaitingTicket_ = false;
+    std::string error = refused ? wire::ReasonText(wire::Reason::BadToken)
+                        : ticket.empty() || ticket.size() > wire::kMaxTokenBytes
+                            ? "the web service gave no sign-in ticket for the room service"
+                            : "";
+    if (error.empty()) {
+        hello_ = std::move(ticket);
+        if (Open(error)) return;
+    }
+    // While reconnecting the next try asks again, unless the token itself is refused.
+    if (rejoin_.active && !refused) return;
+    if (rejoin_.active) {
+        GiveUpReconnecting(error);
+        return;
+    }
+    disconnectReason_ = error;
+    Queue([this, error] { Lost(error); });
+}
+
 void RoomClient::Disconnect() {
-    bool hadLink = connection_ && connection_->IsOpen();
+    bool hadLink = (connection_ && connection_->IsOpen()) || awaitingTicket_;
+    awaitingTicket_ = false;
     rejoin_ = {};
     awaitingPutBack_ = false;
     if (connection_) connection_->Close(200);
@@ -196,7 +242,9 @@ struct RoomClient::Handler {
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
         c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
-        if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(message);
+        else if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
             c.onJoinRandomFailed(code, message);
         else if (m.request == wire::Code::CreateRoom)
             c.onCreateRoomFailed(code, message);
@@ -219,7 +267,7 @@ struct RoomClient::Handler {
                            r.properties};
         c.players_.clear();
         for (const auto& p : r.players) c.players_.push_back(FromWire(p, r.actor));
-        if (std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
+        if (!c.watching_ && std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
             c.players_.push_back(Player{r.actor, c.UserId, c.NickName, true, false});
         // A join-or-create made the room when this device is its first and only player.
         bool madeIt = std::exchange(c.joinOrCreating_, false) && r.actor == 1 && r.players.size() == 1;
@@ -261,7 +309,17 @@ struct RoomClient::Handler {
         if (!c.inRoom_) return;  // sent to a room this device has left
         c.onEvent(EventData{m.code, m.content, m.sender});
     }
-    void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
+    void operator()(const wire::LeftRoom&) {
+        // A watched room that ended: the relay let go of this device unasked.
+        if (c.watching_) c.ClearRoom();
+        c.onLeftRoom();
+    }
+    void operator()(const wire::Watching& m) {
+        c.watching_ = true;
+        c.awaitingPutBack_ = false;
+        Log::Info("Watching room " + m.room + " (" + std::to_string(m.watchers) + " watching)");
+    }
+    void operator()(const wire::WatchKey& m) { c.watchKey_ = m.key; }
     // Read as it arrives; queued only to say the relay put nothing back.
     void operator()(const wire::TimeReply&) {
         if (!std::exchange(c.awaitingPutBack_, false)) return;
@@ -283,6 +341,8 @@ struct RoomClient::Handler {
         c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
     }
     void operator()(const wire::Rejected& m) {
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(m.message.empty() ? wire::ReasonText(m.reason) : m.message);
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
     }
@@ -309,7 +369,7 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
     for (auto& in : arrived) {
         switch (in.kind) {
             case RoomConnection::Incoming::Kind::Connected:
-                connection_->Send(wire::Hello{wire::kProtocolVersion, token_});
+                connection_->Send(wire::Hello{wire::kProtocolVersion, hello_});
                 break;
             case RoomConnection::Incoming::Kind::Disconnected: {
                 auto reason = static_cast<wire::Reason>(in.disconnectData);
@@ -396,19 +456,19 @@ void RoomClient::FollowRedirect(const wire::Redirect& to) {
     inLobby_ = false;
     redirectRoom_ = to.room;
     if (connection_) connection_->Close();
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(to.host, static_cast<std::uint16_t>(to.port), error)) {
-        connection_.reset();
-        disconnectReason_ = error;
-        Queue([this, error] { LinkDropped(error, false); });
-        return;
-    }
+    connection_.reset();
     host_ = to.host;
     port_ = static_cast<std::uint16_t>(to.port);
     // Sent away before its first Welcome (a full node): the next Welcome is
     // the game's first, and is heard as such.
     redirecting_ = connected_;
+    // A connection of its own, so a ticket of its own.
+    if (ticketSource_) return AskTicket();
+    std::string error;
+    if (!Open(error)) {
+        disconnectReason_ = error;
+        Queue([this, error] { LinkDropped(error, false); });
+    }
 }
 
 void RoomClient::Redirected() {
@@ -508,6 +568,16 @@ bool RoomClient::CreateRoom(const std::string& name, const Table& customProperti
     return CreateRoom(name, options);
 }
 
+bool RoomClient::WatchPlayer(const std::string& playerId, const std::string& key) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchPlayer{playerId, key});
+}
+
+bool RoomClient::WatchRoom(const std::string& code) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchRoom{code});
+}
+
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
     Ask(wire::JoinRoom{name});
@@ -550,11 +620,14 @@ void RoomClient::SetRoomProperties(const Table& changes) {
 
 double RoomClient::SharedTime() const { return clock_.Estimate(RealNow()); }
 
-bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
+bool RoomClient::SendsEvents() const {
+    return connection_ && connected_ && !offline_ ? inRoom_ && !watching_ : recordSent_;
+}
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     if (connection_ && connected_ && !offline_) {
-        if (inRoom_) connection_->Send(wire::RaiseEvent{code, content});
+        // A watcher has no say in the match.
+        if (inRoom_ && !watching_) connection_->Send(wire::RaiseEvent{code, content});
         return;
     }
     // Offline, or online without a transport: nobody receives it.

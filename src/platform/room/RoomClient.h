@@ -73,6 +73,14 @@ public:
     // False (and the reason in LastDisconnectReason) when it cannot start;
     // otherwise onConnectedToMaster or onDisconnected follows.
     bool Connect(const std::string& host, std::uint16_t port, const std::string& token);
+    // Turns the player's token into the short-lived ticket the relay signs in
+    // with, once for every connection, a reconnect's too: a ticket lives
+    // minutes. Answers through `done`, at once or in a later frame: the
+    // ticket, or "" and whether the token itself was refused (else the web
+    // service could not be asked). Without a source the token itself is sent.
+    using TicketDone = std::function<void(std::string ticket, bool refused)>;
+    using TicketSource = std::function<void(const std::string& token, TicketDone done)>;
+    void SetTicketSource(TicketSource source) { ticketSource_ = std::move(source); }
     // On the service: connected and accepted (also while in a lobby or room).
     bool IsConnected() const { return connected_; }
     // Set by tests that stand in for a transport.
@@ -123,6 +131,19 @@ public:
     const Player* MasterClient() const;
     // The seats of this room's match once the relay has fixed them.
     const std::optional<MatchSeating>& Seats() const { return seats_; }
+
+    // ---- Watching ------------------------------------------------------------
+    // Follows a running match without a seat: a friend's, by the friend's id
+    // and the watch key its presence carries, or a private room's by its code.
+    // The relay then sends the room as to a player put back (onJoinedRoom,
+    // onMatchSeats with no seat, onMatchLog) and every event after; or the
+    // attempt fails with onWatchFailed.
+    bool WatchPlayer(const std::string& playerId, const std::string& key);
+    bool WatchRoom(const std::string& code);
+    bool IsWatching() const { return watching_; }
+    // The key of the match this device plays, for its friends to watch by; "" when none.
+    const std::string& WatchKey() const { return watchKey_; }
+    Callback<const std::string&> onWatchFailed;
 
     // ---- Staying in a match ------------------------------------------------
     // The link dropped during a match (not after a leave) and the client signs
@@ -227,6 +248,8 @@ public:
     // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
+    // This device watches the room it is in (the relay's Watching, for tests without one).
+    void WatchForTests() { watching_ = true; }
 
 private:
     RoomClient();
@@ -246,6 +269,10 @@ private:
     static bool WorthRetrying(std::uint32_t relayReason);
     void LinkDropped(const std::string& reason, bool retry);
     void TryReconnect();
+    // Opens the link with `hello` once the source gave a ticket for it.
+    void AskTicket();
+    void TicketArrived(std::uint64_t ask, std::string ticket, bool refused);
+    bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
     // Another node of the service holds the room (or takes the request):
@@ -270,6 +297,8 @@ private:
     bool putBack_ = false;
     bool awaitingPutBack_ = false;
     bool signedInElsewhere_ = false;
+    bool watching_ = false;
+    std::string watchKey_;
 
     bool connected_ = false;
     bool offline_ = false;
@@ -292,6 +321,10 @@ private:
     std::vector<std::function<void()>> pending_;
     std::unique_ptr<RoomConnection> connection_;
     std::string token_;
+    std::string hello_;  // what Hello carries: the ticket, or the token without a source
+    TicketSource ticketSource_;
+    std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
+    bool awaitingTicket_ = false;
     NetworkClock clock_;
     // The room request on its way, asked again on the node a Redirect names;
     // a random join sent to a named room there falls back to itself.

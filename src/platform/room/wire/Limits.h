@@ -72,9 +72,6 @@ constexpr double kRefusedStrike = kMalformedStrike / 5;
 constexpr double kRoomCreationsPerMinute = 10;
 /// Rooms on one relay: 20,000 players in rooms of four make 5,000.
 constexpr std::size_t kMaxRooms = 100000;
-/// Token checks waiting for crossrace-web; past it new clients are told to
-/// come back later instead of queueing without end.
-constexpr std::size_t kMaxPendingTokenChecks = 4096;
 
 /// ENet hosts: peers per host (ENet's own ceiling is 4,095, and each service
 /// call walks all of them, so a relay serves several hosts), peers one
@@ -106,6 +103,11 @@ constexpr std::size_t kMaxMatchLogChunk = 256;
 /// Events a room's log holds (in memory and on disk): a long four-seat match
 /// has a few thousand. A room past it is played on but no longer held.
 constexpr std::size_t kMaxMatchLogEvents = 50000;
+
+/// People watching one room, who hold no seat: beyond it a watcher is refused.
+constexpr std::size_t kMaxWatchersPerRoom = 16;
+/// A room's watch key: 16 random bytes in hex.
+constexpr std::size_t kWatchKeyBytes = 32;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;
