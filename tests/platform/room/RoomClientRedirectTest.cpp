@@ -24,7 +24,11 @@ struct RoomClientRedirect : ::testing::Test {
     testing_support::LogCapture log;
     testing_support::RedisServer redis;
     RelayHarness a{[&](auto& c) { Node(c, "a"); }};
-    RelayHarness b{[&](auto& c) { Node(c, "b"); }};
+    // One web service for both: b checks tickets with a's key.
+    RelayHarness b{[&](auto& c) {
+        Node(c, "b");
+        c.ticketKey = a.web.PublicKey();
+    }};
     engine::Engine engine;
     RoomClient& room = RoomClient::Instance();
     std::vector<std::string> heard;
@@ -38,6 +42,7 @@ struct RoomClientRedirect : ::testing::Test {
         ASSERT_TRUE(redis.ready());
         room.Reset();
         room.AttachTo(engine);
+        room.SetTicketSource([this](const std::string& token, auto done) { done(a.web.TicketFor(token), false); });
         room.onConnectedToMaster += [this] { heard.push_back("master"); };
         room.onCreatedRoom += [this] { heard.push_back("created"); };
         room.onJoinedRoom += [this] { heard.push_back("joined " + room.CurrentRoom().name); };
@@ -83,7 +88,7 @@ TEST_F(RoomClientRedirect, ASeatGoneOnArrivalSearchesAgainOnTheNewNode) {
     ASSERT_TRUE(made);
     ASSERT_TRUE(Until([&] { return redis.Command({"EXISTS", "room:" + made->room.name}) == "1"; }, false));
 
-    for (auto* node : {&a, &b}) node->web.Add("token-p300000001", "p300000001", "Zoe");
+    a.web.Add("token-p300000001", "p300000001", "Zoe");
     ASSERT_TRUE(room.Connect("127.0.0.1", b.port, "token-p300000001"));
     ASSERT_TRUE(Until([&] { return room.IsConnected(); })) << room.LastDisconnectReason();
     room.JoinOrCreateRoom(expected, TwoSeats());
