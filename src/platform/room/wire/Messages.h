@@ -80,11 +80,11 @@ enum class Reason : std::uint8_t {
     // A watcher asked for what only a seat may do.
     WatcherOnly = 17,
     TooManyWatchers = 18,
+    // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
+    TicketExpired = 23,
     // Sent with Redirect: the room is on another node; this node takes no new rooms.
     RoomElsewhere = 19,
     Draining = 20,
-    // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
-    TicketExpired = 23,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -352,7 +352,6 @@ struct WatchKey {
     std::string key;
     bool operator==(const WatchKey&) const = default;
 };
-
 // Go to another node of the service: open a connection to host:port, sign
 // in there with the same token, then join `room` (or, with no room, ask
 // again what was asked here). Busy: this node is full; Draining: it takes no
