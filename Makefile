@@ -63,7 +63,7 @@ bench: bootstrap
 
 # Draws the screens a player goes through and keeps the pictures in docs/screens.
 screens: build-debug
-	@ctest --preset debug -R '^Screens\.' >/dev/null
+	@ctest --preset debug -R '^(Screens|HistoryScreens)\.' >/dev/null
 	@mkdir -p docs/screens && cp build/debug/screens/*.png docs/screens/
 	@ls docs/screens
 

@@ -1,6 +1,6 @@
 #include "Identity.h"
 
-#include "platform/room/wire/Codec.h"
+#include "platform/text/Utf8.h"
 
 namespace crossrace::relay {
 
@@ -12,10 +12,8 @@ bool IsPlayerId(std::string_view id) {
 }
 
 bool IsDisplayName(std::string_view name) {
-    if (!engine::room::wire::IsUtf8(name)) return false;
-    std::size_t chars = 0;
-    for (char c : name)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+    if (!engine::text::IsUtf8(name)) return false;
+    const std::size_t chars = engine::text::Length(name);
     return chars >= 3 && chars <= 16;
 }
 

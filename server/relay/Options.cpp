@@ -12,7 +12,7 @@ namespace {
 template <class T>
 bool Whole(const std::string& text, long lo, long hi, T& out) {
     long n = 0;
-    if (!cli::ParseNumber(text, n) || n < lo || n > hi) return false;
+    if (!engine::cli::ParseNumber(text, n) || n < lo || n > hi) return false;
     out = static_cast<T>(n);
     return true;
 }
@@ -31,11 +31,14 @@ const char* UsageText() {
     return "usage: crossrace-relay [options]\n"
            "  --listen HOST:PORT   where to listen (UDP), default 127.0.0.1:7640; port 0 picks a free one\n"
            "  --ports N            listen on N consecutive ports from PORT, one lobby for all (default 1)\n"
-           "  --web URL            crossrace-web, whose token check says who a client is\n"
+           "  --web URL            crossrace-web, which signs the tickets clients sign in with\n"
            "                       (default http://127.0.0.1:7650)\n"
+           "  --ticket-key-url URL where crossrace-web's public ticket key is fetched at start, asked again\n"
+           "                       for up to 30 s (default: the --web address's /api/auth/ticket-key)\n"
+           "  --ticket-key-file F  the public ticket key itself, first line of F, instead of fetching it\n"
            "  --time-scale K       the shared clock runs K times real time (default 1)\n"
            "  --no-token-check     development relay on loopback only: the token is taken as\n"
-           "                       \"playerid\" or \"playerid:name\" without asking crossrace-web\n"
+           "                       \"playerid\" or \"playerid:name\" without a ticket check\n"
            "  --no-referee         development relay on loopback only: rooms forward match events\n"
            "                       as they come and nobody referees them (the bare forwarder)\n"
            "  --service-key-file F the key shared with crossrace-web (first line of F, 32+ characters):\n"
@@ -49,7 +52,7 @@ const char* UsageText() {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
     RelayConfig& c = out.config;
-    cli::CommandLine line;
+    engine::cli::CommandLine line;
     line.Flag("-h,--help", out.help);
     line.Value("--listen", [&](const std::string& v) {
         return ParseHostPort(v, c.host, c.port) ? "" : "--listen wants HOST:PORT, not \"" + v + "\"";
@@ -63,15 +66,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         c.webUrl = v;
         return "";
     });
+    line.Value("--ticket-key-url", [&](const std::string& v) -> std::string {
+        if (v.rfind("http://", 0) != 0 || v.size() <= 7)
+            return "--ticket-key-url wants an http:// address, not \"" + v + "\"";
+        c.ticketKeyUrl = v;
+        return "";
+    });
+    line.Value("--ticket-key-file", [&](const std::string& v) -> std::string {
+        std::string why;
+        auto key = TicketKey::FromFile(v, why);
+        if (key) c.ticketKey = key->Text();
+        return why;
+    });
     line.Value("--time-scale", [&](const std::string& v) {
         double k = 0;
-        bool ok = cli::ParseNumber(v, k) && k > 0 && std::isfinite(k) && k <= 1000;
+        bool ok = engine::cli::ParseNumber(v, k) && k > 0 && std::isfinite(k) && k <= 1000;
         if (ok) c.timeScale = k;
         return ok ? "" : "--time-scale wants a number above 0 (at most 1000)";
     });
     line.Flag("--no-token-check", [&] { c.checkTokens = false; });
     line.Flag("--no-referee", [&] { c.referee = false; });
-    line.Value("--service-key-file", [&](const std::string& v) { return cli::ReadServiceKey(v, c.serviceKey); });
+    line.Value("--service-key-file", [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
     line.Value("--payment-wait", [&](const std::string& v) {
         long n = 0;
         bool ok = Whole(v, 1, 600, n);

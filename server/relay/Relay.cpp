@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace crossrace::relay {
 
@@ -74,6 +75,13 @@ bool Relay::Start(double now, std::string* error) {
         return fail("token checks may be turned off only on a loopback address");
     if (!config_.referee && !IsLoopback(config_.host))
         return fail("the referee may be turned off only on a loopback address");
+    if (config_.checkTokens) {
+        std::string why;
+        std::string url = config_.ticketKeyUrl.empty() ? config_.webUrl + "/api/auth/ticket-key" : config_.ticketKeyUrl;
+        ticketKey_ = config_.ticketKey.empty() ? TicketKey::Fetch(url, config_.ticketKeyWaitSeconds, why)
+                                               : TicketKey::FromText(config_.ticketKey, why);
+        if (!ticketKey_) return fail(why);
+    }
     if (enet_initialize() != 0) return fail("ENet did not initialise");
 
     ENetAddress address{};
@@ -119,7 +127,6 @@ bool Relay::Start(double now, std::string* error) {
         if (!store_->Open(&why)) return fail(why);
         Resume(now);
     }
-    if (config_.checkTokens) tokenCheck_ = std::make_unique<TokenCheck>(config_.webUrl, config_.tokenWorkers);
     return true;
 }
 
@@ -134,7 +141,6 @@ double Relay::NextDeadline(double now) const {
     double next = now + 0.010;
     if (!helloDeadlines_.empty()) next = std::min(next, helloDeadlines_.front().first);
     if (!dirty_.empty()) next = std::min(next, nextListPush_);
-    if (tokenCheck_ && admitted_ < clients_.size()) next = std::min(next, now + 0.002);  // answers may be waiting
     if (!refereeQueue_.empty()) next = std::min(next, RealTime(refereeQueue_.top().first));
     if (!holdQueue_.empty()) next = std::min(next, RealTime(std::get<0>(holdQueue_.top())));
     return std::max(now, next);
@@ -165,17 +171,15 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Token checks.
-    ApplyTokenResults(now);
-    // 3. Time-outs.
+    // 2. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
-    // 4. Referees.
+    // 3. Referees.
     RunReferees(now);
     RunPayouts(now);
-    // 5. Lobby.
+    // 4. Lobby.
     PushLobby(now);
-    // 6. Flush.
+    // 5. Flush.
     WriteLogs();
     for (auto* h : hosts_) enet_host_flush(h);
 }
@@ -305,7 +309,7 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         return;
     }
     c.state = ClientState::Authenticating;
-    if (!tokenCheck_) {
+    if (!ticketKey_) {
         auto who = DevelopmentIdentity(m.token);
         if (!who) {
             Close(c, Reason::BadToken);
@@ -314,34 +318,15 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
         Admit(c, *who, now);
         return;
     }
-    if (m.token.empty()) {
+    auto unixNow = static_cast<std::int64_t>(std::time(nullptr));
+    if (auto who = ticketKey_->Check(m.token, unixNow)) {
+        Admit(c, std::move(*who), now);
+    } else if (ticketKey_->Expired(m.token, unixNow)) {
+        log.Limited("ticket-expired", now, "refused " + Who(c) + ": its ticket has expired");
+        Close(c, Reason::TicketExpired);
+    } else {
+        log.Limited("bad-ticket", now, "refused " + Who(c) + ": its ticket is not crossrace-web's");
         Close(c, Reason::BadToken);
-        return;
-    }
-    if (!tokenCheck_->Submit(c.serial, m.token)) {
-        log.Limited("busy", now, "refused " + Who(c) + ": too many token checks waiting");
-        Close(c, Reason::Busy);
-    }
-}
-
-void Relay::ApplyTokenResults(double now) {
-    if (!tokenCheck_) return;
-    for (auto& r : tokenCheck_->TakeResults()) {
-        auto it = clients_.find(r.ticket);
-        if (it == clients_.end() || it->second->state != ClientState::Authenticating) continue;  // gone meanwhile
-        Client& c = *it->second;
-        switch (r.outcome) {
-            case TokenCheck::Outcome::Accepted: Admit(c, std::move(r.who), now); break;
-            case TokenCheck::Outcome::Refused:
-                log.Limited("bad-token", now, "refused " + Who(c) + ": the token check did not know its token");
-                Close(c, Reason::BadToken);
-                break;
-            case TokenCheck::Outcome::Unavailable:
-                log.Limited("token-check", now, "refused " + Who(c) + ": the token check at " + config_.webUrl +
-                                                    " did not answer as agreed");
-                Close(c, Reason::TokenCheckUnavailable);
-                break;
-        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
 #include <tuple>
@@ -20,7 +21,7 @@
 #include "Room.h"
 #include "RoomStore.h"
 #include "TokenBucket.h"
-#include "TokenCheck.h"
+#include "TicketKey.h"
 #include "platform/room/wire/Codec.h"
 #include "platform/room/wire/RelayRecord.h"
 #include "platform/room/wire/FairDice.h"
@@ -39,12 +40,16 @@ struct RelayConfig {
     int ports = 1;              // consecutive ports from `port`, one ENet host each
     std::string webUrl = "http://127.0.0.1:7650";
     bool checkTokens = true;  // off only for a development relay on loopback
+    // crossrace-web's public ticket key (base64url); empty: fetched at start
+    // from ticketKeyUrl, or from webUrl's /api/auth/ticket-key.
+    std::string ticketKey{};
+    std::string ticketKeyUrl{};
+    double ticketKeyWaitSeconds = 30;
     bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
     // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
     std::uint32_t peerTimeoutMinMs = 5000;
     std::uint32_t peerTimeoutMaxMs = 10000;
-    int tokenWorkers = 4;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
     // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
     std::string serviceKey{};
@@ -58,9 +63,8 @@ struct RelayConfig {
 };
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
-// (docs/relay-protocol.md). Single-threaded: everything happens in Update,
-// except the token checks, which run on TokenCheck's workers and come back
-// through Update.
+// (docs/relay-protocol.md). Single-threaded: everything happens in Update;
+// sign-in tickets are checked with crossrace-web's public key, without asking it.
 class Relay {
 public:
     explicit Relay(RelayConfig config);
@@ -83,12 +87,11 @@ public:
     //  1. each host: one ENet I/O pass, then the connects, frames and
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
-    //  2. token check answers: Welcome, or Refused and a disconnect;
-    //  3. time-outs: connections that sent no Hello in time, held seats
+    //  2. time-outs: connections that sent no Hello in time, held seats
     //     whose player did not come back;
-    //  4. referees: the timed work of matches that is due;
-    //  5. the lobby: room list changes and the counts, when due;
-    //  6. flush every host, so what step 1-5 queued leaves now.
+    //  3. referees: the timed work of matches that is due;
+    //  4. the lobby: room list changes and the counts, when due;
+    //  5. flush every host, so what step 1-4 queued leaves now.
     // Room logs are written before any host sends, so what a client hears is
     // on disk first.
     void Update(double now);
@@ -113,7 +116,6 @@ private:
     void HandleFrame(Client& c, const ENetPacket& packet, double now);
     void Dispatch(Client& c, const wire::ClientMessage& m, double now);
     void HandleHello(Client& c, const wire::Hello& m, double now);
-    void ApplyTokenResults(double now);
     void Admit(Client& c, Identity who, double now);
     void ExpireHellos(double now);
     void Close(Client& c, wire::Reason reason);
@@ -186,7 +188,7 @@ private:
     RelayConfig config_;
     std::vector<ENetHost*> hosts_;
     std::vector<std::uint16_t> ports_;
-    std::unique_ptr<TokenCheck> tokenCheck_;
+    std::optional<TicketKey> ticketKey_;
     double startedAt_ = 0;
     double now_ = 0;  // of the current Update, for log lines
 

@@ -4,6 +4,8 @@
 
 #include <semaphore>
 
+#include "platform/text/Utf8.h"
+
 namespace crossrace::web::accounts {
 
 namespace {
@@ -19,22 +21,11 @@ struct SlotGuard {
 // Counts UTF-8 characters; -1 for a malformed sequence or a control character.
 long CountChars(std::string_view s) {
     long count = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return -1;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 0x2) return -1;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return -1;
-        ++count;
-        i += len;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        const auto c = engine::text::DecodeAt(s, i);
+        const char32_t cp = c.value;
+        if (!c.valid || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return -1;
+        i += c.bytes;
     }
     return count;
 }

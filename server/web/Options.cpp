@@ -54,7 +54,7 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
         h = h.substr(1, h.size() - 2);
     }
     int p = 0;
-    if (!cli::ParseNumber(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
+    if (!engine::cli::ParseNumber(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
     host = h;
     port = p;
     return true;
@@ -62,11 +62,11 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     Options o;
-    cli::CommandLine line;
+    engine::cli::CommandLine line;
     // A whole number from LO to HI into OUT, or WHY.
     auto whole = [&](const char* name, auto& out, std::int64_t lo, std::int64_t hi, std::string why) {
         line.Value(name, [&out, lo, hi, why](const std::string& v) {
-            return cli::ParseNumber(v, out) && out >= lo && out <= hi ? "" : why;
+            return engine::cli::ParseNumber(v, out) && out >= lo && out <= hi ? "" : why;
         });
     };
     auto file = [&](const char* name, std::string& out) {
@@ -143,7 +143,7 @@ void ResolveDefaults(Options& o) {
 namespace crossrace::web {
 
 bool ReadServiceKey(const std::string& file, std::string& key, std::string& error) {
-    error = cli::ReadServiceKey(file, key);
+    error = engine::cli::ReadServiceKey(file, key);
     return error.empty();
 }
 

@@ -12,6 +12,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace::app {
 
@@ -90,6 +91,7 @@ void HeadlessLobby::Start() {
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.Connect(address.host, address.port, settings.token))
         Fail("cannot connect to the room service: " + room.LastDisconnectReason());
 }

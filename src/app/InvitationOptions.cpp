@@ -6,7 +6,7 @@
 
 namespace crossrace::app {
 
-void AddInvitationOptions(cli::CommandLine& line, InvitationOptions& invitation) {
+void AddInvitationOptions(engine::cli::CommandLine& line, InvitationOptions& invitation) {
     line.Flag("--accept-invitation", invitation.acceptInvitation);
     line.Value("--friend", "PLAYER_ID=NAME", [&](const std::string& v) -> std::string {
         const auto equals = v.find('=');

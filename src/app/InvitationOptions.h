@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace crossrace::cli {
+namespace engine::cli {
 class CommandLine;
 }
 
@@ -21,7 +21,7 @@ struct InvitationOptions {
 };
 
 // Adds the invitation options to the command line.
-void AddInvitationOptions(cli::CommandLine& line, InvitationOptions& invitation);
+void AddInvitationOptions(engine::cli::CommandLine& line, InvitationOptions& invitation);
 bool CheckInvitationOptions(const Options& options, std::string& error);
 std::string InvitationUsage();
 

@@ -20,11 +20,11 @@ bool IsCode(const std::string& s) {
 }
 
 bool ParseDecimal(const std::string& text, double& out) {
-    return cli::ParseNumber(text, out) && std::isfinite(out);
+    return engine::cli::ParseNumber(text, out) && std::isfinite(out);
 }
 }  // namespace
 
-void AddOnlineOptions(cli::CommandLine& line, OnlineOptions& online) {
+void AddOnlineOptions(engine::cli::CommandLine& line, OnlineOptions& online) {
     line.Flag("--online", online.enabled);
     line.Flag("--lobby", online.lobby);
     line.Flag("--no-bots", online.noBots);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace crossrace::cli {
+namespace engine::cli {
 class CommandLine;
 }
 
@@ -30,7 +30,7 @@ struct OnlineOptions {
 };
 
 // Adds the online options to the command line.
-void AddOnlineOptions(cli::CommandLine& line, OnlineOptions& online);
+void AddOnlineOptions(engine::cli::CommandLine& line, OnlineOptions& online);
 // Checks that the online arguments go together with the rest.
 bool CheckOnlineOptions(const Options& options, std::string& error);
 std::string OnlineUsage();

@@ -10,11 +10,11 @@ namespace crossrace::app {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
-    cli::CommandLine line([](const std::string& a) { return "unknown argument '" + a + "'"; });
+    engine::cli::CommandLine line([](const std::string& a) { return "unknown argument '" + a + "'"; });
     auto wholeNumber = [&](const char* name, auto& out) {
         line.Value(name, "a number", [name, &out](const std::string& v) -> std::string {
             std::remove_reference_t<decltype(*out)> n = 0;
-            if (!cli::ParseNumber(v, n) || n < 0) return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
+            if (!engine::cli::ParseNumber(v, n) || n < 0) return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
             out = n;
             return "";
         });
@@ -36,7 +36,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     wholeNumber("--frames", o.frames);
     line.Value("--seats", "a number", [&](const std::string& v) -> std::string {
         int seats = 0;
-        if (!cli::ParseNumber(v, seats) || seats < 0) return "--seats needs a whole number from 0 up, not '" + v + "'";
+        if (!engine::cli::ParseNumber(v, seats) || seats < 0) return "--seats needs a whole number from 0 up, not '" + v + "'";
         if (seats < 2 || seats > 4) return "--seats must be 2, 3 or 4, not " + std::to_string(seats);
         o.seats = seats;
         return "";
@@ -64,7 +64,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     line.Value("--size", "a size such as 1920x1080", [&](const std::string& v) -> std::string {
         auto x = v.find('x');
         int w = 0, h = 0;
-        if (x == std::string::npos || !cli::ParseNumber(v.substr(0, x), w) || !cli::ParseNumber(v.substr(x + 1), h) ||
+        if (x == std::string::npos || !engine::cli::ParseNumber(v.substr(0, x), w) || !engine::cli::ParseNumber(v.substr(x + 1), h) ||
             w < 100 || h < 100 || w > 8192 || h > 8192)
             return "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + v + "'";
         o.width = w;

@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/WindowBackend.h"
 #include "scenes/SceneNames.h"
+#include "shell/HistoryController.h"
 
 namespace crossrace::app {
 
@@ -42,6 +45,24 @@ bool HasDisplay() {
 #else
     return true;
 #endif
+}
+
+// A replay from the History plays in a window of its own, this program with
+// --replay: it counts nowhere and leaves this window's player as it is. The
+// middle process ends at once, so nothing is left to reap.
+bool PlayRecordInItsOwnWindow(const std::string& file) {
+    pid_t middle = fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        if (fork() == 0) {
+            const char* argv[] = {"crossrace", "--replay", file.c_str(), nullptr};
+            execv("/proc/self/exe", const_cast<char* const*>(argv));
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(middle, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A remembered size, unless it is one no window could sensibly have.
@@ -91,6 +112,7 @@ int RunWindow(const Options&) {
     engine.SetBackend(std::move(backend));
     engine.SetAudio(engine::sdl::SdlAudio::Open());
     engine::room::RoomClient::Instance().AttachTo(engine);
+    HistoryController::playRecord = PlayRecordInItsOwnWindow;
     engine.LoadSceneNow(scenes::kStart);
 
     while (!window->QuitRequested()) {

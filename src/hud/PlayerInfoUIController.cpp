@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "platform/text/Hash.h"
 #include "rules/Types.h"
 #include "state/CustomLogger.h"
 #include "state/Enumerations.h"
@@ -98,8 +99,7 @@ engine::Routine PlayerInfoUIController::player_details() {
                 if (other == seat) break;
                 if (other->isBot) ++k;
             }
-            std::uint32_t base = 2166136261u;
-            for (unsigned char c : room.CurrentRoom().name) base = (base ^ c) * 16777619u;
+            std::uint32_t base = engine::text::Fnv1a32(room.CurrentRoom().name);
             name = botss->name[(base + k) % botss->name.size()];
             auto pic = botss->profilepic[(base + k) % botss->profilepic.size()];
             if (playerName) playerName->text = name;

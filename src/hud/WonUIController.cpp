@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "webapi/CurrentRoomInfoController.h"
@@ -51,6 +52,8 @@ void WonUIController::ShowDiceCheck(const std::string& text) {
 }
 
 void WonUIController::RecordResult(bool won) {
+    // An online match counts on the web service, with the player's account.
+    if (!engine::room::RoomClient::Instance().OfflineMode()) return;
     if (engine::Preferences::GetString("firsttime") != "yes") {
         engine::Preferences::SetString("date", GeneralDateTime(now()));
         engine::Preferences::SetString("firsttime", "yes");

@@ -1,6 +1,7 @@
 #include "lobby/ChatManager.h"
 
 #include <algorithm>
+#include <random>
 
 #include "lobby/FriendList.h"
 #include "lobby/InvitationPanel.h"
@@ -8,7 +9,6 @@
 #include "platform/chat/ChatSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
-#include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
@@ -123,7 +123,9 @@ void ChatManager::ScheduleReconnect() {
     // 1 s doubling to 60 s, spread so that a server's return is not met by
     // every client at the same moment.
     Wake();
-    const double jitter = 0.75 + 0.5 * engine::Random::Value();
+    // Not the game's seeded stream: a draw at a network-timed moment would shift what a seed replays.
+    static std::minstd_rand spread{std::random_device{}()};
+    const double jitter = 0.75 + 0.5 * std::uniform_real_distribution<double>(0, 1)(spread);
     const double delay = std::min(kLongestRetry, _nextDelay * jitter);
     _disconnectedAt = engine::Time::time;
     _retryAt = engine::Time::time + delay;

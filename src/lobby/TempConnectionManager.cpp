@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -44,6 +45,7 @@ void TempConnectionManager::ConnectToServer() {
         return;
     }
     if (loadingText) loadingText->text = kConnectingText;
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.ConnectUsingSettings(token)) OnDisconnected();
 }
 

@@ -5,6 +5,7 @@
 #include "board/PawnController.h"
 #include "hud/PlayerInfoUIController.h"
 #include "match/OfflineGameplay.h"
+#include "platform/text/Hash.h"
 #include "turn/OfflinePlayerController.h"
 
 namespace crossrace {
@@ -29,18 +30,9 @@ std::string BoardDigest::Text(const OfflineGameplay& match) {
     return out;
 }
 
-std::uint64_t BoardDigest::Fnv1a(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::string BoardDigest::Hash(const OfflineGameplay& match) {
     char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(Fnv1a(Text(match))));
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(engine::text::Fnv1a64(Text(match))));
     return buf;
 }
 

@@ -17,7 +17,6 @@ public:
     static std::string Text(const OfflineGameplay& match);
     // 64-bit FNV-1a of Text(), as 16 hex digits.
     static std::string Hash(const OfflineGameplay& match);
-    static std::uint64_t Fnv1a(const std::string& text);
 };
 
 }  // namespace crossrace

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "shell/LocalIdentity.h"
@@ -41,7 +42,7 @@ std::string LoginController::TrimName(const std::string& typed) {
 
 std::string LoginController::NameProblem(const std::string& name) {
     if (name.empty()) return EmptyNameMessage;
-    if (engine::Utf8Length(name) > MaxNameLength) return LongNameMessage;
+    if (engine::text::Length(name) > MaxNameLength) return LongNameMessage;
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -33,6 +34,7 @@ void MatchReturn::Start() {
     };
     if (notice) notice->SetActive(true);
     room.SetOfflineMode(false);
+    room.SetTicketSource(WebApi::RelayTickets());
     if (!room.ConnectUsingSettings(token)) Forget();
 }
 

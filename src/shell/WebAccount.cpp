@@ -1,7 +1,7 @@
 #include "shell/WebAccount.h"
 
 #include "platform/prefs/Preferences.h"
-#include "platform/ui/InputField.h"
+#include "platform/text/Utf8.h"
 #include "shell/LocalIdentity.h"
 #include "state/AppConstants.h"
 #include "state/GameManager.h"
@@ -29,7 +29,7 @@ bool IsToken(const std::string& token) {
 }
 
 bool IsName(const std::string& name) {
-    std::size_t n = engine::Utf8Length(name);
+    std::size_t n = engine::text::Length(name);
     if (n < 1 || n > 16) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return false;

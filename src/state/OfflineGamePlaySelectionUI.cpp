@@ -5,7 +5,7 @@
 
 #include "platform/room/RoomClient.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/InputField.h"
+#include "platform/text/Utf8.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
@@ -99,16 +99,7 @@ void OfflineGamePlaySelectionUI::NextSeatFor(int player) {
 std::string OfflineGamePlaySelectionUI::FriendName(int player) const {
     if (player < 1 || player >= kMaxPlayers) return {};
     std::string name = Trim(typedNames[static_cast<std::size_t>(player)]);
-    if (engine::Utf8Length(name) > kMaxNameLength) {
-        // Cut on a character boundary.
-        std::size_t bytes = 0, chars = 0;
-        while (bytes < name.size() && chars < kMaxNameLength) {
-            ++bytes;
-            while (bytes < name.size() && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) ++bytes;
-            ++chars;
-        }
-        name.resize(bytes);
-    }
+    name.resize(engine::text::PrefixBytes(name, kMaxNameLength));  // on a character boundary
     return name.empty() ? "Player " + std::to_string(player + 1) : name;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Routine.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
@@ -48,6 +49,31 @@ bool WebApi::CheckToken(const http::Response& reply) {
     // A copy: the handler may replace itself.
     if (auto handler = TokenRefused()) handler();
     return true;
+}
+
+engine::room::RoomClient::TicketSource WebApi::RelayTickets() {
+    return [](const std::string& token, engine::room::RoomClient::TicketDone done) {
+        auto* engine = engine::Engine::CurrentOrNull();
+        if (!engine) return done("", false);
+        auto request = std::make_shared<http::Request>(
+            http::Client::Instance().PostForm(Url(kTicketPath), {}, {{"Authorization", "Bearer " + token}}));
+        // Polled each frame: the room client has no routine of its own to wait in.
+        engine->SetPump("relay-ticket", [engine, request, done = std::move(done)] {
+            if (!request->done()) return false;
+            const http::Response& reply = request->response();
+            std::string ticket;
+            if (auto json = reply.Json(); reply.ok && json && json->is_object() && json->contains("data") &&
+                                          (*json)["data"].is_object() && (*json)["data"].contains("ticket") &&
+                                          (*json)["data"]["ticket"].is_string())
+                ticket = (*json)["data"]["ticket"].get<std::string>();
+            else
+                CustomLogger::ShowErrorLog("No relay ticket: " + ErrorText(reply));
+            bool refused = CheckToken(reply);
+            engine->RemovePump("relay-ticket");
+            done(ticket, refused);
+            return true;
+        });
+    };
 }
 
 std::string WebApi::ErrorText(const http::Response& reply) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Routine.h"
 #include "platform/http/HttpClient.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/Sprite.h"
 
 namespace crossrace {
@@ -19,6 +20,7 @@ public:
     static constexpr const char* kRegistrationPath = "/api/tournament/registration";
     static constexpr const char* kProfileImagePath = "/api/players/profile-image/get";
     static constexpr const char* kMatchesPath = "/api/matches/";  // + match + "/result"
+    static constexpr const char* kTicketPath = "/api/auth/ticket";
 
     // The base address: $CROSSRACE_WEB_URL, else the "adminurl" preference,
     // else the default; without a trailing '/', since paths are appended.
@@ -40,6 +42,11 @@ public:
     // For a reply to a request that carried the token: true on a 401, after
     // the handler ran.
     static bool CheckToken(const engine::http::Response& reply);
+
+    // The room client's tickets: POST kTicketPath with the token, for every
+    // connection to the relay, so the long-lived token never travels there.
+    // A refused token (401) leads to the login as for any other request.
+    static engine::room::RoomClient::TicketSource RelayTickets();
 
     // Registration for a paid match: debits the stake. The request id stays
     // the same across the retries of one registration, so the service debits

@@ -67,6 +67,7 @@ struct Lobby : ::testing::Test {
             if (res.status != 200) return;
             res.set_content("{\"data\": {\"balance\": " + std::to_string(balance) + "}}", "application/json");
         });
+        relay_test::ServeTickets(web.server(), relay.web);
         web.Start();
         engine::Preferences::OpenInMemory();
         relay.web.Add("token-me", "pmeplayer1", "Meg");

@@ -2,7 +2,7 @@
 
 #include "platform/cli/CommandLine.h"
 
-using crossrace::cli::CommandLine;
+using engine::cli::CommandLine;
 
 namespace {
 

@@ -42,6 +42,7 @@ struct LobbyScreens : ::testing::Test {
         web.server().Get("/api/players/balance", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"data\": {\"balance\": 30}}", "application/json");
         });
+        relay_test::ServeTickets(web.server(), relay.web);
         web.Start();
         engine::Preferences::OpenInMemory();
         relay.web.Add("token-ana", "p000000000000021", "Ana");

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
-namespace crossrace::cli {
+namespace engine::cli {
 
 namespace {
 // Carries an option's own message out of CLI11, past its wording.
@@ -39,11 +39,11 @@ void CommandLine::Flag(const std::string& names, std::function<void()> seen) {
 void CommandLine::Value(const std::string& name, std::string what, Take take) {
     parser_->needs[name] = std::move(what);
     parser_->app
-        .add_option_function<std::string>(
-            name,
-            [take = std::move(take)](const std::string& value) {
-                if (std::string why = take(value); !why.empty()) throw Refused{std::move(why)};
-            })
+        .add_option_function<std::string>(name,
+                                          [take = std::move(take)](const std::string& value) {
+                                              if (std::string why = take(value); !why.empty())
+                                                  throw Refused{std::move(why)};
+                                          })
         ->trigger_on_parse();
 }
 
@@ -72,4 +72,4 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
     return true;
 }
 
-}  // namespace crossrace::cli
+}  // namespace engine::cli

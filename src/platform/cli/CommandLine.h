@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace crossrace::cli {
+namespace engine::cli {
 
 // The whole text as a number of type T; false for anything more or less.
 template <class T>
@@ -21,7 +21,7 @@ bool ParseNumber(const std::string& text, T& out) {
 // action runs as the option is read, so the first bad argument is the one
 // reported, in the wording the program has always used.
 class CommandLine {
-public:
+  public:
     // Takes an option's value; returns why it is refused, or "" when taken.
     using Take = std::function<std::string(const std::string& value)>;
     // The message for an argument nobody asked for.
@@ -42,9 +42,9 @@ public:
     // Reads the arguments (without the program name); false with a message.
     bool Parse(const std::vector<std::string>& args, std::string& error);
 
-private:
+  private:
     struct Parser;
     std::unique_ptr<Parser> parser_;
 };
 
-}  // namespace crossrace::cli
+}  // namespace engine::cli

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace crossrace::cli {
+namespace engine::cli {
 
 std::string ReadServiceKey(const std::string& file, std::string& key) {
     std::ifstream in(file);
@@ -14,4 +14,4 @@ std::string ReadServiceKey(const std::string& file, std::string& key) {
     return "";
 }
 
-}  // namespace crossrace::cli
+}  // namespace engine::cli

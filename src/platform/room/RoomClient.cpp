@@ -33,6 +33,8 @@ RoomClient::~RoomClient() = default;
 void RoomClient::Reset() {
     if (connection_) connection_->Close();
     connection_.reset();
+    awaitingTicket_ = false;
+    ticketSource_ = nullptr;
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
@@ -76,19 +78,11 @@ bool RoomClient::ConnectUsingSettings(const std::string& token) {
 }
 
 bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std::string& token) {
-    if (connection_ && connection_->IsOpen()) return true;  // already on its way
+    if ((connection_ && connection_->IsOpen()) || awaitingTicket_) return true;  // already on its way
     offline_ = false;
     disconnectReason_.clear();
     if (token.empty() || token.size() > wire::kMaxTokenBytes) {
         disconnectReason_ = "no usable sign-in token";
-        return false;
-    }
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(host, port, error)) {
-        connection_.reset();
-        disconnectReason_ = error;
-        Log::Error("Room service: " + error);
         return false;
     }
     token_ = token;
@@ -96,11 +90,61 @@ bool RoomClient::Connect(const std::string& host, std::uint16_t port, const std:
     port_ = port;
     signedInElsewhere_ = false;
     Log::Info("Connecting to the room service at " + host + ":" + std::to_string(port));
+    if (ticketSource_) {
+        AskTicket();
+        return true;
+    }
+    hello_ = token_;
+    std::string error;
+    if (!Open(error)) {
+        disconnectReason_ = error;
+        return false;
+    }
     return true;
 }
 
+bool RoomClient::Open(std::string& error) {
+    connection_ = std::make_unique<RoomConnection>();
+    if (!connection_->Open(host_, port_, error)) {
+        connection_.reset();
+        Log::Error("Room service: " + error);
+        return false;
+    }
+    return true;
+}
+
+void RoomClient::AskTicket() {
+    awaitingTicket_ = true;
+    std::uint64_t ask = ++ticketAsk_;
+    // A copy: the source may be replaced while it answers.
+    auto source = ticketSource_;
+    source(token_, [this, ask](std::string ticket, bool refused) { TicketArrived(ask, std::move(ticket), refused); });
+}
+
+void RoomClient::TicketArrived(std::uint64_t ask, std::string ticket, bool refused) {
+    if (ask != ticketAsk_ || !awaitingTicket_) return;  // disconnected meanwhile, or asked again
+    awaitingTicket_ = false;
+    std::string error = refused ? wire::ReasonText(wire::Reason::BadToken)
+                        : ticket.empty() || ticket.size() > wire::kMaxTokenBytes
+                            ? "the web service gave no sign-in ticket for the room service"
+                            : "";
+    if (error.empty()) {
+        hello_ = std::move(ticket);
+        if (Open(error)) return;
+    }
+    // While reconnecting the next try asks again, unless the token itself is refused.
+    if (rejoin_.active && !refused) return;
+    if (rejoin_.active) {
+        GiveUpReconnecting(error);
+        return;
+    }
+    disconnectReason_ = error;
+    Queue([this, error] { Lost(error); });
+}
+
 void RoomClient::Disconnect() {
-    bool hadLink = connection_ && connection_->IsOpen();
+    bool hadLink = (connection_ && connection_->IsOpen()) || awaitingTicket_;
+    awaitingTicket_ = false;
     rejoin_ = {};
     awaitingPutBack_ = false;
     if (connection_) connection_->Close(200);
@@ -290,7 +334,7 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
     for (auto& in : arrived) {
         switch (in.kind) {
             case RoomConnection::Incoming::Kind::Connected:
-                connection_->Send(wire::Hello{wire::kProtocolVersion, token_});
+                connection_->Send(wire::Hello{wire::kProtocolVersion, hello_});
                 break;
             case RoomConnection::Incoming::Kind::Disconnected: {
                 auto reason = static_cast<wire::Reason>(in.disconnectData);

@@ -72,6 +72,14 @@ public:
     // False (and the reason in LastDisconnectReason) when it cannot start;
     // otherwise onConnectedToMaster or onDisconnected follows.
     bool Connect(const std::string& host, std::uint16_t port, const std::string& token);
+    // Turns the player's token into the short-lived ticket the relay signs in
+    // with, once for every connection, a reconnect's too: a ticket lives
+    // minutes. Answers through `done`, at once or in a later frame: the
+    // ticket, or "" and whether the token itself was refused (else the web
+    // service could not be asked). Without a source the token itself is sent.
+    using TicketDone = std::function<void(std::string ticket, bool refused)>;
+    using TicketSource = std::function<void(const std::string& token, TicketDone done)>;
+    void SetTicketSource(TicketSource source) { ticketSource_ = std::move(source); }
     // On the service: connected and accepted (also while in a lobby or room).
     bool IsConnected() const { return connected_; }
     // Set by tests that stand in for a transport.
@@ -245,6 +253,10 @@ private:
     static bool WorthRetrying(std::uint32_t relayReason);
     void LinkDropped(const std::string& reason, bool retry);
     void TryReconnect();
+    // Opens the link with `hello` once the source gave a ticket for it.
+    void AskTicket();
+    void TicketArrived(std::uint64_t ask, std::string ticket, bool refused);
+    bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
 
@@ -286,6 +298,10 @@ private:
     std::vector<std::function<void()>> pending_;
     std::unique_ptr<RoomConnection> connection_;
     std::string token_;
+    std::string hello_;  // what Hello carries: the ticket, or the token without a source
+    TicketSource ticketSource_;
+    std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
+    bool awaitingTicket_ = false;
     NetworkClock clock_;
 };
 

@@ -21,7 +21,7 @@ constexpr double kLongestBackOff = 4;
 bool RoomClient::WorthRetrying(std::uint32_t reason) {
     auto r = static_cast<wire::Reason>(reason);
     return r == wire::Reason::None || r == wire::Reason::ShuttingDown || r == wire::Reason::Busy ||
-           r == wire::Reason::TokenCheckUnavailable;
+           r == wire::Reason::TokenCheckUnavailable || r == wire::Reason::TicketExpired;
 }
 
 void RoomClient::LinkDropped(const std::string& reason, bool retry) {
@@ -58,7 +58,7 @@ double RoomClient::GraceSecondsLeft() const {
 }
 
 void RoomClient::TryReconnect() {
-    if (!rejoin_.active || connection_) return;
+    if (!rejoin_.active || connection_ || awaitingTicket_) return;
     double now = ReconnectNow();
     if (GraceSecondsLeft() <= 0) {
         GiveUpReconnecting("the room service did not take this device back in time");
@@ -68,16 +68,17 @@ void RoomClient::TryReconnect() {
     rejoin_.nextTry = now + rejoin_.backOff;
     rejoin_.backOff = std::min(kLongestBackOff, rejoin_.backOff * 2);
     if (host_.empty()) return;  // a test without a transport
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(host_, port_, error)) {
-        connection_.reset();
-        Log::Error("Room service: " + error);
+    if (ticketSource_) {
+        AskTicket();
+        return;
     }
+    std::string error;
+    Open(error);
 }
 
 void RoomClient::GiveUpReconnecting(const std::string& reason) {
     rejoin_ = {};
+    awaitingTicket_ = false;
     if (connection_) connection_->Close();
     connection_.reset();
     Lost(reason);
@@ -86,6 +87,7 @@ void RoomClient::GiveUpReconnecting(const std::string& reason) {
 void RoomClient::StopReconnecting() {
     if (!rejoin_.active) return;
     rejoin_ = {};
+    awaitingTicket_ = false;
     if (connection_) connection_->Close();
     connection_.reset();
     connected_ = inLobby_ = awaitingPutBack_ = false;

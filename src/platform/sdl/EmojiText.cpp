@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/log/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace engine::sdl {
 
@@ -14,13 +15,9 @@ constexpr int kEmojiStrike = 109;
 
 // The code point at i, and where the next one starts.
 char32_t Decode(const std::string& s, std::size_t i, std::size_t& next) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    next = i + len;
-    return cp;
+    const text::CodePoint c = text::DecodeAt(s, i);
+    next = i + c.bytes;
+    return c.value;
 }
 
 bool IsEmoji(char32_t cp) {

@@ -1,16 +1,10 @@
 #include "platform/ui/InputField.h"
 
 #include "platform/core/Object.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Text.h"
 
 namespace engine {
-
-std::size_t Utf8Length(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 void InputField::SetText(const std::string& value) {
     text_ = value;
@@ -32,12 +26,12 @@ void InputField::SetMasked(bool value) {
 std::string InputField::Shown() const {
     if (!masked_) return text_;
     std::string dots;
-    for (std::size_t i = Utf8Length(text_); i > 0; --i) dots += kDot;
+    for (std::size_t i = text::Length(text_); i > 0; --i) dots += kDot;
     return dots;
 }
 
 std::size_t InputField::ShownCaret() const {
-    return masked_ ? Utf8Length(text_.substr(0, caret_)) * kDotBytes : caret_;
+    return masked_ ? text::Length(text_.substr(0, caret_)) * kDotBytes : caret_;
 }
 
 void InputField::Focus() {
@@ -50,11 +44,11 @@ void InputField::TypeText(const std::string& utf8) {
     if (!focused_) return;
     std::string add;
     for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > utf8.size()) break;
-        if (c >= 0x20 && c != 0x7F && (!digitsOnly || (c >= '0' && c <= '9'))) {
-            if (characterLimit > 0 && Utf8Length(text_) + Utf8Length(add) >= static_cast<std::size_t>(characterLimit))
+        const text::CodePoint c = text::DecodeAt(utf8, i);
+        const std::size_t len = c.bytes;
+        // A broken sequence is not kept: the field holds UTF-8 only.
+        if (c.valid && c.value >= 0x20 && c.value != 0x7F && (!digitsOnly || (c.value >= '0' && c.value <= '9'))) {
+            if (characterLimit > 0 && text::Length(text_) + text::Length(add) >= static_cast<std::size_t>(characterLimit))
                 break;
             add.append(utf8, i, len);
         }

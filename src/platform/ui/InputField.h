@@ -12,9 +12,6 @@ class Text;
 // A one-line text entry. A click focuses it; typing edits it; Enter or a click
 // elsewhere ends the editing and tells onEndEdit the text; Enter then also
 // tells onSubmit.
-// Characters (code points) of UTF-8 text.
-std::size_t Utf8Length(const std::string& utf8);
-
 class InputField : public Cloneable<InputField> {
 public:
     Callback<const std::string&> onValueChanged;

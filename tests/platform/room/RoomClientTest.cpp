@@ -33,6 +33,7 @@ struct RoomClientOnline : ::testing::Test {
     void SetUp() override {
         room.Reset();
         room.AttachTo(engine);
+        room.SetTicketSource([this](const std::string& token, auto done) { done(relay.web.TicketFor(token), false); });
         room.onConnectedToMaster += [this] { heard.push_back("master " + room.UserId + " " + room.NickName); };
         room.onJoinedLobby += [this] { heard.push_back("lobby"); };
         room.onJoinRandomFailed += [this](int code, const std::string& m) {
@@ -106,6 +107,21 @@ TEST_F(RoomClientOnline, ARefusedTokenEndsTheConnectionWithTheRelaysReason) {
     EXPECT_FALSE(room.IsConnected());
     EXPECT_NE(room.LastDisconnectReason().find("Your sign-in was not accepted"), std::string::npos)
         << room.LastDisconnectReason();
+}
+
+// No ticket, no connection: a refused token says so, a web service that did
+// not answer says that instead.
+TEST_F(RoomClientOnline, WithoutATicketTheSignInEndsWithWhy) {
+    for (bool refused : {true, false}) {
+        room.SetTicketSource([refused](const std::string&, auto done) { done("", refused); });
+        heard.clear();
+        ASSERT_TRUE(room.Connect("127.0.0.1", relay.port, "token"));
+        ASSERT_TRUE(Until([&] { return Heard("disconnected"); })) << refused;
+        EXPECT_FALSE(room.IsConnected());
+        EXPECT_NE(room.LastDisconnectReason().find(refused ? "Your sign-in was not accepted" : "no sign-in ticket"),
+                  std::string::npos)
+            << room.LastDisconnectReason();
+    }
 }
 
 TEST_F(RoomClientOnline, NoServiceAtTheAddressIsADisconnectWithAReason) {
@@ -270,6 +286,12 @@ TEST(RelayAddress, TheEnvironmentOverridesThePreferenceWhichOverridesTheDefault)
 TEST_F(RoomClientOnline, ALinkDroppedMidMatchSignsInAgainAndIsPutBack) {
     room.onReconnecting += [this] { heard.push_back("reconnecting"); };
     room.onMatchLog += [this](const std::vector<engine::room::EventData>&) { heard.push_back("log"); };
+    // A reconnect signs in with a ticket of its own: the first one may have run out meanwhile.
+    int asked = 0;
+    room.SetTicketSource([&](const std::string& token, auto done) {
+        ++asked;
+        done(relay.web.TicketFor(token), false);
+    });
     SignIn("p300000001", "Ann");
     engine::room::RoomOptions options;
     options.maxPlayers = 2;
@@ -292,6 +314,7 @@ TEST_F(RoomClientOnline, ALinkDroppedMidMatchSignsInAgainAndIsPutBack) {
     EXPECT_FALSE(room.Reconnecting());
     EXPECT_TRUE(room.InRoom());
     EXPECT_TRUE(room.PutBack());
+    EXPECT_EQ(asked, 2);
     ASSERT_TRUE(room.Seats().has_value());
     EXPECT_EQ(room.Seats()->seats.at(static_cast<std::size_t>(room.Seats()->yourSeat)).userId, "p300000001");
     EXPECT_FALSE(Heard("disconnected"));

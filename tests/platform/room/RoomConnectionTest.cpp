@@ -89,7 +89,7 @@ TEST(RoomConnection, AFailedSocketCallIsTriedAgainAndDoesNotEndTheLink) {
         ASSERT_TRUE(link.connection.Open("127.0.0.1", relay.port, error)) << error;
         ASSERT_TRUE(link.Until([&] { return !link.arrived.empty(); }));
         ASSERT_EQ(link.arrived[0].kind, RoomConnection::Incoming::Kind::Connected);
-        link.connection.Send(wire::Hello{wire::kProtocolVersion, "token-ann"});
+        link.connection.Send(wire::Hello{wire::kProtocolVersion, relay.web.TicketFor("token-ann")});
         ASSERT_TRUE(link.Until([&] { return link.Got<wire::Welcome>(); }));
 
         // A request made while the socket fails is sent once it works again.

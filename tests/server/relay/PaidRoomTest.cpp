@@ -44,6 +44,13 @@ class PaidRoom : public ::testing::Test {
         auto data = nlohmann::json::parse(r->body)["data"];
         return {data["player_id"], data["token"]};
     }
+    // What the game signs in to the relay with: a short-lived ticket for the token.
+    std::string Ticket(const Guest& g) {
+        httplib::Client web(web_->address());
+        auto r = web.Post("/api/auth/ticket", {{"Authorization", "Bearer " + g.token}}, "", "application/x-www-form-urlencoded");
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? nlohmann::json::parse(r->body)["data"]["ticket"].get<std::string>() : "";
+    }
     long long Balance(const Guest& g) {
         httplib::Client web(web_->address());
         auto r = web.Get("/api/players/balance", {{"Authorization", "Bearer " + g.token}});
@@ -70,8 +77,8 @@ class PaidRoom : public ::testing::Test {
         engine::room::Table props{{"SelectedMode", std::string("Classic")},
                                   {"NumberOfPlayers", std::string("2")},
                                   {"BetAmount", std::string("10")}};
-        TestClient& ca = relay_->Connect(a.token);
-        TestClient& cb = relay_->Connect(b.token);
+        TestClient& ca = relay_->Connect(Ticket(a));
+        TestClient& cb = relay_->Connect(Ticket(b));
         relay_->Create(ca, "424242", {2, props, {}, true, true, true});
         EXPECT_TRUE(relay_->JoinByName(cb, "424242"));
         ca.Send(wire::SetRoomFlags{false, true});

@@ -153,6 +153,7 @@ public:
     int MySeat() const { return seats ? seats->yourSeat : -1; }
 
     std::string userId;
+    std::string ticket;
     RoomConnection link;
     bool welcomed = false;
     bool inRoom = false;
@@ -195,7 +196,7 @@ void Device::Pump() {
     for (auto& i : in) {
         if (i.kind == RoomConnection::Incoming::Kind::Connected) {
             enet_peer_timeout(&link.HostForTests()->peers[0], 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
-            link.Send(wire::Hello{wire::kProtocolVersion, "token-" + userId});
+            link.Send(wire::Hello{wire::kProtocolVersion, ticket});
         } else if (i.kind == RoomConnection::Incoming::Kind::Disconnected) {
             Fault("the link was lost (reason " + std::to_string(i.disconnectData) + ")");
         } else {
@@ -357,6 +358,7 @@ TEST(RefereedSoak, MatchesOverALossyLinkEndAlikeOnEveryDeviceAndAsTheRelaySaid) 
             std::string id = "s" + g.room + "p" + std::to_string((p + games.size()) % plan.people);
             h.web.Add("token-" + id, id, id);
             g.devices.push_back(std::make_unique<Device>(g, id, static_cast<unsigned>(random())));
+            g.devices.back()->ticket = h.web.TicketFor("token-" + id);
         }
     }
     for (auto& g : games)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <random>
 
 namespace relay_test {
@@ -12,48 +13,53 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-FakeTokenCheck::FakeTokenCheck() {
-    server_.Get("/api/auth/check", [this](const httplib::Request& req, httplib::Response& res) {
+FakeTickets::FakeTickets() {
+    std::string error;
+    signer_ = crossrace::web::TicketSigner::Load(dir_.File("ticket.key"), error);
+    if (!signer_) ADD_FAILURE() << error;
+    server_.Get("/api/auth/ticket-key", [this](const httplib::Request&, httplib::Response& res) {
         ++calls_;
-        std::string auth = req.get_header_value("Authorization");
-        std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
-        double delay = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (auto d = delays_.find(token); d != delays_.end()) delay = d->second;
-        }
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        std::lock_guard lock(mutex_);
-        auto it = bodies_.find(token);
-        if (it == bodies_.end()) {
-            res.status = 401;
-            res.set_content(R"({"error": "unknown token"})", "application/json");
-            return;
-        }
-        res.set_content(it->second, "application/json");
+        res.set_content(R"({"data": {"key": ")" + PublicKey() + R"(", "algorithm": "Ed25519", "format": "v1"}})",
+                        "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-FakeTokenCheck::~FakeTokenCheck() {
+FakeTickets::~FakeTickets() {
     server_.stop();
     thread_.join();
 }
 
-void FakeTokenCheck::Add(const std::string& token, const std::string& playerId, const std::string& name) {
-    AddRaw(token, R"({"data": {"player_id": ")" + playerId + R"(", "name": ")" + name + R"("}})");
+void FakeTickets::Add(const std::string& token, const std::string& playerId, const std::string& name) {
+    players_[token] = {playerId, name};
 }
 
-void FakeTokenCheck::Slow(const std::string& token, double seconds) {
-    std::lock_guard lock(mutex_);
-    delays_[token] = seconds;
+std::string FakeTickets::PublicKey() const { return signer_ ? signer_->PublicKey() : ""; }
+
+std::string FakeTickets::Issue(const std::string& playerId, const std::string& name, std::int64_t issuedAt) const {
+    return signer_ ? signer_->Issue({playerId, name}, issuedAt) : "";
 }
 
-void FakeTokenCheck::AddRaw(const std::string& token, const std::string& body) {
-    std::lock_guard lock(mutex_);
-    bodies_[token] = body;
+std::string FakeTickets::TicketFor(const std::string& token) const {
+    auto it = players_.find(token);
+    if (it == players_.end()) return token;
+    return Issue(it->second.first, it->second.second, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+void ServeTickets(httplib::Server& server, const FakeTickets& tickets) {
+    server.Post("/api/auth/ticket", [&tickets](const httplib::Request& req, httplib::Response& res) {
+        std::string auth = req.get_header_value("Authorization");
+        std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
+        std::string ticket = tickets.TicketFor(token);
+        if (token.empty() || ticket == token) {
+            res.status = 401;
+            res.set_content(R"({"error": "unknown token"})", "application/json");
+            return;
+        }
+        res.set_content(R"({"data": {"ticket": ")" + ticket + R"("}})", "application/json");
+    });
 }
 
 TestClient::TestClient(std::uint16_t port) {
@@ -121,7 +127,6 @@ RelayHarness::RelayHarness(std::function<void(RelayConfig&)> tweak) {
     config.webUrl = web.Url();
     config.peerTimeoutMinMs = 300;
     config.peerTimeoutMaxMs = 800;
-    config.tokenWorkers = 2;
     if (tweak) tweak(config);
     relay = std::make_unique<Relay>(config);
     relay->log.quiet = true;
@@ -144,7 +149,7 @@ TestClient& RelayHarness::Raw() {
 
 TestClient& RelayHarness::Connect(const std::string& token) {
     TestClient& c = Raw();
-    c.Send(wire::Hello{wire::kProtocolVersion, token});
+    c.Send(wire::Hello{wire::kProtocolVersion, web.TicketFor(token)});
     PumpUntil([&] { return c.Count<wire::Welcome>() > 0 || c.Count<wire::Refused>() > 0 || c.disconnected; });
     return c;
 }

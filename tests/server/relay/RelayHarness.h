@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Relay.h"
+#include "Tickets.h"
+#include "common/TempDir.h"
 #include "platform/room/wire/Codec.h"
 
 namespace relay_test {
@@ -24,29 +26,36 @@ using crossrace::relay::RelayConfig;
 
 double Now();
 
-// crossrace-web's token check as the relay sees it: tokens it knows answer
-// 200 with their player, others 401. Runs on loopback on a free port.
-class FakeTokenCheck {
+// crossrace-web's tickets as the relay sees them: its public key on
+// GET /api/auth/ticket-key (loopback, a free port), and tickets signed with
+// the secret half for the tokens a test made up.
+class FakeTickets {
 public:
-    FakeTokenCheck();
-    ~FakeTokenCheck();
+    FakeTickets();
+    ~FakeTickets();
     void Add(const std::string& token, const std::string& playerId, const std::string& name);
-    // A token whose answer is 200 with this raw body.
-    void AddRaw(const std::string& token, const std::string& body);
-    // Answers for this token wait so many seconds.
-    void Slow(const std::string& token, double seconds);
+    // The ticket crossrace-web would give for this token now; for a token
+    // nobody added, the token itself (which is no ticket).
+    std::string TicketFor(const std::string& token) const;
+    // A ticket for anyone, issued at `issuedAt` (Unix seconds).
+    std::string Issue(const std::string& playerId, const std::string& name, std::int64_t issuedAt) const;
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int Calls() const { return calls_; }
+    std::string PublicKey() const;
+    int KeyCalls() const { return calls_; }
 
 private:
+    testing_support::TempDir dir_;
+    std::optional<crossrace::web::TicketSigner> signer_;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
-    std::mutex mutex_;
-    std::map<std::string, std::string> bodies_;
-    std::map<std::string, double> delays_;
+    std::map<std::string, std::pair<std::string, std::string>> players_;  // by token
     std::atomic<int> calls_{0};
 };
+
+// crossrace-web's POST /api/auth/ticket on a test's own web stand-in: the
+// ticket for a token `tickets` knows, 401 for any other.
+void ServeTickets(httplib::Server& server, const FakeTickets& tickets);
 
 // A raw ENet client that speaks the wire protocol, one ENet host each.
 class TestClient {
@@ -120,7 +129,7 @@ public:
     wire::RoomState Create(TestClient& owner, const std::string& name, const wire::RoomOptions& options);
     std::optional<wire::RoomState> JoinByName(TestClient& c, const std::string& name);
 
-    FakeTokenCheck web;
+    FakeTickets web;
     std::unique_ptr<Relay> relay;
     std::uint16_t port = 0;
 

@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 TEST(RelayProcess, StartsOnAFreePortAdmitsAPlayerAndStopsCleanly) {
-    FakeTokenCheck web;
+    FakeTickets web;
     web.Add("tok", "p555555555", "Eve");
     RelayProcess relay({"--listen", "127.0.0.1:0", "--web", web.Url(), "--quiet"});
     std::string line = relay.FirstLine();
@@ -96,7 +96,7 @@ TEST(RelayProcess, StartsOnAFreePortAdmitsAPlayerAndStopsCleanly) {
     double end = Now() + 5;
     while (Now() < end && !c.connected) c.Service();
     ASSERT_TRUE(c.connected);
-    c.Send(wire::Hello{wire::kProtocolVersion, "tok"});
+    c.Send(wire::Hello{wire::kProtocolVersion, web.TicketFor("tok")});
     while (Now() < end && c.inbox.empty()) c.Service();
     auto welcome = c.Take<wire::Welcome>();
     ASSERT_TRUE(welcome);
@@ -160,7 +160,7 @@ void SignIn(Device& d, std::uint16_t port, const std::string& token) {
 // back, are put back into their room, and play on to one end heard alike.
 TEST(RelayProcess, AKilledRelayStartedAgainOnItsDataResumesTheMatch) {
     testing_support::TempDir data;
-    FakeTokenCheck web;
+    FakeTickets web;
     web.Add("ann", "p100000001", "Ann");
     web.Add("bob", "p100000002", "Bob");
     std::vector<std::string> args{"--web", web.Url(), "--quiet", "--time-scale", "20", "--data", data.path()};
@@ -171,8 +171,8 @@ TEST(RelayProcess, AKilledRelayStartedAgainOnItsDataResumesTheMatch) {
     ASSERT_NE(port, 0);
 
     Device ann, bob;
-    SignIn(ann, port, "ann");
-    SignIn(bob, port, "bob");
+    SignIn(ann, port, web.TicketFor("ann"));
+    SignIn(bob, port, web.TicketFor("bob"));
     engine::room::Table props{{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("2")}};
     ann.client->Send(wire::CreateRoom{"777777", {2, props, {}, true, true, true}});
     ASSERT_TRUE(Until({&ann}, [&] { return ann.client->Count<wire::JoinedRoom>() > 0; }));
@@ -186,8 +186,8 @@ TEST(RelayProcess, AKilledRelayStartedAgainOnItsDataResumesTheMatch) {
     args.insert(args.begin(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     relay = std::make_unique<RelayProcess>(args);
     ASSERT_EQ(PortOf(*relay), port);
-    SignIn(ann, port, "ann");
-    SignIn(bob, port, "bob");
+    SignIn(ann, port, web.TicketFor("ann"));
+    SignIn(bob, port, web.TicketFor("bob"));
     ASSERT_TRUE(Until({&ann, &bob}, [&] { return ann.view && bob.view && bob.view->Logs() > 0; }));
     // Bob plays no more: his third miss ends the match for both.
     bob.view->playing = false;
@@ -218,7 +218,11 @@ TEST(RelayProcess, TheCommandLine) {
         {{"--frobnicate"}, 2, "unknown option"},
         {{"--data"}, 2, "needs a value"},
         {{"--data", ""}, 2, "wants a folder"},
-        {{"--listen", "127.0.0.1:0", "--data", "/proc/crossrace-nowhere"}, 1, "cannot make the data folder"},
+        {{"--listen", "127.0.0.1:0", "--no-token-check", "--data", "/proc/crossrace-nowhere"}, 1,
+         "cannot make the data folder"},
+        {{"--ticket-key-url", "ftp://x"}, 2, "http://"},
+        {{"--ticket-key-file", "/proc/crossrace-nowhere"}, 2, "cannot read the ticket key"},
+        {{"--listen", "127.0.0.1:0", "--ticket-key-file", "/proc/self/cmdline"}, 2, "not an Ed25519 public key"},
     };
     for (auto& k : cases) {
         auto r = testing_support::RunProgram(CROSSRACE_RELAY_BIN, k.args);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
+#include <thread>
 
 #include "RelayHarness.h"
+#include "common/FreePort.h"
 
 using namespace relay_test;
 using engine::room::Table;
@@ -40,7 +43,8 @@ std::vector<TestClient*> Seated(RelayHarness& h, const std::string& code, std::i
 
 // ---- Signing in ------------------------------------------------------------
 
-TEST(RelayAuth, IdentityComesFromTheTokenCheck) {
+// The key is fetched once at start; each sign-in is checked with it alone.
+TEST(RelayAuth, IdentityComesFromTheTicketCheckedWithoutAskingTheWebService) {
     RelayHarness h;
     h.web.Add("good", "p123456789012345", "Ann");
     TestClient& c = h.Connect("good");
@@ -49,33 +53,42 @@ TEST(RelayAuth, IdentityComesFromTheTokenCheck) {
     EXPECT_EQ(welcome->userId, "p123456789012345");
     EXPECT_EQ(welcome->nickName, "Ann");
     EXPECT_EQ(welcome->playersOnline, 1);
-    EXPECT_EQ(h.web.Calls(), 1);
+    h.Player("Bob");
+    EXPECT_EQ(h.web.KeyCalls(), 1);
 }
 
 TEST(RelayAuth, RefusalsCarryAReasonTheClientCanShow) {
     struct Case {
         const char* what;
-        std::function<void(RelayHarness&, TestClient&)> act;
+        std::function<std::string(RelayHarness&)> ticket;  // nullptr: no Hello at all
         Reason reason;
+        std::int32_t protocol = wire::kProtocolVersion;
     };
+    auto now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    FakeTickets elsewhere;
     std::vector<Case> cases = {
-        {"unknown token", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion, "nobody"}); },
+        {"a long-lived token, not a ticket", [](auto&) { return std::string("nobody"); }, Reason::BadToken},
+        {"empty", [](auto&) { return std::string(); }, Reason::BadToken},
+        {"signed with another key", [&](auto&) { return elsewhere.Issue("p123456789", "Ann", now()); },
          Reason::BadToken},
-        {"empty token", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion, ""}); }, Reason::BadToken},
-        {"answer outside the contract",
-         [](auto& h, auto& c) {
-             h.web.AddRaw("odd", R"({"data": {"player_id": "UPPER case!", "name": "Ann"}})");
-             c.Send(wire::Hello{wire::kProtocolVersion, "odd"});
-         },
-         Reason::TokenCheckUnavailable},
-        {"other protocol", [](auto&, auto& c) { c.Send(wire::Hello{wire::kProtocolVersion + 1, "x"}); },
-         Reason::ProtocolMismatch},
-        {"no Hello at all", [](auto&, auto&) {}, Reason::HelloMissing},
+        {"a payload changed after signing", [&](RelayHarness& h) {
+             std::string t = h.web.Issue("p123456789", "Ann", now());
+             std::size_t dot = t.rfind('.');
+             t[dot - 2] = t[dot - 2] == 'A' ? 'B' : 'A';
+             return t;
+         }, Reason::BadToken},
+        {"a player id outside the contract", [&](RelayHarness& h) { return h.web.Issue("UPPER case!", "Ann", now()); },
+         Reason::BadToken},
+        {"expired", [&](RelayHarness& h) { return h.web.Issue("p123456789", "Ann", now() - 301); },
+         Reason::TicketExpired},
+        {"other protocol", [&](RelayHarness& h) { return h.web.Issue("p123456789", "Ann", now()); },
+         Reason::ProtocolMismatch, wire::kProtocolVersion + 1},
+        {"no Hello at all", nullptr, Reason::HelloMissing},
     };
     for (auto& k : cases) {
         RelayHarness h([](RelayConfig& c) { c.helloTimeoutSeconds = 0.3; });
         TestClient& c = h.Raw();
-        k.act(h, c);
+        if (k.ticket) c.Send(wire::Hello{k.protocol, k.ticket(h)});
         ASSERT_TRUE(h.PumpUntil([&] { return c.disconnected; })) << k.what;
         auto refused = c.Take<wire::Refused>();
         ASSERT_TRUE(refused) << k.what;
@@ -86,30 +99,31 @@ TEST(RelayAuth, RefusalsCarryAReasonTheClientCanShow) {
     }
 }
 
-TEST(RelayAuth, AnUnreachableTokenCheckRefusesInsteadOfAdmitting) {
-    RelayHarness h([](RelayConfig& c) { c.webUrl = "http://127.0.0.1:1"; });
-    TestClient& c = h.Connect("anything");
-    auto refused = h.Expect<wire::Refused>(c);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->reason, Reason::TokenCheckUnavailable);
-}
-
-// The token check runs beside the loop: a slow answer for one newcomer holds
-// up nobody already playing.
-TEST(RelayAuth, ASlowTokenCheckHoldsUpNobodyElse) {
-    RelayHarness h;
-    auto seated = Seated(h, "121212", {"Ann", "Bob"});
-    h.web.Add("slow", "p999999999", "Sam");
-    h.web.Slow("slow", 1.5);
-    TestClient& newcomer = h.Raw();
-    newcomer.Send(wire::Hello{wire::kProtocolVersion, "slow"});
-    h.Pump(0.1);  // the check is under way
-    double sent = Now();
-    seated[0]->Send(wire::RaiseEvent{24, Table{{"DiceValue", 3}}});
-    ASSERT_TRUE(h.PumpUntil([&] { return seated[1]->Count<wire::Event>() == 1; }));
-    EXPECT_LT(Now() - sent, 0.5);
-    EXPECT_EQ(newcomer.Count<wire::Welcome>(), 0);
-    EXPECT_TRUE(h.Expect<wire::Welcome>(newcomer, 3));
+// A relay started before the web service waits for its key; one that never
+// gets it does not start, rather than admit anybody.
+TEST(RelayAuth, TheTicketKeyIsAskedForAgainUntilTheWebServiceAnswers) {
+    int port = testing_support::FreeTcpPort();
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/auth/ticket-key";
+    {
+        Relay relay(RelayConfig{.port = 0, .ticketKeyUrl = url, .ticketKeyWaitSeconds = 0.3});
+        std::string error;
+        EXPECT_FALSE(relay.Start(Now(), &error));
+        EXPECT_NE(error.find("could not be fetched"), std::string::npos) << error;
+    }
+    FakeTickets keys;
+    httplib::Server late;
+    late.Get("/api/auth/ticket-key", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"data": {"key": ")" + keys.PublicKey() + R"("}})", "application/json");
+    });
+    std::thread serve([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        late.listen("127.0.0.1", port);
+    });
+    Relay relay(RelayConfig{.port = 0, .ticketKeyUrl = url, .ticketKeyWaitSeconds = 10});
+    std::string error;
+    EXPECT_TRUE(relay.Start(Now(), &error)) << error;
+    late.stop();
+    serve.join();
 }
 
 TEST(RelayAuth, MessagesBeforeTheWelcomeAreRejected) {
@@ -139,7 +153,7 @@ TEST(RelayAuth, TheDevelopmentRelayTakesTheTokenAsTheIdentityOnLoopbackOnly) {
     ASSERT_TRUE(welcome);
     EXPECT_EQ(welcome->userId, "p222222222");
     EXPECT_EQ(welcome->nickName, "Bob");
-    EXPECT_EQ(h.web.Calls(), 0);
+    EXPECT_EQ(h.web.KeyCalls(), 0);
 
     Relay open(RelayConfig{.host = "0.0.0.0", .port = 0, .checkTokens = false});
     std::string error;

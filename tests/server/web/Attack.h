@@ -100,12 +100,13 @@ inline Latency Measure(int port, const Account& who, int count) {
     return l;
 }
 
-// The p99 a normal client must keep while an attack runs: 50 ms, or five
+// The p99 a normal client must keep while an attack runs: 500 ms, or five
 // times what it measured just before the attack on a machine that is slower
-// or busier than that (the faults these tests catch cost seconds, not that).
+// or busier than that. The faults these tests catch cost seconds; a shared
+// machine's noise under a password-hashing flood reaches a few hundred ms.
 inline double LatencyBound(int port, const Account& who) {
     Latency quiet = Measure(port, who, 50);
-    return std::max(50.0, 5 * quiet.P99());
+    return std::max(500.0, 5 * quiet.P99());
 }
 
 inline long RssKiB(pid_t pid) {

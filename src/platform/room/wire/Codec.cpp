@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/room/wire/Limits.h"
+#include "platform/text/Utf8.h"
 
 namespace engine::room::wire {
 
@@ -663,37 +664,14 @@ std::uint8_t ChannelOf(Code code) {
 }
 bool IsReliable(Code code) { return ChannelOf(code) == kReliableChannel; }
 
-bool IsUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n;  // continuation bytes
-        std::uint32_t cp;
-        if (c < 0x80) n = 0, cp = c;
-        else if ((c >> 5) == 0x6) n = 1, cp = c & 0x1F;
-        else if ((c >> 4) == 0xE) n = 2, cp = c & 0x0F;
-        else if ((c >> 3) == 0x1E) n = 3, cp = c & 0x07;
-        else return false;
-        if (n > s.size() - i - 1) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 0x2) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
+bool IsUtf8(std::string_view s) { return text::IsUtf8(s); }
 
 const char* ReasonText(Reason reason) {
     switch (reason) {
         case Reason::None: return "Disconnected.";
         case Reason::BadToken: return "Your sign-in was not accepted. Please sign in again.";
         case Reason::TokenCheckUnavailable: return "Your sign-in could not be checked right now. Please try again later.";
+        case Reason::TicketExpired: return "Your sign-in ticket ran out. Please try again.";
         case Reason::ProtocolMismatch: return "This version of the game cannot play online with this server. Please update.";
         case Reason::HelloMissing: return "The connection was not completed in time.";
         case Reason::Malformed: return "The game sent messages the server could not read.";

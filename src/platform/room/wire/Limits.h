@@ -9,7 +9,7 @@
 namespace engine::room::wire {
 
 /// Protocol number a client sends in Hello; a relay speaks exactly one.
-constexpr std::int32_t kProtocolVersion = 3;
+constexpr std::int32_t kProtocolVersion = 4;
 
 /// A client frame: the biggest honest one is an event with a chat line or a
 /// room creation with its properties, well under 2 KiB.
@@ -70,9 +70,6 @@ constexpr double kRefusedStrike = kMalformedStrike / 5;
 constexpr double kRoomCreationsPerMinute = 10;
 /// Rooms on one relay: 20,000 players in rooms of four make 5,000.
 constexpr std::size_t kMaxRooms = 100000;
-/// Token checks waiting for crossrace-web; past it new clients are told to
-/// come back later instead of queueing without end.
-constexpr std::size_t kMaxPendingTokenChecks = 4096;
 
 /// ENet hosts: peers per host (ENet's own ceiling is 4,095, and each service
 /// call walks all of them, so a relay serves several hosts), peers one

@@ -72,6 +72,8 @@ enum class Reason : std::uint8_t {
     NotYourSeat = 14,
     IllegalMove = 15,
     RefereeOnly = 16,
+    // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
+    TicketExpired = 23,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
