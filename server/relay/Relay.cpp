@@ -28,16 +28,23 @@ bool Allowed(ClientState s, Code code) {
         case ClientState::Authenticating: return false;
         case ClientState::Master:
             return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::Lobby:
             return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
                    code == Code::RaiseEvent || code == Code::TimeRequest;
+        case ClientState::Watching: return code == Code::LeaveRoom || code == Code::TimeRequest;
         case ClientState::Closing: return false;
     }
     return false;
+}
+
+bool Admitted(ClientState s) {
+    return s == ClientState::Master || s == ClientState::Lobby || s == ClientState::InRoom || s == ClientState::Watching;
 }
 
 std::string Who(const Client& c) {
@@ -227,17 +234,18 @@ void Relay::HandleDisconnect(ENetPeer* peer) {
     if (c->state != ClientState::Closing) {
         // A drop or a goodbye: a seated player's seat waits for it; other
         // rooms hear of it as of a leave.
+        bool admitted = Admitted(c->state);
         if (c->state == ClientState::InRoom) {
             if (Keeps(*c)) Hold(*c);
             else LeaveRoom(*c);
         }
+        if (c->state == ClientState::Watching) StopWatching(*c);
         lobby_.erase(c);
         if (!c->who.playerId.empty()) {
             auto it = byPlayer_.find(c->who.playerId);
             if (it != byPlayer_.end() && it->second == c) byPlayer_.erase(it);
         }
-        if (c->state == ClientState::Master || c->state == ClientState::Lobby || c->state == ClientState::InRoom)
-            --admitted_;
+        if (admitted) --admitted_;
     }
     clients_.erase(c->serial);
 }
@@ -273,6 +281,11 @@ void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
 
 void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
     Code code = wire::CodeOf(m);
+    if (c.state == ClientState::Watching && (code == Code::RaiseEvent || code == Code::SetProperties ||
+                                            code == Code::SetRoomFlags)) {
+        Refuse(c, code, {Reason::WatcherOnly, wire::ReasonText(Reason::WatcherOnly)});
+        return;
+    }
     if (!Allowed(c.state, code)) {
         bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
                            code == Code::JoinOrCreateRoom;
@@ -292,12 +305,15 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
             else if constexpr (std::is_same_v<T, wire::JoinOrCreateRoom>) JoinOrCreate(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
-                LeaveRoom(c);
+                if (c.state == ClientState::Watching) StopWatching(c);
+                else LeaveRoom(c);
                 Send(c, wire::LeftRoom{});
             } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
             else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
+            else if constexpr (std::is_same_v<T, wire::WatchPlayer>) WatchPlayer(c, msg);
+            else if constexpr (std::is_same_v<T, wire::WatchRoom>) WatchRoom(c, msg);
         },
         m);
 }
@@ -370,9 +386,11 @@ void Relay::ExpireHellos(double now) {
 
 void Relay::Close(Client& c, Reason reason) {
     if (c.state == ClientState::Closing) return;
+    bool admitted = Admitted(c.state);
     if (c.state == ClientState::InRoom) LeaveRoom(c);
+    if (c.state == ClientState::Watching) StopWatching(c);
     lobby_.erase(&c);
-    if (c.state == ClientState::Master || c.state == ClientState::Lobby || c.state == ClientState::InRoom) --admitted_;
+    if (admitted) --admitted_;
     if (!c.who.playerId.empty()) {
         auto it = byPlayer_.find(c.who.playerId);
         if (it != byPlayer_.end() && it->second == &c) byPlayer_.erase(it);
@@ -404,6 +422,10 @@ void Relay::SendToRoom(Room& r, const wire::RelayMessage& m, const Client* excep
         if (member == except) continue;
         if (enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
         else NotSent(*member, wire::CodeOf(m));
+    }
+    for (Client* watcher : r.watchers) {
+        if (enet_peer_send(watcher->peer, wire::kReliableChannel, p) == 0) sent = true;
+        else NotSent(*watcher, wire::CodeOf(m));
     }
     if (!sent) enet_packet_destroy(p);
 }

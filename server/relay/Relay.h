@@ -174,6 +174,15 @@ private:
     void HoldSeat(Room& r, HeldSeat seat);
     wire::RoomState StateFor(const Room& r, const Client& viewer) const;
     void Logged(Room& r, const wire::Event& e);
+    // Watching without a seat (RelayWatch.cpp).
+    void WatchPlayer(Client& c, const wire::WatchPlayer& m);
+    void WatchRoom(Client& c, const wire::WatchRoom& m);
+    void StartWatching(Client& c, Room& r, wire::Code request);
+    void StopWatching(Client& c);
+    void EndWatching(Room& r);  // the room is going
+    void SendWatchKey(Client& c, Room& r);
+    // The match log so far, in chunks, at least one.
+    void SendMatchLog(Client& c, const Room& r);
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
 

@@ -170,6 +170,7 @@ wire::RoomState Relay::StateFor(const Room& r, const Client& viewer) const {
 
 bool Relay::Vacate(Room& r) {
     if (!r.Empty()) return false;
+    EndWatching(r);
     if (r.referee && !r.logFile.empty()) EndLog(r);
     logDirty_.erase(&r);
     joinable_.erase(r.serial);

@@ -18,7 +18,8 @@ namespace crossrace::relay {
 
 struct Room;
 
-enum class ClientState { Connecting, Authenticating, Master, Lobby, InRoom, Closing };
+// Watching: following a room's match without a seat (Client::watched).
+enum class ClientState { Connecting, Authenticating, Master, Lobby, InRoom, Watching, Closing };
 
 struct Client {
     std::uint64_t serial = 0;
@@ -26,6 +27,7 @@ struct Client {
     ClientState state = ClientState::Connecting;
     Identity who;
     Room* room = nullptr;
+    Room* watched = nullptr;  // while Watching; never a member of it
     std::int32_t actor = 0;
     TokenBucket messages{engine::room::wire::kMessagesPerSecond, engine::room::wire::kMessageBurst};
     Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
@@ -76,6 +78,10 @@ struct Room {
     bool keepsSeats = false;  // refereed, not over, its log within bounds
     std::string logFile;      // in the data folder; "" when not kept there
     std::string logPending;   // records not written yet
+    // Those who follow the match without a seat: they hear what the members
+    // hear and count in nothing.
+    std::vector<Client*> watchers;
+    std::string watchKey;  // made with the referee; its seats' friends watch by it
 
     bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }

@@ -26,6 +26,7 @@ struct Recorder : engine::chat::IChatClientListener {
     std::vector<bool> subscribed;
     std::vector<std::pair<std::string, std::string>> messages;  // sender, text
     std::vector<std::pair<std::string, int>> statuses;
+    std::vector<std::pair<std::string, std::string>> texts;  // user, the text its presence shows
     void OnDisconnected() override { ++disconnected; }
     void OnConnected() override { ++connected; }
     void OnSubscribed(const std::vector<std::string>&, const std::vector<bool>& results) override {
@@ -34,8 +35,9 @@ struct Recorder : engine::chat::IChatClientListener {
     void OnPrivateMessage(const std::string& sender, const std::string& text, const std::string&) override {
         messages.emplace_back(sender, text);
     }
-    void OnStatusUpdate(const std::string& user, int status, bool, const std::string&) override {
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& text) override {
         statuses.emplace_back(user, status);
+        if (gotMessage) texts.emplace_back(user, text);
     }
 };
 

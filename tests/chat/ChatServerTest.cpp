@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <future>
 
 #include "chat/ChatFixture.h"
@@ -114,6 +116,36 @@ TEST_P(ChatServer, FriendsSeeEachOtherComeOnlineAndGo) {
         << chat_->Output();
     b.chat->Disconnect();
     ASSERT_TRUE(Until([&] { return last(a.events, bob.playerId) == 0; }, pump));
+}
+
+// The text a presence shows (the game offers its match to watch by it) goes
+// to friends only, and its withdrawal too.
+TEST_F(ChatServer, APresenceTextReachesFriendsOnly) {
+    const auto ann = Guest("Ann"), bob = Guest("Bob"), cyd = Guest("Cyd");
+    Client a, b, c;
+    ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
+    ASSERT_TRUE(b.chat->Connect(ChatAddress(), {bob.playerId, bob.token}));
+    ASSERT_TRUE(c.chat->Connect(ChatAddress(), {cyd.playerId, cyd.token}));
+    auto pump = [&] {
+        for (Client* x : {&a, &b, &c}) x->chat->Service();
+    };
+    ASSERT_TRUE(Until([&] { return a.chat->CanChat() && b.chat->CanChat() && c.chat->CanChat(); }, pump));
+    a.chat->AddFriends({bob.playerId});
+    b.chat->AddFriends({ann.playerId});
+    c.chat->AddFriends({ann.playerId});  // one-sided: Ann never took Cyd
+    for (Client* x : {&a, &b, &c}) x->chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    auto text = [](const Recorder& r, const std::string& who) -> std::optional<std::string> {
+        std::optional<std::string> last;
+        for (auto& [user, t] : r.texts)
+            if (user == who) last = t;
+        return last;
+    };
+    const std::string offer = "watch:0123456789abcdef0123456789abcdef";
+    a.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online, offer);
+    ASSERT_TRUE(Until([&] { return text(b.events, ann.playerId) == offer; }, pump)) << chat_->Output();
+    a.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    ASSERT_TRUE(Until([&] { return text(b.events, ann.playerId) == std::string(); }, pump));
+    EXPECT_FALSE(text(c.events, ann.playerId));
 }
 
 // The game's own component on the receiving side: an invitation sent by one

@@ -38,7 +38,8 @@ void RoomClient::Reset() {
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
-    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = false;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = watching_ = false;
+    watchKey_.clear();
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
@@ -56,7 +57,8 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
-    matchOver_ = putBack_ = false;
+    matchOver_ = putBack_ = watching_ = false;
+    watchKey_.clear();
     players_.clear();
     seats_.reset();
     room_ = {};
@@ -225,7 +227,9 @@ struct RoomClient::Handler {
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
         c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
-        if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(message);
+        else if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
             c.onJoinRandomFailed(code, message);
         else if (m.request == wire::Code::CreateRoom)
             c.onCreateRoomFailed(code, message);
@@ -245,7 +249,7 @@ struct RoomClient::Handler {
                            r.properties};
         c.players_.clear();
         for (const auto& p : r.players) c.players_.push_back(FromWire(p, r.actor));
-        if (std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
+        if (!c.watching_ && std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
             c.players_.push_back(Player{r.actor, c.UserId, c.NickName, true, false});
         // A join-or-create made the room when this device is its first and only player.
         bool madeIt = std::exchange(c.joinOrCreating_, false) && r.actor == 1 && r.players.size() == 1;
@@ -287,7 +291,17 @@ struct RoomClient::Handler {
         if (!c.inRoom_) return;  // sent to a room this device has left
         c.onEvent(EventData{m.code, m.content, m.sender});
     }
-    void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
+    void operator()(const wire::LeftRoom&) {
+        // A watched room that ended: the relay let go of this device unasked.
+        if (c.watching_) c.ClearRoom();
+        c.onLeftRoom();
+    }
+    void operator()(const wire::Watching& m) {
+        c.watching_ = true;
+        c.awaitingPutBack_ = false;
+        Log::Info("Watching room " + m.room + " (" + std::to_string(m.watchers) + " watching)");
+    }
+    void operator()(const wire::WatchKey& m) { c.watchKey_ = m.key; }
     // Read as it arrives; queued only to say the relay put nothing back.
     void operator()(const wire::TimeReply&) {
         if (!std::exchange(c.awaitingPutBack_, false)) return;
@@ -309,6 +323,8 @@ struct RoomClient::Handler {
         c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
     }
     void operator()(const wire::Rejected& m) {
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(m.message.empty() ? wire::ReasonText(m.reason) : m.message);
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
     }
@@ -481,6 +497,16 @@ bool RoomClient::CreateRoom(const std::string& name, const Table& customProperti
     return CreateRoom(name, options);
 }
 
+bool RoomClient::WatchPlayer(const std::string& playerId, const std::string& key) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchPlayer{playerId, key});
+}
+
+bool RoomClient::WatchRoom(const std::string& code) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchRoom{code});
+}
+
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
     joinAsked_ = connection_->Send(wire::JoinRoom{name});
@@ -523,11 +549,14 @@ void RoomClient::SetRoomProperties(const Table& changes) {
 
 double RoomClient::SharedTime() const { return clock_.Estimate(RealNow()); }
 
-bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
+bool RoomClient::SendsEvents() const {
+    return connection_ && connected_ && !offline_ ? inRoom_ && !watching_ : recordSent_;
+}
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     if (connection_ && connected_ && !offline_) {
-        if (inRoom_) connection_->Send(wire::RaiseEvent{code, content});
+        // A watcher has no say in the match.
+        if (inRoom_ && !watching_) connection_->Send(wire::RaiseEvent{code, content});
         return;
     }
     // Offline, or online without a transport: nobody receives it.

@@ -131,6 +131,19 @@ public:
     // The seats of this room's match once the relay has fixed them.
     const std::optional<MatchSeating>& Seats() const { return seats_; }
 
+    // ---- Watching ------------------------------------------------------------
+    // Follows a running match without a seat: a friend's, by the friend's id
+    // and the watch key its presence carries, or a private room's by its code.
+    // The relay then sends the room as to a player put back (onJoinedRoom,
+    // onMatchSeats with no seat, onMatchLog) and every event after; or the
+    // attempt fails with onWatchFailed.
+    bool WatchPlayer(const std::string& playerId, const std::string& key);
+    bool WatchRoom(const std::string& code);
+    bool IsWatching() const { return watching_; }
+    // The key of the match this device plays, for its friends to watch by; "" when none.
+    const std::string& WatchKey() const { return watchKey_; }
+    Callback<const std::string&> onWatchFailed;
+
     // ---- Staying in a match ------------------------------------------------
     // The link dropped during a match (not after a leave) and the client signs
     // in again with the same token, backing off between tries, for as long as
@@ -234,6 +247,8 @@ public:
     // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
+    // This device watches the room it is in (the relay's Watching, for tests without one).
+    void WatchForTests() { watching_ = true; }
 
 private:
     RoomClient();
@@ -276,6 +291,8 @@ private:
     bool putBack_ = false;
     bool awaitingPutBack_ = false;
     bool signedInElsewhere_ = false;
+    bool watching_ = false;
+    std::string watchKey_;
 
     bool connected_ = false;
     bool offline_ = false;

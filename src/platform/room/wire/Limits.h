@@ -102,6 +102,11 @@ constexpr std::size_t kMaxMatchLogChunk = 256;
 /// has a few thousand. A room past it is played on but no longer held.
 constexpr std::size_t kMaxMatchLogEvents = 50000;
 
+/// People watching one room, who hold no seat: beyond it a watcher is refused.
+constexpr std::size_t kMaxWatchersPerRoom = 16;
+/// A room's watch key: 16 random bytes in hex.
+constexpr std::size_t kWatchKeyBytes = 32;
+
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;
 /// Seconds between room list pushes to the lobby, and count pushes.

@@ -26,6 +26,8 @@ enum class Code : std::uint8_t {
     RaiseEvent = 10,
     TimeRequest = 11,
     JoinOrCreateRoom = 12,
+    WatchPlayer = 13,
+    WatchRoom = 14,
     // Relay to client.
     Welcome = 32,
     Refused = 33,
@@ -49,6 +51,8 @@ enum class Code : std::uint8_t {
     SeatAway = 51,
     SeatBack = 52,
     MatchLog = 53,
+    Watching = 54,
+    WatchKey = 55,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -72,6 +76,9 @@ enum class Reason : std::uint8_t {
     NotYourSeat = 14,
     IllegalMove = 15,
     RefereeOnly = 16,
+    // A watcher asked for what only a seat may do.
+    WatcherOnly = 17,
+    TooManyWatchers = 18,
     // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
     TicketExpired = 23,
 };
@@ -317,11 +324,37 @@ struct MatchLog {
     bool operator==(const MatchLog&) const = default;
 };
 
+// Watching a running match without a seat: a friend's, by the player's id
+// and the watch key the friend's presence carries, or a private room's by
+// its code. Either is answered with Watching and then the room as a player
+// put back hears it (JoinedRoom, MatchSeats with no seat, MatchLog), or with
+// JoinFailed / Rejected (TooManyWatchers).
+struct WatchPlayer {
+    std::string playerId;
+    std::string key;
+    bool operator==(const WatchPlayer&) const = default;
+};
+struct WatchRoom {
+    std::string name;
+    bool operator==(const WatchRoom&) const = default;
+};
+struct Watching {
+    std::string room;
+    std::int32_t watchers = 0;  // this one included
+    bool operator==(const Watching&) const = default;
+};
+// To each seated player: the secret that lets its friends watch its match.
+struct WatchKey {
+    std::string key;
+    bool operator==(const WatchKey&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
-                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom>;
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, WatchPlayer,
+                                   WatchRoom>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog>;
+                                  MatchLog, Watching, WatchKey>;
 
 }  // namespace engine::room::wire
