@@ -47,6 +47,7 @@ struct Settings {
     int serverPid = 0;
     std::string figures;  // file for key=value figures
     std::string label = "relay";
+    int idBase = 0;  // first worker id: two load generators on one cluster keep their players and rooms apart
 };
 
 enum class Phase { Connecting, Warming, Measuring, Done };
@@ -312,6 +313,7 @@ bool Parse(int argc, char** argv, Settings& s) {
         else if (a == "--server-pid") s.serverPid = std::stoi(next());
         else if (a == "--figures") s.figures = next();
         else if (a == "--label") s.label = next();
+        else if (a == "--id-base") s.idBase = std::stoi(next());
         else {
             std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
             return false;
@@ -329,7 +331,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
-                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
+                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] [--id-base K]\n");
         return 2;
     }
     enet_initialize();
@@ -338,7 +340,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (int w = 0; w < st.ports; ++w) {
         auto wk = std::make_unique<Worker>();
-        wk->id = wk->id_ = w;
+        wk->id = wk->id_ = st.idBase + w;
         int count = st.clients / st.ports + (w < st.clients % st.ports ? 1 : 0);
         wk->host = enet_host_create(nullptr, static_cast<size_t>(count), wire::kChannelCount, 0, 0);
         if (!wk->host) {

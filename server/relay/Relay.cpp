@@ -134,6 +134,15 @@ bool Relay::Start(double now, std::string* error) {
         if (!store_->Open(&why)) return fail(why);
         Resume(now);
     }
+    if (!config_.redisHost.empty()) {
+        DirectoryConfig d{config_.redisHost, config_.redisPort, config_.node, {config_.host, ports_.front()},
+                          config_.capacity};
+        if (!config_.advertise.empty()) {
+            auto colon = config_.advertise.rfind(':');
+            d.advertise = {config_.advertise.substr(0, colon), std::stoi(config_.advertise.substr(colon + 1))};
+        }
+        directory_ = std::make_unique<Directory>(std::move(d));
+    }
     return true;
 }
 
@@ -141,6 +150,7 @@ void Relay::Wait(double seconds) {
     if (seconds <= 0) return;
     std::vector<pollfd> fds;
     for (auto* h : hosts_) fds.push_back({h->socket, POLLIN, 0});
+    if (directory_) fds.push_back({directory_->WakeFd(), POLLIN, 0});
     poll(fds.data(), fds.size(), static_cast<int>(std::ceil(seconds * 1000)));
 }
 
@@ -178,7 +188,9 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Time-outs.
+    // 2. The directory's answers and news.
+    RunDirectory(now);
+    // 3. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
     // 3. Referees.
@@ -294,6 +306,11 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
         return;
     }
+    if (c.asked && (code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                    code == Code::JoinOrCreateRoom)) {
+        Reject(c, code, Reason::WrongState, "a room request is on its way");
+        return;
+    }
     std::visit(
         [&](const auto& msg) {
             using T = std::decay_t<decltype(msg)>;
@@ -347,6 +364,15 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
 }
 
 void Relay::Admit(Client& c, Identity who, double now) {
+    // A full node sends newcomers to a node with room; the players it holds
+    // (and those coming back to a seat) keep their share of it.
+    if (config_.capacity > 0 && admitted_ >= static_cast<std::size_t>(config_.capacity) &&
+        !byPlayer_.count(who.playerId) && !heldBy_.count(who.playerId)) {
+        log.Limited("full", now, "refused player " + who.playerId + ": this node holds its capacity");
+        SendElsewhere(c, Reason::Busy);
+        Close(c, Reason::Busy);
+        return;
+    }
     // One connection per player: the newer one wins, so a player whose old
     // connection hangs can come back at once; in a match it takes the seat over.
     Room* takenOver = nullptr;
@@ -366,6 +392,7 @@ void Relay::Admit(Client& c, Identity who, double now) {
     c.state = ClientState::Master;
     byPlayer_[c.who.playerId] = &c;
     ++admitted_;
+    if (directory_) directory_->SignedIn(c.who.playerId);
     Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
                           static_cast<std::int32_t>(admitted_)});
     if (takenOver) PutBack(c, *takenOver);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Identity.h"
 #include "Referee.h"
 #include "platform/room/wire/Limits.h"
+#include "platform/room/wire/Messages.h"
 
 namespace crossrace::relay {
 
@@ -31,6 +33,8 @@ struct Client {
     std::int32_t actor = 0;
     TokenBucket messages{engine::room::wire::kMessagesPerSecond, engine::room::wire::kMessageBurst};
     Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
+    // A room request waiting on the directory of all nodes, answered in a later Update.
+    std::optional<engine::room::wire::ClientMessage> asked;
 };
 
 // A seated player whose connection dropped: the seat waits for it to come back.
@@ -82,6 +86,11 @@ struct Room {
     // hear and count in nothing.
     std::vector<Client*> watchers;
     std::string watchKey;  // made with the referee; its seats' friends watch by it
+    // With a directory of several nodes: when it became joinable (wall-clock
+    // seconds, the oldest is found first), and the epoch of its private code
+    // (0: none held; the code was taken by another node while this one stalled).
+    double since = 0;
+    std::int64_t codeEpoch = 0;
 
     bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }

@@ -49,6 +49,11 @@ void RoomClient::Reset() {
     sent_.clear();
     pending_.clear();
     clock_ = {};
+    asked_.reset();
+    fallback_.reset();
+    redirectRoom_.clear();
+    redirecting_ = lobbyWanted_ = false;
+    redirects_ = 0;
 }
 
 void RoomClient::AttachTo(Engine& engine) {
@@ -190,6 +195,7 @@ struct RoomClient::Handler {
         c.UserId = m.userId;
         c.NickName = m.nickName;
         c.playersOnline_ = m.playersOnline;
+        if (std::exchange(c.redirecting_, false)) return c.Redirected();
         // The relay says right after Welcome whether it holds a match for this player.
         c.awaitingPutBack_ = true;
         Log::Info("Connected to the room service as " + m.userId);
@@ -224,6 +230,15 @@ struct RoomClient::Handler {
         c.roomsOnline_ = m.rooms;
     }
     void operator()(const wire::JoinFailed& m) {
+        // The room a Redirect named filled meanwhile: the search goes on here.
+        if (c.fallback_ && m.request == wire::Code::JoinRoom) {
+            auto again = std::move(*c.fallback_);
+            c.fallback_.reset();
+            c.Ask(again);
+            return;
+        }
+        c.asked_.reset();
+        c.redirects_ = 0;
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
         c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
@@ -238,6 +253,9 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::JoinedRoom& m) {
         const auto& r = m.room;
+        c.asked_.reset();
+        c.fallback_.reset();
+        c.redirects_ = 0;
         // A room this device did not ask for: the relay held its seat.
         c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
         c.awaitingPutBack_ = false;
@@ -334,6 +352,7 @@ struct RoomClient::Handler {
     void operator()(const wire::SeatBack& m) {
         if (c.inRoom_) c.onSeatBack(m.seat);
     }
+    void operator()(const wire::Redirect&) {}  // followed as it arrives
     void operator()(const wire::MatchLog& m) {
         if (!c.inRoom_) return;
         std::vector<EventData> events;
@@ -362,6 +381,11 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
                 return;
             }
             case RoomConnection::Incoming::Kind::Message:
+                // Followed at once: what the old link says after it no longer matters.
+                if (auto* to = std::get_if<wire::Redirect>(&in.message)) {
+                    FollowRedirect(*to);
+                    return;
+                }
                 if (auto* reply = std::get_if<wire::TimeReply>(&in.message)) {
                     // Timed as it arrives: a wait in the queue would spoil the round trip.
                     clock_.Sample(reply->clientTime, reply->serverTime, RealNow());
@@ -411,6 +435,53 @@ void RoomClient::WaitForTraffic(double seconds) {
         ReadConnection(ms);
     else if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Other nodes ----------------------------------------------------------------
+
+void RoomClient::Ask(const wire::ClientMessage& request) {
+    joinAsked_ = connection_ && connection_->Send(request);
+    if (joinAsked_) asked_ = request;
+}
+
+void RoomClient::FollowRedirect(const wire::Redirect& to) {
+    // Two nodes that send a request to each other end it here.
+    constexpr int kMaxRedirects = 4;
+    if (++redirects_ > kMaxRedirects) {
+        Log::Error("Room service: too many redirects; staying on " + host_);
+        return;
+    }
+    Log::Info("The room service sends this device to " + to.host + ":" + std::to_string(to.port));
+    lobbyWanted_ = lobbyWanted_ || inLobby_;
+    inLobby_ = false;
+    redirectRoom_ = to.room;
+    if (connection_) connection_->Close();
+    connection_ = std::make_unique<RoomConnection>();
+    std::string error;
+    if (!connection_->Open(to.host, static_cast<std::uint16_t>(to.port), error)) {
+        connection_.reset();
+        disconnectReason_ = error;
+        Queue([this, error] { LinkDropped(error, false); });
+        return;
+    }
+    host_ = to.host;
+    port_ = static_cast<std::uint16_t>(to.port);
+    // Sent away before its first Welcome (a full node): the next Welcome is
+    // the game's first, and is heard as such.
+    redirecting_ = connected_;
+}
+
+void RoomClient::Redirected() {
+    if (!redirectRoom_.empty()) {
+        // A random join's seat: should it be gone, the search starts again here.
+        if (asked_ && !std::holds_alternative<wire::JoinRoom>(*asked_)) fallback_ = asked_;
+        connection_->Send(wire::JoinRoom{std::exchange(redirectRoom_, {})});
+    } else if (asked_) {
+        connection_->Send(*asked_);
+    } else if (lobbyWanted_) {
+        connection_->Send(wire::JoinLobby{});
+    }
+    lobbyWanted_ = false;
 }
 
 // ---- Lobby and rooms ----------------------------------------------------------------
@@ -465,14 +536,14 @@ void RoomClient::PlayerLeft(int actorNumber) {
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
+    Ask(wire::JoinRandomRoom{expectedProperties, maxPlayers});
     return joinAsked_;
 }
 
 bool RoomClient::JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinOrCreating_ = connection_->Send(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
-    joinAsked_ = joinOrCreating_;
+    Ask(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
+    joinOrCreating_ = joinAsked_;
     return joinOrCreating_;
 }
 
@@ -485,8 +556,8 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
         return true;
     }
     if (!connection_ || !connected_) return false;
-    creating_ = connection_->Send(wire::CreateRoom{name, ToWire(options)});
-    joinAsked_ = creating_;
+    Ask(wire::CreateRoom{name, ToWire(options)});
+    creating_ = joinAsked_;
     return creating_;
 }
 
@@ -509,7 +580,7 @@ bool RoomClient::WatchRoom(const std::string& code) {
 
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRoom{name});
+    Ask(wire::JoinRoom{name});
     return joinAsked_;
 }
 

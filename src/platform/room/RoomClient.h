@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/room/wire/Messages.h"
 
 namespace engine {
 class Engine;
@@ -274,6 +275,11 @@ private:
     bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
+    // Another node of the service holds the room (or takes the request):
+    // the client moves there and asks again, out of the game's sight.
+    void FollowRedirect(const wire::Redirect& to);
+    void Redirected();
+    void Ask(const wire::ClientMessage& request);
 
     struct Rejoin {
         bool active = false;
@@ -320,6 +326,14 @@ private:
     std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
     bool awaitingTicket_ = false;
     NetworkClock clock_;
+    // The room request on its way, asked again on the node a Redirect names;
+    // a random join sent to a named room there falls back to itself.
+    std::optional<wire::ClientMessage> asked_;
+    std::optional<wire::ClientMessage> fallback_;
+    std::string redirectRoom_;
+    bool redirecting_ = false;
+    bool lobbyWanted_ = false;
+    int redirects_ = 0;  // since the last room joined, so two nodes cannot bounce a request forever
 };
 
 }  // namespace engine::room

@@ -112,6 +112,8 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
         Watching{"012345", 16},
         WatchKey{std::string(kWatchKeyBytes, '0')},
         JoinedRoom{RoomState{"012345", 0, 2, false, false, true, {}, {}, 1, {{1, "p1", "Ann"}}}},  // a watcher's
+        Redirect{"10.0.0.7", 7640, "#b.12", Reason::RoomElsewhere},
+        Redirect{"relay-2.example", 65535, "", Reason::Draining},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);

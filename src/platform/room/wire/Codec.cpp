@@ -234,6 +234,12 @@ struct FieldPacker {
             PackContent(p, e.content);
         }
     }
+    void operator()(const Redirect& m) {
+        PackText(p, m.host);
+        p.pack_int32(m.port);
+        PackText(p, m.room);
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+    }
 };
 
 // Field counts after the code, per message.
@@ -271,6 +277,7 @@ template <> constexpr std::uint32_t kFields<WatchPlayer> = 2;
 template <> constexpr std::uint32_t kFields<WatchRoom> = 1;
 template <> constexpr std::uint32_t kFields<Watching> = 2;
 template <> constexpr std::uint32_t kFields<WatchKey> = 1;
+template <> constexpr std::uint32_t kFields<Redirect> = 4;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -310,6 +317,7 @@ template <> constexpr Code kCode<WatchPlayer> = Code::WatchPlayer;
 template <> constexpr Code kCode<WatchRoom> = Code::WatchRoom;
 template <> constexpr Code kCode<Watching> = Code::Watching;
 template <> constexpr Code kCode<WatchKey> = Code::WatchKey;
+template <> constexpr Code kCode<Redirect> = Code::Redirect;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -605,6 +613,12 @@ struct FieldReader {
             m.events.push_back(std::move(e));
         }
     }
+    void operator()(Redirect& m) {
+        m.host = r.Text(f[0], kMaxHostBytes, 1);
+        m.port = r.Int32(f[1], 1, 65535);
+        m.room = r.Text(f[2], kMaxRoomNameBytes);
+        m.reason = static_cast<Reason>(r.Int(f[3], 0, 255));
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -716,6 +730,8 @@ const char* ReasonText(Reason reason) {
         case Reason::RefereeOnly: return "Only the server decides that.";
         case Reason::WatcherOnly: return "You are watching this match: only its players play.";
         case Reason::TooManyWatchers: return "This match already has as many watchers as it can take.";
+        case Reason::RoomElsewhere: return "The room is on another server.";
+        case Reason::Draining: return "This server is closing; another one takes you.";
     }
     return "Disconnected.";
 }

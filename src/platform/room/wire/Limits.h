@@ -33,6 +33,8 @@ constexpr std::size_t kMaxTextBytes = 512;
 constexpr std::size_t kMaxTokenBytes = 1024;
 /// A room name: a six-digit code, or the relay's own unique names.
 constexpr std::size_t kMaxRoomNameBytes = 64;
+/// A host name or address a Redirect sends a client to.
+constexpr std::size_t kMaxHostBytes = 253;
 /// A message text from the relay (join failures, refusals).
 constexpr std::size_t kMaxMessageBytes = 256;
 /// A player id (8-32) or a display name (16 characters, up to 64 bytes).

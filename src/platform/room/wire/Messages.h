@@ -53,6 +53,7 @@ enum class Code : std::uint8_t {
     MatchLog = 53,
     Watching = 54,
     WatchKey = 55,
+    Redirect = 56,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -81,6 +82,9 @@ enum class Reason : std::uint8_t {
     TooManyWatchers = 18,
     // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
     TicketExpired = 23,
+    // Sent with Redirect: the room is on another node; this node takes no new rooms.
+    RoomElsewhere = 19,
+    Draining = 20,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -348,6 +352,17 @@ struct WatchKey {
     std::string key;
     bool operator==(const WatchKey&) const = default;
 };
+// Go to another node of the service: open a connection to host:port, sign
+// in there with the same token, then join `room` (or, with no room, ask
+// again what was asked here). Busy: this node is full; Draining: it takes no
+// new rooms; RoomElsewhere: the room asked for lives there.
+struct Redirect {
+    std::string host;
+    std::int32_t port = 0;
+    std::string room;
+    Reason reason = Reason::RoomElsewhere;
+    bool operator==(const Redirect&) const = default;
+};
 
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
                                    SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, WatchPlayer,
@@ -355,6 +370,6 @@ using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom,
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog, Watching, WatchKey>;
+                                  MatchLog, Watching, WatchKey, Redirect>;
 
 }  // namespace engine::room::wire
