@@ -12,6 +12,7 @@
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -64,6 +65,7 @@ void MatchWatcher::Ask(std::function<bool()> request) {
         return;
     }
     room.SetOfflineMode(false);
+    room.SetTicketSource(WebApi::RelayTickets());
     _connectedHere = true;
     if (!room.ConnectUsingSettings(engine::Preferences::GetString("token")))
         Failed("The match service could not be reached: " + room.LastDisconnectReason());

@@ -120,7 +120,7 @@ TEST_P(ChatServer, FriendsSeeEachOtherComeOnlineAndGo) {
 
 // The text a presence shows (the game offers its match to watch by it) goes
 // to friends only, and its withdrawal too.
-TEST_F(ChatServer, APresenceTextReachesFriendsOnly) {
+TEST_P(ChatServer, APresenceTextReachesFriendsOnly) {
     const auto ann = Guest("Ann"), bob = Guest("Bob"), cyd = Guest("Cyd");
     Client a, b, c;
     ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));

@@ -217,6 +217,11 @@ TEST_F(LobbyScreens, AMatchWatchedByItsCodeFromThePrivateRoomPage) {
     relay_test::RelayHarness fast([](relay_test::RelayConfig& c) { c.timeScale = 10; });
     engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey, "127.0.0.1:" + std::to_string(fast.port));
     fast.web.Add("token-ana", "p000000000000021", "Ana");
+    // The game's tickets must be signed with the key this relay checks.
+    testing_support::LocalServer fastWeb;
+    relay_test::ServeTickets(fastWeb.server(), fast.web);
+    fastWeb.Start();
+    GameManager::Instance().adminurl = fastWeb.Url();
     PlayersMatch players(fast, "515151");
     auto play = [&](const std::function<bool()>& done, double seconds = 10) {
         double end = relay_test::Now() + seconds;
