@@ -55,8 +55,10 @@ engine::room::RoomClient::TicketSource WebApi::RelayTickets() {
     return [](const std::string& token, engine::room::RoomClient::TicketDone done) {
         auto* engine = engine::Engine::CurrentOrNull();
         if (!engine) return done("", false);
-        auto request = std::make_shared<http::Request>(
-            http::Client::Instance().PostForm(Url(kTicketPath), {}, {{"Authorization", "Bearer " + token}}));
+        // The token as it is now: a renewal since the first sign-in retired the one the room client was given.
+        std::string current = engine::Preferences::GetString("token");
+        auto request = std::make_shared<http::Request>(http::Client::Instance().PostForm(
+            Url(kTicketPath), {}, {{"Authorization", "Bearer " + (current.empty() ? token : current)}}));
         // Polled each frame: the room client has no routine of its own to wait in.
         engine->SetPump("relay-ticket", [engine, request, done = std::move(done)] {
             if (!request->done()) return false;
