@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play servers test test-fast test-asan fuzz bench screens build-debug build-release build-asan clean format
+.PHONY: all bootstrap play servers servers-cluster test test-fast test-asan fuzz bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -33,6 +33,11 @@ play: build-release
 servers: build-release
 	@./scripts/servers build/release
 
+# The distributed set-up on this machine: PostgreSQL, Redis, two web instances
+# behind HAProxy (HTTPS), two relay nodes, two chat nodes; see "Past one machine" in README.md.
+servers-cluster: build-release
+	@./scripts/cluster build/release
+
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
 
@@ -58,7 +63,7 @@ bench: bootstrap
 
 # Draws the screens a player goes through and keeps the pictures in docs/screens.
 screens: build-debug
-	@ctest --preset debug -R '^Screens\.' >/dev/null
+	@ctest --preset debug -R '^(Screens|HistoryScreens)\.' >/dev/null
 	@mkdir -p docs/screens && cp build/debug/screens/*.png docs/screens/
 	@ls docs/screens
 

@@ -51,6 +51,7 @@ struct Settings {
     std::string figures;  // file for key=value figures
     std::string label = "relay";
     std::string ticketKey;  // crossrace-web's secret ticket key: sign in with real tickets
+    int idBase = 0;  // first worker id: two load generators on one cluster keep their players and rooms apart
 };
 
 // Signs each client's ticket as crossrace-web would, so that the relay's
@@ -338,7 +339,9 @@ bool Parse(int argc, char** argv, Settings& s) {
             }
             std::printf("%s\n", key->PublicKey().c_str());
             std::exit(0);
-        } else {
+        } else if (a == "--id-base") s.idBase = std::stoi(next());
+        else if (a == "--connect-timeout") s.connectTimeout = std::stod(next());
+        else {
             std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
             return false;
         }
@@ -356,7 +359,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
                      "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] "
-                     "[--ticket-key FILE]\n       relay_loadgen --print-ticket-key FILE\n");
+                     "[--id-base K] [--connect-timeout S] [--ticket-key FILE]\n"
+                     "       relay_loadgen --print-ticket-key FILE\n");
         return 2;
     }
     if (!st.ticketKey.empty()) {
@@ -373,7 +377,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (int w = 0; w < st.ports; ++w) {
         auto wk = std::make_unique<Worker>();
-        wk->id = wk->id_ = w;
+        wk->id = wk->id_ = st.idBase + w;
         int count = st.clients / st.ports + (w < st.clients % st.ports ? 1 : 0);
         wk->host = enet_host_create(nullptr, static_cast<size_t>(count), wire::kChannelCount, 0, 0);
         if (!wk->host) {

@@ -31,7 +31,10 @@ public:
         std::int64_t stake = 0;
         std::vector<std::string> seats;  // user ids in the shared order
         std::vector<int> ranking;        // empty: ended without a result, refund
-        std::string digest;
+        std::string digest;              // SHA-256 of the record, hex
+        std::string mode;
+        std::vector<int> points;  // by seat
+        std::string record;       // wire/RelayRecord.h; empty when it grew past its bound; sent deflated
     };
     struct Paid {
         std::string match;
@@ -76,15 +79,16 @@ private:
     std::thread worker_;
 };
 
-// A paid room from its seats to its report.
+// A refereed room from its seats to its report (paid rooms wait for the stakes).
 struct PaidMatch {
     Payouts::Report report;
     std::vector<std::string> people;  // the seats that must pay: not the computer's
     double payBy = 0;                 // real time
     double askAt = 0;
     bool asking = false;
-    bool paid = false;
-    crypto_hash_sha256_state record;  // of every message the referee sent, in order
+    bool paid = false;                // free matches from the start
+    crypto_hash_sha256_state digest;  // of the whole record, kept past its bound
+    bool recordFull = false;
 };
 
 }  // namespace crossrace::relay

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Directory.h"
 #include "Identity.h"
 #include "Log.h"
 #include "Payouts.h"
@@ -23,6 +24,7 @@
 #include "TokenBucket.h"
 #include "TicketKey.h"
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/RelayRecord.h"
 #include "platform/room/wire/FairDice.h"
 #include "platform/room/wire/Limits.h"
 
@@ -61,7 +63,17 @@ struct RelayConfig {
     // Where a room's seed comes from, by room name; empty: the secure source.
     // Tests set it so that a failing run can be repeated with its dice.
     std::function<wire::Seed(const std::string& room)> roomSeed = nullptr;
+    // Several nodes sharing one directory in Redis; an empty host: this relay alone.
+    std::string redisHost = {};
+    int redisPort = 0;
+    std::string node = {};       // this node's name among them
+    std::string advertise = {};  // HOST:PORT clients are sent to; "": the listen address
+    // Players this node takes before it sends newcomers to another node; 0: no limit.
+    int capacity = 0;
 };
+
+// Seconds of the wall clock: the oldest joinable room across nodes wins.
+double WallSeconds();
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
 // (docs/relay-protocol.md). Single-threaded: everything happens in Update;
@@ -88,11 +100,13 @@ public:
     //  1. each host: one ENet I/O pass, then the connects, frames and
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
-    //  2. time-outs: connections that sent no Hello in time, held seats
+    //  2. with other nodes: the directory's answers (Redirect, or the
+    //     request done here), other nodes' sign-ins and rooms, the heartbeat;
+    //  3. time-outs: connections that sent no Hello in time, held seats
     //     whose player did not come back;
-    //  3. referees: the timed work of matches that is due;
-    //  4. the lobby: room list changes and the counts, when due;
-    //  5. flush every host, so what step 1-4 queued leaves now.
+    //  4. referees: the timed work of matches that is due;
+    //  5. the lobby: room list changes and the counts, when due;
+    //  6. flush every host, so what step 1-5 queued leaves now.
     // Room logs are written before any host sends, so what a client hears is
     // on disk first.
     void Update(double now);
@@ -107,6 +121,10 @@ public:
     std::size_t ClientCount() const;
     std::size_t RoomCount() const { return rooms_.size(); }
     std::size_t HeldSeatCount() const { return heldBy_.size(); }
+
+    // Takes no new rooms from now on and lets the matches it has finish.
+    void Drain();
+    bool Draining() const { return draining_; }
 
     Log log;
 
@@ -148,6 +166,18 @@ private:
     void SendList(const std::vector<wire::RoomEntry>& entries, const std::vector<Client*>& to);
     wire::Counts CurrentCounts() const;
 
+    // The directory of all nodes (RelayCluster.cpp).
+    // Asks the other nodes for a seat; false when there is no directory to ask.
+    bool AskCluster(Client& c, const wire::ClientMessage& request, const Table& expected, std::int32_t maxPlayers);
+    void RunDirectory(double now);
+    void Answered(Client& c, const Directory::Answer& a, double now);
+    void Redirect(Client& c, const NodeAddress& where, const std::string& room, wire::Reason reason);
+    // Sends the client to a node that takes rooms; false when none does.
+    bool SendElsewhere(Client& c, wire::Reason reason);
+    void Heartbeat(double now);
+    void PublishChanges(const std::vector<wire::RoomEntry>& changes, const std::vector<std::string>& names);
+    JoinableRoom JoinableOf(const Room& r) const;
+
     // Refereed matches (RelayMatches.cpp).
     void FixSeats(Room& r, double now);
     void Departed(Room& r, const std::string& playerId);
@@ -157,9 +187,12 @@ private:
     void Record(Room& r, const std::string& line);
     double GameTime(double now) const { return ServerTime(now); }
 
-    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is reported.
+    // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is
+    // reported with the relay's record; free matches are reported for the history.
     void WatchPayments(Room& r, double now);
     void RecordPaid(Room& r, const wire::RelayMessage& m);
+    void RecordDeparture(Room& r, int seat);
+    void AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m);
     void RunPayouts(double now);
     void CallOff(Room& r, PaidMatch& p, const std::vector<std::string>& unpaid);
     // Dropped connections and coming back (RelayRejoin.cpp).
@@ -172,8 +205,24 @@ private:
     void HoldSeat(Room& r, HeldSeat seat);
     wire::RoomState StateFor(const Room& r, const Client& viewer) const;
     void Logged(Room& r, const wire::Event& e);
+    // Watching without a seat (RelayWatch.cpp).
+    void WatchPlayer(Client& c, const wire::WatchPlayer& m);
+    void WatchRoom(Client& c, const wire::WatchRoom& m);
+    void StartWatching(Client& c, Room& r, wire::Code request);
+    void StopWatching(Client& c);
+    void EndWatching(Room& r);  // the room is going
+    void SendWatchKey(Client& c, Room& r);
+    // The match log so far, in chunks, at least one.
+    void SendMatchLog(Client& c, const Room& r);
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
+
+    // The same match again once it is over (RelayRematch.cpp).
+    void OfferRematch(Room& r);
+    void AnswerRematch(Client& c, const wire::Rematch& m, double now);
+    void RematchDeparture(Room& r, const std::string& playerId);
+    void EndRematch(Room& r, wire::Reason why, int seat);
+    void StartRematch(Room& old, double now);
 
     // The data folder (RelayResume.cpp).
     void Resume(double now);
@@ -222,6 +271,11 @@ private:
     using HoldDue = std::tuple<double, std::uint64_t, std::string>;
     std::priority_queue<HoldDue, std::vector<HoldDue>, std::greater<HoldDue>> holdQueue_;
     std::unique_ptr<RoomStore> store_;
+    std::unique_ptr<Directory> directory_;
+    double nextHeartbeat_ = 0;
+    bool draining_ = false;
+    std::unordered_map<std::string, std::string> inIndex_;
+    std::unordered_set<std::string> claiming_;  // private codes asked of the directory, not answered yet  // rooms other nodes may join, by name: index key
     std::unordered_set<Room*> logDirty_;
 };
 

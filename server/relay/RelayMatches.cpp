@@ -61,6 +61,7 @@ void Relay::FixSeats(Room& r, double now) {
     for (Client* m : r.members) {
         announce.yourSeat = r.referee->SeatOf(m->who.playerId);
         Send(*m, announce);
+        SendWatchKey(*m, r);
     }
     WatchPayments(r, now);
     announce.yourSeat = -1;
@@ -77,6 +78,7 @@ void Relay::Departed(Room& r, const std::string& playerId) {
     double at = GameTime(now_);
     if (r.keepsSeats) r.matchLog.push_back({41, static_cast<std::int8_t>(seat), -1, -1});
     Record(r, "D " + TimeText(at) + " " + std::to_string(seat));
+    RecordDeparture(r, seat);
     r.referee->OnDeparture(seat, at);
     DrainReferee(r);
 }
@@ -113,6 +115,7 @@ void Relay::DrainReferee(Room& r) {
         ReleaseHolds(r);
         if (!r.logFile.empty()) EndLog(r);
     }
+    if (r.referee->Over() && !r.rematch.decided) OfferRematch(r);
     // A room keeps one entry, for its earliest deadline: most actions move the
     // deadline later, and the entry that comes up early just queues the new one.
     double due = r.referee->NextDeadline();

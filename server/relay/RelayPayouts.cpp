@@ -1,5 +1,7 @@
 // Paid rooms: a match with a stake starts only once every person at it has
 // paid crossrace-web for it, and its end is reported there to be paid out.
+// Every refereed match's end goes there with the relay's record, for the
+// players' history and replays.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -28,37 +30,71 @@ std::int64_t StakeOf(const Room& r) {
 }  // namespace
 
 void Relay::WatchPayments(Room& r, double now) {
+    if (!payouts_ || !r.referee) return;
     std::int64_t stake = StakeOf(r);
-    if (!payouts_ || stake == 0 || !r.referee) return;
     PaidMatch p;
     p.report.match = r.referee->Commitment();
     p.report.room = r.name;
     p.report.stake = stake;
+    p.report.mode = r.seatsAnnounced.mode;
     for (const auto& s : r.referee->Seats()) {
         p.report.seats.push_back(s.userId);
         if (!s.bot) p.people.push_back(s.userId);
     }
-    p.payBy = now + config_.paymentWaitSeconds;
-    p.askAt = now + kAskSeconds;  // the boards register once their scene is loaded
-    crypto_hash_sha256_init(&p.record);
-    r.referee->HoldStart();
-    paid_.emplace(r.serial, std::move(p));
+    crypto_hash_sha256_init(&p.digest);
+    p.report.record = wire::kRecordMagic;
+    crypto_hash_sha256_update(&p.digest, reinterpret_cast<const unsigned char*>(wire::kRecordMagic.data()),
+                              wire::kRecordMagic.size());
+    p.paid = stake == 0;
+    if (stake > 0) {
+        p.payBy = now + config_.paymentWaitSeconds;
+        p.askAt = now + kAskSeconds;  // the boards register once their scene is loaded
+        r.referee->HoldStart();
+    }
+    auto& entry = paid_.emplace(r.serial, std::move(p)).first->second;
+    wire::MatchSeats seats = r.seatsAnnounced;
+    seats.yourSeat = -1;
+    AddToRecord(entry, GameTime(now), seats);
+}
+
+void Relay::AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m) {
+    std::string entry;
+    wire::AppendRecordEntry(entry, at, m);
+    crypto_hash_sha256_update(&p.digest, reinterpret_cast<const unsigned char*>(entry.data()), entry.size());
+    if (p.recordFull) return;
+    if (p.report.record.size() + entry.size() > wire::kMaxRecordBytes) {
+        // The result still counts; only the replay is lost.
+        p.recordFull = true;
+        p.report.record = {};
+        return;
+    }
+    p.report.record += entry;
+}
+
+void Relay::RecordDeparture(Room& r, int seat) {
+    auto it = paid_.find(r.serial);
+    if (it == paid_.end()) return;
+    AddToRecord(it->second, GameTime(now_), wire::Event{wire::kDepartureEvent, engine::room::Table{{"PlayerIndex", seat}}, 0});
 }
 
 void Relay::RecordPaid(Room& r, const wire::RelayMessage& m) {
     auto it = paid_.find(r.serial);
     if (it == paid_.end()) return;
     PaidMatch& p = it->second;
-    wire::Bytes bytes = wire::Encode(m);
-    crypto_hash_sha256_update(&p.record, bytes.data(), bytes.size());
+    AddToRecord(p, GameTime(now_), m);
     auto* ended = std::get_if<wire::MatchEnded>(&m);
     if (!ended) return;
     // A match that never started has no winner, whoever stayed.
     if (r.referee->Started()) p.report.ranking = ended->ranking;
+    p.report.points.assign(ended->points.begin(), ended->points.end());
     unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&p.record, digest);
+    crypto_hash_sha256_final(&p.digest, digest);
     p.report.digest = wire::ToHex(digest, sizeof digest);
-    if (!payouts_->Send(p.report))
+    if (p.recordFull)
+        log.Limited("record-full", now_, "the record of room " + r.name + " passed its bound: it goes without it");
+    // A free match that never started leaves nothing to look back on.
+    bool report = p.report.stake > 0 || r.referee->Started();
+    if (report && !payouts_->Send(std::move(p.report)))
         log.Limited("payout-queue", now_, "the result of room " + r.name + " waits for crossrace-web's refund");
     paid_.erase(it);
 }
@@ -103,7 +139,7 @@ void Relay::RunPayouts(double now) {
         if (!refereed_.count(it->first)) {
             // Everybody left: a result, if any, was sent at the end; the stakes go back.
             p.report.ranking.clear();
-            payouts_->Send(p.report);
+            if (p.report.stake > 0) payouts_->Send(p.report);
             it = paid_.erase(it);
             continue;
         }

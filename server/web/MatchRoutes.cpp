@@ -1,5 +1,6 @@
 // What the relays report of paid matches, and what the players read of them.
 #include <sodium.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,7 +44,52 @@ std::string Coins(std::int64_t n) {
     return std::to_string(n) + (n == 1 ? " coin" : " coins");
 }
 
+// base64url of the deflated record into the deflated bytes.
+bool DecodeRecord(const std::string& text, std::string& bytes) {
+    if (text.size() > kMaxRecordBytes / 3 * 4 + 4) return false;
+    bytes.resize(text.size() / 4 * 3 + 3);
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+        end != text.data() + text.size() || length > kMaxRecordBytes)
+        return false;
+    bytes.resize(length);
+    return true;
+}
+
+std::string RecordDigest(const std::string& bytes) {
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return hex;
+}
+
 }  // namespace
+
+bool InflateRecord(const std::string& deflated, std::string& plain) {
+    // The output grows as it fills, never past the bound: a bomb stops there.
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z.avail_in = static_cast<uInt>(deflated.size());
+    plain.clear();
+    int rc = Z_OK;
+    while (rc == Z_OK && plain.size() <= kMaxRecordBytes) {
+        std::size_t have = plain.size();
+        std::size_t room = std::min(std::max<std::size_t>(have, 4 * deflated.size() + 1024), kMaxRecordBytes + 1 - have);
+        if (room == 0) break;
+        plain.resize(have + room);
+        z.next_out = reinterpret_cast<Bytef*>(plain.data() + have);
+        z.avail_out = static_cast<uInt>(room);
+        rc = inflate(&z, Z_NO_FLUSH);
+        plain.resize(have + room - z.avail_out);
+    }
+    bool allRead = z.avail_in == 0;
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && allRead && plain.size() <= kMaxRecordBytes;
+}
 
 bool IsMatchId(const std::string& s) {
     if (s.size() != 64) return false;
@@ -57,7 +103,7 @@ void WebService::InstallMatches(HttpServer& server) {
     server.Route("GET", "/internal/matches" + match + "/payments", 0, [this](const Request& req, Response& res) {
         if (FromService(req, res)) Payments(req, res);
     });
-    server.Route("POST", "/internal/matches" + match + "/result", kMaxFormBytes,
+    server.Route("POST", "/internal/matches" + match + "/result", kMaxReportBytes,
                  [this](const Request& req, Response& res) {
                      if (!FromService(req, res)) return;
                      if (req.HeaderValue("Content-Type").rfind("multipart/", 0) == 0)
@@ -67,6 +113,7 @@ void WebService::InstallMatches(HttpServer& server) {
     server.Route("GET", "/api/matches" + match + "/result", 0, [this](const Request& req, Response& res) {
         if (auto who = Authenticate(req, res)) Result(req, res, *who);
     });
+    InstallHistory(server);
 }
 
 bool WebService::FromService(const Request& req, Response& res) const {
@@ -95,8 +142,8 @@ void WebService::Report(const Request& req, Response& res, const Form& form) {
     if (!IsRoomOrId(m.room, kMaxRoomBytes)) return Fail(res, 400, "room must be 1 to 64 visible ASCII characters");
     std::string stake = form.Get("stake").value_or("");
     auto [end, ec] = std::from_chars(stake.data(), stake.data() + stake.size(), m.stake);
-    if (ec != std::errc() || end != stake.data() + stake.size() || m.stake <= 0 || m.stake > kMaxStake)
-        return Fail(res, 400, "stake must be a whole number above 0");
+    if (ec != std::errc() || end != stake.data() + stake.size() || m.stake < 0 || m.stake > kMaxStake)
+        return Fail(res, 400, "stake must be a whole number, 0 for a free match");
     if (!SplitList(form.Get("seats").value_or(""), kMaxReportedSeats, m.seats) || m.seats.size() < 2)
         return Fail(res, 400, "seats lists the 2 to 4 seats' user ids");
     for (const std::string& s : m.seats)
@@ -114,6 +161,25 @@ void WebService::Report(const Request& req, Response& res, const Form& form) {
     }
     m.digest = form.Get("digest").value_or("");
     if (m.digest.size() > kMaxDigestBytes) return Fail(res, 400, "digest is longer than 128 bytes");
+    m.mode = form.Get("mode").value_or("");
+    if (!m.mode.empty() && !IsRoomOrId(m.mode, kMaxRoomBytes)) return Fail(res, 400, "mode is not a mode's name");
+    std::vector<std::string> points;
+    if (!SplitList(form.Get("points").value_or(""), m.seats.size(), points))
+        return Fail(res, 400, "points lists one number per seat");
+    for (const std::string& p : points) {
+        int n = 0;
+        auto [e, err] = std::from_chars(p.data(), p.data() + p.size(), n);
+        if (err != std::errc() || e != p.data() + p.size() || n < 0 || n > kMaxPoints)
+            return Fail(res, 400, "points lists one number per seat");
+        m.points.push_back(n);
+    }
+    if (auto record = form.Get("record"); record && !record->empty()) {
+        std::string plain;
+        if (!DecodeRecord(*record, m.record) || !InflateRecord(m.record, plain))
+            return Fail(res, 400, "record is not base64url of a deflated record of at most 1 MiB");
+        // The record is kept only as the relay that refereed the match hashed it.
+        if (RecordDigest(plain) != m.digest) return Fail(res, 400, "the record does not match its digest");
+    }
 
     Settlement s = storage_.Settle(m, kPrizePercent);
     switch (s.outcome) {

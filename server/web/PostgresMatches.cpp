@@ -19,7 +19,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& s) {
 
 std::vector<std::string> Payers(Connection& c, const std::string& match, bool& ok) {
     std::vector<std::string> payers;
-    Result r = c.Run("SELECT player_id FROM debits WHERE match_id = $1 ORDER BY player_id", Params().Text(match));
+    Result r = c.Run("SELECT player_id FROM debits WHERE match_id = $1 ORDER BY player_id COLLATE \"C\"", Params().Text(match));
     ok = r.ok();
     for (int i = 0; i < r.rows(); ++i) payers.push_back(r.Text(i, 0));
     return payers;
@@ -33,6 +33,41 @@ bool PostgresStorage::Credit(Connection& c, const std::string& playerId, const c
                        Params().Text(playerId).Text(kind).Int(amount).Text(match).Int(Now()));
     if (!row.ok()) return false;
     return c.Run("UPDATE players SET balance = balance + $1 WHERE id = $2", Params().Int(amount).Text(playerId)).ok();
+}
+
+bool PostgresStorage::KeepOutcome(Connection& c, const MatchReport& m) {
+    if (!c.Run("UPDATE matches SET mode = $1, seat_count = $2 WHERE match_id = $3",
+               Params().Text(m.mode).Int(static_cast<std::int64_t>(m.seats.size())).Text(m.match))
+             .ok())
+        return false;
+    for (std::size_t seat = 0; seat < m.seats.size(); ++seat) {
+        auto ranked = std::find(m.ranking.begin(), m.ranking.end(), static_cast<int>(seat));
+        std::int64_t place = ranked == m.ranking.end() ? 0 : ranked - m.ranking.begin() + 1;
+        std::int64_t points = seat < m.points.size() ? m.points[seat] : 0;
+        Result r = c.Run("INSERT INTO match_seats (match_id, seat, user_id, place, points) VALUES ($1, $2, $3, $4, $5)",
+                         Params().Text(m.match).Int(static_cast<std::int64_t>(seat)).Text(m.seats[seat]).Int(place).Int(
+                             points));
+        if (!r.ok()) return false;
+    }
+    if (m.record.empty()) return true;
+    return c.Run("INSERT INTO records (match_id, data) VALUES ($1, $2)", Params().Text(m.match).Bytes(m.record)).ok();
+}
+
+PostgresStorage::Tx PostgresStorage::KeepFree(Connection& c, const MatchReport& m, Settlement& s) {
+    s.state = m.ranking.empty() ? MatchState::Refunded : MatchState::Settled;
+    s.winner = m.ranking.empty() ? std::string() : m.seats[static_cast<std::size_t>(m.ranking.front())];
+    s.prize = 0;
+    Result r = c.Run(
+        "INSERT INTO matches (match_id, room, stake, first_paid_at, state, winner, digest, closed_at) "
+        "VALUES ($1, $2, 0, $3, $4, $5, $6, $3) ON CONFLICT (match_id) DO NOTHING",
+        Params().Text(m.match).Text(m.room).Int(Now()).Int(static_cast<std::int64_t>(s.state)).Text(s.winner).Text(
+            m.digest));
+    if (!r.ok()) return Failed(r, "a free match");
+    // Another instance kept the same report first: run again, to answer as it did.
+    if (r.affected() == 0) return Tx::Lost;
+    if (!KeepOutcome(c, m)) return Tx::Failed;
+    s.outcome = Settlement::Outcome::Done;
+    return Tx::Commit;
 }
 
 Debit PostgresStorage::Register(const std::string& playerId, const Registration& r) {
@@ -86,10 +121,17 @@ Debit PostgresStorage::Register(const std::string& playerId, const Registration&
                 return Tx::Rollback;
             }
         }
+        // The balance only drops where it covers the amount; the claim's
+        // answer and the ledger row are written by the same statement.
         Result debit = c.Run(
-            "UPDATE players SET balance = balance - $1, last_seen = $3 WHERE id = $2 AND balance >= $1 "
-            "RETURNING balance",
-            Params().Int(r.amount).Text(playerId).Int(Now()));
+            "WITH paid AS (UPDATE players SET balance = balance - $1, last_seen = $3 "
+            "WHERE id = $2 AND balance >= $1 RETURNING balance), "
+            "kept AS (UPDATE debits SET balance_after = (SELECT balance FROM paid) "
+            "WHERE player_id = $2 AND request_id = $4 AND EXISTS (SELECT 1 FROM paid)), "
+            "row AS (INSERT INTO ledger (player_id, kind, amount, match_id, created_at) "
+            "SELECT $2, 'stake', -$1, $5, $3 FROM paid) "
+            "SELECT balance FROM paid",
+            Params().Int(r.amount).Text(playerId).Int(Now()).Text(r.requestId).TextOrNull(r.match));
         if (!debit.ok()) return Failed(debit, "a debit");
         if (debit.rows() == 0) {
             // Refused: the claim goes too, so a repeat is asked afresh.
@@ -97,13 +139,6 @@ Debit PostgresStorage::Register(const std::string& playerId, const Registration&
             return Tx::Rollback;
         }
         d.balance = debit.Int(0, 0);
-        Result after = c.Run("UPDATE debits SET balance_after = $3 WHERE player_id = $1 AND request_id = $2",
-                             Params().Text(playerId).Text(r.requestId).Int(d.balance));
-        if (!after.ok()) return Failed(after, "a debit");
-        Result row = c.Run(
-            "INSERT INTO ledger (player_id, kind, amount, match_id, created_at) VALUES ($1, 'stake', $2, $3, $4)",
-            Params().Text(playerId).Int(-r.amount).TextOrNull(r.match).Int(Now()));
-        if (!row.ok()) return Failed(row, "a ledger row");
         d.outcome = Debit::Outcome::Debited;
         return Tx::Commit;
     });
@@ -122,6 +157,7 @@ Settlement PostgresStorage::Settle(const MatchReport& m, std::int64_t prizePerce
             Params().Text(m.match));
         if (!row.ok()) return Failed(row, "a match");
         if (row.rows() == 0) {
+            if (m.stake == 0) return KeepFree(c, m, s);
             s.outcome = Settlement::Outcome::NotPaid;
             return Tx::Rollback;
         }
@@ -165,6 +201,7 @@ Settlement PostgresStorage::Settle(const MatchReport& m, std::int64_t prizePerce
             Params().Int(static_cast<std::int64_t>(s.state)).Text(winner).Int(prize).Text(m.digest).Int(Now()).Text(
                 m.match));
         if (!close.ok()) return Failed(close, "closing a match");
+        if (!KeepOutcome(c, m)) return Tx::Failed;
         s.winner = winner;
         s.prize = prize;
         s.outcome = Settlement::Outcome::Done;
@@ -213,7 +250,13 @@ std::vector<MatchReport> PostgresStorage::Abandoned(std::int64_t paidBefore) {
     if (!c) return open;
     Result r = c->Run("SELECT match_id, room, stake FROM matches WHERE state = 0 AND first_paid_at < $1 LIMIT 1000",
                       Params().Int(paidBefore));
-    for (int i = 0; r.ok() && i < r.rows(); ++i) open.push_back({r.Text(i, 0), r.Text(i, 1), r.Int(i, 2), {}, {}, {}});
+    for (int i = 0; r.ok() && i < r.rows(); ++i) {
+        MatchReport m;
+        m.match = r.Text(i, 0);
+        m.room = r.Text(i, 1);
+        m.stake = r.Int(i, 2);
+        open.push_back(std::move(m));
+    }
     return open;
 }
 

@@ -60,9 +60,27 @@ CREATE TABLE matches (
     winner        TEXT,
     prize         BIGINT NOT NULL DEFAULT 0,
     digest        TEXT,
-    closed_at     BIGINT
+    closed_at     BIGINT,
+    mode          TEXT NOT NULL DEFAULT '',
+    seat_count    INTEGER NOT NULL DEFAULT 0,
+    seq           BIGSERIAL  -- orders matches by when they were first known
 );
 CREATE INDEX matches_open ON matches (first_paid_at) WHERE state = 0;
+CREATE INDEX matches_by_seq ON matches (seq);
+CREATE TABLE match_seats (
+    match_id TEXT NOT NULL REFERENCES matches (match_id),
+    seat     INTEGER NOT NULL,
+    user_id  TEXT NOT NULL,     -- computer seats too: no player row
+    place    INTEGER NOT NULL,  -- 1 first; 0 not ranked
+    points   INTEGER NOT NULL,
+    PRIMARY KEY (match_id, seat)
+);
+CREATE INDEX match_seats_by_user ON match_seats (user_id);
+CREATE TABLE records (
+    match_id TEXT PRIMARY KEY REFERENCES matches (match_id),
+    data     BYTEA NOT NULL
+);
+CREATE INDEX ledger_prizes ON ledger (created_at, player_id) WHERE kind = 'prize';
 CREATE TABLE pictures (
     player_id    TEXT PRIMARY KEY REFERENCES players (id),
     content_type TEXT NOT NULL,

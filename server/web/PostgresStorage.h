@@ -44,6 +44,11 @@ class PostgresStorage : public Storage {
     MatchPayments Payments(const std::string& match) override;
     MatchResult ResultFor(const std::string& match, const std::string& playerId) override;
     std::vector<MatchReport> Abandoned(std::int64_t paidBefore) override;
+    // PostgresHistory.cpp
+    std::optional<std::vector<HistoryEntry>> History(const std::string& playerId, int limit) override;
+    RecordLookup Record(const std::string& match, const std::string& playerId) override;
+    std::optional<PlayerStats> Stats(const std::string& playerId) override;
+    Leaderboard Leaders(std::int64_t since, const std::string& playerId, int limit) override;
     std::optional<std::int64_t> SetPicture(const std::string& playerId, const std::string& contentType,
                                            const std::string& bytes, std::int64_t quotaBytes, bool& full) override;
     std::optional<std::int64_t> PictureVersion(const std::string& playerId) override;
@@ -83,6 +88,10 @@ class PostgresStorage : public Storage {
     // Inside a transaction: a ledger row and the balance it moves.
     static bool Credit(pg::Connection& c, const std::string& playerId, const char* kind, std::int64_t amount,
                        const std::string& match);
+    // Inside a settlement: the report's seats, mode, points and record.
+    static bool KeepOutcome(pg::Connection& c, const MatchReport& m);
+    // A free match (stake 0) is known only from its report; no coins move.
+    static Tx KeepFree(pg::Connection& c, const MatchReport& m, Settlement& s);
     static bool InsertToken(pg::Connection& c, const std::string& playerId, const std::string& tokenHash,
                             std::int64_t expires);
     static std::int64_t Now();

@@ -99,6 +99,33 @@ CREATE INDEX matches_open ON matches (first_paid_at) WHERE state = 0;
 PRAGMA user_version = 3;
 )sql";
 
+// What the relays report beyond the payout: each seat's place and points, and
+// the relay's record, for the players' history and replays. Free matches are
+// kept too (stake 0). seq orders matches by when they were first known.
+constexpr const char* kFrom3 = R"sql(
+ALTER TABLE matches ADD COLUMN mode TEXT NOT NULL DEFAULT '';
+ALTER TABLE matches ADD COLUMN seat_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE matches ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+UPDATE matches SET seq = (SELECT COUNT(*) FROM matches o WHERE o.first_paid_at < matches.first_paid_at
+    OR (o.first_paid_at = matches.first_paid_at AND o.match_id <= matches.match_id));
+CREATE INDEX matches_by_seq ON matches (seq);
+CREATE TABLE match_seats (
+    match_id TEXT NOT NULL REFERENCES matches (match_id),
+    seat     INTEGER NOT NULL,
+    user_id  TEXT NOT NULL,  -- computer seats too: no player row
+    place    INTEGER NOT NULL,  -- 1 first; 0 not ranked
+    points   INTEGER NOT NULL,
+    PRIMARY KEY (match_id, seat)
+) WITHOUT ROWID;
+CREATE INDEX match_seats_by_user ON match_seats (user_id);
+CREATE TABLE records (
+    match_id TEXT PRIMARY KEY REFERENCES matches (match_id),
+    data     BLOB NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX ledger_prizes ON ledger (created_at, player_id) WHERE kind = 'prize';
+PRAGMA user_version = 4;
+)sql";
+
 // From the first schema: openings are what the balances and kept debits
 // imply; tokens get the lifetime they would have had.
 constexpr const char* kFrom1 = R"sql(
@@ -125,11 +152,13 @@ bool Migrate(sqlite3* db, std::string& error) {
     std::int64_t version = Scalar(db, "PRAGMA user_version", -1);
     bool ok = true;
     if (version == 0) {
-        ok = Exec(db, kCreate, error) && Exec(db, kFrom2, error);
+        ok = Exec(db, kCreate, error) && Exec(db, kFrom2, error) && Exec(db, kFrom3, error);
     } else if (version == 1) {
-        ok = Exec(db, kFrom1, error) && Exec(db, kFrom2, error);
+        ok = Exec(db, kFrom1, error) && Exec(db, kFrom2, error) && Exec(db, kFrom3, error);
     } else if (version == 2) {
-        ok = Exec(db, kFrom2, error);
+        ok = Exec(db, kFrom2, error) && Exec(db, kFrom3, error);
+    } else if (version == 3) {
+        ok = Exec(db, kFrom3, error);
     } else if (version != kVersion) {
         error = "the database has schema version " + std::to_string(version) + ", this program knows " +
                 std::to_string(kVersion);

@@ -8,7 +8,7 @@
 // The database's tables, their upgrades and the checks made before serving.
 namespace crossrace::web::schema {
 
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 
 // Creates the tables or brings them up to date, in one transaction.
 bool Migrate(sqlite3* db, std::string& error);

@@ -40,6 +40,46 @@ bool SqliteStorage::Credit(const std::string& playerId, const char* kind, std::i
     return q.ok();
 }
 
+bool SqliteStorage::KeepOutcome(const MatchReport& m) {
+    Connection& w = *writer_;
+    {
+        Query q(w, "UPDATE matches SET mode = ?1, seat_count = ?2 WHERE match_id = ?3");
+        q.Bind(1, m.mode).Bind(2, static_cast<std::int64_t>(m.seats.size())).Bind(3, m.match);
+        q.Step();
+        if (!q.ok()) return false;
+    }
+    for (std::size_t seat = 0; seat < m.seats.size(); ++seat) {
+        auto ranked = std::find(m.ranking.begin(), m.ranking.end(), static_cast<int>(seat));
+        std::int64_t place = ranked == m.ranking.end() ? 0 : ranked - m.ranking.begin() + 1;
+        Query q(w, "INSERT INTO match_seats (match_id, seat, user_id, place, points) VALUES (?1, ?2, ?3, ?4, ?5)");
+        q.Bind(1, m.match).Bind(2, static_cast<std::int64_t>(seat)).Bind(3, m.seats[seat]).Bind(4, place);
+        q.Bind(5, static_cast<std::int64_t>(seat < m.points.size() ? m.points[seat] : 0));
+        q.Step();
+        if (!q.ok()) return false;
+    }
+    if (m.record.empty()) return true;
+    Query q(w, "INSERT INTO records (match_id, data) VALUES (?1, ?2)");
+    q.Bind(1, m.match).BindBlob(2, m.record);
+    q.Step();
+    return q.ok();
+}
+
+// A free match is known only from its report; nothing is paid in or out.
+bool SqliteStorage::KeepFree(const MatchReport& m, Settlement& s) {
+    s.state = m.ranking.empty() ? MatchState::Refunded : MatchState::Settled;
+    s.winner = m.ranking.empty() ? std::string() : m.seats[static_cast<std::size_t>(m.ranking.front())];
+    s.prize = 0;
+    Query q(*writer_,
+            "INSERT INTO matches (match_id, room, stake, first_paid_at, state, winner, digest, closed_at, seq) "
+            "VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?3, (SELECT COALESCE(MAX(seq), 0) + 1 FROM matches))");
+    q.Bind(1, m.match).Bind(2, m.room).Bind(3, Now()).Bind(4, static_cast<std::int64_t>(s.state));
+    q.Bind(5, s.winner).Bind(6, m.digest);
+    q.Step();
+    if (!q.ok() || !KeepOutcome(m)) return false;
+    s.outcome = Settlement::Outcome::Done;
+    return true;
+}
+
 Debit SqliteStorage::Register(const std::string& playerId, const Registration& r) {
     Debit d;
     d.registration = r;
@@ -126,7 +166,8 @@ Debit SqliteStorage::Register(const std::string& playerId, const Registration& r
         if (!row.ok()) return false;
         if (!r.match.empty()) {
             Query m(w,
-                    "INSERT INTO matches (match_id, room, stake, first_paid_at) VALUES (?1, ?2, ?3, ?4) "
+                    "INSERT INTO matches (match_id, room, stake, first_paid_at, seq) "
+                    "VALUES (?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM matches)) "
                     "ON CONFLICT (match_id) DO NOTHING");
             m.Bind(1, r.match).Bind(2, r.room).Bind(3, r.amount).Bind(4, Now());
             m.Step();
@@ -148,8 +189,11 @@ Settlement SqliteStorage::Settle(const MatchReport& m, std::int64_t prizePercent
             q.Bind(1, m.match);
             if (!q.Step()) {
                 if (!q.ok()) return false;
-                s.outcome = Settlement::Outcome::NotPaid;
-                return true;
+                if (m.stake != 0) {
+                    s.outcome = Settlement::Outcome::NotPaid;
+                    return true;
+                }
+                return KeepFree(m, s);
             }
             if (q.Text(0) != m.room || q.Int(1) != m.stake) {
                 s.outcome = Settlement::Outcome::Mismatch;
@@ -187,7 +231,7 @@ Settlement SqliteStorage::Settle(const MatchReport& m, std::int64_t prizePercent
         q.Bind(1, static_cast<std::int64_t>(s.state)).Bind(2, winner).Bind(3, prize).Bind(4, m.digest);
         q.Bind(5, Now()).Bind(6, m.match);
         q.Step();
-        if (!q.ok()) return false;
+        if (!q.ok() || !KeepOutcome(m)) return false;
         s.winner = winner;
         s.prize = prize;
         s.outcome = Settlement::Outcome::Done;
@@ -238,7 +282,13 @@ std::vector<MatchReport> SqliteStorage::Abandoned(std::int64_t paidBefore) {
     if (!c) return open;
     Query q(*c, "SELECT match_id, room, stake FROM matches WHERE state = 0 AND first_paid_at < ?1 LIMIT 1000");
     q.Bind(1, paidBefore);
-    while (q.Step()) open.push_back({q.Text(0), q.Text(1), q.Int(2), {}, {}, {}});
+    while (q.Step()) {
+        MatchReport m;
+        m.match = q.Text(0);
+        m.room = q.Text(1);
+        m.stake = q.Int(2);
+        open.push_back(std::move(m));
+    }
     return open;
 }
 

@@ -62,6 +62,11 @@ class SqliteStorage : public Storage {
     std::optional<Picture> GetPicture(const std::string& playerId) override;
     int Sweep(std::int64_t now, std::int64_t guestsSeenBefore) override;
     bool Healthy() override;
+    // SqliteHistory.cpp
+    std::optional<std::vector<HistoryEntry>> History(const std::string& playerId, int limit) override;
+    RecordLookup Record(const std::string& match, const std::string& playerId) override;
+    std::optional<PlayerStats> Stats(const std::string& playerId) override;
+    Leaderboard Leaders(std::int64_t since, const std::string& playerId, int limit) override;
 
   private:
     SqliteStorage(std::string path, std::unique_ptr<Connection> writer);
@@ -83,6 +88,9 @@ class SqliteStorage : public Storage {
     // On the writer, inside a job: the token, the player seen, the oldest retired.
     // On the writer, inside a job: a ledger row and the balance it moves.
     bool Credit(const std::string& playerId, const char* kind, std::int64_t amount, const std::string& match);
+    // On the writer, inside a job: a reported match's seats, mode and record.
+    bool KeepOutcome(const MatchReport& m);
+    bool KeepFree(const MatchReport& m, Settlement& s);
     bool InsertToken(const std::string& playerId, const std::string& tokenHash, std::int64_t expires);
 
     std::string path_;

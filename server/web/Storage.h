@@ -66,6 +66,9 @@ struct MatchReport {
     std::vector<std::string> seats;  ///< user ids in the shared order; computer seats too
     std::vector<int> ranking;        ///< seats, best first; empty: ended without a result
     std::string digest;
+    std::string mode;           ///< the match's mode as the relay names it; may be empty
+    std::vector<int> points;    ///< one per seat when known, else empty
+    std::string record;         ///< the relay's record of the match, deflated (zlib); may be empty
 };
 
 enum class MatchState { Open, Settled, Refunded };
@@ -92,6 +95,43 @@ struct MatchPayments {
     std::string room;
     std::int64_t stake = 0;
     std::vector<std::string> payers;
+};
+
+// One line of a player's history: a match they paid for or were seated in.
+struct HistoryEntry {
+    std::string match;
+    std::int64_t at = 0;  ///< unix seconds: when it ended, else when it was paid for
+    std::string mode;
+    int seats = 0;
+    std::int64_t stake = 0;
+    MatchState state = MatchState::Open;
+    int place = 0;  ///< 1 first; 0 when the player is not ranked
+    int points = 0;
+    std::int64_t paid = 0;  ///< prize or refund credited to the player
+    bool record = false;    ///< the relay's record is kept
+};
+
+struct RecordLookup {
+    enum class Outcome { Found, NoSuchMatch, NotAPlayer, NoRecord, Failed };
+    Outcome outcome = Outcome::Failed;
+    std::string bytes;
+};
+
+// Matches with a result the player was seated in.
+struct PlayerStats {
+    std::int64_t played = 0, won = 0, lost = 0;
+};
+
+struct LeaderRow {
+    std::string playerId, name;
+    std::int64_t won = 0;  ///< coins won as prizes
+};
+
+struct Leaderboard {
+    bool failed = false;
+    std::vector<LeaderRow> top;  ///< most won first; equal sums by player id
+    std::int64_t ownWon = 0;
+    std::int64_t ownPlace = 0;   ///< 1 + players who won more; 0 when the player won nothing
 };
 
 struct Picture {
@@ -136,6 +176,16 @@ class Storage {
     virtual MatchResult ResultFor(const std::string& match, const std::string& playerId) = 0;
     // Open matches whose first stake came before paidBefore; refund them with Settle.
     virtual std::vector<MatchReport> Abandoned(std::int64_t paidBefore) = 0;
+
+    // A report's seats, mode, points and record are kept with its first
+    // outcome. A report with stake 0 is a free match: kept once, no coins move.
+    // The player's matches (paid for or seated in), newest first; nullopt on failure.
+    virtual std::optional<std::vector<HistoryEntry>> History(const std::string& playerId, int limit) = 0;
+    // The relay's record, for a player of the match (seated or paid) only.
+    virtual RecordLookup Record(const std::string& match, const std::string& playerId) = 0;
+    virtual std::optional<PlayerStats> Stats(const std::string& playerId) = 0;
+    // Prizes credited since `since` (unix seconds), summed per player.
+    virtual Leaderboard Leaders(std::int64_t since, const std::string& playerId, int limit) = 0;
 
     // Returns the picture's new version, or nullopt when it could not be stored.
     // nullopt also when the pictures together would pass quotaBytes (full set).

@@ -46,11 +46,18 @@ constexpr std::size_t kMaxRoomBytes = 64;
 constexpr std::size_t kMaxDigestBytes = 128;
 constexpr std::size_t kMaxReportedSeats = 4;  ///< seats of a match
 constexpr std::int64_t kPrizePercent = 80;    ///< of the pool, to the winner, as the game's prize table shows
+constexpr std::size_t kMaxRecordBytes = 1 << 20;  ///< a relay's record of one match; a real one is some KiB
+constexpr std::size_t kMaxReportBytes = kMaxRecordBytes / 3 * 4 + kMaxFormBytes;  ///< the record as base64url
+constexpr int kMaxPoints = 1'000'000;
+constexpr int kHistoryLength = 50;   ///< matches a player's history lists
+constexpr int kLeaderboardLength = 100;
 
 // 1 to maxBytes visible ASCII characters (request ids, room names).
 bool IsRoomOrId(const std::string& s, std::size_t maxBytes);
 // A match's id: its relay's commitment, 64 lowercase hex digits.
 bool IsMatchId(const std::string& s);
+// A relay's record as kept (zlib) back to its bytes; false past kMaxRecordBytes.
+bool InflateRecord(const std::string& deflated, std::string& plain);
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {
@@ -104,6 +111,12 @@ class WebService {
     void Payments(const HttpRequest& req, HttpResponse& res);
     void Report(const HttpRequest& req, HttpResponse& res, const Form& form);
     void Result(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    // History, records, statistics, leaderboard (HistoryRoutes.cpp).
+    void InstallHistory(HttpServer& server);
+    void History(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void MatchRecordOf(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void Stats(const HttpRequest& req, HttpResponse& res, const Identity& who);
+    void Leaders(const HttpRequest& req, HttpResponse& res, const Identity& who);
     // Refunds the paid matches that no relay reported within the grace.
     void RefundAbandoned();
 

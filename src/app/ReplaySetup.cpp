@@ -6,6 +6,7 @@
 
 #include "match/MatchRecorder.h"
 #include "match/MatchReplay.h"
+#include "match/RelayMatchRecord.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/room/RoomClient.h"
@@ -65,7 +66,8 @@ std::optional<MatchRecord> ReadRecordFile(const std::string& file) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto record = MatchRecord::Parse(text.str(), error);
+    // The relay's own record, as crossrace-web hands it out, reads as well.
+    auto record = IsRelayRecord(text.str()) ? FromRelayRecord(text.str(), "", error) : MatchRecord::Parse(text.str(), error);
     if (!record) std::fprintf(stderr, "crossrace: %s is not a match record: %s\n", file.c_str(), error.c_str());
     return record;
 }

@@ -26,7 +26,7 @@ MatchReplay* StartReplay(engine::Engine& engine, const MatchRecord& record);
 // the board.
 MatchReplay* ReplayUnderWay(engine::Engine& engine, const MatchRecord& record);
 
-// Reads a record file; on failure says why on stderr.
+// Reads a record file, the game's or the relay's; on failure says why on stderr.
 std::optional<MatchRecord> ReadRecordFile(const std::string& file);
 // Says on stderr why a replay stopped; the exit status (1 then, else 0).
 int ReportReplay(const MatchReplay& replay, const std::string& file);

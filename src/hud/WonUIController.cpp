@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/room/RoomClient.h"
 #include "platform/ui/Text.h"
 #include "state/CustomLogger.h"
 #include "webapi/CurrentRoomInfoController.h"
@@ -44,6 +45,12 @@ void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
 }
 
+void WonUIController::ShowWatched(const std::vector<OfflinePlayerController*>& ranking) {
+    ShowWonUI(ranking);
+    if (rankText) rankText->text = "You watched this match";
+    if (prizeAmountText) prizeAmountText->gameObject()->SetActive(false);
+}
+
 void WonUIController::ShowDiceCheck(const std::string& text) {
     if (!diceCheckText) return;
     diceCheckText->text = text;
@@ -51,6 +58,8 @@ void WonUIController::ShowDiceCheck(const std::string& text) {
 }
 
 void WonUIController::RecordResult(bool won) {
+    // An online match counts on the web service, with the player's account.
+    if (!engine::room::RoomClient::Instance().OfflineMode()) return;
     if (engine::Preferences::GetString("firsttime") != "yes") {
         engine::Preferences::SetString("date", GeneralDateTime(now()));
         engine::Preferences::SetString("firsttime", "yes");

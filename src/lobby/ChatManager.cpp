@@ -10,8 +10,11 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
+#include "platform/room/RoomClient.h"
+#include "platform/room/wire/Limits.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -65,6 +68,21 @@ void ChatManager::Update() {
         return;
     }
     FollowSignIn();
+    PublishWatchKey();
+}
+
+void ChatManager::PublishWatchKey() {
+    if (!_online || !_chatClient) return;
+    auto& room = engine::room::RoomClient::Instance();
+    std::string key = room.InRoom() && !room.IsWatching() ? room.WatchKey() : "";
+    if (key == _publishedKey) return;
+    _publishedKey = key;
+    _chatClient->SetOnlineStatus(ChatUserStatus::Online, key.empty() ? "" : kWatchPrefix + key);
+}
+
+std::string ChatManager::WatchKeyOf(const std::string& friendId) const {
+    auto it = _watchKeys.find(friendId);
+    return it == _watchKeys.end() ? "" : it->second;
 }
 
 void ChatManager::FollowSignIn() {
@@ -101,11 +119,31 @@ void ChatManager::ConnectToChat() {
     _retryAt.reset();
     _signedInId = gm.MyPlayFabId;
     _signedInToken = gm.NetworkAuthenticationToken.value_or("");
+    if (!engine::chat::ChatTickets()) return SignIn(_signedInToken);
+    // The chat server checks a ticket by itself: the web token stays with the
+    // web service, and a web service that cannot answer is tried again here.
+    const auto ask = ++_ticketAsk;
+    auto answer = [this, ask, alive = std::weak_ptr<bool>(_alive)](std::string ticket, bool refused) {
+        if (alive.expired() || ask != _ticketAsk) return;
+        if (!ticket.empty()) return SignIn(ticket);
+        if (refused) {
+            _refused = true;
+            CustomLogger::ShowErrorLog("Chat login refused - waiting for the next sign-in");
+            return;
+        }
+        CustomLogger::ShowErrorLog("Chat login could not be checked - trying again later");
+        ScheduleReconnect();
+    };
+    WebApi::ChatTickets()(_signedInToken, std::move(answer));
+}
+
+void ChatManager::SignIn(const std::string& credential) {
+    auto& gm = GameManager::Instance();
     _chatClient = MakeClient ? MakeClient(*this) : engine::chat::MakeXmppChatClient(*this);
     gm.chatClient = _chatClient.get();
     engine::chat::AuthenticationValues auth;
     auth.UserId = gm.MyPlayFabId;
-    auth.Token = _signedInToken;
+    auth.Token = credential;
     if (!_chatClient->Connect(engine::chat::ChatAddress(), auth)) {
         CustomLogger::ShowErrorLog("Chat connection could not start: " + engine::chat::ChatAddress());
         ScheduleReconnect();
@@ -171,6 +209,7 @@ void ChatManager::OnConnected() {
 void ChatManager::OnSubscribed(const std::vector<std::string>&, const std::vector<bool>&) {
     CustomLogger::ShowLog("Subscribed to CHAT - set online status!");
     _chatClient->SetOnlineStatus(ChatUserStatus::Online);
+    _publishedKey.clear();  // a new connection's presence offers no match yet
     SetOnline(true);
 }
 
@@ -258,7 +297,14 @@ std::vector<std::pair<std::string, int>> ChatManager::Friends() const {
     return friends;
 }
 
-void ChatManager::OnStatusUpdate(const std::string& user, int status, bool, const std::string&) {
+void ChatManager::OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) {
+    // Only a friend's presence reaches this player; a text that is not a key is no match.
+    const std::string prefix = kWatchPrefix;
+    bool key = message.size() == prefix.size() + engine::room::wire::kWatchKeyBytes && message.rfind(prefix, 0) == 0;
+    if (status == ChatUserStatus::Offline || (gotMessage && !key))
+        _watchKeys.erase(user);
+    else if (gotMessage)
+        _watchKeys[user] = message.substr(prefix.size());
     CustomLogger::ShowLog("STATUS UPDATE CHAT!");
     CustomLogger::ShowLog("Status change for: " + user + " to: " + std::to_string(status));
     auto& friends = GameManager::Instance().FriendsStatus;

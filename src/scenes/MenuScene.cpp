@@ -18,6 +18,7 @@
 #include "scenes/Catalogues.h"
 #include "scenes/ChatScreens.h"
 #include "scenes/HelpScreen.h"
+#include "scenes/HistoryScreens.h"
 #include "scenes/OfflineSetupScreen.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/SceneNames.h"
@@ -37,12 +38,6 @@
 #include "webapi/loadbanner.h"
 
 namespace crossrace::scenes {
-
-using engine::Button;
-using engine::Object;
-using engine::Vec2;
-using Style = ui::Style;
-using Align = engine::Text::Align;
 
 namespace {
 
@@ -201,12 +196,16 @@ void BuildBanners(Object* parent) {
     }
 }
 
-void BuildOnlineSection(const Menu& m, Object* parent, Object* friends) {
+void BuildOnlineSection(const Menu& m, Object* parent, Object* friends, const HistoryScreens& history) {
     Object* section = ui::ArtPanel(parent, "Online", {0, -505}, {940, 600})->gameObject();
-    SecondaryButton(section, "FriendsButton", "Friends", {300, 250}, {260, 84},
-                    m.Click([friends] { friends->SetActive(true); }));
+    SecondaryButton(section, "HistoryButton", "History", {-75, 250}, {170, 84},
+                    m.Click([history] { history.OpenHistory(); }), "", Style::panelLight, 30);
+    SecondaryButton(section, "LeaderboardButton", "Leaderboard", {135, 250}, {230, 84},
+                    m.Click([history] { history.OpenLeaderboard(); }), "", Style::panelLight, 30);
+    SecondaryButton(section, "FriendsButton", "Friends", {350, 250}, {180, 84},
+                    m.Click([friends] { friends->SetActive(true); }), "", Style::panelLight, 30);
     ui::ArtImage(section, "Icon", "ui/icon_online", {-390, 250}, {70, 70});
-    ui::Label(section, "Title", "Online", {-10, 250}, {640, 80}, 50, Style::text, Align::Left)->bold = true;
+    ui::Label(section, "Title", "Online", {-160, 250}, {340, 80}, 44, Style::text, Align::Left)->bold = true;
     ui::Label(section, "Caption", "Mode", {0, 170}, {860, 50}, 32, Style::muted);
 
     auto* modes = m.engine.CreateObject("ModeSelectionManager")->AddComponent<ModeSelectionManager>();
@@ -361,10 +360,8 @@ void BuildMenuScene(engine::Engine& engine) {
     // through the engine's pump.
     engine::room::RoomClient::Instance().AttachTo(engine);
 
-    Object* canvas = ui::FullScreen(nullptr, "Menu");
-    ui::Background(canvas, "Background");
     // The screen is made first and filled last, so that the pop-ups after it draw on top.
-    Object* screen = ui::FullScreen(canvas, "Screen");
+    auto [canvas, screen] = ui::MakeSceneCanvas("Menu");
     Menu m{engine, canvas, BuildSoundManager(engine), nullptr};
     m.navigator = engine.CreateObject("PanelNavigator")->AddComponent<PanelNavigator>();
 
@@ -386,7 +383,13 @@ void BuildMenuScene(engine::Engine& engine) {
                    m.Click([setup] { setup.Open(true); }), "ui/icon_cpu", Style::accent, 52);
     ui::MenuButton(screen, "PlayWithFriendsButton", "Play with Friends", {0, 40}, {860, 150},
                    m.Click([setup] { setup.Open(false); }), "ui/icon_friends", Style::accent, 52);
-    BuildOnlineSection(m, screen, BuildFriendsPopUp(canvas));
+    HistoryScreens history = BuildHistoryScreens(canvas, m.navigator, [sound = m.sound](std::function<void()> action) {
+        return std::function<void()>([sound, action = std::move(action)] {
+            sound->play_button_sound();
+            action();
+        });
+    });
+    BuildOnlineSection(m, screen, BuildFriendsPopUp(canvas), history);
     BuildBanners(screen);
     BuildHelpAndQuit(m, screen);
 

@@ -1,5 +1,7 @@
 #include "shell/MenuAccountController.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "platform/core/Engine.h"
@@ -7,6 +9,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
 #include "shell/TokenKeeper.h"
+#include "shell/soundmanager.h"
 #include "shell/WebAccount.h"
 #include "state/CustomLogger.h"
 #include "webapi/WebApi.h"
@@ -20,6 +23,22 @@ void MenuAccountController::Awake() {
     if (accountLabel) accountLabel->text = signedIn ? SignOutLabel : SignInLabel;
     if (balanceText) balanceText->text = signedIn ? "" : OfflineText;
     if (signedIn) StartCoroutine(I_GetBalance());
+    if (signedIn) StartCoroutine(I_GetStats());
+}
+
+engine::Routine MenuAccountController::I_GetStats() {
+    http::Request request = http::Client::Instance().Get(WebApi::Url("/api/stats"), WebApi::AuthHeaders());
+    const http::Response& reply = co_await request;
+    auto json = reply.ok ? reply.Json() : std::nullopt;
+    if (!json || !json->is_object() || !json->contains("data") || !(*json)["data"].is_object()) co_return;
+    const auto& data = (*json)["data"];
+    auto count = [&](const char* key) {
+        return data.contains(key) && data[key].is_number_integer() ? std::clamp<long long>(data[key], 0, INT_MAX) : 0;
+    };
+    if (auto* sound = gameObject()->engine().FindObjectOfType<soundmanager>()) {
+        sound->onlineWins = static_cast<int>(count("won"));
+        sound->onlineLosses = static_cast<int>(count("lost"));
+    }
 }
 
 engine::Routine MenuAccountController::I_GetBalance() {

@@ -42,6 +42,7 @@ protected:
 
 private:
     engine::Routine I_GetBalance();
+    engine::Routine I_GetStats();  // the online matches into the menu's statistics
     void SignOutToLogin();
     std::optional<std::uint64_t> balance_;
 };

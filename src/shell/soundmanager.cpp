@@ -46,12 +46,12 @@ void soundmanager::clear() { Preferences::DeleteAll(); }
 
 void soundmanager::Refresh() {
     sound = Preferences::GetString("sound") != "off";
-    int wins = Preferences::GetInt("win");
-    int losses = Preferences::GetInt("loss");
+    long long wins = static_cast<long long>(Preferences::GetInt("win")) + onlineWins;
+    long long losses = static_cast<long long>(Preferences::GetInt("loss")) + onlineLosses;
     if (datetex) datetex->text = Preferences::GetString("date");
     if (win) win->text = std::to_string(wins);
     if (loss) loss->text = std::to_string(losses);
-    if (total) total->text = std::to_string(static_cast<long long>(wins) + losses);
+    if (total) total->text = std::to_string(wins + losses);
 }
 
 }  // namespace crossrace

@@ -14,7 +14,8 @@ namespace crossrace {
 // switches, and the local win/loss statistics.
 //
 // Preferences: "music" and "sound" ("on"/"off", unset is on); "win" and
-// "loss" (integers) and "date" (text) are written by the ranking screen.
+// "loss" (integers, offline matches) and "date" (text) are written by the
+// ranking screen; online ones are added from the web service.
 class soundmanager : public engine::Component {
 public:
     engine::AudioSource* BG_source = nullptr;
@@ -26,6 +27,9 @@ public:
     engine::Text* loss = nullptr;
     engine::Text* total = nullptr;
     engine::Text* datetex = nullptr;
+    // Online matches as the web service counts them for the signed-in player.
+    int onlineWins = 0;
+    int onlineLosses = 0;
 
     void play_bg_music();
     void stop_bg_music();

@@ -105,7 +105,12 @@ TEST(Options, AnOnlineMatchTakesItsSettingsAndRefusesWhatDoesNotFit) {
         {{"--headless", "--online", "--mode", "Offline"},
          "--online needs a mode played online: Classic, Terminate, Raid or TeamBattle"},
         {{"--headless", "--mode", "Classic", "--stake", "10"},
-         "--stake, --name, --token, --private-create, --private-join, --speed, --lobby and --no-bots need --online"},
+         "--stake, --name, --token, --private-create, --private-join, --watch, --speed, --lobby and --no-bots need "
+         "--online"},
+        {{"--headless", "--online", "--mode", "Classic", "--watch", "1234567"},
+         "--watch needs a private room's code of six digits, not '1234567'"},
+        {{"--headless", "--online", "--mode", "Classic", "--watch", "123456", "--private-join", "123456"},
+         "--watch follows a match without a seat: it takes no room, stake or lobby of its own"},
         {{"--headless", "--online", "--mode", "Classic", "--no-bots"},
          "--no-bots is the lobby's setting: it needs --lobby"},
         {{"--headless", "--online", "--mode", "Classic", "--stake", "-1"},
@@ -123,5 +128,32 @@ TEST(Options, AnOnlineMatchTakesItsSettingsAndRefusesWhatDoesNotFit) {
         std::string why;
         EXPECT_FALSE(ParseOptions(c.args, why));
         EXPECT_EQ(why, c.reason);
+    }
+}
+
+// Without --headless, --autopilot plays a match in the window by itself.
+TEST(Options, TheWindowsAutopilotPlaysAModeOfflineOrOnline) {
+    std::string error;
+    auto offline = ParseOptions({"--autopilot", "--mode", "Offline", "--shots", "pictures"}, error);
+    ASSERT_TRUE(offline) << error;
+    EXPECT_TRUE(offline->IsWindowAutopilot());
+    EXPECT_EQ(offline->shots, "pictures");
+    auto online = ParseOptions({"--autopilot", "--online", "--mode", "Raid", "--seats", "2", "--stake", "10"}, error);
+    ASSERT_TRUE(online) << error;
+    EXPECT_TRUE(online->IsWindowAutopilot());
+    EXPECT_FALSE(ParseOptions({"--headless", "--mode", "Offline", "--autopilot"}, error)->IsWindowAutopilot());
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--shots", "pictures"},
+         "--shots saves what the window's autopilot shows: it needs --autopilot without --headless"},
+        {{"--autopilot"}, "--seats, --opponents, --autopilot and --realtime need --mode"},
+        {{"--autopilot", "--mode", "Offline", "--frames", "3"},
+         "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
+         "--headless"},
+    };
+    for (auto& [args, reason] : refused) {
+        std::string why;
+        EXPECT_FALSE(ParseOptions(args, why));
+        EXPECT_EQ(why, reason);
     }
 }

@@ -156,7 +156,7 @@ TEST_F(LinkDown, ReconnectingCountsTheHoldDownThenTheLinkIsLostAndMenuLeaves) {
     EXPECT_EQ(Panel()->buttonLabel->text, "Menu");
     Click(Panel()->buttonLabel);
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
-    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 0) << "an online loss counts on the web service, not here";
 }
 
 TEST_F(LinkDown, LeaveWhileReconnectingStopsTryingAndGoesToTheMenu) {
@@ -165,7 +165,7 @@ TEST_F(LinkDown, LeaveWhileReconnectingStopsTryingAndGoesToTheMenu) {
     Click(Panel()->buttonLabel);
     EXPECT_FALSE(Room().Reconnecting());
     EXPECT_EQ(engine.ActiveSceneName(), scenes::kMenu);
-    EXPECT_EQ(engine::Preferences::GetInt("loss"), 1);
+    EXPECT_EQ(engine::Preferences::GetInt("loss"), 0) << "an online loss counts on the web service, not here";
 }
 
 // Signed in on another device: no new sign-in here (it would throw the other

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/room/wire/Messages.h"
 
 namespace engine {
 class Engine;
@@ -131,6 +132,19 @@ public:
     // The seats of this room's match once the relay has fixed them.
     const std::optional<MatchSeating>& Seats() const { return seats_; }
 
+    // ---- Watching ------------------------------------------------------------
+    // Follows a running match without a seat: a friend's, by the friend's id
+    // and the watch key its presence carries, or a private room's by its code.
+    // The relay then sends the room as to a player put back (onJoinedRoom,
+    // onMatchSeats with no seat, onMatchLog) and every event after; or the
+    // attempt fails with onWatchFailed.
+    bool WatchPlayer(const std::string& playerId, const std::string& key);
+    bool WatchRoom(const std::string& code);
+    bool IsWatching() const { return watching_; }
+    // The key of the match this device plays, for its friends to watch by; "" when none.
+    const std::string& WatchKey() const { return watchKey_; }
+    Callback<const std::string&> onWatchFailed;
+
     // ---- Staying in a match ------------------------------------------------
     // The link dropped during a match (not after a leave) and the client signs
     // in again with the same token, backing off between tries, for as long as
@@ -166,6 +180,18 @@ public:
     // test); when not, a caller need not make its content.
     bool SendsEvents() const;
 
+    // ---- The same match again ------------------------------------------------
+    // After the relay's ranking: asks for the same match again (or says no).
+    // When every player has asked, the relay puts them all into a new room
+    // (onJoinedRoom), then fixes its seats (onMatchSeats).
+    bool AskRematch(bool accept);
+    // Whether this device asked for the match it was in to be played again.
+    bool RematchAsked() const { return rematchAsked_; }
+    // For tests that stand in for a transport: who has asked so far, and the
+    // offer's end (why, and the seat it came from).
+    void ReceiveRematchOffer(const std::vector<int>& accepted);
+    void ReceiveRematchOff(int reason, int seat);
+
     // ---- Notifications -----------------------------------------------------
     Callback<> onConnectedToMaster;
     Callback<> onJoinedLobby;
@@ -197,6 +223,11 @@ public:
     Callback<int> onSeatBack;
     // Signed in, and the relay did not put this device into a room.
     Callback<> onNotPutBack;
+    // The seats that asked for a rematch so far; the offer ended (a
+    // wire::Reason: RematchDeclined, RematchLeft, WrongState, Busy) and the
+    // seat it came from, -1 none.
+    Callback<const std::vector<int>&> onRematchOffer;
+    Callback<int, int> onRematchOff;
 
     // Runs the transport and the notifications that are due, and says whether
     // there were any; the engine's pump calls it once per frame.
@@ -234,6 +265,8 @@ public:
     // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
+    // This device watches the room it is in (the relay's Watching, for tests without one).
+    void WatchForTests() { watching_ = true; }
 
 private:
     RoomClient();
@@ -259,6 +292,11 @@ private:
     bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
+    // Another node of the service holds the room (or takes the request):
+    // the client moves there and asks again, out of the game's sight.
+    void FollowRedirect(const wire::Redirect& to);
+    void Redirected();
+    void Ask(const wire::ClientMessage& request);
 
     struct Rejoin {
         bool active = false;
@@ -276,6 +314,9 @@ private:
     bool putBack_ = false;
     bool awaitingPutBack_ = false;
     bool signedInElsewhere_ = false;
+    bool watching_ = false;
+    std::string watchKey_;
+    bool rematchAsked_ = false;
 
     bool connected_ = false;
     bool offline_ = false;
@@ -303,6 +344,14 @@ private:
     std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
     bool awaitingTicket_ = false;
     NetworkClock clock_;
+    // The room request on its way, asked again on the node a Redirect names;
+    // a random join sent to a named room there falls back to itself.
+    std::optional<wire::ClientMessage> asked_;
+    std::optional<wire::ClientMessage> fallback_;
+    std::string redirectRoom_;
+    bool redirecting_ = false;
+    bool lobbyWanted_ = false;
+    int redirects_ = 0;  // since the last room joined, so two nodes cannot bounce a request forever
 };
 
 }  // namespace engine::room
