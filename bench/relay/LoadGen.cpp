@@ -320,6 +320,7 @@ bool Parse(int argc, char** argv, Settings& s) {
         else if (a == "--figures") s.figures = next();
         else if (a == "--label") s.label = next();
         else if (a == "--id-base") s.idBase = std::stoi(next());
+        else if (a == "--connect-timeout") s.connectTimeout = std::stod(next());
         else {
             std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
             return false;
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
-                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] [--id-base K]\n");
+                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] [--id-base K] [--connect-timeout S]\n");
         return 2;
     }
     enet_initialize();

@@ -58,13 +58,13 @@ class PaidRoom : public ::testing::Test {
         return r && r->status == 200 ? nlohmann::json::parse(r->body)["data"]["balance"].get<long long>() : -1;
     }
     // The stake as the game registers it, for the room and its match.
-    int Pay(const Guest& g, const std::string& room, const std::string& match) {
+    int Pay(const Guest& g, const std::string& room, const std::string& match, const std::string& request = "r-") {
         httplib::Client web(web_->address());
         auto r = web.Post("/api/tournament/registration", {{"Authorization", "Bearer " + g.token}},
                           httplib::Params{{"player_id", g.playerId},
                                           {"play_amount", "10"},
                                           {"use_of", "register"},
-                                          {"request_id", "r-" + g.playerId},
+                                          {"request_id", request + g.playerId},
                                           {"room", room},
                                           {"match", match}});
         return r ? r->status : 0;
@@ -179,4 +179,48 @@ TEST_F(PaidRoom, AFreeMatchIsKeptInTheHistoryWithTheRelaysRecordDeparturesInclud
     EXPECT_TRUE(departed);
     EXPECT_TRUE(std::holds_alternative<wire::MatchEnded>(entries->back().message));
     for (std::size_t i = 1; i < entries->size(); ++i) EXPECT_GE((*entries)[i].at, (*entries)[i - 1].at);
+}
+
+// A rematch of a paid match is paid for again: its new match waits for both
+// stakes, registered as the first ones were.
+TEST_F(PaidRoom, ARematchWaitsForEveryStakeAgain) {
+    relay_ = std::make_unique<RelayHarness>([this](RelayConfig& c) {
+        c.webUrl = web_->address();
+        c.serviceKey = kKey;
+        c.paymentWaitSeconds = 10;
+        c.timeScale = 1000;  // the silent people are out in moments; the computers finish
+    });
+    Guest ann = NewGuest("Ann"), bob = NewGuest("Bob");
+    engine::room::Table props{{"SelectedMode", std::string("Classic")},
+                              {"NumberOfPlayers", std::string("4")},
+                              {"BetAmount", std::string("10")}};
+    TestClient& ca = relay_->Connect(Ticket(ann));
+    TestClient& cb = relay_->Connect(Ticket(bob));
+    relay_->Create(ca, "434343", {4, props, {}, true, true, true});
+    ASSERT_TRUE(relay_->JoinByName(cb, "434343"));
+    ca.Send(wire::RaiseEvent{18, std::nullopt});
+    ca.Send(wire::SetRoomFlags{false, true});
+    auto first = relay_->Expect<wire::MatchSeats>(ca);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(Pay(ann, "434343", first->commitment), 200);
+    ASSERT_EQ(Pay(bob, "434343", first->commitment), 200);
+    ASSERT_TRUE(relay_->PumpUntil([&] { return ca.Count<wire::MatchEnded>() > 0; }, 30));
+    relay_->Pump(0.05);
+    ca.inbox.clear();
+    cb.inbox.clear();
+
+    ca.Send(wire::Rematch{true});
+    cb.Send(wire::Rematch{true});
+    auto joined = relay_->Expect<wire::JoinedRoom>(cb, 5);
+    auto again = relay_->Expect<wire::MatchSeats>(cb, 5);
+    ASSERT_TRUE(joined && again);
+    EXPECT_NE(again->commitment, first->commitment);
+    relay_->Pump(0.5);
+    EXPECT_FALSE(Started(ca)) << "nobody has paid for the rematch yet";
+    // The first match's registration does not pay for the second.
+    EXPECT_EQ(Pay(ann, joined->room.name, again->commitment, "again-"), 200);
+    EXPECT_EQ(Pay(bob, joined->room.name, again->commitment, "again-"), 200);
+    EXPECT_TRUE(relay_->PumpUntil([&] { return Started(ca); }, 10));
+    EXPECT_EQ(Balance(ann), 980);
+    EXPECT_EQ(Balance(bob), 980);
 }
