@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The window's CPU on a still screen (the login of a fresh install) beside a
-# bare SDL2 loop that presents in step with the display, in the same run, on
-# the display there is or on a virtual one (Xvfb).
+# The window's CPU and memory on a still screen (the login of a fresh install)
+# and during a match (its autopilot playing a seat against three computers)
+# beside a bare SDL2 loop that presents in step with the display, in the same
+# run, on the display there is or on a virtual one (Xvfb).
 set -euo pipefail
 build="${1:-build/release}"
 game="$build/src/app/crossrace"
@@ -29,28 +30,43 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" SDL_AUDIODRIVER=dummy
 
-# CPU seconds (user + system) a program uses in `seconds`, after a second to settle.
+# CPU ticks (user + system) a program uses in `seconds` after `settle` seconds,
+# and its resident memory (KiB) at the end: "ticks kib".
 cpu_of() {
+  local settle="$1"
+  shift
   "$@" >/dev/null 2>&1 &
   local pid=$!
-  sleep 1
-  local a b
+  sleep "$settle"
+  local a b rss
   a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
   sleep "$seconds"
   b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo $(( b - a ))
+  echo "$(( b - a )) $rss"
 }
 ticks=$(getconf CLK_TCK)
-floor_cpu=$(cpu_of "$floor")
-game_cpu=$(cpu_of "$game")
-python3 - "$floor_cpu" "$game_cpu" "$ticks" "$seconds" <<'PY'
+read -r floor_cpu floor_rss < <(cpu_of 1 "$floor")
+read -r still_cpu still_rss < <(cpu_of 1 "$game")
+rm -rf "$home"/* 2>/dev/null || true
+# A match under way: past the login, the menu and the board's first seconds.
+read -r match_cpu match_rss < <(cpu_of 6 "$game" --autopilot --mode Offline --seats 4)
+python3 - "$ticks" "$seconds" "$floor_cpu" "$floor_rss" "$still_cpu" "$still_rss" "$match_cpu" "$match_rss" <<'PY'
 import sys
-floor, game, ticks, seconds = (float(x) for x in sys.argv[1:])
-f = 100 * floor / ticks / seconds
-g = 100 * game / ticks / seconds
-print(f"bare SDL2 loop, presenting in step:   {f:5.1f} % of a core")
-print(f"crossrace, still login screen:         {g:5.1f} % of a core   {g / f if f else float('inf'):4.2f} x the loop")
-print("goal: a still screen costs no more than the bare loop")
+ticks, seconds = (float(x) for x in sys.argv[1:3])
+floor, floor_rss, still, still_rss, match, match_rss = (float(x) for x in sys.argv[3:])
+def pct(t): return 100 * t / ticks / seconds
+f = pct(floor)
+def line(what, t, rss, goal):
+    g = pct(t)
+    ratio = g / f if f else float("inf")
+    more = (rss - floor_rss) / 1024
+    ok = "meets" if ratio <= goal and more <= 20 else "MISSES"
+    print(f"{what:38s} {g:5.1f} % of a core  {ratio:4.2f} x the loop (goal {goal:.1f} x)   "
+          f"{rss / 1024:5.0f} MB, {more:+4.0f} MB beside the loop (goal +20)   {ok} the goal")
+print(f"{'bare SDL2 loop, presenting in step:':38s} {f:5.1f} % of a core                              {floor_rss / 1024:5.0f} MB")
+line("crossrace, still login screen:", still, still_rss, 1.2)
+line("crossrace, a match (autopilot, 4 seats):", match, match_rss, 2.0)
 PY

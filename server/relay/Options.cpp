@@ -94,7 +94,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     });
     line.Flag("--no-token-check", [&] { c.checkTokens = false; });
     line.Flag("--no-referee", [&] { c.referee = false; });
-    line.Value("--service-key-file", [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
+    line.Value("--service-key-file",
+               [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
     line.Value("--payment-wait", [&](const std::string& v) {
         long n = 0;
         bool ok = Whole(v, 1, 600, n);

@@ -36,7 +36,7 @@ bool Allowed(ClientState s, Code code) {
                    code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
-                   code == Code::RaiseEvent || code == Code::TimeRequest;
+                   code == Code::RaiseEvent || code == Code::TimeRequest || code == Code::Rematch;
         case ClientState::Watching: return code == Code::LeaveRoom || code == Code::TimeRequest;
         case ClientState::Closing: return false;
     }
@@ -331,6 +331,7 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
             else if constexpr (std::is_same_v<T, wire::WatchPlayer>) WatchPlayer(c, msg);
             else if constexpr (std::is_same_v<T, wire::WatchRoom>) WatchRoom(c, msg);
+            else if constexpr (std::is_same_v<T, wire::Rematch>) AnswerRematch(c, msg, now);
         },
         m);
 }

@@ -48,9 +48,11 @@ struct RelayConfig {
     double ticketKeyWaitSeconds = 30;
     bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
-    // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
-    std::uint32_t peerTimeoutMinMs = 5000;
-    std::uint32_t peerTimeoutMaxMs = 10000;
+    // ENet's time-out of an unanswering peer, in milliseconds (see
+    // enet_peer_timeout). Twice ENet's own, since a lossy link's resends wait
+    // longer each time; a peer that is gone meanwhile costs only missed turns.
+    std::uint32_t peerTimeoutMinMs = 10000;
+    std::uint32_t peerTimeoutMaxMs = 20000;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
     // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
     std::string serviceKey{};
@@ -214,6 +216,13 @@ private:
     void SendMatchLog(Client& c, const Room& r);
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
+
+    // The same match again once it is over (RelayRematch.cpp).
+    void OfferRematch(Room& r);
+    void AnswerRematch(Client& c, const wire::Rematch& m, double now);
+    void RematchDeparture(Room& r, const std::string& playerId);
+    void EndRematch(Room& r, wire::Reason why, int seat);
+    void StartRematch(Room& old, double now);
 
     // The data folder (RelayResume.cpp).
     void Resume(double now);

@@ -115,6 +115,7 @@ void Relay::DrainReferee(Room& r) {
         ReleaseHolds(r);
         if (!r.logFile.empty()) EndLog(r);
     }
+    if (r.referee->Over() && !r.rematch.decided) OfferRematch(r);
     // A room keeps one entry, for its earliest deadline: most actions move the
     // deadline later, and the entry that comes up early just queues the new one.
     double due = r.referee->NextDeadline();

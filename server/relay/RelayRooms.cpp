@@ -183,6 +183,7 @@ void Relay::LeaveRoom(Client& c) {
     if (wasMaster && !r->members.empty()) SendToRoom(*r, wire::MasterChanged{r->Master()}, nullptr);
     // The seat goes at this point of the room's order of events.
     if (r->referee) Departed(*r, c.who.playerId);
+    if (r->referee) RematchDeparture(*r, c.who.playerId);
     Touch(*r);
     Vacate(*r);
 }

@@ -53,6 +53,14 @@ struct LogEntry {
     std::int8_t value = -1;
 };
 
+// The offer of the same match again, from the moment a match is over.
+struct RematchOffer {
+    bool decided = false;  // whether there is an offer was settled at the end
+    bool open = false;
+    engine::room::wire::Reason ended = engine::room::wire::Reason::None;  // why there is none
+    std::vector<std::int32_t> accepted;                                   // seats, in the order they asked
+};
+
 // Room creations of one account: kept by player id, so signing in again
 // does not refill them.
 inline TokenBucket CreationAllowance() {
@@ -91,6 +99,7 @@ struct Room {
     // (0: none held; the code was taken by another node while this one stalled).
     double since = 0;
     std::int64_t codeEpoch = 0;
+    RematchOffer rematch;
 
     bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }
     bool Joinable() const { return open && visible && !isPrivate && !Full(); }

@@ -85,7 +85,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     whole("--refund-grace", o.refundGrace, 1, 30 * 86400, "--refund-grace wants seconds from 1 to 2592000");
     file("--db", o.db);
     whole("--db-connections", o.dbConnections, 1, 1000, "--db-connections wants a number from 1 to 1000");
-    whole("--starting-balance", o.startingBalance, 0, INT64_MAX, "--starting-balance wants a whole number of 0 or more");
+    whole("--starting-balance", o.startingBalance, 0, INT64_MAX,
+          "--starting-balance wants a whole number of 0 or more");
     line.Value("--public-url", [&](const std::string& v) {
         if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
             return "--public-url wants an http:// or https:// address";
@@ -102,8 +103,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     whole("--max-connections", o.maxConnections, 1, 1'000'000, "--max-connections wants a number from 1 to 1000000");
     whole("--max-per-address", o.maxPerAddress, 1, 1'000'000, "--max-per-address wants a number from 1 to 1000000");
     whole("--idle-timeout", o.idleSeconds, 1, 3600, "--idle-timeout wants seconds from 1 to 3600");
-    for (auto [name, out] : {std::pair{"--token-lifetime", &o.tokenSeconds}, std::pair{"--guest-lifetime", &o.guestIdleSeconds},
-                             std::pair{"--picture-quota", &o.pictureQuota}})
+    for (auto [name, out] :
+         {std::pair{"--token-lifetime", &o.tokenSeconds}, std::pair{"--guest-lifetime", &o.guestIdleSeconds},
+          std::pair{"--picture-quota", &o.pictureQuota}})
         whole(name, *out, 1, std::int64_t{1} << 40, std::string(name) + " wants a whole number above 0");
     std::string error;
     if (!line.Parse(args, error)) return {std::nullopt, error};

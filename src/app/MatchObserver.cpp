@@ -36,7 +36,9 @@ void MatchObserver::Attach() {
             Line("digest", std::to_string(move) + " " + digest);
         };
     for (auto* seat : game->OfflinePlayerControllers) {
-        seen_.push_back({seat, seat->myPlayer, seat->_maxTurns, seat->canPlayTheGame});
+        // A room's computer player may be named already: its seat is said all the same.
+        bool named = game->Refereed() && seat->isBot;
+        seen_.push_back({seat, named ? seat->GetUserId() : seat->myPlayer, seat->_maxTurns, seat->canPlayTheGame});
         for (PawnController* pawn : seat->pawns) {
             subscriptions_ += pawn->onPawnClickCallback += [this, seat, pawn](int value) {
                 int from = pawn->GetCurrentIndex();

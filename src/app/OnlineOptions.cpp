@@ -85,7 +85,7 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
         return false;
     }
     if (!on.enabled) return true;
-    if (!o.headless || !o.mode) {
+    if ((!o.headless && !o.IsWindowAutopilot()) || !o.mode) {
         error = "--online plays a whole match: it needs --headless and --mode";
         return false;
     }

@@ -14,7 +14,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     auto wholeNumber = [&](const char* name, auto& out) {
         line.Value(name, "a number", [name, &out](const std::string& v) -> std::string {
             std::remove_reference_t<decltype(*out)> n = 0;
-            if (!engine::cli::ParseNumber(v, n) || n < 0) return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
+            if (!engine::cli::ParseNumber(v, n) || n < 0)
+                return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
             out = n;
             return "";
         });
@@ -36,17 +37,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     wholeNumber("--frames", o.frames);
     line.Value("--seats", "a number", [&](const std::string& v) -> std::string {
         int seats = 0;
-        if (!engine::cli::ParseNumber(v, seats) || seats < 0) return "--seats needs a whole number from 0 up, not '" + v + "'";
+        if (!engine::cli::ParseNumber(v, seats) || seats < 0)
+            return "--seats needs a whole number from 0 up, not '" + v + "'";
         if (seats < 2 || seats > 4) return "--seats must be 2, 3 or 4, not " + std::to_string(seats);
         o.seats = seats;
         return "";
     });
-    line.Value("--mode", "one of Classic, Terminate, Raid, TeamBattle, Offline", [&](const std::string& v) -> std::string {
-        if (!SelectedGameModeFromString(v))
-            return "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + v + "'";
-        o.mode = v;
-        return "";
-    });
+    line.Value("--mode", "one of Classic, Terminate, Raid, TeamBattle, Offline",
+               [&](const std::string& v) -> std::string {
+                   if (!SelectedGameModeFromString(v))
+                       return "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + v + "'";
+                   o.mode = v;
+                   return "";
+               });
     line.Value("--opponents", "bots or friends", [&](const std::string& v) -> std::string {
         if (v != "bots" && v != "friends") return "--opponents must be bots or friends, not '" + v + "'";
         o.opponents = v;
@@ -61,11 +64,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     fileName("--record", o.record);
     fileName("--replay", o.replay);
     fileName("--screenshot", o.screenshot);
+    fileName("--shots", o.shots, "a folder");
     line.Value("--size", "a size such as 1920x1080", [&](const std::string& v) -> std::string {
         auto x = v.find('x');
         int w = 0, h = 0;
-        if (x == std::string::npos || !engine::cli::ParseNumber(v.substr(0, x), w) || !engine::cli::ParseNumber(v.substr(x + 1), h) ||
-            w < 100 || h < 100 || w > 8192 || h > 8192)
+        if (x == std::string::npos || !engine::cli::ParseNumber(v.substr(0, x), w) ||
+            !engine::cli::ParseNumber(v.substr(x + 1), h) || w < 100 || h < 100 || w > 8192 || h > 8192)
             return "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + v + "'";
         o.width = w;
         o.height = h;
@@ -99,7 +103,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
     }
     bool matchFlag = o.seats || o.opponents || o.autopilot || o.realtime;
-    if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless) {
+    if (o.shots && !o.IsWindowAutopilot()) {
+        error = "--shots saves what the window's autopilot shows: it needs --autopilot without --headless";
+        return std::nullopt;
+    }
+    // The window's autopilot plays a match of --mode (online with --online) as a person would.
+    bool windowMatch = o.IsWindowAutopilot() && !o.frames && !o.screenshot && !o.opponents && !o.realtime;
+    if ((o.frames || o.mode || matchFlag || o.screenshot) && !o.headless && !windowMatch) {
         error = "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
                 "--headless";
         return std::nullopt;
@@ -141,6 +151,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string Usage() {
     return "usage: crossrace [--seed N] [--verbose]\n"
+           "       crossrace --autopilot --mode M [--seats N] [--shots DIR] [online options]\n"
            "       crossrace --headless --frames N [--seed N]\n"
            "       crossrace --headless --mode M [--seats N] [--opponents bots|friends] [--seed N]\n"
            "                 [--bots easy|normal|hard] [--autopilot] [--realtime] [--record FILE]\n"
@@ -156,7 +167,10 @@ std::string Usage() {
            "  --seats N         2, 3 or 4 seats (default 4)\n"
            "  --opponents K     bots or friends (default bots; friends only in Offline mode)\n"
            "  --bots S          how well the computer plays: easy, normal (default) or hard\n"
-           "  --autopilot       play the local seats by clicking as a person would\n"
+           "  --autopilot       play the local seats by clicking as a person would; without --headless the\n"
+           "                    window plays a match of --mode by itself (with --online through the\n"
+           "                    menu and the lobby), as a demonstration\n"
+           "  --shots DIR       save pictures of what the window's autopilot shows in DIR\n"
            "  --realtime        run the match at the speed of the clock instead of fast forward\n"
            "  --record FILE     write the match's record (what decided it) to FILE; online, with the\n"
            "                    relay's dice, for --verify\n"

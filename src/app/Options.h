@@ -24,8 +24,10 @@ struct Options {
     std::optional<int> seats;         // 2 to 4
     std::optional<std::string> opponents;  // bots or friends
     std::optional<std::string> bots;       // easy, normal or hard computer players
-    bool autopilot = false;
+    bool autopilot = false;  // without --headless: the window plays by itself
     bool realtime = false;
+    // Where the window's autopilot saves pictures of what it shows.
+    std::optional<std::string> shots;
     std::optional<std::string> record;  // write the headless match's record to this file
 
     // A recorded match played again, in the window or headless.
@@ -46,6 +48,8 @@ struct Options {
 
     bool IsMatch() const { return mode.has_value(); }
     bool IsOnlineMatch() const { return online.enabled; }
+    // The window, played by its autopilot (a demonstration, a benchmark).
+    bool IsWindowAutopilot() const { return autopilot && !headless; }
 };
 
 // Parses the arguments (without the program name). On a bad argument returns

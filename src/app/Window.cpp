@@ -4,15 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowAutopilot.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/sdl/Offscreen.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/WindowBackend.h"
 #include "scenes/SceneNames.h"
@@ -72,7 +76,21 @@ int Remembered(const char* key, int fallback) {
 }
 }  // namespace
 
-int RunWindow(const Options&) {
+// The picture the window shows now, as a PNG in the autopilot's folder.
+void SavePicture(engine::Engine& engine, engine::sdl::WindowBackend& window, const std::string& dir,
+                 const std::string& name) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(window.renderer(), &w, &h);
+    engine::sdl::Offscreen picture(w, h);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string path = (std::filesystem::path(dir) / (name + ".png")).string();
+    if (picture.ok()) picture.Draw(engine);
+    if (!picture.ok() || !picture.SavePng(path))
+        engine::Log::Error("The picture " + path + " was not saved: " + picture.error());
+}
+
+int RunWindow(const Options& options) {
     if (!HasDisplay()) {
         NoDisplay("");
         return 1;
@@ -114,13 +132,17 @@ int RunWindow(const Options&) {
     engine::room::RoomClient::Instance().AttachTo(engine);
     HistoryController::playRecord = PlayRecordInItsOwnWindow;
     engine.LoadSceneNow(scenes::kStart);
+    WindowAutopilot* pilot = options.IsWindowAutopilot() ? AttachWindowAutopilot(engine, options) : nullptr;
 
     while (!window->QuitRequested()) {
         engine.TickReal();
+        if (pilot && options.shots)
+            if (std::string shot = pilot->TakeShot(); !shot.empty()) SavePicture(engine, *window, *options.shots, shot);
         if (pendingWidth > 0 && SDL_GetTicks64() - resizedAt >= kSettleMs) keepSize();
     }
     keepSize();
-    engine::Log::Info("Window closed after " + std::to_string(engine.frameCount()) + " frames");
+    engine::Log::Info("Window closed after " + std::to_string(engine.frameCount()) + " frames, " +
+                      std::to_string(window->framesPresented()) + " drawn");
     return 0;
 }
 

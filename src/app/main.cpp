@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Runners.h"
+#include "app/WindowAutopilot.h"
 #include "app/WindowModule.h"
 #include "match/MatchRecorder.h"
 #include "platform/core/Engine.h"
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
 
     if (options->replay) return app::RunReplay(*options);
     if (options->screenshot) return app::RunInWindowModule(app::WindowEntry::Screenshot, *options);
+    if (options->IsWindowAutopilot()) {
+        if (!app::PrepareWindowAutopilot(*options, error)) {
+            std::cerr << "crossrace: " << error << "\n";
+            return 1;
+        }
+        return app::RunInWindowModule(app::WindowEntry::Window, *options);
+    }
     if (options->IsOnlineMatch() && options->online.lobby) return app::RunHeadlessLobbyMatch(*options);
     if (options->IsOnlineMatch()) return app::RunHeadlessOnlineMatch(*options);
     if (options->IsMatch()) return app::RunHeadlessMatch(*options);

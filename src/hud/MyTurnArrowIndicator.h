@@ -16,6 +16,12 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
+
+private:
+    static constexpr float kStep = 5;  // pixels between two positions
+    float baseY_ = 0;
+    double since_ = 0;
 };
 
 }  // namespace crossrace

@@ -71,7 +71,34 @@ void PlayerInfoUIController::Start() {
             if (auto* button = second->GetComponent<engine::Button>()) button->onClick += [this] { ShowPlayerInfo(); };
     // The seat is a computer's or not by now.
     if (computerBadge && _offlinePlayerController) computerBadge->SetActive(IsRoomComputer(*_offlinePlayerController));
+    // A room's computer player has its name from the room at once; only a
+    // match on this device draws names, and that draw keeps its moment.
+    if (NameRoomComputer()) return;
     StartCoroutine(player_details());
+}
+
+bool PlayerInfoUIController::NameRoomComputer() {
+    auto* seat = _offlinePlayerController;
+    auto* game = OfflineGameplay::instance;
+    if (!seat || !game || !IsRoomComputer(*seat) || !botss || botss->name.empty() || botss->profilepic.empty())
+        return false;
+    // Every device names the room's computer players alike: by their place
+    // among the computer seats of the shared order, from a start the room's
+    // name gives.
+    std::size_t k = 0;
+    for (auto* other : game->orderedOfflinePlayerControllers) {
+        if (other == seat) break;
+        if (other->isBot) ++k;
+    }
+    std::uint32_t base = engine::text::Fnv1a32(engine::room::RoomClient::Instance().CurrentRoom().name);
+    const std::string& name = botss->name[(base + k) % botss->name.size()];
+    if (playerName) {
+        playerName->text = name;
+        playerName->gameObject()->SetActive(true);
+    }
+    if (playerImage) playerImage->sprite = botss->profilepic[(base + k) % botss->profilepic.size()];
+    seat->myPlayer = name;
+    return true;
 }
 
 engine::Routine PlayerInfoUIController::player_details() {
@@ -88,26 +115,6 @@ engine::Routine PlayerInfoUIController::player_details() {
             return false;
         };
         std::string name;
-        auto& room = engine::room::RoomClient::Instance();
-        auto* game = OfflineGameplay::instance;
-        if (game && !room.OfflineMode() && room.InRoom()) {
-            // Online every device names the room's computer players alike: by
-            // their place among the computer seats of the shared order, from a
-            // start the room's name gives.
-            std::size_t k = 0;
-            for (auto* other : game->orderedOfflinePlayerControllers) {
-                if (other == seat) break;
-                if (other->isBot) ++k;
-            }
-            std::uint32_t base = engine::text::Fnv1a32(room.CurrentRoom().name);
-            name = botss->name[(base + k) % botss->name.size()];
-            auto pic = botss->profilepic[(base + k) % botss->profilepic.size()];
-            if (playerName) playerName->text = name;
-            if (playerImage) playerImage->sprite = pic;
-            seat->myPlayer = name;
-            if (playerName) playerName->gameObject()->SetActive(true);
-            co_return;
-        }
         // A replay shows the names the match was played with.
         auto* replay = MatchReplay::instance;
         bool recorded = replay && replay->RecordedName(seat->GetUserId(), name);

@@ -120,6 +120,8 @@ protected:
 
 private:
     engine::Routine player_details();
+    // Names a computer seat of a room; false for any other seat.
+    bool NameRoomComputer();
     // The last whole second of the warning that ticked; 0 before the warning.
     int _tickedSecond = 0;
     // Dice images of earlier rolls, hidden, shown again for the next ones.

@@ -17,6 +17,7 @@ namespace crossrace {
 
 class CurrentRoomInfoController;
 class OfflinePlayerController;
+class RematchController;
 class WonPlayerCard;
 
 // The ranking screen at the end of a match; it also records the local
@@ -29,6 +30,8 @@ public:
     // Says that an online match's dice did not follow from the relay's seed; hidden otherwise.
     engine::Text* diceCheckText = nullptr;
     engine::Object* loader = nullptr;
+    // Play again online: the same players in a new room, once each asks.
+    RematchController* rematch = nullptr;
     // The scene's prize table; looked for in the scene when not set.
     CurrentRoomInfoController* prizeTable = nullptr;
     // The calendar time the first result is stamped with; a setting so that

@@ -7,6 +7,7 @@
 #include "hud/ErrorPanelController.h"
 #include "hud/PanelNotice.h"
 #include "hud/PlayerInfoUIController.h"
+#include "hud/RematchController.h"
 #include "hud/WonUIController.h"
 #include "match/BoardDigest.h"
 #include "match/MatchCatchUp.h"
@@ -59,7 +60,7 @@ void OfflineGameplay::Awake() {
         room.onLeftRoom += [this] { OnLeftRoom(); },
         room.onMatchEnded += [this](const engine::room::MatchEnd& end) { OnMatchEndReceived(end); },
         room.onMatchLog += [this](const std::vector<engine::room::EventData>& log) { OnMatchLogReceived(log); },
-        room.onMatchSeats += [this](const engine::room::MatchSeating&) { OnSeatsAgain(); },
+        room.onMatchSeats += [this](const engine::room::MatchSeating& seats) { OnSeatsAgain(seats); },
     };
 }
 
@@ -717,11 +718,18 @@ void OfflineGameplay::OnClick_HomeBtn() {
 bool OfflineGameplay::CanPlayAgain() const {
     if (_watching) return false;  // the seats were never this device's
     auto& room = RoomClient::Instance();
-    return room.OfflineMode() || !room.InRoom();
+    if (room.OfflineMode() || !room.InRoom()) return true;
+    // Online the relay plays it again once every player has asked.
+    return _refereed && gameover && wonUI && wonUI->rematch && wonUI->rematch->Possible();
 }
 
 void OfflineGameplay::OnClick_PlayAgain() {
     if (!CanPlayAgain()) return;
+    auto& room = RoomClient::Instance();
+    if (!room.OfflineMode() && room.InRoom()) {
+        wonUI->rematch->Ask();
+        return;
+    }
     // The seat list and the settings stay in the hand-over record; the scene
     // starts from them as it did the first time, its clock too (offline, the
     // room's time counts from the moment offline mode is asked for).

@@ -183,7 +183,7 @@ protected:
 
 private:
     void OnRoomPropertiesChanged(const engine::room::Table& changes);
-    void OnSeatsAgain();
+    void OnSeatsAgain(const engine::room::MatchSeating& seats);
     void RememberMatchPartners(const std::vector<OfflinePlayerController*>& finished) const;
     bool MatchClockRanOut() const;
     OfflinePlayerController* SeatAt(std::optional<std::int32_t> sharedIndex) const;

@@ -1,5 +1,6 @@
 #include "match/OfflineGameplay.h"
 
+#include "lobby/MatchSeatList.h"
 #include "match/MatchCatchUp.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
@@ -23,11 +24,23 @@ void OfflineGameplay::OnMatchLogReceived(const std::vector<engine::room::EventDa
     ApplyReceived();
 }
 
-void OfflineGameplay::OnSeatsAgain() {
+void OfflineGameplay::OnSeatsAgain(const engine::room::MatchSeating& seats) {
     // Seats after this board started: the relay put this device back after a
-    // lost connection. The board starts afresh and its log brings it to the present.
+    // lost connection, or, after the ranking, seated the same players for a
+    // rematch. The board starts afresh; a log brings it to the present.
     if (!_seated || !_refereed) return;
-    CustomLogger::ShowLog("Back in the match; catching up");
+    if (gameover) {
+        CustomLogger::ShowLog("The same players again, in room " + RoomClient::Instance().CurrentRoom().name);
+        auto& records = TempGameManager::instance->playersInfo;
+        auto fresh = SeatListFrom(seats);
+        // The pictures this device has go with their players.
+        for (auto& seat : fresh)
+            for (auto& known : records)
+                if (!seat.isBot && known.userId == seat.userId) seat.playerImage = known.playerImage;
+        records = std::move(fresh);
+    } else {
+        CustomLogger::ShowLog("Back in the match; catching up");
+    }
     TempGameManager::instance->LoadSceneBasedOnAddedIndex(gameObject()->engine().ActiveSceneName());
 }
 

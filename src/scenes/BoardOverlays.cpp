@@ -1,8 +1,10 @@
+#include <memory>
 #include <string>
 
 #include "hud/ConnectionPanel.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchClockLabel.h"
+#include "hud/RematchController.h"
 #include "hud/WinPanelController.h"
 #include "hud/WinnerCelebration.h"
 #include "hud/WonPlayerCard.h"
@@ -155,12 +157,15 @@ struct RankingCard {
     Object* playAgain;
     Object* menu;
     WinnerCelebration* celebration;
+    Object* status = nullptr;  // the rematch's line, over the buttons when it says something
 
     void Arrange(int shown, bool canPlayAgain) const {
         // Without a prize line (a match without a stake) only the rank's line.
         const float top = 40, titleH = 80, gap = 36, buttons = 110, bottom = 40;
         const float lines = prize->activeSelf() ? 130 : 90;
-        float h = top + titleH + gap + kCardPitch * static_cast<float>(shown) + 20 + lines + 30 + buttons + bottom;
+        const float statusH = status && status->activeSelf() ? 60 : 0;
+        float h = top + titleH + gap + kCardPitch * static_cast<float>(shown) + 20 + lines + statusH + 30 + buttons +
+                  bottom;
         content->rect().sizeDelta = {920, h};
         float y = h / 2 - top;
         title->rect().anchoredPosition = {0, y - titleH / 2};
@@ -172,7 +177,9 @@ struct RankingCard {
         y -= 20;
         rank->rect().anchoredPosition = {0, y - 35};
         prize->rect().anchoredPosition = {0, y - 100};
-        y -= lines + 30;
+        y -= lines;
+        if (status) status->rect().anchoredPosition = {0, y - statusH / 2};
+        y -= statusH + 30;
         playAgain->SetActive(canPlayAgain);
         playAgain->rect().anchoredPosition = {-200, y - buttons / 2};
         menu->rect().anchoredPosition = {canPlayAgain ? 200.0f : 0.0f, y - buttons / 2};
@@ -231,13 +238,26 @@ WonUIController* BuildRanking(Object* canvas, OfflineGameplay* game, Button*& me
     card.Arrange(4, true);
     won->diceCheckText = ui::Label(cover, "DiceCheck", "", {0, 0}, {900, 60}, 34, ui::Style::danger);
     won->diceCheckText->gameObject()->SetActive(false);
-    won->onShown += [card, game, c, check = won->diceCheckText](int shown) {
+    auto* rematch = cover->AddComponent<RematchController>();
+    rematch->playAgain = card.playAgain->GetComponent<Button>();
+    rematch->statusText = ui::Label(c, "RematchStatus", "", {0, 0}, {840, 60}, 36, ui::Style::accent);
+    rematch->statusText->gameObject()->SetActive(false);
+    card.status = rematch->statusText->gameObject();
+    won->rematch = rematch;
+    auto shownCards = std::make_shared<int>(4);
+    won->onShown += [card, game, c, check = won->diceCheckText, shownCards](int shown) {
+        *shownCards = shown;
         // A replay's Play again shows the recorded match again.
         if (auto* label = card.playAgain->Find("Label"))
             label->GetComponent<Text>()->text = MatchReplay::instance ? "Watch again" : "Play again";
         card.Arrange(shown, game->CanPlayAgain());
         card.Celebrate(shown);
         // Just under the card, whatever its height.
+        check->rect().anchoredPosition = {0, -c->rect().sizeDelta.y / 2 - 45};
+    };
+    // The rematch's line changed, or the offer ended: the card laid out again.
+    rematch->onChanged += [card, game, c, check = won->diceCheckText, shownCards] {
+        card.Arrange(*shownCards, game->CanPlayAgain());
         check->rect().anchoredPosition = {0, -c->rect().sizeDelta.y / 2 - 45};
     };
     c->SetActive(false);

@@ -130,3 +130,30 @@ TEST(Options, AnOnlineMatchTakesItsSettingsAndRefusesWhatDoesNotFit) {
         EXPECT_EQ(why, c.reason);
     }
 }
+
+// Without --headless, --autopilot plays a match in the window by itself.
+TEST(Options, TheWindowsAutopilotPlaysAModeOfflineOrOnline) {
+    std::string error;
+    auto offline = ParseOptions({"--autopilot", "--mode", "Offline", "--shots", "pictures"}, error);
+    ASSERT_TRUE(offline) << error;
+    EXPECT_TRUE(offline->IsWindowAutopilot());
+    EXPECT_EQ(offline->shots, "pictures");
+    auto online = ParseOptions({"--autopilot", "--online", "--mode", "Raid", "--seats", "2", "--stake", "10"}, error);
+    ASSERT_TRUE(online) << error;
+    EXPECT_TRUE(online->IsWindowAutopilot());
+    EXPECT_FALSE(ParseOptions({"--headless", "--mode", "Offline", "--autopilot"}, error)->IsWindowAutopilot());
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--shots", "pictures"},
+         "--shots saves what the window's autopilot shows: it needs --autopilot without --headless"},
+        {{"--autopilot"}, "--seats, --opponents, --autopilot and --realtime need --mode"},
+        {{"--autopilot", "--mode", "Offline", "--frames", "3"},
+         "--frames, --mode, --seats, --opponents, --autopilot, --realtime and --screenshot work only with "
+         "--headless"},
+    };
+    for (auto& [args, reason] : refused) {
+        std::string why;
+        EXPECT_FALSE(ParseOptions(args, why));
+        EXPECT_EQ(why, reason);
+    }
+}

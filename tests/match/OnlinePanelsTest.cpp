@@ -54,6 +54,25 @@ TEST_F(OnlinePanels, PlayersNamesShowFromTheFirstFrame) {
     }
 }
 
+// A room's computer players are named by the room, so nothing need wait for
+// them: their names show on the first frames and stay what they were.
+TEST_F(OnlinePanels, ComputerPlayersNamesShowFromTheFirstFrameAndStay) {
+    JoinAsSecondPlayer(SelectedGameMode::Classic,
+                       {{0, false, "Me", "M"}, {1, false, "Rae", "R"}, {2, true, "_Bot2", "_Bot2"}},
+                       {{"StartTime", 0.0}});
+    Wait(0.1);
+    PlayerInfoUIController* bot = nullptr;
+    for (auto* seat : game->OfflinePlayerControllers)
+        if (seat->GetUserId() == "_Bot2") bot = seat->GetPlayerUiInfo();
+    ASSERT_NE(bot, nullptr);
+    std::string early = bot->playerName->text;
+    EXPECT_TRUE(bot->playerName->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(early.empty());
+    EXPECT_NE(early, "_Bot2");
+    Wait(3.1);
+    EXPECT_EQ(bot->playerName->text, early);
+}
+
 // In a room a computer player plays for the stake like the others: its panel
 // and its ranking card say it is one. On this device alone nobody needs telling.
 TEST_F(OnlinePanels, ComputerPlayersOfARoomAreMarkedSo) {

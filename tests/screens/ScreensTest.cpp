@@ -24,6 +24,8 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "platform/room/wire/FairDice.h"
+#include "platform/room/wire/Messages.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/ui/Button.h"
 #include "scenes/SceneNames.h"
@@ -415,4 +417,43 @@ TEST_F(Screens, TheMenuGoingBackToARunningMatch) {
     ASSERT_TRUE(engine.Find("Menu")->Find("BackToYourMatch")->activeSelf());
     Picture("menu-back-to-your-match");
     engine::room::RoomClient::Instance().Disconnect();
+}
+
+TEST_F(Screens, PlayAgainAfterAnOnlineMatch) {
+    auto& room = engine::room::RoomClient::Instance();
+    engine::room::wire::Seed seed{};
+    auto endAMatch = [&] {
+        engine.LoadSceneNow(scenes::kStart);
+        room.SetOfflineMode(false);
+        room.ReceiveSeats(
+            {"Classic", {{"M", "Ana", false}, {"R", "Rae", false}}, 0, 15, engine::room::wire::Commitment(seed)});
+        room.EnterRoom({{"StartTime", 0.0}}, {{1, "R", "Rae", false, false}, {2, "M", "Ana", true, false}});
+        auto& gm = GameManager::Instance();
+        room.UserId = "M";
+        gm.SetMyPlayFabId("M");
+        gm.MyName = room.NickName = "Ana";
+        auto& temp = *TempGameManager::instance;
+        temp.selectedGameMode = SelectedGameMode::Classic;
+        temp.numberOfPlayers = 2;
+        temp.numberOfPlayersEnum = NumberOfPlayers::TwoPlayers;
+        temp.playersInfo = {{0, false, "Ana", "M"}, {1, false, "Rae", "R"}};
+        temp.betAmount = 0;
+        room.AttachTo(engine);
+        engine.LoadSceneNow(scenes::kOfflinePlay);
+        Frames(200);
+        room.ReceiveMatchEnd({{1, 0}, {0, 0}, engine::room::wire::ToHex(seed)});
+        Frames(30);
+    };
+    endAMatch();
+    room.ReceiveRematchOffer({1});
+    Frames(5);
+    Picture("online-rematch-offer");
+
+    endAMatch();
+    ClickButton("Ranking/Content/PlayAgain");
+    Frames(5);
+    Picture("online-rematch-asked");
+    room.ReceiveRematchOff(static_cast<int>(engine::room::wire::Reason::RematchLeft), 1);
+    Frames(5);
+    Picture("online-rematch-off");
 }

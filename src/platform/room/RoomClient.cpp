@@ -38,7 +38,7 @@ void RoomClient::Reset() {
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
-    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = watching_ = false;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = watching_ = rematchAsked_ = false;
     watchKey_.clear();
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
@@ -62,7 +62,7 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
-    matchOver_ = putBack_ = watching_ = false;
+    matchOver_ = putBack_ = watching_ = rematchAsked_ = false;
     watchKey_.clear();
     players_.clear();
     seats_.reset();
@@ -259,6 +259,9 @@ struct RoomClient::Handler {
         // A room this device did not ask for: the relay held its seat.
         c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
         c.awaitingPutBack_ = false;
+        // A new room (a rematch moves the players without a leave): its match is yet to come.
+        c.matchOver_ = c.rematchAsked_ = false;
+        c.seats_.reset();
         c.inRoom_ = true;
         c.inLobby_ = false;
         c.localActor_ = r.actor;
@@ -355,6 +358,12 @@ struct RoomClient::Handler {
         if (c.inRoom_) c.onSeatBack(m.seat);
     }
     void operator()(const wire::Redirect&) {}  // followed as it arrives
+    void operator()(const wire::RematchOffer& m) {
+        if (c.inRoom_) c.onRematchOffer(std::vector<int>(m.accepted.begin(), m.accepted.end()));
+    }
+    void operator()(const wire::RematchOff& m) {
+        if (c.inRoom_) c.onRematchOff(static_cast<int>(m.reason), m.seat);
+    }
     void operator()(const wire::MatchLog& m) {
         if (!c.inRoom_) return;
         std::vector<EventData> events;
@@ -521,6 +530,7 @@ const Player* RoomClient::LocalPlayer() const {
 
 void RoomClient::EnterRoom(const Table& properties, std::vector<Player> players) {
     inRoom_ = true;
+    matchOver_ = rematchAsked_ = false;
     room_.customProperties = properties;
     players_ = std::move(players);
     room_.playerCount = static_cast<std::int32_t>(players_.size());

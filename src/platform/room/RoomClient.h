@@ -180,6 +180,18 @@ public:
     // test); when not, a caller need not make its content.
     bool SendsEvents() const;
 
+    // ---- The same match again ------------------------------------------------
+    // After the relay's ranking: asks for the same match again (or says no).
+    // When every player has asked, the relay puts them all into a new room
+    // (onJoinedRoom), then fixes its seats (onMatchSeats).
+    bool AskRematch(bool accept);
+    // Whether this device asked for the match it was in to be played again.
+    bool RematchAsked() const { return rematchAsked_; }
+    // For tests that stand in for a transport: who has asked so far, and the
+    // offer's end (why, and the seat it came from).
+    void ReceiveRematchOffer(const std::vector<int>& accepted);
+    void ReceiveRematchOff(int reason, int seat);
+
     // ---- Notifications -----------------------------------------------------
     Callback<> onConnectedToMaster;
     Callback<> onJoinedLobby;
@@ -211,6 +223,11 @@ public:
     Callback<int> onSeatBack;
     // Signed in, and the relay did not put this device into a room.
     Callback<> onNotPutBack;
+    // The seats that asked for a rematch so far; the offer ended (a
+    // wire::Reason: RematchDeclined, RematchLeft, WrongState, Busy) and the
+    // seat it came from, -1 none.
+    Callback<const std::vector<int>&> onRematchOffer;
+    Callback<int, int> onRematchOff;
 
     // Runs the transport and the notifications that are due, and says whether
     // there were any; the engine's pump calls it once per frame.
@@ -299,6 +316,7 @@ private:
     bool signedInElsewhere_ = false;
     bool watching_ = false;
     std::string watchKey_;
+    bool rematchAsked_ = false;
 
     bool connected_ = false;
     bool offline_ = false;

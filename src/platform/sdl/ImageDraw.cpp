@@ -135,6 +135,9 @@ void TreeRenderer::DrawFilled(const Node& n, const Image& image, const CanvasRec
                               Region src, Color c) {
     float amount = image.fillAmount();
     if (amount <= 0) return;
+    // A ring that empties over seconds changes its picture a few times a
+    // second, not on every frame (each change draws the whole window).
+    if (image.fillMethod == Image::FillMethod::Radial360) amount = std::min(1.0f, std::ceil(amount * 100) / 100);
     const Transform& t = n.t;
     auto piece = [&](const CanvasRect& dst, Region part) {
         if (tex)

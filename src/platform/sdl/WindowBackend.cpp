@@ -172,7 +172,19 @@ void WindowBackend::Draw(Engine& engine) {
     FollowFocus(engine);
     FollowScreenSleep();
     std::uint64_t digest = tree_->Prepare(engine);
+    double now = engine.clock().Now();
+    if (digest != shown_ && !redraw_ && running_ >= kRunIn) {
+        double hold = drawnAt_ + 1 / kAnimationFps - now;
+        // Within a millisecond is on time: the frames of a 60 Hz display land a hair early or late.
+        if (hold > 0.001) {
+            SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(hold * 1000)));
+            return;
+        }
+    }
     if (digest != shown_ || redraw_) {
+        // A frame drawn within two display frames of the last one continues an animation.
+        running_ = drawnAt_ >= 0 && now - drawnAt_ < 2.5 / 60 ? running_ + 1 : 0;
+        drawnAt_ = now;
         tree_->Render();
         SDL_RenderPresent(renderer_);
         pacer_.FramePresented();

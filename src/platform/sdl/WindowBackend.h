@@ -55,6 +55,12 @@ public:
     // Unattended work (the services' pumps, per-frame labels) gets a frame at
     // least this often on a still screen.
     static constexpr double kLongestWait = 0.05;
+    // A picture that changes on every frame (an animation) is drawn this
+    // often once it has run for kRunIn frames; a single change (an answer to
+    // input) is drawn at once. Every frame of an animation drew the whole
+    // window, which a software renderer pays for in full.
+    static constexpr double kAnimationFps = 30;
+    static constexpr int kRunIn = 6;
     std::uint64_t framesPresented() const { return presented_; }
     // Seconds the last still frame waited for, at most (0 after a drawn frame).
     double lastWait() const { return lastWait_; }
@@ -78,6 +84,8 @@ private:
     bool redraw_ = true;       // the window lost its picture, or never had one
     std::uint64_t presented_ = 0;
     double lastWait_ = 0;
+    double drawnAt_ = -1;  // engine time of the last frame drawn
+    int running_ = 0;      // frames drawn one after the other
 };
 
 }  // namespace engine::sdl

@@ -59,7 +59,7 @@ TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
     EXPECT_EQ(Presented(3), 0u);
 }
 
-TEST_F(Window, SomethingDueCutsTheWaitShortAndAnAnimationIsDrawnEveryFrame) {
+TEST_F(Window, SomethingDueCutsTheWaitShortAndAnAnimationIsDrawnAtItsRate) {
     Presented(1);
     engine->CreateObject("timer")->AddComponent<Component>()->Invoke("soon", 0.05, [] {});
     Presented(2);
@@ -71,8 +71,13 @@ TEST_F(Window, SomethingDueCutsTheWaitShortAndAnAnimationIsDrawnEveryFrame) {
     box->rect().sizeDelta = {100, 100};
     box->AddComponent<Image>()->color = Color(0, 1, 0, 1);
     tween::AnchorPos(box, {300, 0}, 1.0);
-    EXPECT_EQ(Presented(10), 10u);
-    EXPECT_DOUBLE_EQ(window->lastWait(), 0);
+    // Its first frames at once, then at the animation's rate: every other frame of 60 Hz.
+    EXPECT_EQ(Presented(sdl::WindowBackend::kRunIn + 1), std::uint64_t(sdl::WindowBackend::kRunIn + 1));
+    EXPECT_EQ(Presented(10), 5u);
+    // A change after a still moment is drawn at once.
+    Presented(90);
+    label->text = "changed again";
+    EXPECT_EQ(Presented(1), 1u);
 }
 
 // Uncovered, the window has lost its picture: the same frame is drawn again.

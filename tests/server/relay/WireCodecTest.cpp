@@ -67,6 +67,8 @@ TEST(WireCodec, EveryClientMessageRoundTrips) {
         WatchPlayer{"p123456789", std::string(kWatchKeyBytes, 'f')},
         WatchPlayer{"p123456789", ""},
         WatchRoom{"012345"},
+        Rematch{true},
+        Rematch{false},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);
@@ -114,6 +116,9 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
         JoinedRoom{RoomState{"012345", 0, 2, false, false, true, {}, {}, 1, {{1, "p1", "Ann"}}}},  // a watcher's
         Redirect{"10.0.0.7", 7640, "#b.12", Reason::RoomElsewhere},
         Redirect{"relay-2.example", 65535, "", Reason::Draining},
+        RematchOffer{{2, 0}},
+        RematchOff{Reason::RematchLeft, 3},
+        RematchOff{Reason::Busy, -1},
     };
     for (auto& message : cases) {
         auto bytes = Encode(message);

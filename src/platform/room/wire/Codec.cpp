@@ -240,6 +240,12 @@ struct FieldPacker {
         PackText(p, m.room);
         p.pack_uint8(static_cast<std::uint8_t>(m.reason));
     }
+    void operator()(const Rematch& m) { PackBool(p, m.accept); }
+    void operator()(const RematchOffer& m) { PackInts(p, m.accepted); }
+    void operator()(const RematchOff& m) {
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+        p.pack_int32(m.seat);
+    }
 };
 
 // Field counts after the code, per message.
@@ -278,6 +284,9 @@ template <> constexpr std::uint32_t kFields<WatchRoom> = 1;
 template <> constexpr std::uint32_t kFields<Watching> = 2;
 template <> constexpr std::uint32_t kFields<WatchKey> = 1;
 template <> constexpr std::uint32_t kFields<Redirect> = 4;
+template <> constexpr std::uint32_t kFields<Rematch> = 1;
+template <> constexpr std::uint32_t kFields<RematchOffer> = 1;
+template <> constexpr std::uint32_t kFields<RematchOff> = 2;
 
 template <class T> constexpr Code kCode = Code::Hello;
 template <> constexpr Code kCode<JoinLobby> = Code::JoinLobby;
@@ -318,6 +327,9 @@ template <> constexpr Code kCode<WatchRoom> = Code::WatchRoom;
 template <> constexpr Code kCode<Watching> = Code::Watching;
 template <> constexpr Code kCode<WatchKey> = Code::WatchKey;
 template <> constexpr Code kCode<Redirect> = Code::Redirect;
+template <> constexpr Code kCode<Rematch> = Code::Rematch;
+template <> constexpr Code kCode<RematchOffer> = Code::RematchOffer;
+template <> constexpr Code kCode<RematchOff> = Code::RematchOff;
 
 template <class Variant>
 Bytes EncodeAny(const Variant& message) {
@@ -619,6 +631,14 @@ struct FieldReader {
         m.room = r.Text(f[2], kMaxRoomNameBytes);
         m.reason = static_cast<Reason>(r.Int(f[3], 0, 255));
     }
+    void operator()(Rematch& m) { m.accept = r.Bool(f[0]); }
+    void operator()(RematchOffer& m) {
+        m.accepted = r.Ints(f[0], kMaxMatchSeats, 0, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+    }
+    void operator()(RematchOff& m) {
+        m.reason = static_cast<Reason>(r.Int(f[0], 0, 255));
+        m.seat = r.Int32(f[1], -1, static_cast<std::int32_t>(kMaxMatchSeats) - 1);
+    }
 };
 
 // Finds the alternative of Variant whose code is `code` and reads it.
@@ -732,6 +752,8 @@ const char* ReasonText(Reason reason) {
         case Reason::TooManyWatchers: return "This match already has as many watchers as it can take.";
         case Reason::RoomElsewhere: return "The room is on another server.";
         case Reason::Draining: return "This server is closing; another one takes you.";
+        case Reason::RematchDeclined: return "A player does not want a rematch.";
+        case Reason::RematchLeft: return "A player left: no rematch.";
     }
     return "Disconnected.";
 }

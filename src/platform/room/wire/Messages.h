@@ -28,6 +28,7 @@ enum class Code : std::uint8_t {
     JoinOrCreateRoom = 12,
     WatchPlayer = 13,
     WatchRoom = 14,
+    Rematch = 15,
     // Relay to client.
     Welcome = 32,
     Refused = 33,
@@ -54,6 +55,8 @@ enum class Code : std::uint8_t {
     Watching = 54,
     WatchKey = 55,
     Redirect = 56,
+    RematchOffer = 57,
+    RematchOff = 58,
 };
 
 // Why a connection was refused or closed, or one message rejected; also the
@@ -80,6 +83,9 @@ enum class Reason : std::uint8_t {
     // A watcher asked for what only a seat may do.
     WatcherOnly = 17,
     TooManyWatchers = 18,
+    // Why an ended match is not played again.
+    RematchDeclined = 21,
+    RematchLeft = 22,
     // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
     TicketExpired = 23,
     // Sent with Redirect: the room is on another node; this node takes no new rooms.
@@ -196,6 +202,12 @@ struct JoinOrCreateRoom {
     Table expected;
     RoomOptions options;
     bool operator==(const JoinOrCreateRoom&) const = default;
+};
+
+// After a refereed match: this player wants the same match again (or not).
+struct Rematch {
+    bool accept = true;
+    bool operator==(const Rematch&) const = default;
 };
 
 // Relay to client.
@@ -363,13 +375,25 @@ struct Redirect {
     Reason reason = Reason::RoomElsewhere;
     bool operator==(const Redirect&) const = default;
 };
+// The seats that asked for the same match again, in the order they asked.
+struct RematchOffer {
+    std::vector<std::int32_t> accepted;
+    bool operator==(const RematchOffer&) const = default;
+};
+// There will be no rematch: why (RematchDeclined, RematchLeft, Busy) and the
+// seat it came from (-1 none).
+struct RematchOff {
+    Reason reason = Reason::None;
+    std::int32_t seat = -1;
+    bool operator==(const RematchOff&) const = default;
+};
 
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
                                    SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, WatchPlayer,
-                                   WatchRoom>;
+                                   WatchRoom, Rematch>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog, Watching, WatchKey, Redirect>;
+                                  MatchLog, Watching, WatchKey, Redirect, RematchOffer, RematchOff>;
 
 }  // namespace engine::room::wire
