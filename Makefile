@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all bootstrap play servers test test-fast test-asan fuzz bench screens build-debug build-release build-asan clean format
+.PHONY: all bootstrap play servers servers-cluster test test-fast test-asan fuzz bench screens build-debug build-release build-asan clean format
 
 all: build-debug
 
@@ -32,6 +32,11 @@ play: build-release
 # The services for online play on loopback, in the foreground; Ctrl-C stops them.
 servers: build-release
 	@./scripts/servers build/release
+
+# The distributed set-up on this machine: PostgreSQL, Redis, two web instances
+# behind HAProxy (HTTPS), two relay nodes, two chat nodes; see "Past one machine" in README.md.
+servers-cluster: build-release
+	@./scripts/cluster build/release
 
 test: build-debug
 	@ctest --preset debug -j $(JOBS)

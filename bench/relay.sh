@@ -80,4 +80,8 @@ awk -v fc="$(get referee capacity_events_per_s)" -v bc="$(get bare capacity_even
   printf "refereeing relay / bare forwarder, at the most each carries: events delivered %.2f, actions %.2f (%.0f/s against %.0f/s); p99 at one action a second: %.2f ms against %.2f ms\n",
          (bc > 0 ? fc / bc : 0), (bc > 0 ? (fc / 4) / (bc / 3) : 0), fc / 4, bc / 3, fp, bp
 }'
+awk -v r="$(get relay seated_per_s)" -v f="$(get referee seated_per_s)" -v b="$(get bare seated_per_s)" 'BEGIN {
+  printf "sign-in and join per second, relay %.0f and refereeing relay %.0f against the forwarder'"'"'s connects %.0f: %.2f and %.2f (goal 0.5)\n",
+         r, f, b, (b > 0 ? r / b : 0), (b > 0 ? f / b : 0)
+}'
 exit $status

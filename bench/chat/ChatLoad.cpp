@@ -2,6 +2,7 @@
 // in the invitation channel, online, and a friend of the next one; at each
 // step of clients it times private messages between two more clients.
 //   chat_load --web URL --chat HOST:PORT --steps 250,1000,2000 [--messages M] [--server-pid PID] [--channel no]
+//             [--tickets yes] [--first-address K] [--in-flight N (per load process, default 200)]
 #include <httplib.h>
 
 #include <algorithm>
@@ -11,13 +12,17 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +44,12 @@ struct Player : IChatClientListener {
     bool online = false, failed = false;
     std::atomic<int> received{0};
     Clock::time_point lastReceived;
-    void OnDisconnected() override { failed = true; }
+    void OnDisconnected() override {
+        if (!failed)
+            std::fprintf(stderr, "chat_load: %s disconnected (cause %d)\n", account.id.c_str(),
+                         static_cast<int>(client->DisconnectedCause()));
+        failed = true;
+    }
     static inline bool joinChannel = true;
     void OnConnected() override {
         if (!joinChannel) {
@@ -61,18 +71,58 @@ struct Player : IChatClientListener {
     void OnStatusUpdate(const std::string&, int, bool, const std::string&) override {}
 };
 
-std::vector<Account> Guests(const std::string& web, int n) {
-    httplib::Client http(web);
-    http.set_keep_alive(true);
+// One guest account over a socket of its own from `source`: crossrace-web
+// allows an address a few new accounts, and all of 127/8 is this machine.
+std::optional<Account> Guest(const std::string& source, int webPort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(static_cast<std::uint16_t>(webPort));
+    std::string reply;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string request =
+            "POST /api/accounts/guest HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    const auto body = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.1 200", 0) != 0 || body == std::string::npos) return std::nullopt;
+    auto data = nlohmann::json::parse(reply.substr(body + 4), nullptr, false);
+    if (!data.is_object() || !data.contains("data")) return std::nullopt;
+    return Account{data["data"].at("player_id"), data["data"].at("token")};
+}
+
+std::vector<Account> Guests(const std::string& web, int n, bool tickets, int firstAddress) {
+    const int webPort = std::stoi(web.substr(web.rfind(':') + 1));
     std::vector<Account> out;
     for (int i = 0; i < n; ++i) {
-        auto r = http.Post("/api/accounts/guest", "", "application/x-www-form-urlencoded");
-        if (!r || r->status != 200) {
+        const int address = firstAddress + i / 20;  // within the web service's budget of new accounts
+        const std::string source =
+            "127.0." + std::to_string(1 + address / 250) + "." + std::to_string(1 + address % 250);
+        auto account = Guest(source, webPort);
+        if (!account) {
             std::fprintf(stderr, "chat_load: guest account %d failed\n", i);
             std::exit(1);
         }
-        auto data = nlohmann::json::parse(r->body).at("data");
-        out.push_back({data.at("player_id"), data.at("token")});
+        out.push_back(*account);
+    }
+    if (!tickets) return out;
+    // Each signs in with a ticket, checked by the chat server alone.
+    httplib::Client http(web);
+    http.set_keep_alive(true);
+    for (auto& account : out) {
+        auto r = http.Post("/api/auth/ticket", {{"Authorization", "Bearer " + account.token}}, "", "text/plain");
+        if (!r || r->status != 200) {
+            std::fprintf(stderr, "chat_load: no ticket for %s\n", account.id.c_str());
+            std::exit(1);
+        }
+        account.token = nlohmann::json::parse(r->body).at("data").at("ticket");
     }
     return out;
 }
@@ -135,25 +185,40 @@ int main(int argc, char** argv) {
     std::string web, chat;
     std::vector<int> steps;
     int messages = 300, serverPid = 0;
+    bool tickets = false;
+    int firstAddress = 0, inFlight = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
-        if (k == "--web") web = v;
-        else if (k == "--chat") chat = v;
-        else if (k == "--messages") messages = std::stoi(v);
-        else if (k == "--server-pid") serverPid = std::stoi(v);
-        else if (k == "--channel") Player::joinChannel = v != "no";
+        if (k == "--web")
+            web = v;
+        else if (k == "--chat")
+            chat = v;
+        else if (k == "--messages")
+            messages = std::stoi(v);
+        else if (k == "--server-pid")
+            serverPid = std::stoi(v);
+        else if (k == "--channel")
+            Player::joinChannel = v != "no";
+        else if (k == "--tickets")
+            tickets = v == "yes";
+        else if (k == "--first-address")
+            firstAddress = std::stoi(v);
+        else if (k == "--in-flight")
+            inFlight = std::stoi(v);
         else if (k == "--steps") {
             std::stringstream s(v);
             for (std::string part; std::getline(s, part, ',');) steps.push_back(std::stoi(part));
         }
     }
     if (web.empty() || chat.empty() || steps.empty()) {
-        std::fprintf(stderr, "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID]\n");
+        std::fprintf(stderr,
+                     "usage: chat_load --web URL --chat HOST:PORT --steps N,N,... [--messages M] [--server-pid PID] "
+                     "[--channel no] [--tickets yes] [--first-address K] [--in-flight N]\n");
         return 2;
     }
     std::sort(steps.begin(), steps.end());
     const int most = steps.back();
-    const auto accounts = Guests(web, most + 2);
+    const auto accounts = Guests(web, most + 2, tickets, firstAddress);
 
     auto makePlayer = [&](const Account& a, const std::string& friendId = "") {
         auto p = std::make_unique<Player>();
@@ -180,7 +245,7 @@ int main(int argc, char** argv) {
 
     // The load lives in processes of its own (libstrophe waits with select(),
     // which takes no descriptor above 1023): each signs in its share of
-    // clients, a couple of hundred in flight at most, and pumps them all.
+    // clients, a couple of hundred in flight at most (--in-flight), and pumps them all.
     constexpr int kPerProcess = 800;
     const int processes = (most + kPerProcess - 1) / kPerProcess;
     struct Counts {
@@ -206,7 +271,7 @@ int main(int argc, char** argv) {
                 mine.online = on;
                 mine.failed = off;
                 const int pending = static_cast<int>(load.size()) - on - off;
-                for (int room = 200 - pending; room > 0 && static_cast<int>(load.size()) < mine.target; --room) {
+                for (int room = inFlight - pending; room > 0 && static_cast<int>(load.size()) < mine.target; --room) {
                     const int i = first + static_cast<int>(load.size());
                     // Friends in a ring: everybody's presence reaches somebody.
                     load.push_back(makePlayer(accounts[2 + i], i > 0 ? accounts[1 + i].id : ""));
@@ -225,8 +290,7 @@ int main(int argc, char** argv) {
     for (int step : steps) {
         const auto start = Clock::now();
         const double cpuBefore = CpuSeconds(serverPid);
-        for (int k = 0; k < processes; ++k)
-            counts[k].target = std::clamp(step - k * kPerProcess, 0, kPerProcess);
+        for (int k = 0; k < processes; ++k) counts[k].target = std::clamp(step - k * kPerProcess, 0, kPerProcess);
         int online = 0, failed = 0;
         while (Clock::now() - start < std::chrono::seconds(60)) {
             online = total(&Counts::online);
@@ -237,14 +301,16 @@ int main(int argc, char** argv) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds(serverPid) - cpuBefore;
         auto timed = TimeMessages(*a, *b, messages);
-        std::printf("load: %5d clients online (%d failed) in %5.1f s (server CPU %4.1f s)  message p50 %6.2f ms  p99 %6.2f ms  server RSS %ld KiB\n",
-                    online, failed, seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
+        std::printf(
+            "load: %5d clients online (%d failed) in %5.1f s (server CPU %4.1f s)  message p50 %6.2f ms  p99 %6.2f ms  "
+            "server RSS %ld KiB\n",
+            online, failed, seconds, cpu, Percentile(timed, 0.5), Percentile(timed, 0.99), RssKiB(serverPid));
         std::fflush(stdout);
         if (online == step && Percentile(timed, 0.99) < 100) held = online;
         if (online < step) break;
     }
     for (pid_t pid : children) kill(pid, SIGKILL);
     for (pid_t pid : children) waitpid(pid, nullptr, 0);
-    std::printf("held on one core: %d clients online with presence, message p99 under 100 ms\n", held);
+    std::printf("held: %d clients online with presence, message p99 under 100 ms\n", held);
     return 0;
 }

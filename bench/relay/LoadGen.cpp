@@ -47,6 +47,7 @@ struct Settings {
     int serverPid = 0;
     std::string figures;  // file for key=value figures
     std::string label = "relay";
+    int idBase = 0;  // first worker id: two load generators on one cluster keep their players and rooms apart
 };
 
 enum class Phase { Connecting, Warming, Measuring, Done };
@@ -77,6 +78,7 @@ struct Worker {
     std::array<std::atomic<std::uint64_t>, kMaxSteps> delivered{};
     std::array<std::atomic<std::uint64_t>, kMaxSteps> sent{};
     std::atomic<int> ready{0};
+    std::atomic<int> seated{0};  // signed in and in its room (bare: connected)
     std::atomic<int> refused{0};
     std::vector<char> leaderIn;  // per room: its creator is in it
     std::vector<RefereedRoom> rooms;
@@ -107,6 +109,7 @@ struct Worker {
     void ReceiveRefereed(Sim& s, const wire::RelayMessage& m, double now) {
         RefereedRoom& room = rooms[static_cast<std::size_t>(s.index / 4)];
         if (std::holds_alternative<wire::JoinedRoom>(m)) {
+            ++seated;
             if (s.index % 4 == 0) leaderIn[static_cast<std::size_t>(s.index / 4)] = 1;
             // The fourth in closes the room through its creator, the master.
             if (++room.joined == RefereedRoom::kSeats)
@@ -144,6 +147,7 @@ struct Worker {
                 s.state = SimState::SignedIn;
             } else if (std::holds_alternative<wire::JoinedRoom>(*m)) {
                 if (s.index % 4 == 0) leaderIn[s.index / 4] = 1;
+                ++seated;
                 OnReady(s);
             } else if (auto* f = std::get_if<wire::JoinFailed>(&*m)) {
                 s.state = SimState::SignedIn;  // try again
@@ -196,7 +200,10 @@ struct Worker {
                 do {
                     Sim* s = static_cast<Sim*>(e.peer->data);
                     if (e.type == ENET_EVENT_TYPE_CONNECT) {
-                        if (st.bare) OnReady(*s);
+                        if (st.bare) {
+                            OnReady(*s);
+                            ++seated;
+                        }
                         else Send(*s, wire::Hello{wire::kProtocolVersion, PlayerToken(*s)});
                     } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                         Receive(*s, *e.packet, st.bare, st.refereed, now);
@@ -312,6 +319,7 @@ bool Parse(int argc, char** argv, Settings& s) {
         else if (a == "--server-pid") s.serverPid = std::stoi(next());
         else if (a == "--figures") s.figures = next();
         else if (a == "--label") s.label = next();
+        else if (a == "--id-base") s.idBase = std::stoi(next());
         else {
             std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
             return false;
@@ -329,7 +337,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
-                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT]\n");
+                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] [--id-base K]\n");
         return 2;
     }
     enet_initialize();
@@ -338,7 +346,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (int w = 0; w < st.ports; ++w) {
         auto wk = std::make_unique<Worker>();
-        wk->id = wk->id_ = w;
+        wk->id = wk->id_ = st.idBase + w;
         int count = st.clients / st.ports + (w < st.clients % st.ports ? 1 : 0);
         wk->host = enet_host_create(nullptr, static_cast<size_t>(count), wire::kChannelCount, 0, 0);
         if (!wk->host) {
@@ -364,10 +372,18 @@ int main(int argc, char** argv) {
         for (auto& w : workers) n += w->ready.load();
         return n;
     };
-    double start = Now();
-    while (readyCount() < st.clients && Now() - start < st.connectTimeout)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto seatedCount = [&] {
+        int n = 0;
+        for (auto& w : workers) n += w->seated.load();
+        return n;
+    };
+    double start = Now(), seatedAfter = -1;
+    while (readyCount() < st.clients && Now() - start < st.connectTimeout) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (seatedAfter < 0 && seatedCount() >= st.clients) seatedAfter = Now() - start;
+    }
     double setup = Now() - start;
+    if (seatedAfter < 0 && seatedCount() >= st.clients) seatedAfter = setup;
     int readyAtStart = readyCount();
     if (readyAtStart < st.clients) {
         int states[4] = {0, 0, 0, 0};
@@ -442,6 +458,12 @@ int main(int argc, char** argv) {
                 "%d clients in %.1f s\n",
                 st.label.c_str(), capacity, capacityRate, readyAtStart, setup);
     if (figures) figures << "capacity_events_per_s=" << capacity << "\ncapacity_rate=" << capacityRate << "\n";
+    // Connected, signed in and in a room: the forwarder's is its connect alone.
+    if (seatedAfter > 0) {
+        std::printf("%-20s %s %d clients in %.2f s: %.0f a second\n", st.label.c_str(),
+                    st.bare ? "connected" : "signed in and seated", st.clients, seatedAfter, st.clients / seatedAfter);
+        if (figures) figures << "seated_per_s=" << st.clients / seatedAfter << "\n";
+    }
     int refused = 0;
     for (auto& w : workers) refused += w->refused.load();
     if (st.refereed) std::printf("%-20s refused %d requests (an honest load: 0 expected)\n", st.label.c_str(), refused);

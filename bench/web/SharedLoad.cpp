@@ -1,7 +1,9 @@
 // Durable stake registrations per second: two crossrace-web instances on one
 // PostgreSQL database (and one, to show what the second adds) beside one
-// instance on SQLite, in the same run, on the same cores and with the same
-// connections. Each registration is answered only once it is committed.
+// instance on SQLite, in the same run and with the same connections. Each
+// instance has cores of its own, as it would have a machine of its own; the
+// first instance's are the SQLite instance's. Each registration is answered
+// only once it is committed.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -24,7 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Settings {
-    std::string server, pgUrl, webCpus = "0,1";
+    std::string server, pgUrl;
+    std::vector<std::string> webCpus = {"0,1"};  ///< instance i runs on webCpus[i % size]
     int connections = 64;
     double seconds = 3.0;
 };
@@ -35,7 +38,7 @@ struct Instance {
 };
 
 // One instance under taskset on the web cores; port 0 when it did not start.
-Instance Start(const Settings& s, std::vector<std::string> args) {
+Instance Start(const Settings& s, int index, std::vector<std::string> args) {
     int out[2];
     if (pipe(out) != 0) return {};
     pid_t pid = fork();
@@ -44,7 +47,7 @@ Instance Start(const Settings& s, std::vector<std::string> args) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        std::vector<std::string> all = {"taskset", "-c", s.webCpus, s.server, "--listen", "127.0.0.1:0",
+        std::vector<std::string> all = {"taskset", "-c", s.webCpus[index % s.webCpus.size()], s.server, "--listen", "127.0.0.1:0",
                                         "--starting-balance", "1000000000000", "--max-per-address", "4096"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -137,7 +140,7 @@ void Print(const char* what, const Figures& f, const Figures* reference) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: web_shared_load --server PATH --pg-url URL [--web-cpus LIST] [--connections N] "
+                 "usage: web_shared_load --server PATH --pg-url URL [--web-cpus LIST[/LIST...]] [--connections N] "
                  "[--seconds S]\n");
     return 2;
 }
@@ -152,8 +155,15 @@ int main(int argc, char** argv) {
             s.server = v;
         else if (a == "--pg-url")
             s.pgUrl = v;
-        else if (a == "--web-cpus")
-            s.webCpus = v;
+        else if (a == "--web-cpus") {
+            // "0,1/4,5": the first instance on 0 and 1, the second on 4 and 5.
+            s.webCpus.clear();
+            for (std::size_t from = 0; from <= v.size();) {
+                std::size_t slash = std::min(v.find('/', from), v.size());
+                s.webCpus.push_back(v.substr(from, slash - from));
+                from = slash + 1;
+            }
+        }
         else if (a == "--connections")
             s.connections = std::max(2, std::atoi(v.c_str()));
         else if (a == "--seconds")
@@ -166,9 +176,10 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "crossrace-shared-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
 
-    std::printf("durable registrations, %d connections, web instances on cores %s:\n", s.connections,
-                s.webCpus.c_str());
-    std::vector<Instance> sqlite = {Start(s, {"--db", dir + "/web.db"})};
+    std::string cores;
+    for (const std::string& c : s.webCpus) cores += (cores.empty() ? "" : ", then ") + c;
+    std::printf("durable registrations, %d connections, web instances on cores %s:\n", s.connections, cores.c_str());
+    std::vector<Instance> sqlite = {Start(s, 0, {"--db", dir + "/web.db"})};
     if (sqlite[0].port == 0) return 1;
     Figures reference = Load(s, sqlite);
     Stop(sqlite);
@@ -183,7 +194,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int count : {1, 2}) {
         std::vector<Instance> instances;
-        for (int i = 0; i < count; ++i) instances.push_back(Start(s, pg));
+        for (int i = 0; i < count; ++i) instances.push_back(Start(s, i, pg));
         bool up = std::all_of(instances.begin(), instances.end(), [](const Instance& i) { return i.port > 0; });
         Figures f = up ? Load(s, instances) : Figures{};
         Stop(instances);

@@ -10,7 +10,9 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sqlite3.h>
+#include <zlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -324,6 +327,55 @@ int main(int argc, char** argv) {
         return r && r->status == 200;
     };
 
+    // The same with what a relay sends at the end of a real match: the mode, the
+    // points and its record (a two-seat match's is about 12 KiB, deflated by the
+    // relay to a quarter), checked against the digest. Entries like a match's rolls.
+    std::string record = "crossrace relay record 1\n";
+    for (unsigned k = 0; record.size() < 12 * 1024; ++k) {
+        double at = 6.0 + 1.7 * k;
+        char time[8];
+        std::memcpy(time, &at, sizeof time);
+        record += std::string("\x1c\0\0\0", 4) + std::string(time, 8) + "\x94\x2d\x18\x82\xa9" + "DiceValue" +
+                  static_cast<char>(1 + (k * 7919 % 6)) + "\xabPlayerIndex" + static_cast<char>(k % 2) + '\0';
+    }
+    std::string recordField, recordDigest;
+    {
+        uLongf size = compressBound(record.size());
+        std::string deflated(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(record.data()),
+                  record.size(), 1);
+        deflated.resize(size);
+        std::string text(sodium_base64_encoded_len(deflated.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+        sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(deflated.data()),
+                          deflated.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+        text.pop_back();
+        recordField = text;
+        unsigned char hash[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(record.data()), record.size());
+        char hex[sizeof hash * 2 + 1];
+        sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+        recordDigest = hex;
+    }
+    auto recordedId = [&matchId](int i, long n) { return "f" + matchId(i, n).substr(1); };
+    std::vector<long> prepaidRecorded(static_cast<std::size_t>(s.connections), 0);
+    auto payRecorded = [&](httplib::Client& c, const Account& a, int i, long n) {
+        std::string body = "player_id=" + a.playerId + "&play_amount=10&request_id=q" + std::to_string(i) + "-" +
+                           std::to_string(n) + "&room=r&match=" + recordedId(i, n);
+        auto r = c.Post("/api/tournament/registration", {{"Authorization", "Bearer " + a.token}}, body,
+                        "application/x-www-form-urlencoded");
+        bool ok = r && r->status == 200;
+        if (ok) prepaidRecorded[static_cast<std::size_t>(i)] = n + 1;
+        return ok;
+    };
+    auto settleRecorded = [&](httplib::Client& c, const Account& a, int i, long n) {
+        if (n >= prepaidRecorded[static_cast<std::size_t>(i)]) return false;
+        std::string body = "room=r&stake=10&seats=_Bot1," + a.playerId + "&ranking=1,0&mode=Classic&points=120,400" +
+                           "&digest=" + recordDigest + "&record=" + recordField;
+        auto r = c.Post(("/internal/matches/" + recordedId(i, n) + "/result").c_str(),
+                        {{"X-Service-Key", serviceKey}}, body, "application/x-www-form-urlencoded");
+        return r && r->status == 200;
+    };
+
     std::printf("crossrace-web on cpus %s, %.1f s a measurement:\n", s.serverCpus.c_str(), s.seconds);
     const int many = 1000;
     Result banners = Load(s, server, accounts, s.connections, banner);
@@ -336,6 +388,8 @@ int main(int argc, char** argv) {
     Settings half = s;
     half.seconds = s.seconds / 2;  // the paid matches last, as long as settling is not twice as fast
     Result settlements = Load(half, server, accounts, s.connections, settle);
+    Result paymentsRecorded = Load(s, server, accounts, s.connections, payRecorded);
+    Result settlementsRecorded = Load(half, server, accounts, s.connections, settleRecorded);
     Result pacedOne = Load(s, server, accounts, 1, balance, 1.0);
     Result paced = Load(s, server, accounts, many, balance, 1.0);
     Result slowHeld;
@@ -355,7 +409,8 @@ int main(int argc, char** argv) {
             if (r && r->status == 200)
                 spent += 1000000000000LL - nlohmann::json::parse(r->body)["data"]["balance"].get<long long>();
         }
-        missing = debits.ok + debitsMany.ok + 10 * payments.ok - 8 * settlements.ok - spent;
+        missing = debits.ok + debitsMany.ok + 10 * (payments.ok + paymentsRecorded.ok) -
+                  8 * (settlements.ok + settlementsRecorded.ok) - spent;
     }
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
@@ -374,6 +429,10 @@ int main(int argc, char** argv) {
     std::printf("  settlements run at %.2f of the plain stake registration%s\n",
                 settlements.rate() / std::max(1.0, debits.rate()),
                 settlements.failed > 0 ? " (they ran out of paid matches: more would have been settled)" : "");
+    Report("settlement with the relay's 12 KiB record", settlementsRecorded);
+    std::printf("  with the record they run at %.2f of the plain stake registration, %.2f of those without\n",
+                settlementsRecorded.rate() / std::max(1.0, debits.rate()),
+                settlementsRecorded.rate() / std::max(1.0, settlements.rate()));
     std::printf(" %d kept-alive connections, back to back:\n", many);
     Report("banner (cheapest: from memory)", bannersMany);
     Report("durable stake registration", debitsMany);

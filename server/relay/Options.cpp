@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/cli/CommandLine.h"
@@ -46,6 +48,12 @@ const char* UsageText() {
            "  --payment-wait S     seconds a paid room waits for its stakes before it is called off (default 30)\n"
            "  --data DIR           keep refereed rooms' logs in DIR, and resume the rooms found\n"
            "                       there at start (default: none kept)\n"
+           "  --redis HOST:PORT    one of several nodes sharing their rooms, codes and sign-ins through\n"
+           "                       this Redis (default: none, this relay alone)\n"
+           "  --node NAME          this node's name among them (letters, digits, '-', at most 16)\n"
+           "  --advertise HOST:PORT where other nodes send clients to reach this one (default: --listen)\n"
+           "  --capacity N         players this node takes; past it newcomers are sent to another node\n"
+           "                       or refused as busy (default: no limit)\n"
            "  --quiet              no log lines besides the start line\n"
            "  --help               this text\n";
 }
@@ -86,7 +94,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     });
     line.Flag("--no-token-check", [&] { c.checkTokens = false; });
     line.Flag("--no-referee", [&] { c.referee = false; });
-    line.Value("--service-key-file", [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
+    line.Value("--service-key-file",
+               [&](const std::string& v) { return engine::cli::ReadServiceKey(v, c.serviceKey); });
     line.Value("--payment-wait", [&](const std::string& v) {
         long n = 0;
         bool ok = Whole(v, 1, 600, n);
@@ -97,8 +106,40 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         c.dataDir = v;
         return v.empty() ? "--data wants a folder" : "";
     });
+    line.Value("--redis", [&](const std::string& v) {
+        std::uint16_t port = 0;
+        bool ok = ParseHostPort(v, c.redisHost, port) && port != 0;
+        c.redisPort = port;
+        return ok ? "" : "--redis wants HOST:PORT, not \"" + v + "\"";
+    });
+    line.Value("--node", [&](const std::string& v) {
+        bool ok = !v.empty() && v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-';
+        });
+        if (ok) c.node = v;
+        return ok ? "" : "--node wants letters, digits and '-', at most 16";
+    });
+    line.Value("--advertise", [&](const std::string& v) {
+        std::string host;
+        std::uint16_t port = 0;
+        bool ok = ParseHostPort(v, host, port) && port != 0;
+        if (ok) c.advertise = v;
+        return ok ? "" : "--advertise wants HOST:PORT, not \"" + v + "\"";
+    });
+    line.Value("--capacity", [&](const std::string& v) {
+        return Whole(v, 1, 1000000, c.capacity) ? "" : "--capacity wants a number from 1 to 1000000";
+    });
     line.Flag("--quiet", out.quiet);
-    return line.Parse(args, error);
+    if (!line.Parse(args, error)) return false;
+    if (!c.redisHost.empty() && c.node.empty()) {
+        error = "--redis needs --node NAME";
+        return false;
+    }
+    if (c.redisHost.empty() && (!c.node.empty() || !c.advertise.empty())) {
+        error = "--node and --advertise go with --redis";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace crossrace::relay

@@ -1,6 +1,7 @@
 #include "Payouts.h"
 
 #include <httplib.h>
+#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -21,6 +22,19 @@ std::string Joined(const std::vector<T>& parts) {
         else
             out += std::to_string(p);
     }
+    return out;
+}
+
+// Deflated for the trip and the keeping: a record's frames repeat their keys, a
+// quarter of it is left. Empty when it would not compress.
+std::string Deflated(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  bytes.size(), 1) != Z_OK)
+        return {};
+    out.resize(size);
     return out;
 }
 
@@ -143,7 +157,7 @@ bool Payouts::DoReport(httplib::Client& client, const Report& r) const {
                             {"digest", r.digest},
                             {"mode", r.mode},
                             {"points", Joined(r.points)},
-                            {"record", Base64Url(r.record)}};
+                            {"record", Base64Url(Deflated(r.record))}};
     auto reply =
         client.Post(("/internal/matches/" + r.match + "/result").c_str(), {{"X-Service-Key", serviceKey_}}, form);
     if (!reply) return false;

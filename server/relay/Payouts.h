@@ -34,7 +34,7 @@ public:
         std::string digest;              // SHA-256 of the record, hex
         std::string mode;
         std::vector<int> points;  // by seat
-        std::string record;       // wire/RelayRecord.h; empty when it grew past its bound
+        std::string record;       // wire/RelayRecord.h; empty when it grew past its bound; sent deflated
     };
     struct Paid {
         std::string match;

@@ -28,16 +28,23 @@ bool Allowed(ClientState s, Code code) {
         case ClientState::Authenticating: return false;
         case ClientState::Master:
             return code == Code::JoinLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::Lobby:
             return code == Code::LeaveLobby || code == Code::JoinRandomRoom || code == Code::CreateRoom ||
-                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest;
+                   code == Code::JoinRoom || code == Code::JoinOrCreateRoom || code == Code::TimeRequest ||
+                   code == Code::WatchPlayer || code == Code::WatchRoom;
         case ClientState::InRoom:
             return code == Code::LeaveRoom || code == Code::SetProperties || code == Code::SetRoomFlags ||
                    code == Code::RaiseEvent || code == Code::TimeRequest || code == Code::Rematch;
+        case ClientState::Watching: return code == Code::LeaveRoom || code == Code::TimeRequest;
         case ClientState::Closing: return false;
     }
     return false;
+}
+
+bool Admitted(ClientState s) {
+    return s == ClientState::Master || s == ClientState::Lobby || s == ClientState::InRoom || s == ClientState::Watching;
 }
 
 std::string Who(const Client& c) {
@@ -127,6 +134,15 @@ bool Relay::Start(double now, std::string* error) {
         if (!store_->Open(&why)) return fail(why);
         Resume(now);
     }
+    if (!config_.redisHost.empty()) {
+        DirectoryConfig d{config_.redisHost, config_.redisPort, config_.node, {config_.host, ports_.front()},
+                          config_.capacity};
+        if (!config_.advertise.empty()) {
+            auto colon = config_.advertise.rfind(':');
+            d.advertise = {config_.advertise.substr(0, colon), std::stoi(config_.advertise.substr(colon + 1))};
+        }
+        directory_ = std::make_unique<Directory>(std::move(d));
+    }
     return true;
 }
 
@@ -134,6 +150,7 @@ void Relay::Wait(double seconds) {
     if (seconds <= 0) return;
     std::vector<pollfd> fds;
     for (auto* h : hosts_) fds.push_back({h->socket, POLLIN, 0});
+    if (directory_) fds.push_back({directory_->WakeFd(), POLLIN, 0});
     poll(fds.data(), fds.size(), static_cast<int>(std::ceil(seconds * 1000)));
 }
 
@@ -171,7 +188,9 @@ void Relay::Update(double now) {
             if (!cutShort) break;
         }
     }
-    // 2. Time-outs.
+    // 2. The directory's answers and news.
+    RunDirectory(now);
+    // 3. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
     // 3. Referees.
@@ -227,17 +246,18 @@ void Relay::HandleDisconnect(ENetPeer* peer) {
     if (c->state != ClientState::Closing) {
         // A drop or a goodbye: a seated player's seat waits for it; other
         // rooms hear of it as of a leave.
+        bool admitted = Admitted(c->state);
         if (c->state == ClientState::InRoom) {
             if (Keeps(*c)) Hold(*c);
             else LeaveRoom(*c);
         }
+        if (c->state == ClientState::Watching) StopWatching(*c);
         lobby_.erase(c);
         if (!c->who.playerId.empty()) {
             auto it = byPlayer_.find(c->who.playerId);
             if (it != byPlayer_.end() && it->second == c) byPlayer_.erase(it);
         }
-        if (c->state == ClientState::Master || c->state == ClientState::Lobby || c->state == ClientState::InRoom)
-            --admitted_;
+        if (admitted) --admitted_;
     }
     clients_.erase(c->serial);
 }
@@ -273,12 +293,22 @@ void Relay::HandleFrame(Client& c, const ENetPacket& packet, double now) {
 
 void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
     Code code = wire::CodeOf(m);
+    if (c.state == ClientState::Watching && (code == Code::RaiseEvent || code == Code::SetProperties ||
+                                            code == Code::SetRoomFlags)) {
+        Refuse(c, code, {Reason::WatcherOnly, wire::ReasonText(Reason::WatcherOnly)});
+        return;
+    }
     if (!Allowed(c.state, code)) {
         bool roomRequest = code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
                            code == Code::JoinOrCreateRoom;
         if (c.state == ClientState::InRoom && roomRequest) JoinFailed(c, code, wire::JoinError::AlreadyInRoom);
         else if (c.state == ClientState::Connecting) Reject(c, code, Reason::WrongState, "send Hello first");
         else Reject(c, code, Reason::WrongState, wire::ReasonText(Reason::WrongState));
+        return;
+    }
+    if (c.asked && (code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
+                    code == Code::JoinOrCreateRoom)) {
+        Reject(c, code, Reason::WrongState, "a room request is on its way");
         return;
     }
     std::visit(
@@ -292,12 +322,15 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
             else if constexpr (std::is_same_v<T, wire::JoinRoom>) JoinByName(c, msg);
             else if constexpr (std::is_same_v<T, wire::JoinOrCreateRoom>) JoinOrCreate(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::LeaveRoom>) {
-                LeaveRoom(c);
+                if (c.state == ClientState::Watching) StopWatching(c);
+                else LeaveRoom(c);
                 Send(c, wire::LeftRoom{});
             } else if constexpr (std::is_same_v<T, wire::SetProperties>) SetProperties(c, msg);
             else if constexpr (std::is_same_v<T, wire::SetRoomFlags>) SetFlags(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::RaiseEvent>) RaiseEvent(c, msg, now);
             else if constexpr (std::is_same_v<T, wire::TimeRequest>) Send(c, wire::TimeReply{msg.clientTime, ServerTime(now)});
+            else if constexpr (std::is_same_v<T, wire::WatchPlayer>) WatchPlayer(c, msg);
+            else if constexpr (std::is_same_v<T, wire::WatchRoom>) WatchRoom(c, msg);
             else if constexpr (std::is_same_v<T, wire::Rematch>) AnswerRematch(c, msg, now);
         },
         m);
@@ -332,6 +365,15 @@ void Relay::HandleHello(Client& c, const wire::Hello& m, double now) {
 }
 
 void Relay::Admit(Client& c, Identity who, double now) {
+    // A full node sends newcomers to a node with room; the players it holds
+    // (and those coming back to a seat) keep their share of it.
+    if (config_.capacity > 0 && admitted_ >= static_cast<std::size_t>(config_.capacity) &&
+        !byPlayer_.count(who.playerId) && !heldBy_.count(who.playerId)) {
+        log.Limited("full", now, "refused player " + who.playerId + ": this node holds its capacity");
+        SendElsewhere(c, Reason::Busy);
+        Close(c, Reason::Busy);
+        return;
+    }
     // One connection per player: the newer one wins, so a player whose old
     // connection hangs can come back at once; in a match it takes the seat over.
     Room* takenOver = nullptr;
@@ -351,6 +393,7 @@ void Relay::Admit(Client& c, Identity who, double now) {
     c.state = ClientState::Master;
     byPlayer_[c.who.playerId] = &c;
     ++admitted_;
+    if (directory_) directory_->SignedIn(c.who.playerId);
     Send(c, wire::Welcome{c.who.playerId, c.who.name, ServerTime(now), config_.timeScale,
                           static_cast<std::int32_t>(admitted_)});
     if (takenOver) PutBack(c, *takenOver);
@@ -371,9 +414,11 @@ void Relay::ExpireHellos(double now) {
 
 void Relay::Close(Client& c, Reason reason) {
     if (c.state == ClientState::Closing) return;
+    bool admitted = Admitted(c.state);
     if (c.state == ClientState::InRoom) LeaveRoom(c);
+    if (c.state == ClientState::Watching) StopWatching(c);
     lobby_.erase(&c);
-    if (c.state == ClientState::Master || c.state == ClientState::Lobby || c.state == ClientState::InRoom) --admitted_;
+    if (admitted) --admitted_;
     if (!c.who.playerId.empty()) {
         auto it = byPlayer_.find(c.who.playerId);
         if (it != byPlayer_.end() && it->second == &c) byPlayer_.erase(it);
@@ -405,6 +450,10 @@ void Relay::SendToRoom(Room& r, const wire::RelayMessage& m, const Client* excep
         if (member == except) continue;
         if (enet_peer_send(member->peer, wire::kReliableChannel, p) == 0) sent = true;
         else NotSent(*member, wire::CodeOf(m));
+    }
+    for (Client* watcher : r.watchers) {
+        if (enet_peer_send(watcher->peer, wire::kReliableChannel, p) == 0) sent = true;
+        else NotSent(*watcher, wire::CodeOf(m));
     }
     if (!sent) enet_packet_destroy(p);
 }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Directory.h"
 #include "Identity.h"
 #include "Log.h"
 #include "Payouts.h"
@@ -47,9 +48,11 @@ struct RelayConfig {
     double ticketKeyWaitSeconds = 30;
     bool referee = true;      // off only on loopback: rooms forward match events unchecked
     double timeScale = 1;     // the shared clock runs this many times real time
-    // ENet's time-out of an unanswering peer, in milliseconds (see enet_peer_timeout).
-    std::uint32_t peerTimeoutMinMs = 5000;
-    std::uint32_t peerTimeoutMaxMs = 10000;
+    // ENet's time-out of an unanswering peer, in milliseconds (see
+    // enet_peer_timeout). Twice ENet's own, since a lossy link's resends wait
+    // longer each time; a peer that is gone meanwhile costs only missed turns.
+    std::uint32_t peerTimeoutMinMs = 10000;
+    std::uint32_t peerTimeoutMaxMs = 20000;
     double helloTimeoutSeconds = wire::kHelloTimeoutSeconds;
     // Shared with crossrace-web; empty: stakes are neither checked nor paid out.
     std::string serviceKey{};
@@ -60,7 +63,17 @@ struct RelayConfig {
     // Where a room's seed comes from, by room name; empty: the secure source.
     // Tests set it so that a failing run can be repeated with its dice.
     std::function<wire::Seed(const std::string& room)> roomSeed = nullptr;
+    // Several nodes sharing one directory in Redis; an empty host: this relay alone.
+    std::string redisHost = {};
+    int redisPort = 0;
+    std::string node = {};       // this node's name among them
+    std::string advertise = {};  // HOST:PORT clients are sent to; "": the listen address
+    // Players this node takes before it sends newcomers to another node; 0: no limit.
+    int capacity = 0;
 };
+
+// Seconds of the wall clock: the oldest joinable room across nodes wins.
+double WallSeconds();
 
 // crossrace-relay: the lobby, rooms, events and shared clock of online play
 // (docs/relay-protocol.md). Single-threaded: everything happens in Update;
@@ -107,6 +120,10 @@ public:
     std::size_t RoomCount() const { return rooms_.size(); }
     std::size_t HeldSeatCount() const { return heldBy_.size(); }
 
+    // Takes no new rooms from now on and lets the matches it has finish.
+    void Drain();
+    bool Draining() const { return draining_; }
+
     Log log;
 
 private:
@@ -147,6 +164,18 @@ private:
     void SendList(const std::vector<wire::RoomEntry>& entries, const std::vector<Client*>& to);
     wire::Counts CurrentCounts() const;
 
+    // The directory of all nodes (RelayCluster.cpp).
+    // Asks the other nodes for a seat; false when there is no directory to ask.
+    bool AskCluster(Client& c, const wire::ClientMessage& request, const Table& expected, std::int32_t maxPlayers);
+    void RunDirectory(double now);
+    void Answered(Client& c, const Directory::Answer& a, double now);
+    void Redirect(Client& c, const NodeAddress& where, const std::string& room, wire::Reason reason);
+    // Sends the client to a node that takes rooms; false when none does.
+    bool SendElsewhere(Client& c, wire::Reason reason);
+    void Heartbeat(double now);
+    void PublishChanges(const std::vector<wire::RoomEntry>& changes, const std::vector<std::string>& names);
+    JoinableRoom JoinableOf(const Room& r) const;
+
     // Refereed matches (RelayMatches.cpp).
     void FixSeats(Room& r, double now);
     void Departed(Room& r, const std::string& playerId);
@@ -176,6 +205,15 @@ private:
     void HoldSeat(Room& r, HeldSeat seat);
     wire::RoomState StateFor(const Room& r, const Client& viewer) const;
     void Logged(Room& r, const wire::Event& e);
+    // Watching without a seat (RelayWatch.cpp).
+    void WatchPlayer(Client& c, const wire::WatchPlayer& m);
+    void WatchRoom(Client& c, const wire::WatchRoom& m);
+    void StartWatching(Client& c, Room& r, wire::Code request);
+    void StopWatching(Client& c);
+    void EndWatching(Room& r);  // the room is going
+    void SendWatchKey(Client& c, Room& r);
+    // The match log so far, in chunks, at least one.
+    void SendMatchLog(Client& c, const Room& r);
     // Ends the room when nobody is in it or holds a seat; true when it did.
     bool Vacate(Room& r);
 
@@ -233,6 +271,11 @@ private:
     using HoldDue = std::tuple<double, std::uint64_t, std::string>;
     std::priority_queue<HoldDue, std::vector<HoldDue>, std::greater<HoldDue>> holdQueue_;
     std::unique_ptr<RoomStore> store_;
+    std::unique_ptr<Directory> directory_;
+    double nextHeartbeat_ = 0;
+    bool draining_ = false;
+    std::unordered_map<std::string, std::string> inIndex_;
+    std::unordered_set<std::string> claiming_;  // private codes asked of the directory, not answered yet  // rooms other nodes may join, by name: index key
     std::unordered_set<Room*> logDirty_;
 };
 

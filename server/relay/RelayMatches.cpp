@@ -61,6 +61,7 @@ void Relay::FixSeats(Room& r, double now) {
     for (Client* m : r.members) {
         announce.yourSeat = r.referee->SeatOf(m->who.playerId);
         Send(*m, announce);
+        SendWatchKey(*m, r);
     }
     WatchPayments(r, now);
     announce.yourSeat = -1;

@@ -81,6 +81,15 @@ void Relay::PutBack(Client& c, Room& r) {
     wire::MatchSeats seats = r.seatsAnnounced;
     seats.yourSeat = r.referee->SeatOf(c.who.playerId);
     Send(c, seats);
+    SendMatchLog(c, r);
+    SendWatchKey(c, r);
+    // Who else is away, as the others heard it.
+    for (auto& h : r.held)
+        Send(c, wire::SeatAway{r.referee->SeatOf(h.playerId), std::max(0.0, h.until - GameTime(now_))});
+    SendToRoom(r, wire::SeatBack{seats.yourSeat}, &c);
+}
+
+void Relay::SendMatchLog(Client& c, const Room& r) {
     // At least one frame, so the device knows where the log ends even when it is empty.
     std::size_t i = 0;
     do {
@@ -89,10 +98,6 @@ void Relay::PutBack(Client& c, Room& r) {
             chunk.events.push_back(Expand(r.matchLog[i], *r.referee));
         Send(c, chunk);
     } while (i < r.matchLog.size());
-    // Who else is away, as the others heard it.
-    for (auto& h : r.held)
-        Send(c, wire::SeatAway{r.referee->SeatOf(h.playerId), std::max(0.0, h.until - GameTime(now_))});
-    SendToRoom(r, wire::SeatBack{seats.yourSeat}, &c);
 }
 
 void Relay::ExpireHolds(double now) {

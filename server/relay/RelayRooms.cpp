@@ -25,7 +25,7 @@ void Relay::JoinLobby(Client& c) {
     c.state = ClientState::Lobby;
     lobby_.insert(&c);
     Send(c, wire::LobbyJoined{});
-    std::vector<wire::RoomEntry> all;
+    std::vector<wire::RoomEntry> all = directory_ ? directory_->RemoteEntries() : std::vector<wire::RoomEntry>{};
     for (auto& [name, r] : rooms_)
         if (r->Listable()) all.push_back(EntryOf(*r));
     SendList(all, {&c});
@@ -59,12 +59,20 @@ Room* Relay::FindMatch(const Table& expected, std::int32_t maxPlayers) {
 
 void Relay::JoinRandom(Client& c, const wire::JoinRandomRoom& m) {
     if (Room* r = FindMatch(m.expected, m.maxPlayers)) return Enter(c, *r);
+    if (AskCluster(c, m, m.expected, m.maxPlayers)) return;
     JoinFailed(c, Code::JoinRandomRoom, JoinError::NoMatchFound);
 }
 
 void Relay::CreateRoom(Client& c, const wire::CreateRoom& m, double now) {
-    if (!m.name.empty() && rooms_.count(m.name)) {
+    if (!m.name.empty() && (rooms_.count(m.name) || claiming_.count(m.name))) {
         JoinFailed(c, Code::CreateRoom, JoinError::NameTaken);
+        return;
+    }
+    // A code is one room's across all nodes: the directory says whether it is free.
+    if (directory_ && !m.name.empty() && !draining_ && m.name[0] != '#') {
+        claiming_.insert(m.name);
+        c.asked = m;
+        directory_->Claim(c.serial, m.name);
         return;
     }
     MakeRoom(c, m.name, m.options, Code::CreateRoom, now);
@@ -81,6 +89,7 @@ void Relay::JoinOrCreate(Client& c, const wire::JoinOrCreateRoom& m, double now)
     });
     if (!findable) return JoinFailed(c, Code::JoinOrCreateRoom, JoinError::BadOptions);
     if (Room* r = FindMatch(m.expected, o.maxPlayers)) return Enter(c, *r);
+    if (AskCluster(c, m, m.expected, o.maxPlayers)) return;
     MakeRoom(c, "", o, Code::JoinOrCreateRoom, now);
 }
 
@@ -88,6 +97,11 @@ void Relay::MakeRoom(Client& c, const std::string& name, const wire::RoomOptions
     if (o.maxPlayers < 0 || o.maxPlayers > wire::kMaxPlayersPerRoom || o.properties.size() > wire::kMaxRoomProperties ||
         TableBytes(o.properties) > wire::kMaxRoomPropertyBytes || (!name.empty() && name[0] == '#')) {
         JoinFailed(c, request, JoinError::BadOptions);
+        return;
+    }
+    // A draining node makes no rooms: another node does.
+    if (draining_) {
+        if (!SendElsewhere(c, Reason::Draining)) JoinFailed(c, request, JoinError::TooManyRooms);
         return;
     }
     auto allowance = creations_.try_emplace(c.who.playerId, CreationAllowance()).first;
@@ -99,7 +113,10 @@ void Relay::MakeRoom(Client& c, const std::string& name, const wire::RoomOptions
     auto r = std::make_unique<Room>();
     r->serial = nextRoomSerial_++;
     // '#' starts the relay's own names only, so they never meet a client's.
-    r->name = name.empty() ? std::string(1, '#').append(std::to_string(r->serial)) : name;
+    // With other nodes the node's name keeps them apart in every lobby.
+    std::string own = directory_ ? directory_->Node() + "." + std::to_string(r->serial) : std::to_string(r->serial);
+    r->name = name.empty() ? std::string(1, '#').append(own) : name;
+    r->since = WallSeconds();
     r->isPrivate = !name.empty();
     r->maxPlayers = o.maxPlayers == 0 ? wire::kMaxPlayersPerRoom : o.maxPlayers;
     r->open = o.open;
@@ -120,6 +137,13 @@ void Relay::ForgetFullAllowances(double now) {
 
 void Relay::JoinByName(Client& c, const wire::JoinRoom& m) {
     auto it = rooms_.find(m.name);
+    // Not here, or its code was taken by another node: the directory knows where.
+    bool elsewhere = it == rooms_.end() || (directory_ && it->second->isPrivate && it->second->codeEpoch == 0);
+    if (elsewhere && directory_) {
+        c.asked = m;
+        directory_->Locate(c.serial, m.name);
+        return;
+    }
     if (it == rooms_.end()) return JoinFailed(c, Code::JoinRoom, JoinError::NoSuchRoom);
     Room& r = *it->second;
     if (!r.open) return JoinFailed(c, Code::JoinRoom, JoinError::RoomClosed);
@@ -137,6 +161,11 @@ void Relay::Enter(Client& c, Room& r) {
     Send(c, wire::JoinedRoom{StateFor(r, c)});
     SendToRoom(r, wire::PlayerEntered{InfoOf(c, r, nullptr)}, &c);
     Touch(r);
+    // A seat another node reserved for this player is taken now.
+    if (directory_ && !r.isPrivate) {
+        auto j = r.Joinable() ? std::optional<JoinableRoom>(JoinableOf(r)) : std::nullopt;
+        directory_->Arrived(r.name, c.who.playerId, j ? &*j : nullptr);
+    }
 }
 
 void Relay::LeaveRoom(Client& c) {
@@ -171,7 +200,9 @@ wire::RoomState Relay::StateFor(const Room& r, const Client& viewer) const {
 
 bool Relay::Vacate(Room& r) {
     if (!r.Empty()) return false;
+    EndWatching(r);
     if (r.referee && !r.logFile.empty()) EndLog(r);
+    if (directory_ && r.isPrivate && r.codeEpoch > 0) directory_->Release(r.name, r.codeEpoch);
     logDirty_.erase(&r);
     joinable_.erase(r.serial);
     refereed_.erase(r.serial);
@@ -274,12 +305,15 @@ void Relay::SendList(const std::vector<wire::RoomEntry>& entries, const std::vec
 }
 
 wire::Counts Relay::CurrentCounts() const {
-    return {static_cast<std::int32_t>(admitted_), static_cast<std::int32_t>(rooms_.size())};
+    auto [players, rooms] = directory_ ? directory_->OthersCounts() : std::pair<int, int>{0, 0};
+    return {static_cast<std::int32_t>(admitted_) + players, static_cast<std::int32_t>(rooms_.size()) + rooms};
 }
 
 void Relay::PushLobby(double now) {
     if (!dirty_.empty() && now >= nextListPush_) {
         std::vector<wire::RoomEntry> changes;
+        std::vector<std::string> names;
+        if (directory_) names.assign(dirty_.begin(), dirty_.end());
         for (auto& name : dirty_) {
             auto it = rooms_.find(name);
             if (it != rooms_.end() && it->second->Listable()) {
@@ -292,6 +326,7 @@ void Relay::PushLobby(double now) {
         dirty_.clear();
         nextListPush_ = now + wire::kRoomListIntervalSeconds;
         if (!lobby_.empty()) SendList(changes, std::vector<Client*>(lobby_.begin(), lobby_.end()));
+        if (directory_) PublishChanges(changes, names);
     }
     if (now >= nextCountsPush_) {
         nextCountsPush_ = now + wire::kCountsIntervalSeconds;

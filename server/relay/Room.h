@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace crossrace::relay {
 
 struct Room;
 
-enum class ClientState { Connecting, Authenticating, Master, Lobby, InRoom, Closing };
+// Watching: following a room's match without a seat (Client::watched).
+enum class ClientState { Connecting, Authenticating, Master, Lobby, InRoom, Watching, Closing };
 
 struct Client {
     std::uint64_t serial = 0;
@@ -27,9 +29,12 @@ struct Client {
     ClientState state = ClientState::Connecting;
     Identity who;
     Room* room = nullptr;
+    Room* watched = nullptr;  // while Watching; never a member of it
     std::int32_t actor = 0;
     TokenBucket messages{engine::room::wire::kMessagesPerSecond, engine::room::wire::kMessageBurst};
     Strikes strikes{engine::room::wire::kStrikeLimit, engine::room::wire::kStrikeFadePerSecond};
+    // A room request waiting on the directory of all nodes, answered in a later Update.
+    std::optional<engine::room::wire::ClientMessage> asked;
 };
 
 // A seated player whose connection dropped: the seat waits for it to come back.
@@ -85,6 +90,15 @@ struct Room {
     bool keepsSeats = false;  // refereed, not over, its log within bounds
     std::string logFile;      // in the data folder; "" when not kept there
     std::string logPending;   // records not written yet
+    // Those who follow the match without a seat: they hear what the members
+    // hear and count in nothing.
+    std::vector<Client*> watchers;
+    std::string watchKey;  // made with the referee; its seats' friends watch by it
+    // With a directory of several nodes: when it became joinable (wall-clock
+    // seconds, the oldest is found first), and the epoch of its private code
+    // (0: none held; the code was taken by another node while this one stalled).
+    double since = 0;
+    std::int64_t codeEpoch = 0;
     RematchOffer rematch;
 
     bool Full() const { return static_cast<std::int32_t>(members.size() + held.size()) >= maxPlayers; }

@@ -9,7 +9,10 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t drainRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
+// SIGUSR1: take no new rooms, finish the matches, then stop.
+void RequestDrain(int) { drainRequested = 1; }
 
 double Now() {
     using namespace std::chrono;
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, RequestDrain);
 
     const auto& ports = relay.Ports();
     std::string where = options.config.host + ":" + std::to_string(ports.front());
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     while (!stopRequested) {
+        if (drainRequested) relay.Drain();
+        if (relay.Draining() && relay.RoomCount() == 0) break;
         double now = Now();
         relay.Wait(relay.NextDeadline(now) - now);
         relay.Update(Now());

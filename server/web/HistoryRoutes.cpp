@@ -79,7 +79,7 @@ void WebService::MatchRecordOf(const Request& req, Response& res, const Identity
     RecordLookup r = storage_.Record(req.matches[1], who.playerId);
     switch (r.outcome) {
         case RecordLookup::Outcome::Found:
-            res.body = std::move(r.bytes);
+            if (!InflateRecord(r.bytes, res.body)) return Fail(res, 503, "the record could not be read");
             res.contentType = "application/octet-stream";
             return;
         case RecordLookup::Outcome::NoSuchMatch:

@@ -250,6 +250,20 @@ int HttpServer::Begin(MHD_Connection* c, const char* url, const char* method, vo
     }
     e.answered = false;
     e.request.remoteAddr = PeerAddress(c);
+    if (!limits_.trustedProxy.empty() && e.request.remoteAddr == limits_.trustedProxy) {
+        // The balancer adds its own header after any the client sent: the last entry of the last one.
+        const std::string* forwarded = nullptr;
+        for (auto& [k, v] : e.request.headers)
+            if (SameName(k, "X-Forwarded-For")) forwarded = &v;
+        if (forwarded) {
+            std::string last = forwarded->substr(forwarded->rfind(',') + 1);
+            last.erase(0, last.find_first_not_of(' '));
+            last.erase(last.find_last_not_of(' ') + 1);
+            bool address = !last.empty() && last.size() <= 45 &&
+                           last.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+            if (address) e.request.remoteAddr = last;
+        }
+    }
     return MHD_YES;
 }
 

@@ -52,6 +52,9 @@ struct HttpLimits {
     unsigned workers = 64;         ///< handlers that may block on the database at once
     std::size_t maxQueued = 4096;  ///< whole requests waiting for a worker (503 past it)
     unsigned stopGraceMs = 2000;   ///< how long a stop waits for requests in progress
+    // A load balancer's address: from it, the last X-Forwarded-For entry is the
+    // client's address, so that budgets count clients and not the balancer.
+    std::string trustedProxy;
 };
 
 // An HTTP/1.1 server on libmicrohttpd: bodies are read to each route's bound

@@ -1,5 +1,6 @@
 // What the relays report of paid matches, and what the players read of them.
 #include <sodium.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +44,7 @@ std::string Coins(std::int64_t n) {
     return std::to_string(n) + (n == 1 ? " coin" : " coins");
 }
 
+// base64url of the deflated record into the deflated bytes.
 bool DecodeRecord(const std::string& text, std::string& bytes) {
     if (text.size() > kMaxRecordBytes / 3 * 4 + 4) return false;
     bytes.resize(text.size() / 4 * 3 + 3);
@@ -65,6 +67,29 @@ std::string RecordDigest(const std::string& bytes) {
 }
 
 }  // namespace
+
+bool InflateRecord(const std::string& deflated, std::string& plain) {
+    // The output grows as it fills, never past the bound: a bomb stops there.
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z.avail_in = static_cast<uInt>(deflated.size());
+    plain.clear();
+    int rc = Z_OK;
+    while (rc == Z_OK && plain.size() <= kMaxRecordBytes) {
+        std::size_t have = plain.size();
+        std::size_t room = std::min(std::max<std::size_t>(have, 4 * deflated.size() + 1024), kMaxRecordBytes + 1 - have);
+        if (room == 0) break;
+        plain.resize(have + room);
+        z.next_out = reinterpret_cast<Bytef*>(plain.data() + have);
+        z.avail_out = static_cast<uInt>(room);
+        rc = inflate(&z, Z_NO_FLUSH);
+        plain.resize(have + room - z.avail_out);
+    }
+    bool allRead = z.avail_in == 0;
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && allRead && plain.size() <= kMaxRecordBytes;
+}
 
 bool IsMatchId(const std::string& s) {
     if (s.size() != 64) return false;
@@ -149,9 +174,11 @@ void WebService::Report(const Request& req, Response& res, const Form& form) {
         m.points.push_back(n);
     }
     if (auto record = form.Get("record"); record && !record->empty()) {
-        if (!DecodeRecord(*record, m.record)) return Fail(res, 400, "record is not base64url of at most 1 MiB");
+        std::string plain;
+        if (!DecodeRecord(*record, m.record) || !InflateRecord(m.record, plain))
+            return Fail(res, 400, "record is not base64url of a deflated record of at most 1 MiB");
         // The record is kept only as the relay that refereed the match hashed it.
-        if (RecordDigest(m.record) != m.digest) return Fail(res, 400, "the record does not match its digest");
+        if (RecordDigest(plain) != m.digest) return Fail(res, 400, "the record does not match its digest");
     }
 
     Settlement s = storage_.Settle(m, kPrizePercent);

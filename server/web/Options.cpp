@@ -14,7 +14,8 @@ const char* const kUsage =
     "                     [--public-url URL] [--threads N] [--max-connections N]\n"
     "                     [--max-per-address N] [--idle-timeout S] [--token-lifetime S]\n"
     "                     [--guest-lifetime S] [--picture-quota BYTES] [--ticket-key FILE]\n"
-    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N] [--help]\n"
+    "                     [--service-key-file FILE] [--refund-grace S] [--db-connections N]\n"
+    "                     [--trusted-proxy IP] [--help]\n"
     "  --listen HOST:PORT      where to accept connections (default 127.0.0.1:7650;\n"
     "                          port 0 picks a free one, printed on the start line)\n"
     "  --db FILE               SQLite database (default $XDG_DATA_HOME/crossrace-web/web.db)\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  --migrate               create or upgrade the tables (safe from several machines at\n"
     "                          once) and exit\n"
     "  --db-connections N      PostgreSQL connections held at most (default 16)\n"
+    "  --trusted-proxy IP      a load balancer in front: from it, the last X-Forwarded-For\n"
+    "                          entry is the client's address (per-address budgets)\n"
     "  --starting-balance N    coins a new account starts with (default 1000)\n"
     "  --public-url URL        start of the picture addresses handed to clients\n"
     "                          (default http://HOST:PORT of --listen)\n"
@@ -82,7 +85,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     whole("--refund-grace", o.refundGrace, 1, 30 * 86400, "--refund-grace wants seconds from 1 to 2592000");
     file("--db", o.db);
     whole("--db-connections", o.dbConnections, 1, 1000, "--db-connections wants a number from 1 to 1000");
-    whole("--starting-balance", o.startingBalance, 0, INT64_MAX, "--starting-balance wants a whole number of 0 or more");
+    whole("--starting-balance", o.startingBalance, 0, INT64_MAX,
+          "--starting-balance wants a whole number of 0 or more");
     line.Value("--public-url", [&](const std::string& v) {
         if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
             return "--public-url wants an http:// or https:// address";
@@ -90,12 +94,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
         return "";
     });
+    line.Value("--trusted-proxy", [&](const std::string& v) {
+        o.trustedProxy = v;
+        bool address = !v.empty() && v.size() <= 45 && v.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+        return address ? "" : "--trusted-proxy wants an IP address, not " + v;
+    });
     whole("--threads", o.threads, 1, 1024, "--threads wants a number from 1 to 1024");
     whole("--max-connections", o.maxConnections, 1, 1'000'000, "--max-connections wants a number from 1 to 1000000");
     whole("--max-per-address", o.maxPerAddress, 1, 1'000'000, "--max-per-address wants a number from 1 to 1000000");
     whole("--idle-timeout", o.idleSeconds, 1, 3600, "--idle-timeout wants seconds from 1 to 3600");
-    for (auto [name, out] : {std::pair{"--token-lifetime", &o.tokenSeconds}, std::pair{"--guest-lifetime", &o.guestIdleSeconds},
-                             std::pair{"--picture-quota", &o.pictureQuota}})
+    for (auto [name, out] :
+         {std::pair{"--token-lifetime", &o.tokenSeconds}, std::pair{"--guest-lifetime", &o.guestIdleSeconds},
+          std::pair{"--picture-quota", &o.pictureQuota}})
         whole(name, *out, 1, std::int64_t{1} << 40, std::string(name) + " wants a whole number above 0");
     std::string error;
     if (!line.Parse(args, error)) return {std::nullopt, error};

@@ -16,6 +16,7 @@ struct Options {
     int dbConnections = 16; ///< PostgreSQL connections one instance holds at most
     std::string ticketKey;  ///< Ed25519 secret key file; empty until ResolveDefaults
     std::int64_t startingBalance = 1000;
+    std::string trustedProxy;  ///< a load balancer's address, whose X-Forwarded-For is believed
     std::string publicUrl;  ///< address that picture links start with; empty: from --listen
     int threads = 64;       ///< request handlers that may wait on the database at once
     int maxConnections = 8192;

@@ -104,7 +104,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& url, std::string
 }
 
 Result Connection::Run(const char* sql, const Params& params) {
-    return Result(PQexecParams(c_, sql, params.size(), nullptr, params.values(), params.lengths(), params.formats(), 0));
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        std::string name = "s" + std::to_string(prepared_.size());
+        Result made(PQprepare(c_, name.c_str(), sql, params.size(), nullptr));
+        if (!made.ok()) return made;
+        it = prepared_.emplace(sql, std::move(name)).first;
+    }
+    return Result(
+        PQexecPrepared(c_, it->second.c_str(), params.size(), params.values(), params.lengths(), params.formats(), 0));
 }
 
 bool Connection::Exec(const char* sql, std::string& error) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace crossrace::web::pg {
@@ -70,6 +71,7 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Prepared on its first run on this connection: later runs skip parsing and planning.
     Result Run(const char* sql, const Params& params = {});
     bool Exec(const char* sql, std::string& error);  ///< statements that bind nothing
     bool broken() const { return PQstatus(c_) != CONNECTION_OK; }
@@ -77,6 +79,7 @@ class Connection {
   private:
     explicit Connection(PGconn* c) : c_(c) {}
     PGconn* c_;
+    std::unordered_map<const char*, std::string> prepared_;  ///< statement text (a literal) to its name
 };
 
 }  // namespace crossrace::web::pg

@@ -121,10 +121,17 @@ Debit PostgresStorage::Register(const std::string& playerId, const Registration&
                 return Tx::Rollback;
             }
         }
+        // The balance only drops where it covers the amount; the claim's
+        // answer and the ledger row are written by the same statement.
         Result debit = c.Run(
-            "UPDATE players SET balance = balance - $1, last_seen = $3 WHERE id = $2 AND balance >= $1 "
-            "RETURNING balance",
-            Params().Int(r.amount).Text(playerId).Int(Now()));
+            "WITH paid AS (UPDATE players SET balance = balance - $1, last_seen = $3 "
+            "WHERE id = $2 AND balance >= $1 RETURNING balance), "
+            "kept AS (UPDATE debits SET balance_after = (SELECT balance FROM paid) "
+            "WHERE player_id = $2 AND request_id = $4 AND EXISTS (SELECT 1 FROM paid)), "
+            "row AS (INSERT INTO ledger (player_id, kind, amount, match_id, created_at) "
+            "SELECT $2, 'stake', -$1, $5, $3 FROM paid) "
+            "SELECT balance FROM paid",
+            Params().Int(r.amount).Text(playerId).Int(Now()).Text(r.requestId).TextOrNull(r.match));
         if (!debit.ok()) return Failed(debit, "a debit");
         if (debit.rows() == 0) {
             // Refused: the claim goes too, so a repeat is asked afresh.
@@ -132,13 +139,6 @@ Debit PostgresStorage::Register(const std::string& playerId, const Registration&
             return Tx::Rollback;
         }
         d.balance = debit.Int(0, 0);
-        Result after = c.Run("UPDATE debits SET balance_after = $3 WHERE player_id = $1 AND request_id = $2",
-                             Params().Text(playerId).Text(r.requestId).Int(d.balance));
-        if (!after.ok()) return Failed(after, "a debit");
-        Result row = c.Run(
-            "INSERT INTO ledger (player_id, kind, amount, match_id, created_at) VALUES ($1, 'stake', $2, $3, $4)",
-            Params().Text(playerId).Int(-r.amount).TextOrNull(r.match).Int(Now()));
-        if (!row.ok()) return Failed(row, "a ledger row");
         d.outcome = Debit::Outcome::Debited;
         return Tx::Commit;
     });

@@ -68,7 +68,7 @@ struct MatchReport {
     std::string digest;
     std::string mode;           ///< the match's mode as the relay names it; may be empty
     std::vector<int> points;    ///< one per seat when known, else empty
-    std::string record;         ///< the relay's record of the match (its digest is `digest`); may be empty
+    std::string record;         ///< the relay's record of the match, deflated (zlib); may be empty
 };
 
 enum class MatchState { Open, Settled, Refunded };

@@ -56,6 +56,8 @@ constexpr int kLeaderboardLength = 100;
 bool IsRoomOrId(const std::string& s, std::size_t maxBytes);
 // A match's id: its relay's commitment, 64 lowercase hex digits.
 bool IsMatchId(const std::string& s);
+// A relay's record as kept (zlib) back to its bytes; false past kMaxRecordBytes.
+bool InflateRecord(const std::string& deflated, std::string& plain);
 
 // The HTTP face of the service: every path, its checks and its JSON replies.
 class WebService {

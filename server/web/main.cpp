@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     limits.maxConnections = static_cast<unsigned>(options.maxConnections);
     limits.maxPerAddress = static_cast<unsigned>(options.maxPerAddress);
     limits.idleSeconds = static_cast<unsigned>(options.idleSeconds);
+    limits.trustedProxy = options.trustedProxy;
     HttpServer server(limits, &WebService::Fail);
     ServiceSettings settings;
     settings.startingBalance = options.startingBalance;

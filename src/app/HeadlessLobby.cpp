@@ -4,6 +4,7 @@
 
 #include "app/OnlineOptions.h"
 #include "lobby/MatchSeatList.h"
+#include "lobby/PublicRoom.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
@@ -58,9 +59,14 @@ void HeadlessLobby::Start() {
                 std::fflush(settings.out);
             },
         room.onJoinedRoom += [this] { OnJoinedRoom(); },
-        // Not held in a match: this device finds its own.
+        // Not held in a match: this device finds its own, or watches one.
         room.onNotPutBack += [this] {
-            if (!loading_) Room().JoinLobby();
+            if (loading_) return;
+            if (settings.watch) {
+                if (!Room().WatchRoom(*settings.watch)) Fail("cannot ask to watch the room " + *settings.watch);
+                return;
+            }
+            Room().JoinLobby();
         },
         room.onPlayerEnteredRoom += [this](const engine::room::Player&) { CheckRoomComplete(); },
         room.onMasterClientSwitched +=
@@ -88,6 +94,7 @@ void HeadlessLobby::Start() {
             JoinRandomRoom();
         },
         room.onDisconnected += [this] { Fail("disconnected from the room service: " + Room().LastDisconnectReason()); },
+        room.onWatchFailed += [this](const std::string& message) { Fail("cannot watch: " + message); },
     };
     auto address = engine::room::RelayAddress::FromSettings();
     std::fprintf(settings.out, "connecting to the room service at %s\n", address.Text().c_str());
@@ -144,23 +151,14 @@ void HeadlessLobby::OnJoinedLobby() {
 }
 
 Table HeadlessLobby::PublicProperties() const {
-    auto& temp = *TempGameManager::instance;
-    return Table{{"SelectedMode", std::string(ToString(settings.mode))},
-                 {"NumberOfPlayers", std::to_string(settings.seats)},
-                 {"BetAmount", StakeText(settings.stake)},
-                 {"tournament_id", std::to_string(temp.tournamentId)},
-                 {"room_no", temp.RoomNumber}};
+    return PublicRoomProperties(settings.mode, settings.seats, settings.stake);
 }
 
 // Joins a matching room, or has the relay make it in the same step.
 void HeadlessLobby::JoinRandomRoom() {
     CustomLogger::ShowLog(std::string(ToString(settings.mode)));
-    engine::room::RoomOptions options;
-    options.maxPlayers = settings.seats;
-    options.customRoomProperties = PublicProperties();
-    options.customRoomPropertiesForLobby = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-    options.publishUserId = true;
-    Room().JoinOrCreateRoom(options.customRoomProperties, options);
+    const Table expected = PublicProperties();
+    Room().JoinOrCreateRoom(expected, PublicRoomOptions(expected, settings.seats));
 }
 
 void HeadlessLobby::CreatePrivateRoom() {
@@ -183,6 +181,10 @@ void HeadlessLobby::OnJoinedRoom() {
     CustomLogger::ShowLog("Joined Room");
     if (room.PutBack()) {
         std::fprintf(settings.out, "back in room %s\n", room.CurrentRoom().name.c_str());
+        return;
+    }
+    if (room.IsWatching()) {
+        std::fprintf(settings.out, "watching room %s\n", room.CurrentRoom().name.c_str());
         return;
     }
     if (settings.privateJoin) {
@@ -215,12 +217,8 @@ void HeadlessLobby::CheckRoomComplete() {
         return;
     }
     // The relay closes a full room by itself; its seats then come to everyone.
-    if (room.IsMasterClient()) {
-        CustomLogger::ShowErrorLog("Closing Room");
-        room.SetRoomOpen(false);
-        room.SetRoomVisible(false);
-        if (settings.privateCreate || settings.privateJoin) room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
-    }
+    if (CloseFullRoom(room) && (settings.privateCreate || settings.privateJoin))
+        room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
 }
 
 void HeadlessLobby::LoadMatch() {

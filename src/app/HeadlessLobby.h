@@ -27,6 +27,7 @@ public:
         float stake = 0;
         bool privateCreate = false;
         std::optional<std::string> privateJoin;
+        std::optional<std::string> watch;  // a private room's code: its match without a seat
         std::string token;
         double speed = 1;  // for the waits on the service, which are in real time
         std::FILE* out = stdout;
@@ -37,6 +38,7 @@ public:
     // device, no room could be made or joined), once that has happened.
     const std::optional<std::string>& Failure() const { return failure_; }
     bool MatchLoading() const { return loading_; }
+    bool Watching() const { return settings.watch.has_value(); }
 
 protected:
     void Start() override;

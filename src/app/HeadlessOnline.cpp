@@ -5,10 +5,12 @@
 
 #include "app/Autopilot.h"
 #include "app/MatchObserver.h"
+#include "app/OnlineOptions.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/room/RoomClient.h"
+#include "state/AppConstants.h"
 
 namespace crossrace::app {
 
@@ -27,6 +29,28 @@ void BeginHeadlessOnlineRun() {
     engine::Preferences::OpenInMemory();
     engine::Log::SetStderr(false);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+std::optional<SignedIn> SignInForRun(const OnlineOptions& online, std::string& error) {
+    SignedIn who;
+    if (online.token) {
+        who.token = *online.token;
+    } else {
+        auto guest = SignInAsGuest(WebServiceUrl(), online.name, error);
+        if (!guest) return std::nullopt;
+        who = *guest;
+        engine::Preferences::SetString("playerid", who.playerId);
+        engine::Preferences::SetString(AppConstants::PlayerName, who.name);
+    }
+    engine::Preferences::SetString("token", who.token);
+    engine::Preferences::SetString("login", "yes");
+    return who;
+}
+
+int FailRun(const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "crossrace: %s\n", why.c_str());
+    return 1;
 }
 
 void WaitForNextFrame(engine::Engine& engine, engine::room::RoomClient& room, double speed) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "app/GuestSignIn.h"
+
 namespace engine {
 class Engine;
 namespace room {
@@ -10,6 +15,7 @@ class RoomClient;
 namespace crossrace::app {
 
 class MatchObserver;
+struct OnlineOptions;
 
 // Game seconds after which an online match that has not ended is stuck.
 constexpr double kGiveUpAfter = 6 * 3600;
@@ -18,6 +24,16 @@ constexpr double kGiveUpAfter = 6 * 3600;
 // log stays off the terminal, and standard output goes out line by line so
 // that other programs (and the tests) follow the match as it goes.
 void BeginHeadlessOnlineRun();
+
+// Signs the run in as the login screen would: with the given token, or as a
+// new guest, whose account the preferences keep; the token and "login" too.
+// Returns who signed in (only the token with --token), or nullopt with the
+// reason in `error`.
+std::optional<SignedIn> SignInForRun(const OnlineOptions& online, std::string& error);
+
+// Ends a run that failed: what has been printed goes out, the reason goes to
+// standard error. Returns the exit status.
+int FailRun(const std::string& why);
 
 // Waits for the relay's traffic until the engine's next due time, at most one
 // short frame of real time.

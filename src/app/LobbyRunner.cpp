@@ -26,10 +26,10 @@ namespace {
 // refused code): not a fault of the program.
 constexpr int kLobbyOutcome = 3;
 
+// On standard output too, in line with what the lobby printed.
 int Failed(const std::string& why) {
     std::printf("crossrace: %s\n", why.c_str());
-    std::fprintf(stderr, "crossrace: %s\n", why.c_str());
-    return 1;
+    return FailRun(why);
 }
 }  // namespace
 
@@ -39,20 +39,8 @@ int RunHeadlessLobbyMatch(const Options& options) {
     const OnlineOptions& online = options.online;
     double speed = online.speed;
 
-    // What the login screen would have kept: a guest's account, or the given token's.
-    std::string token;
-    if (online.token) {
-        token = *online.token;
-    } else {
-        std::string error;
-        auto who = SignInAsGuest(WebServiceUrl(), online.name, error);
-        if (!who) return Failed(error);
-        token = who->token;
-        engine::Preferences::SetString("playerid", who->playerId);
-        engine::Preferences::SetString(AppConstants::PlayerName, who->name);
-    }
-    engine::Preferences::SetString("token", token);
-    engine::Preferences::SetString("login", "yes");
+    std::string error;
+    if (!SignInForRun(online, error)) return Failed(error);
     engine::Preferences::SetString(RoomSetupManager::kBotsSetting, online.noBots ? "off" : "on");
 
     engine::Engine engine(std::make_unique<ScaledClock>(speed));

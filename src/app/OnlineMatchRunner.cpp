@@ -20,14 +20,6 @@
 
 namespace crossrace::app {
 
-namespace {
-int Failed(const std::string& why) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "crossrace: %s\n", why.c_str());
-    return 1;
-}
-}  // namespace
-
 int RunHeadlessOnlineMatch(const Options& options) {
     BeginHeadlessOnlineRun();
 
@@ -36,26 +28,16 @@ int RunHeadlessOnlineMatch(const Options& options) {
     double speed = online.speed;
 
     // Signing in is the login screen's work; the runner does what it would.
-    std::string token;
-    if (online.token) {
-        token = *online.token;
-    } else {
-        std::string error;
-        auto who = SignInAsGuest(WebServiceUrl(), online.name, error);
-        if (!who) return Failed(error);
-        token = who->token;
-        engine::Preferences::SetString("playerid", who->playerId);
-        auto& gm = GameManager::Instance();
+    std::string error;
+    auto who = SignInForRun(online, error);
+    if (!who) return FailRun(error);
+    auto& gm = GameManager::Instance();
+    if (!online.token) {
         gm.SetMyPlayFabId(who->playerId);
         gm.MyName = who->name;
-        // The stake registration names the player by it, as the login screen keeps it.
-        engine::Preferences::SetString("playerid", who->playerId);
-        engine::Preferences::SetString(AppConstants::PlayerName, who->name);
     }
-    engine::Preferences::SetString("token", token);
-    engine::Preferences::SetString("login", "yes");
     // The chat connection signs in with the same token.
-    GameManager::Instance().SetNetworkAuthenticationToken(token);
+    gm.SetNetworkAuthenticationToken(who->token);
 
     engine::Engine engine(std::make_unique<ScaledClock>(speed));
     auto& room = engine::room::RoomClient::Instance();
@@ -74,13 +56,15 @@ int RunHeadlessOnlineMatch(const Options& options) {
         lobby->settings.stake = static_cast<float>(online.stake.value_or(0));
         lobby->settings.privateCreate = online.privateCreate;
         lobby->settings.privateJoin = std::move(privateJoin);
-        lobby->settings.token = token;
+        lobby->settings.watch = online.watch;
+        lobby->settings.token = who->token;
         lobby->settings.speed = speed;
     };
     // An invited player finds its room in the invitation.
     if (!options.invitation.acceptInvitation) makeLobby(online.privateJoin);
 
     std::string what = options.invitation.acceptInvitation ? "the private room of an invitation"
+                       : online.watch                  ? "watching the private room " + *online.watch
                        : online.privateJoin            ? "the private room " + *online.privateJoin
                                                        : std::to_string(*options.seats) + " seats, stake " +
                                                   StakeText(static_cast<float>(online.stake.value_or(0))) +
@@ -103,11 +87,11 @@ int RunHeadlessOnlineMatch(const Options& options) {
         }
         if (game && !observer && lobby && lobby->MatchLoading() && !game->orderedOfflinePlayerControllers.empty()) {
             // The board has started (its seats are set in its first frame).
-            observer = WatchMatch(engine, options.autopilot && !online.idle);
+            observer = WatchMatch(engine, options.autopilot && !online.idle && !online.watch);
         }
         if (observer && game->gameover && !game->AwaitingRanking()) break;
-        if (lobby && lobby->Failure()) return Failed(*lobby->Failure());
-        if (engine.time() > kGiveUpAfter) return Failed("the match did not end within six hours of game time");
+        if (lobby && lobby->Failure()) return FailRun(*lobby->Failure());
+        if (engine.time() > kGiveUpAfter) return FailRun("the match did not end within six hours of game time");
         WaitForNextFrame(engine, room, speed);
     }
     return EndOnlineMatch(engine, *observer, room);

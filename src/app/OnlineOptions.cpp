@@ -35,6 +35,11 @@ void AddOnlineOptions(engine::cli::CommandLine& line, OnlineOptions& online) {
         online.privateJoin = v;
         return "";
     });
+    line.Value("--watch", "a six-digit code", [&](const std::string& v) -> std::string {
+        if (!IsCode(v)) return "--watch needs a private room's code of six digits, not '" + v + "'";
+        online.watch = v;
+        return "";
+    });
     line.Value("--stake", "an amount", [&](const std::string& v) -> std::string {
         double stake = 0;
         if (!ParseDecimal(v, stake) || stake < 0 || stake > kMaxStake)
@@ -64,10 +69,11 @@ void AddOnlineOptions(engine::cli::CommandLine& line, OnlineOptions& online) {
 bool CheckOnlineOptions(const Options& o, std::string& error) {
     const OnlineOptions& on = o.online;
     bool onlineFlag =
-        on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven || on.lobby || on.noBots;
+        on.stake || on.name || on.token || on.privateCreate || on.privateJoin || on.speedGiven || on.lobby || on.noBots ||
+        on.watch;
     if (onlineFlag && !on.enabled) {
-        error = "--stake, --name, --token, --private-create, --private-join, --speed, --lobby and --no-bots need "
-                "--online";
+        error = "--stake, --name, --token, --private-create, --private-join, --watch, --speed, --lobby and --no-bots "
+                "need --online";
         return false;
     }
     if (on.idle && !on.enabled) {
@@ -81,6 +87,10 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
     if (!on.enabled) return true;
     if ((!o.headless && !o.IsWindowAutopilot()) || !o.mode) {
         error = "--online plays a whole match: it needs --headless and --mode";
+        return false;
+    }
+    if (on.watch && (on.privateCreate || on.privateJoin || on.stake || on.lobby)) {
+        error = "--watch follows a match without a seat: it takes no room, stake or lobby of its own";
         return false;
     }
     if (*o.mode == "Offline") {
@@ -105,7 +115,8 @@ bool CheckOnlineOptions(const Options& o, std::string& error) {
 std::string OnlineUsage() {
     return "       crossrace --headless --online --mode M [--seats N] [--stake S] [--name NAME | --token T]\n"
            "                 [--private-create | --private-join CODE] [--speed K] [--seed N] [--autopilot]\n"
-           "                 [--lobby [--no-bots]]\n";
+           "                 [--lobby [--no-bots]]\n"
+           "       crossrace --headless --online --mode M --watch CODE [--name NAME | --token T] [--speed K]\n";
 }
 
 std::string StakeText(float stake) {

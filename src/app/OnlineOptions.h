@@ -24,6 +24,7 @@ struct OnlineOptions {
     bool speedGiven = false;
     bool lobby = false;                      // --lobby: through the menu and lobby screens
     bool noBots = false;                     // --no-bots: the lobby's computer players off
+    std::optional<std::string> watch;        // --watch CODE: a private room's running match, without a seat
     // --idle (for tests, not in the usage): connected, seated, and never plays,
     // so the relay's clock times the seat out.
     bool idle = false;

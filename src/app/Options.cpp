@@ -14,7 +14,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     auto wholeNumber = [&](const char* name, auto& out) {
         line.Value(name, "a number", [name, &out](const std::string& v) -> std::string {
             std::remove_reference_t<decltype(*out)> n = 0;
-            if (!engine::cli::ParseNumber(v, n) || n < 0) return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
+            if (!engine::cli::ParseNumber(v, n) || n < 0)
+                return std::string(name) + " needs a whole number from 0 up, not '" + v + "'";
             out = n;
             return "";
         });
@@ -36,17 +37,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     wholeNumber("--frames", o.frames);
     line.Value("--seats", "a number", [&](const std::string& v) -> std::string {
         int seats = 0;
-        if (!engine::cli::ParseNumber(v, seats) || seats < 0) return "--seats needs a whole number from 0 up, not '" + v + "'";
+        if (!engine::cli::ParseNumber(v, seats) || seats < 0)
+            return "--seats needs a whole number from 0 up, not '" + v + "'";
         if (seats < 2 || seats > 4) return "--seats must be 2, 3 or 4, not " + std::to_string(seats);
         o.seats = seats;
         return "";
     });
-    line.Value("--mode", "one of Classic, Terminate, Raid, TeamBattle, Offline", [&](const std::string& v) -> std::string {
-        if (!SelectedGameModeFromString(v))
-            return "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + v + "'";
-        o.mode = v;
-        return "";
-    });
+    line.Value("--mode", "one of Classic, Terminate, Raid, TeamBattle, Offline",
+               [&](const std::string& v) -> std::string {
+                   if (!SelectedGameModeFromString(v))
+                       return "--mode must be one of Classic, Terminate, Raid, TeamBattle, Offline, not '" + v + "'";
+                   o.mode = v;
+                   return "";
+               });
     line.Value("--opponents", "bots or friends", [&](const std::string& v) -> std::string {
         if (v != "bots" && v != "friends") return "--opponents must be bots or friends, not '" + v + "'";
         o.opponents = v;
@@ -65,8 +68,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     line.Value("--size", "a size such as 1920x1080", [&](const std::string& v) -> std::string {
         auto x = v.find('x');
         int w = 0, h = 0;
-        if (x == std::string::npos || !engine::cli::ParseNumber(v.substr(0, x), w) || !engine::cli::ParseNumber(v.substr(x + 1), h) ||
-            w < 100 || h < 100 || w > 8192 || h > 8192)
+        if (x == std::string::npos || !engine::cli::ParseNumber(v.substr(0, x), w) ||
+            !engine::cli::ParseNumber(v.substr(x + 1), h) || w < 100 || h < 100 || w > 8192 || h > 8192)
             return "--size needs WIDTHxHEIGHT in pixels, each from 100 to 8192, not '" + v + "'";
         o.width = w;
         o.height = h;

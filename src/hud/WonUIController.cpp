@@ -45,6 +45,12 @@ void WonUIController::ShowMyWonInfo(int myRank, const std::string& prize) {
     CustomLogger::ShowLog("rank: " + std::to_string(myRank));
 }
 
+void WonUIController::ShowWatched(const std::vector<OfflinePlayerController*>& ranking) {
+    ShowWonUI(ranking);
+    if (rankText) rankText->text = "You watched this match";
+    if (prizeAmountText) prizeAmountText->gameObject()->SetActive(false);
+}
+
 void WonUIController::ShowDiceCheck(const std::string& text) {
     if (!diceCheckText) return;
     diceCheckText->text = text;

@@ -45,6 +45,8 @@ public:
     void SetMyWonInfo(int myRank, const std::string& prize);
     // Only shows them: for a match whose result is recorded already.
     void ShowMyWonInfo(int myRank, const std::string& prize);
+    // The ranking of a match this device watched: no rank or prize of its own.
+    void ShowWatched(const std::vector<OfflinePlayerController*>& ranking);
     // The dice check's line, shown when there is something to say.
     void ShowDiceCheck(const std::string& text);
     // A win or a loss in the statistics; the first one also stamps the date.

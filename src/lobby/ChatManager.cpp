@@ -10,6 +10,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
+#include "platform/room/RoomClient.h"
+#include "platform/room/wire/Limits.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
 
@@ -65,6 +67,21 @@ void ChatManager::Update() {
         return;
     }
     FollowSignIn();
+    PublishWatchKey();
+}
+
+void ChatManager::PublishWatchKey() {
+    if (!_online || !_chatClient) return;
+    auto& room = engine::room::RoomClient::Instance();
+    std::string key = room.InRoom() && !room.IsWatching() ? room.WatchKey() : "";
+    if (key == _publishedKey) return;
+    _publishedKey = key;
+    _chatClient->SetOnlineStatus(ChatUserStatus::Online, key.empty() ? "" : kWatchPrefix + key);
+}
+
+std::string ChatManager::WatchKeyOf(const std::string& friendId) const {
+    auto it = _watchKeys.find(friendId);
+    return it == _watchKeys.end() ? "" : it->second;
 }
 
 void ChatManager::FollowSignIn() {
@@ -171,6 +188,7 @@ void ChatManager::OnConnected() {
 void ChatManager::OnSubscribed(const std::vector<std::string>&, const std::vector<bool>&) {
     CustomLogger::ShowLog("Subscribed to CHAT - set online status!");
     _chatClient->SetOnlineStatus(ChatUserStatus::Online);
+    _publishedKey.clear();  // a new connection's presence offers no match yet
     SetOnline(true);
 }
 
@@ -258,7 +276,14 @@ std::vector<std::pair<std::string, int>> ChatManager::Friends() const {
     return friends;
 }
 
-void ChatManager::OnStatusUpdate(const std::string& user, int status, bool, const std::string&) {
+void ChatManager::OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) {
+    // Only a friend's presence reaches this player; a text that is not a key is no match.
+    const std::string prefix = kWatchPrefix;
+    bool key = message.size() == prefix.size() + engine::room::wire::kWatchKeyBytes && message.rfind(prefix, 0) == 0;
+    if (status == ChatUserStatus::Offline || (gotMessage && !key))
+        _watchKeys.erase(user);
+    else if (gotMessage)
+        _watchKeys[user] = message.substr(prefix.size());
     CustomLogger::ShowLog("STATUS UPDATE CHAT!");
     CustomLogger::ShowLog("Status change for: " + user + " to: " + std::to_string(status));
     auto& friends = GameManager::Instance().FriendsStatus;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
     std::vector<std::pair<std::string, int>> Friends() const;
 
     bool IsOnline() const { return _online; }
+    // The key a friend's running match is watched by, as its presence shows
+    // it (only friends see it); "" when the friend plays no match.
+    std::string WatchKeyOf(const std::string& friendId) const;
+    // The text of a presence that offers this player's match to its friends.
+    static constexpr const char* kWatchPrefix = "watch:";
     // Seconds the next reconnect waits; 0 while none is planned.
     double RetryDelay() const { return _retryAt ? *_retryAt - _disconnectedAt : 0; }
     bool LoginRefused() const { return _refused; }
@@ -82,6 +88,8 @@ private:
     void ScheduleReconnect();
     void DropClient();
     void SetOnline(bool online);
+    // The presence offers the match this device plays, while it plays one.
+    void PublishWatchKey();
 
     std::unique_ptr<engine::chat::ChatClient> _chatClient;
     std::vector<std::unique_ptr<engine::chat::ChatClient>> _retired;  // dropped, freed next frame
@@ -93,6 +101,8 @@ private:
     double _disconnectedAt = 0;
     std::optional<double> _retryAt;
     std::optional<Invitation> _pending;
+    std::string _publishedKey;
+    std::map<std::string, std::string> _watchKeys;  // by friend id
     engine::Subscriptions _subscriptions;  // to the match's and the sign-in's news
 };
 

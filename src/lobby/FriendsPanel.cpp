@@ -2,8 +2,10 @@
 
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
+#include "lobby/MatchWatcher.h"
 #include "platform/chat/ChatClient.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "webapi/WebApi.h"
@@ -23,7 +25,14 @@ const char* StateText(int status) {
 
 void FriendsPanel::OnEnable() {
     if (ChatManager::Instance) _subscription = ChatManager::Instance->FriendsChanged += [this] { Refresh(); };
+    if (MatchWatcher::instance && !MatchWatcher::instance->Asking()) MatchWatcher::instance->ClearNote();
     Refresh();
+}
+
+void FriendsPanel::WatchRow(std::size_t row) {
+    if (row >= _rowIds.size() || !ChatManager::Instance || !MatchWatcher::instance) return;
+    std::string key = ChatManager::Instance->WatchKeyOf(_rowIds[row]);
+    if (!key.empty()) MatchWatcher::instance->WatchFriend(_rowIds[row], key);
 }
 
 void FriendsPanel::OnDisable() {
@@ -51,12 +60,16 @@ void FriendsPanel::ShowPicture(std::size_t row, const std::string& id) {
 void FriendsPanel::Refresh() {
     const auto* chat = ChatManager::Instance;
     const auto friends = chat ? chat->Friends() : std::vector<std::pair<std::string, int>>{};
+    _rowIds.assign(rows.size(), "");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i]) continue;
+        bool watchable = false;
         if (i < friends.size()) {
             const auto& [id, status] = friends[i];
             const std::string name = FriendList::NameOf(id);
-            rows[i]->text = (name.empty() ? id : name) + "  -  " + StateText(status);
+            _rowIds[i] = id;
+            watchable = status != engine::chat::ChatUserStatus::Offline && !chat->WatchKeyOf(id).empty();
+            rows[i]->text = (name.empty() ? id : name) + "  -  " + (watchable ? "in a match" : StateText(status));
             ShowPicture(i, id);
             if (i < dots.size() && dots[i]) {
                 dots[i]->gameObject()->SetActive(true);
@@ -71,8 +84,10 @@ void FriendsPanel::Refresh() {
             if (i < pictures.size() && pictures[i]) pictures[i]->gameObject()->SetActive(false);
             if (i < dots.size() && dots[i]) dots[i]->gameObject()->SetActive(false);
         }
+        if (i < watchButtons.size() && watchButtons[i]) watchButtons[i]->gameObject()->SetActive(watchable);
     }
-    if (!statusText) return;
+    // The watcher's word on a match asked for stays until the list opens again.
+    if (!statusText || (MatchWatcher::instance && MatchWatcher::instance->HasNote())) return;
     if (friends.empty())
         statusText->text = "Players you finish an online match with appear here.";
     else if (!chat || !chat->IsOnline())

@@ -10,6 +10,7 @@
 #include "platform/ui/Sprite.h"
 
 namespace engine {
+class Button;
 class Image;
 class Text;
 }  // namespace engine
@@ -28,10 +29,14 @@ public:
     // their state (online, away or busy, offline).
     std::vector<engine::Image*> pictures;
     std::vector<engine::Image*> dots;
+    // Optional, one per row: "Watch", shown while that friend plays a match
+    // its presence offers (MatchWatcher).
+    std::vector<engine::Button*> watchButtons;
     engine::SpriteRef defaultPicture;
     engine::Color onlineColour, awayColour, offlineColour;
 
     void Refresh();
+    void WatchRow(std::size_t row);
 
 protected:
     void OnEnable() override;
@@ -39,6 +44,7 @@ protected:
 
 private:
     engine::Subscription _subscription;  // while enabled
+    std::vector<std::string> _rowIds;
     // Pictures by player id, asked of the web service once per panel.
     std::map<std::string, engine::SpriteRef> _pictures;
     void ShowPicture(std::size_t row, const std::string& id);

@@ -5,6 +5,7 @@
 
 #include "lobby/MatchSeatList.h"
 #include "lobby/PlayWithFriendsClassic.h"
+#include "lobby/PublicRoom.h"
 #include "lobby/WaitingForPlayersManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -44,17 +45,6 @@ std::string JoinFailureText(int code, const std::string& message, const std::str
         case NoSuchRoom: return "No room has the code " + roomCode + ".";
         default: return "The room could not be joined: " + message;
     }
-}
-
-const std::vector<std::string> kPublicKeys = {"SelectedMode", "NumberOfPlayers", "BetAmount", "tournament_id", "room_no"};
-
-engine::room::RoomOptions PublicRoomOptions(const Table& properties, int seats) {
-    engine::room::RoomOptions options;
-    options.maxPlayers = seats;
-    options.customRoomProperties = properties;
-    options.customRoomPropertiesForLobby = kPublicKeys;
-    options.publishUserId = true;
-    return options;
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -266,11 +256,7 @@ void RoomSetupManager::OnClick_BetAmount(float betAmount) {
 
 Table RoomSetupManager::PublicProperties() const {
     auto& temp = Temp();
-    return Table{{"SelectedMode", std::string(ToString(temp.selectedGameMode))},
-                 {"NumberOfPlayers", std::to_string(temp.numberOfPlayers)},
-                 {"BetAmount", DecimalText(temp.betAmount)},
-                 {"tournament_id", std::to_string(temp.tournamentId)},
-                 {"room_no", temp.RoomNumber}};
+    return PublicRoomProperties(temp.selectedGameMode, temp.numberOfPlayers, temp.betAmount);
 }
 
 // One request: the relay joins a matching room or makes it in the same step,
@@ -401,6 +387,7 @@ void RoomSetupManager::AddBots(const std::vector<std::string>& humans) {
 // ---- Roster and launch ------------------------------------------------------
 
 void RoomSetupManager::OnJoinedRoom() {
+    if (Room().IsWatching()) return;
     _joinAttemptCount = 0;
     CustomLogger::ShowLog("Joined Room");
     if (IsPrivate()) {
@@ -445,11 +432,7 @@ void RoomSetupManager::CheckRoomConditionsAndCloseRoom() {
             CustomLogger::ShowLog("All Players Not Yet Joined!");
             return;
         }
-    if (room.IsMasterClient()) {
-        CustomLogger::ShowErrorLog("Closing Room");
-        room.SetRoomOpen(false);
-        room.SetRoomVisible(false);
-    }
+    CloseFullRoom(room);
     if (waitingRoutine_) StopCoroutine(waitingRoutine_);
     waitingRoutine_ = 0;
     room.RaiseEvent(ToInt(EnumRoomEvent::LoadScene), std::nullopt);
@@ -497,6 +480,7 @@ void RoomSetupManager::OnNetworkEvent(const engine::room::EventData& event) {
 }
 
 void RoomSetupManager::OnMatchSeats(const engine::room::MatchSeating& seats) {
+    if (Room().IsWatching()) return;  // MatchWatcher opens a watched match
     auto& temp = Temp();
     temp.playersInfo = SeatListFrom(seats);
     // The pictures this device has already fetched go with their players.

@@ -73,6 +73,7 @@ void OfflineGameplay::Start() {
     SetStartOutOfTheBoard(true);
     RoomClient::Instance().keepAliveInBackground = 0;
     _refereed = !RoomClient::Instance().OfflineMode();
+    _watching = _refereed && RoomClient::Instance().IsWatching();
     // Held by its panels only where every seat is played here; online the others play on.
     pause.SetApplies(RoomClient::Instance().OfflineMode());
     pause.onHold += [this] { HoldPawns(true); };
@@ -102,8 +103,8 @@ void OfflineGameplay::Start() {
             break;
         }
     if (_myIndex == -1 && !records.empty()) {
-        // Nobody to put first: seat the list as it is sorted.
-        CustomLogger::ShowErrorLog([&] { return "The seat list holds no seat with this player's user id " + me; });
+        // Nobody to put first: seat the list as it is sorted (a watcher's board).
+        if (!_watching) CustomLogger::ShowErrorLog([&] { return "The seat list holds no seat with this player's user id " + me; });
         _myIndex = 0;
     }
 
@@ -146,9 +147,10 @@ void OfflineGameplay::Start() {
     MatchRecorder::Begin(*this);
 
     _seated = true;
-    if (_refereed) engine::Preferences::SetString(kRunningMatch, RoomClient::Instance().CurrentRoom().name);
-    // A match this device was put back into has started long ago.
-    bool putBack = _refereed && (RoomClient::Instance().PutBack() || (!_received.empty() && _received.front().caughtUp));
+    if (_refereed && !_watching) engine::Preferences::SetString(kRunningMatch, RoomClient::Instance().CurrentRoom().name);
+    // A match this device was put back into, or watches, has started long ago.
+    bool putBack = _refereed && (RoomClient::Instance().PutBack() || _watching ||
+                                 (!_received.empty() && _received.front().caughtUp));
     if (GameManager::Instance().PrivateRoomSelected || putBack)
         StartGame();
     else
@@ -578,6 +580,11 @@ void OfflineGameplay::ApplyMatchEnd(const engine::room::MatchEnd& end) {
 
 void OfflineGameplay::PresentRanking(std::vector<OfflinePlayerController*> ranking) {
     _rankingShown = true;
+    if (_watching) {
+        // Nobody's result here, and the players are not this one's partners.
+        if (wonUI) wonUI->ShowWatched(ranking);
+        return;
+    }
     MatchNoLongerRunning();
     RememberMatchPartners(ranking);
 
@@ -644,6 +651,18 @@ void OfflineGameplay::OnPlayerLeftRoom(const std::string& userId) {
 }
 
 void OfflineGameplay::OnLeftRoom() {
+    if (_watching) {
+        if (_closingManually) {
+            Temp().LoadSceneBasedOnAddedIndex("menu");
+            return;
+        }
+        // Let go by the relay as the room ended: a board still behind plays on
+        // to the end it holds; one that holds none says the match is gone.
+        bool endComing = std::any_of(_received.begin(), _received.end(), [](const Received& r) { return r.end.has_value(); });
+        if (!gameover && !endComing && errorPanelController)
+            errorPanelController->ShowErrorPanel("The match is no longer there to watch");
+        return;
+    }
     MatchNoLongerRunning();
     if (gameover) {
         // The ranking's Menu button waited for the room to let go.
@@ -675,7 +694,7 @@ void OfflineGameplay::menu() {
     // Leaving while the link is down: no sign-in that would put this device back.
     RoomClient::Instance().StopReconnecting();
     // Leaving a match that still runs loses it; the ranking's way out does not.
-    if (!gameover) RecordLocalLoss();
+    if (!gameover && !_watching) RecordLocalLoss();
     auto& room = RoomClient::Instance();
     if (!room.InRoom()) {
         Temp().LoadSceneBasedOnAddedIndex("menu");
@@ -686,7 +705,7 @@ void OfflineGameplay::menu() {
 }
 
 void OfflineGameplay::OnClick_HomeBtn() {
-    _closingManually = false;
+    _closingManually = _watching;
     MatchNoLongerRunning();
     RoomClient::Instance().StopReconnecting();
     auto& room = RoomClient::Instance();
@@ -697,6 +716,7 @@ void OfflineGameplay::OnClick_HomeBtn() {
 }
 
 bool OfflineGameplay::CanPlayAgain() const {
+    if (_watching) return false;  // the seats were never this device's
     auto& room = RoomClient::Instance();
     if (room.OfflineMode() || !room.InRoom()) return true;
     // Online the relay plays it again once every player has asked.

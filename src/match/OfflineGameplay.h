@@ -103,6 +103,9 @@ public:
     // This device asks for its player's rolls and choices and applies the
     // relay's events, its own among them, in the relay's order.
     bool Refereed() const { return _refereed; }
+    // Following another's online match without a seat: no seat here is
+    // played, nothing is sent, and its end is nobody's result on this device.
+    bool Watching() const { return _watching; }
     // The match has ended on this board and the relay's ranking has not come yet.
     bool AwaitingRanking() const { return _awaitingRanking; }
     // Why the dice seen did not follow from the relay's revealed seed; empty when they did.
@@ -221,6 +224,7 @@ private:
     bool _resultRecorded = false;
     double _heldAtClockStart = 0;
     bool _refereed = false;
+    bool _watching = false;
     bool _awaitingRanking = false;
     bool _rankingShown = false;
     DiceAudit _dice;

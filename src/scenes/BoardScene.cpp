@@ -9,6 +9,7 @@
 #include "hud/AwaySeatNotices.h"
 #include "hud/ErrorPanelController.h"
 #include "hud/MatchKeyboard.h"
+#include "hud/WatchBanner.h"
 #include "hud/PlayerInfoUIController.h"
 #include "hud/WonUIController.h"
 #include "match/OfflineGameplay.h"
@@ -195,6 +196,7 @@ void LayOutWide(Object* canvas, Object* boardObject, const boardscene::Overlays&
     for (Object* overBoard : {overlays.homebox, overlays.skipbox, canvas->Find("WinPanel"), canvas->Find("Toasts")})
         if (overBoard) layout->Add(overBoard, board);
     if (Object* bar = canvas->Find("TopBar")) layout->Add(bar, {515, 470}, 0.8f);
+    if (Object* watching = canvas->Find("WatchBanner")) layout->Add(watching, {515, -490}, 0.85f);
     if (Object* hint = canvas->Find("Hint")) layout->Add(hint, {515, -490}, 0.85f);
     if (Object* chat = canvas->Find("ChatRow")) layout->Add(chat, {515, -420}, 0.82f);
     // The rules keep their card whole on the lower canvas.
@@ -260,6 +262,17 @@ void BuildBoardScene(Engine& engine, bool terminate) {
     }
 
     boardscene::BuildChat(canvas, canvas->Find("Hint"));
+
+    // Watching without a seat: said under the top bar, with the way out.
+    // Over the keys' hint, which a watcher has no use for.
+    Object* watching = ui::Panel(canvas, "WatchBanner", {0, -905}, {1000, 92}, ui::Style::panel, 20)->gameObject();
+    ui::Label(watching, "Text", "You are watching this match", {-130, 0}, {700, 70}, 38, ui::Style::accent,
+              Text::Align::Left)
+        ->bold = true;
+    ui::TextButton(watching, "MenuButton", "Menu", {370, 0}, {200, 72}, [game] { game->menu(); },
+                   ui::Style::panelLight, 34);
+    watching->SetActive(false);
+    gameObject->AddComponent<WatchBanner>()->banner = watching;
 
     Object* toasts = ui::Node(canvas, "Toasts", {0, 0}, {geo::kBoardSize, geo::kBoardSize});
     game->toast = boardscene::BuildNotice(toasts, {0, 0}, {820, 120}, 44);

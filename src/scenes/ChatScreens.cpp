@@ -4,6 +4,7 @@
 #include "lobby/FriendsPanel.h"
 #include "lobby/InvitationPanel.h"
 #include "lobby/InviteList.h"
+#include "lobby/MatchWatcher.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
@@ -104,9 +105,17 @@ Object* BuildFriendsPopUp(Object* canvas) {
         engine::Image* dot = ui::Panel(ring, "Dot", {0, 0}, {22, 22}, Style::muted, 11);
         panel->dots.push_back(dot);
         panel->rows.push_back(
-            ui::Label(list, "FriendRow" + std::to_string(i), "", {60, y}, {700, 90}, 40, Style::text, Align::Left));
+            ui::Label(list, "FriendRow" + std::to_string(i), "", {-10, y}, {560, 90}, 40, Style::text, Align::Left));
+        auto row = static_cast<std::size_t>(i);
+        engine::Button* watch = ui::TextButton(list, "WatchButton" + std::to_string(i), "Watch", {340, y}, {150, 76},
+                                               Clicking([panel, row] { panel->WatchRow(row); }), Style::accent, 34);
+        watch->gameObject()->SetActive(false);
+        panel->watchButtons.push_back(watch);
     }
     panel->statusText = ui::Label(card, "FriendsStatus", "", {0, -400}, {820, 100}, 34, Style::muted);
+    // On the canvas, which stays active while the list is closed.
+    auto* watcher = canvas->AddComponent<MatchWatcher>();
+    watcher->status = panel->statusText;
     ui::MenuButton(card, "FriendsCloseButton", "Close", {0, -520}, {360, 120},
                    Clicking([root] { root->SetActive(false); }));
     root->SetActive(false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lobby/MatchWatcher.h"
 #include "lobby/PlayWithFriendsClassic.h"
 #include "scenes/ChatScreens.h"
 #include "lobby/RoomSetupManager.h"
@@ -30,12 +31,6 @@
 #include "state/TempGameManager.h"
 
 namespace crossrace::scenes {
-
-using engine::Button;
-using engine::Object;
-using engine::Vec2;
-using Style = ui::Style;
-using Align = engine::Text::Align;
 
 namespace {
 
@@ -151,6 +146,15 @@ void BuildPrivatePages(const Lobby& l, Object* screen) {
     s->roomIdInput->characterLimit = 6;
     ui::MenuButton(first, "JoinButton", "Join", {0, -270}, {520, 130},
                    l.Click([s] { s->JoinPlayerPrivateRoom(); }), "", Style::accent, 48);
+    // A room whose match has begun takes no more players, but watchers.
+    auto* watcher = screen->AddComponent<MatchWatcher>();
+    watcher->onFailed = [s](const std::string& why) { s->ShowMessage(why); };
+    Secondary(first, "WatchButton", "Watch its match", {0, -390}, {520, 100}, l.Click([s, watcher] {
+                  std::string code = s->roomIdInput ? s->roomIdInput->text() : "";
+                  if (code.size() != 6) return s->ShowMessage("A room code has six digits.");
+                  watcher->WatchCode(code);
+              }),
+              40);
     s->play_friends = first;
 
     Object* bets = ui::ArtPanel(screen, "PrivateStakePage", {0, -420}, {940, 900})->gameObject();
@@ -316,9 +320,7 @@ void BuildMessage(const Lobby& l) {
 // private room's panel and the lobby's messages.
 void BuildLobbyScene(engine::Engine& engine) {
     engine::room::RoomClient::Instance().AttachTo(engine);
-    Object* canvas = ui::FullScreen(nullptr, "Lobby");
-    ui::Background(canvas, "Background");
-    Object* screen = ui::FullScreen(canvas, "Screen");
+    auto [canvas, screen] = ui::MakeSceneCanvas("Lobby");
 
     Object* controllers = engine.CreateObject("LobbyControllers");
     auto* click = controllers->AddComponent<engine::AudioSource>();

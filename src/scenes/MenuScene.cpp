@@ -39,12 +39,6 @@
 
 namespace crossrace::scenes {
 
-using engine::Button;
-using engine::Object;
-using engine::Vec2;
-using Style = ui::Style;
-using Align = engine::Text::Align;
-
 namespace {
 
 // What the parts of the menu share while it is built.
@@ -366,10 +360,8 @@ void BuildMenuScene(engine::Engine& engine) {
     // through the engine's pump.
     engine::room::RoomClient::Instance().AttachTo(engine);
 
-    Object* canvas = ui::FullScreen(nullptr, "Menu");
-    ui::Background(canvas, "Background");
     // The screen is made first and filled last, so that the pop-ups after it draw on top.
-    Object* screen = ui::FullScreen(canvas, "Screen");
+    auto [canvas, screen] = ui::MakeSceneCanvas("Menu");
     Menu m{engine, canvas, BuildSoundManager(engine), nullptr};
     m.navigator = engine.CreateObject("PanelNavigator")->AddComponent<PanelNavigator>();
 

@@ -18,12 +18,6 @@
 
 namespace crossrace::scenes {
 
-using engine::Button;
-using engine::Object;
-using engine::Vec2;
-using Style = ui::Style;
-using Align = engine::Text::Align;
-
 namespace {
 
 using Refreshers = std::vector<std::function<void()>>;

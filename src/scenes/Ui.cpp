@@ -27,6 +27,12 @@ Object* FullScreen(Object* parent, std::string_view name) {
     return o;
 }
 
+SceneCanvas MakeSceneCanvas(std::string_view name) {
+    Object* canvas = FullScreen(nullptr, name);
+    Background(canvas, "Background");
+    return {canvas, FullScreen(canvas, "Screen")};
+}
+
 Image* Panel(Object* parent, std::string_view name, Vec2 pos, Vec2 size, Color color, float radius,
              SpriteRef sprite) {
     Object* o = Node(parent, name, pos, size);

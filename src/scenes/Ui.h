@@ -38,6 +38,12 @@ struct Style {
 engine::Object* Node(engine::Object* parent, std::string_view name, engine::Vec2 pos, engine::Vec2 size);
 // An object that fills its parent.
 engine::Object* FullScreen(engine::Object* parent, std::string_view name);
+// A scene's canvas with its background, and the screen that its parts go on.
+struct SceneCanvas {
+    engine::Object* canvas;
+    engine::Object* screen;
+};
+SceneCanvas MakeSceneCanvas(std::string_view name);
 // A coloured rounded rectangle (or the sprite, when given, sliced).
 engine::Image* Panel(engine::Object* parent, std::string_view name, engine::Vec2 pos, engine::Vec2 size,
                      engine::Color color = Style::panel, float radius = Style::radius,
@@ -103,3 +109,12 @@ engine::Toggle* Switch(engine::Object* parent, std::string_view name, engine::Ve
 void SetSwitch(engine::Toggle* toggle, bool on);
 
 }  // namespace crossrace::scenes::ui
+
+namespace crossrace::scenes {
+// The names the screen builders share.
+using engine::Button;
+using engine::Object;
+using engine::Vec2;
+using Style = ui::Style;
+using Align = engine::Text::Align;
+}  // namespace crossrace::scenes

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,6 +27,16 @@ namespace {
 std::string Ordinal(int place) {
     static const char* kNames[] = {"1st", "2nd", "3rd", "4th"};
     return place >= 1 && place <= 4 ? kNames[place - 1] : std::to_string(place) + "th";
+}
+
+// The player's own time of day, as the statistics' first match shows it.
+std::string LocalDate(std::int64_t at) {
+    std::time_t t = static_cast<std::time_t>(at);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+    return text;
 }
 
 std::string ModeName(const std::string& mode) {
@@ -56,7 +68,8 @@ std::vector<HistoryController::Entry> HistoryController::Parse(const json& reply
         Entry e;
         try {
             e.match = m.at("match").get<std::string>();
-            e.date = m.value("date", "");
+            e.date = m.contains("at") && m["at"].is_number_integer() ? LocalDate(m["at"].get<std::int64_t>())
+                                                                      : m.value("date", "");
             e.mode = m.value("mode", "");
             e.outcome = m.value("text", "");
             e.seats = m.value("seats", 0);
@@ -163,7 +176,13 @@ engine::Routine HistoryController::I_Replay(Entry entry) {
     }
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path file = fs::temp_directory_path(ec) / ("crossrace-replay-" + entry.match.substr(0, 16) + ".jsonl");
+    // A folder of its own (mode 0700, a name nobody could guess), never a fixed name in a shared one.
+    std::string folder = (fs::temp_directory_path(ec) / "crossrace-replay-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        if (statusText) statusText->text = "The replay could not be written";
+        co_return;
+    }
+    fs::path file = fs::path(folder) / ("match-" + entry.match.substr(0, 16) + ".jsonl");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << RecordText(*record);

@@ -105,7 +105,12 @@ TEST(Options, AnOnlineMatchTakesItsSettingsAndRefusesWhatDoesNotFit) {
         {{"--headless", "--online", "--mode", "Offline"},
          "--online needs a mode played online: Classic, Terminate, Raid or TeamBattle"},
         {{"--headless", "--mode", "Classic", "--stake", "10"},
-         "--stake, --name, --token, --private-create, --private-join, --speed, --lobby and --no-bots need --online"},
+         "--stake, --name, --token, --private-create, --private-join, --watch, --speed, --lobby and --no-bots need "
+         "--online"},
+        {{"--headless", "--online", "--mode", "Classic", "--watch", "1234567"},
+         "--watch needs a private room's code of six digits, not '1234567'"},
+        {{"--headless", "--online", "--mode", "Classic", "--watch", "123456", "--private-join", "123456"},
+         "--watch follows a match without a seat: it takes no room, stake or lobby of its own"},
         {{"--headless", "--online", "--mode", "Classic", "--no-bots"},
          "--no-bots is the lobby's setting: it needs --lobby"},
         {{"--headless", "--online", "--mode", "Classic", "--stake", "-1"},

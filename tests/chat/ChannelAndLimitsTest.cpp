@@ -35,7 +35,7 @@ struct Channel : ChatServices {
     }
 };
 
-TEST_F(Channel, AnOccupantCanNeitherRunTheChannelNorSeeWhoIsInIt) {
+TEST_P(Channel, AnOccupantCanNeitherRunTheChannelNorSeeWhoIsInIt) {
     const auto bob = Guest("Bob");
     const auto ann = Guest("Ann");
     auto b = Join(bob);
@@ -95,7 +95,7 @@ TEST_F(Channel, AnOccupantCanNeitherRunTheChannelNorSeeWhoIsInIt) {
 // Each subscription to a player id writes a roster for it: made-up ids are
 // cut at the budget, the flooding connection is closed, and another player's
 // sign-in is not held up behind it.
-TEST_F(Channel, ASubscriptionFloodIsCutAtTheLimitWhileAnotherPlayerSignsIn) {
+TEST_P(Channel, ASubscriptionFloodIsCutAtTheLimitWhileAnotherPlayerSignsIn) {
     const auto eve = Guest("Eve");
     const auto bob = Guest("Bob");
     RawXmpp flood(chatPort_);
@@ -127,13 +127,14 @@ TEST_F(Channel, ASubscriptionFloodIsCutAtTheLimitWhileAnotherPlayerSignsIn) {
     EXPECT_TRUE(flood.ReadUntil("</stream:stream>") || flood.closed());
     EXPECT_TRUE(flood.closed() || !flood.Sync(2));
 
+    if (ejabberd()) return;  // its rosters are rows in its database, not files
     std::size_t rosters = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.File("chat/crossrace/roster")))
         rosters += entry.is_regular_file();
     EXPECT_LE(rosters, 33u) << "30 contacts, Eve and perhaps Bob";
 }
 
-TEST_F(Channel, ASecondSignInOnTheSameResourcePushesNobodyOffUpToFourConnections) {
+TEST_P(Channel, ASecondSignInOnTheSameResourcePushesNobodyOffUpToFourConnections) {
     const auto ann = Guest("Ann");
     std::vector<std::unique_ptr<RawXmpp>> devices;
     for (int i = 0; i < 4; ++i) {
@@ -146,12 +147,33 @@ TEST_F(Channel, ASecondSignInOnTheSameResourcePushesNobodyOffUpToFourConnections
     for (auto& device : devices) EXPECT_TRUE(device->Sync()) << device->received();
 }
 
-TEST_F(Channel, AConnectionThatDoesNotSignInIsClosed) {
+TEST_P(Channel, AConnectionThatDoesNotSignInIsClosed) {
     RawXmpp idle(chatPort_);
     idle.Send(
         "<?xml version='1.0'?><stream:stream to='crossrace' xmlns='jabber:client' "
         "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
     EXPECT_TRUE(idle.ReadUntil("</stream:stream>", 30) || idle.closed()) << idle.received();
 }
+
+// Off loopback the run script requires STARTTLS (here asked for on loopback):
+// the ticket never goes in the clear.
+struct Encryption : ChatServices {
+    void SetUp() override {
+        chatArgs_ = {"--require-tls"};
+        ChatServices::SetUp();
+    }
+};
+
+TEST_P(Encryption, ASignInWithoutTlsIsRefusedWhereEncryptionIsRequired) {
+    const auto ann = Guest("Ann");
+    RawXmpp plain(chatPort_);
+    EXPECT_FALSE(plain.SignIn(ann.playerId, ann.token));
+    EXPECT_NE(plain.received().find("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/>"), std::string::npos)
+        << plain.received();
+    EXPECT_NE(plain.received().find("encryption-required"), std::string::npos) << plain.received();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Encryption, ::testing::Values(Backend::Ejabberd), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, Channel, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
 
 }  // namespace

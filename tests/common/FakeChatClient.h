@@ -21,6 +21,7 @@ public:
         std::vector<engine::chat::AuthenticationValues> connects;
         std::vector<std::string> subscribed;
         std::vector<int> statuses;
+        std::vector<std::string> statusTexts;  // with each status
         std::vector<std::pair<std::string, std::string>> sent;  // target, text
         std::vector<std::string> friendsAdded;
         bool refuseConnectStart = false;
@@ -49,8 +50,9 @@ public:
         for (auto& c : channels) script_->subscribed.push_back(c);
         return connected_;
     }
-    bool SetOnlineStatus(int status) override {
+    bool SetOnlineStatus(int status, const std::string& message) override {
         script_->statuses.push_back(status);
+        script_->statusTexts.push_back(message);
         return connected_;
     }
     bool SendPrivateMessage(const std::string& target, const std::string& message) override {
@@ -74,7 +76,9 @@ public:
         listener_.OnDisconnected();
     }
     void Deliver(const std::string& sender, const std::string& text) { listener_.OnPrivateMessage(sender, text, ""); }
-    void Status(const std::string& user, int status) { listener_.OnStatusUpdate(user, status, false, ""); }
+    void Status(const std::string& user, int status, const std::string& text = "") {
+        listener_.OnStatusUpdate(user, status, !text.empty(), text);
+    }
 
     int pumps = 0;
 

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -35,6 +38,24 @@ Runner As(const std::string& tool) {
     if (::geteuid() != 0) return {std::string(kBin) + tool, {}};
     return {"/usr/bin/setpriv",
             {"--reuid=postgres", "--regid=postgres", "--clear-groups", "--pdeathsig=KILL", std::string(kBin) + tool}};
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    return children;
 }
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -74,6 +95,17 @@ PostgresServer::PostgresServer() {
 }
 
 bool PostgresServer::Start() {
+    // Right after a kill, the old server's sessions may still hold its shared
+    // memory for a moment, and the new one refuses to start: it is tried again.
+    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!Launch()) {
+        if (pid_ > 0 || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool PostgresServer::Launch() {
     const std::string data = dir_.File("data");
     int log = ::open(dir_.File("server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     Runner postgres = As("postgres");
@@ -132,6 +164,10 @@ void PostgresServer::Stop() {
 
 void PostgresServer::Kill() {
     if (pid_ <= 0) return;
+    // Its sessions too: left alone, they would answer queries for a moment.
+    // Stopped first, the server forks no new one meanwhile.
+    ::kill(pid_, SIGSTOP);
+    for (pid_t child : ChildrenOf(pid_)) ::kill(child, SIGKILL);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -146,15 +182,6 @@ long long PostgresServer::Scalar(const std::string& sql) const {
     PQclear(r);
     PQfinish(c);
     return v;
-}
-
-bool PostgresServer::Exec(const std::string& sql) const {
-    PGconn* c = PQconnectdb(Url().c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    PQclear(r);
-    PQfinish(c);
-    return ok;
 }
 
 }  // namespace testing_support

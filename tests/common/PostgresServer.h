@@ -22,12 +22,9 @@ public:
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }  ///< why it is not ready
     std::string Url() const;                              ///< of the test's database
-    int port() const { return port_; }
 
     // The first column of the one row of a query, or -1.
     long long Scalar(const std::string& sql) const;
-    // Runs statements that return nothing; false on failure.
-    bool Exec(const std::string& sql) const;
 
     // Ends the server at once, as a crash would (SIGKILL); Start brings it
     // back on the same port and data.
@@ -36,6 +33,7 @@ public:
     bool running() const { return pid_ > 0; }
 
 private:
+    bool Launch();  ///< false with pid_ -1 when it ended as it started
     void Stop();
 
     TempDir dir_;

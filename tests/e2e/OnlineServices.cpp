@@ -14,11 +14,11 @@ namespace e2e {
 
 void OnlineServices::SetUp() {
     // The relay reports paid matches to the web service with a key both know.
-    const std::string key = dir_.File("service.key");
+    const std::string key = serviceKeyFile_ = dir_.File("service.key");
     std::ofstream(key) << "e2e-service-key-shared-by-relay-and-web\n";
-    web_ = std::make_unique<testing_support::ServerProcess>(
-        CROSSRACE_WEB_BIN,
-        std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"), "--service-key-file", key});
+    std::vector<std::string> webArgs{"--listen", "127.0.0.1:0", "--db", dir_.File("web.db"), "--service-key-file", key};
+    webArgs.insert(webArgs.end(), webArgs_.begin(), webArgs_.end());
+    web_ = std::make_unique<testing_support::ServerProcess>(CROSSRACE_WEB_BIN, webArgs);
     ASSERT_TRUE(web_->ready()) << "crossrace-web did not start";
     relay_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_RELAY_BIN, std::vector<std::string>{"--listen", "127.0.0.1:0", "--web", web_->address(),
@@ -28,6 +28,11 @@ void OnlineServices::SetUp() {
 }
 
 std::unique_ptr<GameProcess> OnlineServices::Game(const std::vector<std::string>& args) {
+    return GameAt(*relay_, args);
+}
+
+std::unique_ptr<GameProcess> OnlineServices::GameAt(const testing_support::ServerProcess& relay,
+                                                    const std::vector<std::string>& args) {
     std::string home = dir_.File("game" + std::to_string(++games_));
     std::filesystem::create_directories(home);
     std::vector<std::string> all{"--headless", "--online", "--speed", std::to_string(speed_), "--autopilot"};
@@ -35,7 +40,7 @@ std::unique_ptr<GameProcess> OnlineServices::Game(const std::vector<std::string>
     return std::make_unique<GameProcess>(
         CROSSRACE_GAME_BIN, all,
         std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_STATE_HOME=" + home,
-                                 "CROSSRACE_WEB_URL=" + web_->address(), "CROSSRACE_RELAY=" + relay_->address()});
+                                 "CROSSRACE_WEB_URL=" + web_->address(), "CROSSRACE_RELAY=" + relay.address()});
 }
 
 std::unique_ptr<GameProcess> OnlineServices::Player(const std::string& mode, int seats, const std::string& name,

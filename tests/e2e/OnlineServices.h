@@ -35,6 +35,9 @@ protected:
     // A headless online game; `args` come after the common ones (--headless
     // --online --speed K --autopilot), each game with a home of its own.
     std::unique_ptr<GameProcess> Game(const std::vector<std::string>& args);
+    // The same, signing in at this relay instead of the test's own.
+    std::unique_ptr<GameProcess> GameAt(const testing_support::ServerProcess& relay,
+                                        const std::vector<std::string>& args);
     // A player of a public match with this name and seed.
     std::unique_ptr<GameProcess> Player(const std::string& mode, int seats, const std::string& name, int seed);
     Account Guest(const std::string& name);
@@ -43,9 +46,12 @@ protected:
 
     // The relay's and the games' clock rate for this test.
     double speed_ = kSpeed;
+    // More options for crossrace-web, set before SetUp.
+    std::vector<std::string> webArgs_;
     testing_support::TempDir dir_;
     std::unique_ptr<testing_support::ServerProcess> web_;
     std::unique_ptr<testing_support::ServerProcess> relay_;
+    std::string serviceKeyFile_;
     int games_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // account, while the relay still holds the seat: it is put back and finishes
 // the match in its seat, its board alike with everyone's.
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -60,4 +63,36 @@ TEST_F(RejoinMatch, AGameKilledMidMatchAndStartedAgainFinishesInItsSeat) {
         for (int i = 0; i < 50 && Balance(*a) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(Balance(*a), expected) << a->name;
     }
+}
+
+// A device frozen for 40 s (a laptop lid closed, a phone's app held in the
+// background) wakes to a match that went on without it: it comes back to its
+// seat and its board is every move the same as the others'. At real speed,
+// so that the 40 s are what ENet and the seat's turn timer see.
+struct FrozenDevice : RejoinMatch {
+    FrozenDevice() { speed_ = 1; }
+};
+
+TEST_F(FrozenDevice, ADeviceFrozenForFortySecondsCatchesUpOnWaking) {
+    Account ann = Guest("Ann"), bob = Guest("Bob");
+    auto annGame = Play(ann, 11);
+    ASSERT_TRUE(annGame->WaitFor("in room", 20)) << annGame->Output();
+    auto bobGame = Play(bob, 12);
+    ASSERT_TRUE(bobGame->WaitFor("digest  4 ", 60)) << bobGame->Output();
+    ASSERT_EQ(::kill(bobGame->pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(40));
+    auto before = Digests(annGame->Output());
+    ASSERT_FALSE(before.empty()) << annGame->Output();
+    ASSERT_EQ(::kill(bobGame->pid(), SIGCONT), 0);
+
+    // Awake, it reaches Ann's board of the moment and moves on with her.
+    std::string later = "digest  " + std::to_string(std::stoi(before.back()) + 4) + " ";
+    ASSERT_TRUE(annGame->WaitFor(later, 90)) << annGame->Output();
+    ASSERT_TRUE(bobGame->WaitFor(later, 30)) << bobGame->Output();
+    auto all = Digests(annGame->Output());
+    auto seen = Digests(bobGame->Output());
+    for (const auto& d : seen)
+        EXPECT_NE(std::find(all.begin(), all.end(), d), all.end()) << "a board Ann never had: " << d;
+    EXPECT_EQ(bobGame->Output().find("missed three turns"), std::string::npos) << bobGame->Output();
+    EXPECT_EQ(annGame->Output().find("missed three turns"), std::string::npos) << annGame->Output();
 }

@@ -635,7 +635,8 @@ TEST_F(Lobby, AFriendWhoIsInTheRoomAlreadyIsNotOfferedAnInvitation) {
 TEST_F(Lobby, ALostConnectionIsTriedAgainWithTheReasonAndCancelLeadsToTheMenu) {
     EnterLobby();
     relay.relay.reset();  // the relay goes away without a word
-    ASSERT_TRUE(Until([&] { return driver.IsShown("Loading"); }, 15, 0.1));
+    // Noticed when ENet gives up on it: 10-20 s, so that a lossy link is not taken for a lost one.
+    ASSERT_TRUE(Until([&] { return driver.IsShown("Loading"); }, 30, 0.1));
     EXPECT_NE(driver.TextOf("LoadingText").find("Trying again in"), std::string::npos) << driver.TextOf("LoadingText");
     auto* connection = engine.FindObjectOfType<crossrace::TempConnectionManager>(true);
     ASSERT_TRUE(Until([&] { return connection->Attempts() >= 2; }, 15, 0.1));

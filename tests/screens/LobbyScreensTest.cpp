@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "MatchFollower.h"
 #include "RelayHarness.h"
 #include "common/FakeChatClient.h"
 #include "common/LocalServer.h"
@@ -15,6 +16,9 @@
 #include "lobby/ChatManager.h"
 #include "lobby/FriendList.h"
 #include "lobby/RoomSetupManager.h"
+#include "match/OfflineGameplay.h"
+#include "platform/ui/InputField.h"
+#include "turn/BoardModel.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -162,5 +166,128 @@ TEST_F(LobbyScreens, ThePrivateRoomsStakePageAndItsPanelWithTheCode) {
     Click("CopyButton");
     Click("InviteRow0/InviteButton");
     Picture("private-room");
+    crossrace::ChatManager::MakeClient = nullptr;
+}
+
+namespace {
+
+// Ann and Bob in a private room's running match, played by their raw clients.
+struct PlayersMatch {
+    relay_test::TestClient& ann;
+    relay_test::TestClient& bob;
+    std::unique_ptr<relay_test::MatchFollower> annView, bobView;
+
+    PlayersMatch(relay_test::RelayHarness& h, const std::string& code)
+        : ann(h.Player("Ann")), bob(h.Player("Bob")) {
+        engine::room::Table props{{"SelectedMode", std::string("Classic")}, {"betAmount", 10}};
+        h.Create(ann, code, {2, props, {"betAmount", "SelectedMode"}, true, true, true});
+        h.JoinByName(bob, code);
+        ann.Send(wire::SetRoomFlags{false, false});
+        annView = std::make_unique<relay_test::MatchFollower>(h.Expect<wire::MatchSeats>(ann).value_or(wire::MatchSeats{}));
+        bobView = std::make_unique<relay_test::MatchFollower>(h.Expect<wire::MatchSeats>(bob).value_or(wire::MatchSeats{}));
+    }
+    void Follow() {
+        annView->Follow(ann);
+        bobView->Follow(bob);
+    }
+    std::string Key() const {
+        for (auto& m : ann.inbox)
+            if (auto* k = std::get_if<wire::WatchKey>(&m)) return k->key;
+        return "";
+    }
+    std::string AnnId() const {
+        for (auto& m : ann.inbox)
+            if (auto* w = std::get_if<wire::Welcome>(&m)) return w->userId;
+        return "";
+    }
+};
+
+std::string Positions(const crossrace::rules::Match& m) {
+    std::string out;
+    for (int s = 0; s < m.SeatCount(); ++s)
+        for (int step : m.GetSeat(s).step) out += std::to_string(step) + ",";
+    return out + "turn " + std::to_string(m.Turn());
+}
+
+}  // namespace
+
+// The private room page watches a running match by its code: the board comes
+// up without a seat, where the players' boards stand, and Menu leaves it.
+TEST_F(LobbyScreens, AMatchWatchedByItsCodeFromThePrivateRoomPage) {
+    relay_test::RelayHarness fast([](relay_test::RelayConfig& c) { c.timeScale = 10; });
+    engine::Preferences::SetString(engine::room::RelayAddress::kPreferenceKey, "127.0.0.1:" + std::to_string(fast.port));
+    fast.web.Add("token-ana", "p000000000000021", "Ana");
+    // The game's tickets must be signed with the key this relay checks.
+    testing_support::LocalServer fastWeb;
+    relay_test::ServeTickets(fastWeb.server(), fast.web);
+    fastWeb.Start();
+    GameManager::Instance().adminurl = fastWeb.Url();
+    PlayersMatch players(fast, "515151");
+    auto play = [&](const std::function<bool()>& done, double seconds = 10) {
+        double end = relay_test::Now() + seconds;
+        while (!done()) {
+            if (relay_test::Now() > end) return false;
+            fast.Pump(0.001);
+            players.Follow();
+            engine.Step(1.0 / 60.0);
+        }
+        return true;
+    };
+    ASSERT_TRUE(play([&] { return players.annView->Heard().size() >= 12; }));
+
+    GameManager::Instance().PrivateRoomSelected = true;
+    engine.LoadScene(scenes::kLobby);
+    ASSERT_TRUE(play([&] { return engine.ActiveSceneName() == scenes::kLobby && room.InLobby(); }));
+    engine.Find("CodeField")->GetComponent<engine::InputField>()->SetText("515151");
+    engine.input().ClickAt(engine.Find("WatchButton")->GetCanvasRect().Center());
+    ASSERT_TRUE(play([&] {
+        auto* game = OfflineGameplay::instance;
+        return game && game->Watching() && game->_startTimer && game->HeldBack() == 0;
+    }));
+    EXPECT_TRUE(Shown("WatchBanner"));
+    Picture("match-watching");
+
+    // To the end, where its board stands where the players' stand.
+    ASSERT_TRUE(play([&] {
+        auto* game = OfflineGameplay::instance;
+        return players.ann.Count<wire::MatchEnded>() > 0 && game->gameover && !game->AwaitingRanking();
+    }, 60));
+    EXPECT_EQ(Positions(BoardModel::Of(*OfflineGameplay::instance)), Positions(players.annView->State()));
+    EXPECT_FALSE(Shown("Ranking/Content/PlayAgain"));
+    Picture("match-watched-ranking");
+    Click("Ranking/Content/Menu");
+    ASSERT_TRUE(play([&] { return engine.ActiveSceneName() == scenes::kMenu; }));
+    EXPECT_EQ(players.ann.Count<wire::PlayerLeft>(), 0);
+}
+
+// Friends offers Watch on a friend whose presence carries its match's key.
+TEST_F(LobbyScreens, AFriendsMatchWatchedFromTheFriendsList) {
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    PlayersMatch players(relay, "525252");
+    GameManager::Instance().SetMyPlayFabId("p000000000000021");
+    GameManager::Instance().SetNetworkAuthenticationToken("chat-token");
+    engine.Step(1.0 / 60.0);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    crossrace::ChatManager::Instance->AddFriends({players.AnnId(), "p300000000000003"});
+    crossrace::FriendList::SetName(players.AnnId(), "Ann");
+    crossrace::FriendList::SetName("p300000000000003", "Cal");
+    script->last()->Status(players.AnnId(), 2, std::string(crossrace::ChatManager::kWatchPrefix) + players.Key());
+    script->last()->Status("p300000000000003", 2);
+    Click("FriendsButton");
+    EXPECT_TRUE(Shown("WatchButton0"));
+    EXPECT_FALSE(Shown("WatchButton1"));
+    Picture("friends-watch");
+
+    Click("WatchButton0");
+    ASSERT_TRUE(Until([&] {
+        players.Follow();
+        return OfflineGameplay::instance && OfflineGameplay::instance->Watching();
+    }));
+    EXPECT_EQ(GameManager::Instance().MyPlayFabId, "p000000000000021");
     crossrace::ChatManager::MakeClient = nullptr;
 }

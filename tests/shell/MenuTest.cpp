@@ -163,7 +163,10 @@ TEST_F(Menu, EveryButtonPlaysTheClickSound) {
         ReEnter();
         engine::Button* b = buttons().at(i);
         SCOPED_TRACE(b->gameObject()->name());
-        for (engine::Object* o = b->gameObject(); o; o = o->parent()) o->SetActive(true);
+        // From the top down, so a panel that sets its rows as it opens leaves this one shown.
+        std::vector<engine::Object*> line;
+        for (engine::Object* o = b->gameObject(); o; o = o->parent()) line.push_back(o);
+        for (auto it = line.rbegin(); it != line.rend(); ++it) (*it)->SetActive(true);
         b->interactable = true;
         int before = Clicks();
         b->Click();

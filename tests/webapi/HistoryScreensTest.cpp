@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sodium.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -33,6 +34,14 @@ namespace wire = engine::room::wire;
 namespace {
 
 const std::string kKey = "relay-and-web-share-this-key-0123456789";
+
+std::string Deflated(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+    out.resize(size);
+    return out;
+}
 
 std::string Base64Url(const std::string& bytes) {
     std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
@@ -112,7 +121,7 @@ struct HistoryScreens : ::testing::Test {
                              {"points", winner == 0 ? "400,150" : "150,400"},
                              {"mode", "Classic"},
                              {"digest", Sha256Hex(record)}};
-        if (withRecord) form.emplace("record", Base64Url(record));
+        if (withRecord) form.emplace("record", Base64Url(Deflated(record)));
         auto r = httplib::Client("127.0.0.1", service->port())
                      .Post(("/internal/matches/" + match + "/result").c_str(), {{"X-Service-Key", kKey}}, form);
         ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
@@ -160,7 +169,7 @@ TEST_F(HistoryScreens, HistoryListsTheMatchesAndReplayHandsTheRelaysRecordToTheW
     ASSERT_TRUE(record->ranking);
     EXPECT_EQ(record->ranking->front().name, "Ana");
     EXPECT_EQ(record->commitment, std::string(64, 'a'));
-    std::filesystem::remove(played);
+    std::filesystem::remove_all(std::filesystem::path(played).parent_path());
 }
 
 TEST_F(HistoryScreens, LeaderboardAndStatisticsFollowTheAccount) {

@@ -43,7 +43,8 @@ public:
     virtual void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) = 0;
     virtual void OnPrivateMessage(const std::string& sender, const std::string& message,
                                   const std::string& channelName) = 0;
-    // A friend's online state changed (ChatUserStatus).
+    // A friend's online state changed (ChatUserStatus), or the text it shows
+    // with it (gotMessage: `message` is that text, "" for none).
     virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) = 0;
 };
 
@@ -61,7 +62,8 @@ public:
     virtual ChatDisconnectCause DisconnectedCause() const = 0;
 
     virtual bool Subscribe(const std::vector<std::string>& channels) = 0;
-    virtual bool SetOnlineStatus(int status) = 0;
+    // The state, with a text for the friends who see it ("" for none).
+    virtual bool SetOnlineStatus(int status, const std::string& message = "") = 0;
     virtual bool SendPrivateMessage(const std::string& target, const std::string& message) = 0;
     // Friends see each other's online state once both have added the other.
     virtual bool AddFriends(const std::vector<std::string>& userIds) = 0;

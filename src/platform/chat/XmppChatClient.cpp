@@ -82,6 +82,14 @@ int StatusOf(xmpp_stanza_t* presence) {
     return ChatUserStatus::Online;
 }
 
+// The presence's <status> text, "" when it has none.
+std::string StatusTextOf(xmpp_stanza_t* presence) {
+    xmpp_stanza_t* status = xmpp_stanza_get_child_by_name(presence, "status");
+    xmpp_stanza_t* body = status ? xmpp_stanza_get_children(status) : nullptr;
+    const char* text = body ? xmpp_stanza_get_text_ptr(body) : nullptr;
+    return text ? text : "";
+}
+
 class XmppChatClient final : public ChatClient {
 public:
     explicit XmppChatClient(IChatClientListener& listener) : listener_(listener) {
@@ -174,13 +182,14 @@ public:
         return true;
     }
 
-    bool SetOnlineStatus(int status) override {
+    bool SetOnlineStatus(int status, const std::string& message) override {
         if (!connected_) return false;
         xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
         const char* show = status == ChatUserStatus::Away ? "away" : status == ChatUserStatus::DND ? "dnd" : nullptr;
         if (status == ChatUserStatus::Offline || status == ChatUserStatus::Invisible)
             xmpp_stanza_set_type(presence, "unavailable");
         if (show) AddTextChild(presence, "show", show);
+        if (!message.empty()) AddTextChild(presence, "status", message.c_str());
         xmpp_send(conn_, presence);
         xmpp_stanza_release(presence);
         return true;
@@ -376,15 +385,17 @@ private:
         }
         if (type != "" && type != "unavailable") return 1;
         auto& resources = self->available_[from.node];
-        const int before = resources.empty() ? ChatUserStatus::Offline : resources.begin()->second;
+        const Presence none{ChatUserStatus::Offline, ""};
+        const Presence before = resources.empty() ? none : resources.begin()->second;
         if (type == "unavailable")
             resources.erase(from.resource);
         else
-            resources[from.resource] = StatusOf(stanza);
-        const int after = resources.empty() ? ChatUserStatus::Offline : resources.begin()->second;
+            resources[from.resource] = {StatusOf(stanza), StatusTextOf(stanza)};
+        const Presence after = resources.empty() ? none : resources.begin()->second;
         if (after == before && type != "") return 1;
-        self->pending_.push_back(
-            [self, user = from.node, after] { self->listener_.OnStatusUpdate(user, after, false, ""); });
+        self->pending_.push_back([self, user = from.node, after, noted = after.second != before.second] {
+            self->listener_.OnStatusUpdate(user, after.first, noted, after.second);
+        });
         return 1;
     }
 
@@ -431,7 +442,8 @@ private:
     std::vector<std::string> toAsk_;
     std::size_t burst_ = kFriendsAtOnce;
     std::chrono::steady_clock::time_point nextAsk_{};
-    std::map<std::string, std::map<std::string, int>> available_;
+    using Presence = std::pair<int, std::string>;  // state and text, of one resource
+    std::map<std::string, std::map<std::string, Presence>> available_;
     std::vector<std::function<void()>> pending_;
 };
 

@@ -1,45 +1,10 @@
 #include "platform/core/Object.h"
 
 #include <algorithm>
-#include <new>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Sanitizer.h"
 
 namespace engine {
-
-namespace {
-// The kept blocks, threaded through themselves, so that the list needs no
-// destructor and takes objects freed late at exit too.
-struct FreeBlock {
-    FreeBlock* next;
-};
-constexpr int kKeptBlocks = 1024;
-thread_local FreeBlock* g_freeBlocks = nullptr;
-thread_local int g_keptBlocks = 0;
-}  // namespace
-
-void* Object::operator new(std::size_t size) {
-    if (size == sizeof(Object) && g_freeBlocks) {
-        FreeBlock* block = g_freeBlocks;
-        g_freeBlocks = block->next;
-        --g_keptBlocks;
-        CROSSRACE_UNPOISON(block, sizeof(Object));
-        return block;
-    }
-    return ::operator new(size);
-}
-
-void Object::operator delete(void* p, std::size_t size) {
-    if (size == sizeof(Object) && g_keptBlocks < kKeptBlocks) {
-        g_freeBlocks = ::new (p) FreeBlock{g_freeBlocks};
-        ++g_keptBlocks;
-        // A kept block is as good as freed: the sanitizer reports any use of it.
-        CROSSRACE_POISON(static_cast<char*>(p) + sizeof(FreeBlock), sizeof(Object) - sizeof(FreeBlock));
-        return;
-    }
-    ::operator delete(p);
-}
 
 Object::Object(Engine& engine, std::string_view name) : engine_(&engine), name_(name) {}
 

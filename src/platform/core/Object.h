@@ -52,7 +52,6 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ~Object();
-    static void operator delete(void* p, std::size_t size);
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -152,9 +151,6 @@ private:
     friend class Engine;
     friend class Component;
     Object(Engine& engine, std::string_view name);
-    // A match makes and frees hundreds of objects, all of one size: freed
-    // blocks are kept for the next ones (see operator delete).
-    static void* operator new(std::size_t size);
 
     void Attach(std::unique_ptr<Component> component);
     void ChangeActive(bool value);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 #include "platform/core/Engine.h"
 
@@ -200,6 +201,8 @@ Request Client::Start(std::shared_ptr<Transfer> t) {
     t->maxReply = maxReplyBytes_;
     curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A set-up with a certificate of its own (scripts/cluster) names the one to trust.
+    if (const char* ca = std::getenv("CROSSRACE_CA_FILE"); ca && *ca) curl_easy_setopt(e, CURLOPT_CAINFO, ca);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // A proxy set for the desktop has no business with loopback services.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");

@@ -38,7 +38,8 @@ void RoomClient::Reset() {
     connected_ = offline_ = inRoom_ = inLobby_ = creating_ = joinOrCreating_ = false;
     rejoin_ = {};
     testNow_ = nullptr;
-    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = rematchAsked_ = false;
+    matchOver_ = joinAsked_ = putBack_ = awaitingPutBack_ = signedInElsewhere_ = watching_ = rematchAsked_ = false;
+    watchKey_.clear();
     localActor_ = masterActor_ = playersOnline_ = roomsOnline_ = 0;
     disconnectReason_.clear();
     room_ = {};
@@ -48,6 +49,11 @@ void RoomClient::Reset() {
     sent_.clear();
     pending_.clear();
     clock_ = {};
+    asked_.reset();
+    fallback_.reset();
+    redirectRoom_.clear();
+    redirecting_ = lobbyWanted_ = false;
+    redirects_ = 0;
 }
 
 void RoomClient::AttachTo(Engine& engine) {
@@ -56,7 +62,8 @@ void RoomClient::AttachTo(Engine& engine) {
 
 void RoomClient::ClearRoom() {
     inRoom_ = false;
-    matchOver_ = putBack_ = rematchAsked_ = false;
+    matchOver_ = putBack_ = watching_ = rematchAsked_ = false;
+    watchKey_.clear();
     players_.clear();
     seats_.reset();
     room_ = {};
@@ -188,6 +195,7 @@ struct RoomClient::Handler {
         c.UserId = m.userId;
         c.NickName = m.nickName;
         c.playersOnline_ = m.playersOnline;
+        if (std::exchange(c.redirecting_, false)) return c.Redirected();
         // The relay says right after Welcome whether it holds a match for this player.
         c.awaitingPutBack_ = true;
         Log::Info("Connected to the room service as " + m.userId);
@@ -222,10 +230,21 @@ struct RoomClient::Handler {
         c.roomsOnline_ = m.rooms;
     }
     void operator()(const wire::JoinFailed& m) {
+        // The room a Redirect named filled meanwhile: the search goes on here.
+        if (c.fallback_ && m.request == wire::Code::JoinRoom) {
+            auto again = std::move(*c.fallback_);
+            c.fallback_.reset();
+            c.Ask(again);
+            return;
+        }
+        c.asked_.reset();
+        c.redirects_ = 0;
         int code = static_cast<int>(m.error);
         std::string message = m.message.empty() ? wire::JoinErrorText(m.error) : m.message;
         c.creating_ = c.joinOrCreating_ = c.joinAsked_ = false;
-        if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(message);
+        else if (m.request == wire::Code::JoinRandomRoom || m.request == wire::Code::JoinOrCreateRoom)
             c.onJoinRandomFailed(code, message);
         else if (m.request == wire::Code::CreateRoom)
             c.onCreateRoomFailed(code, message);
@@ -234,6 +253,9 @@ struct RoomClient::Handler {
     }
     void operator()(const wire::JoinedRoom& m) {
         const auto& r = m.room;
+        c.asked_.reset();
+        c.fallback_.reset();
+        c.redirects_ = 0;
         // A room this device did not ask for: the relay held its seat.
         c.putBack_ = !std::exchange(c.joinAsked_, false) && c.awaitingPutBack_;
         c.awaitingPutBack_ = false;
@@ -248,7 +270,7 @@ struct RoomClient::Handler {
                            r.properties};
         c.players_.clear();
         for (const auto& p : r.players) c.players_.push_back(FromWire(p, r.actor));
-        if (std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
+        if (!c.watching_ && std::none_of(c.players_.begin(), c.players_.end(), [](auto& p) { return p.isLocal; }))
             c.players_.push_back(Player{r.actor, c.UserId, c.NickName, true, false});
         // A join-or-create made the room when this device is its first and only player.
         bool madeIt = std::exchange(c.joinOrCreating_, false) && r.actor == 1 && r.players.size() == 1;
@@ -290,7 +312,17 @@ struct RoomClient::Handler {
         if (!c.inRoom_) return;  // sent to a room this device has left
         c.onEvent(EventData{m.code, m.content, m.sender});
     }
-    void operator()(const wire::LeftRoom&) { c.onLeftRoom(); }
+    void operator()(const wire::LeftRoom&) {
+        // A watched room that ended: the relay let go of this device unasked.
+        if (c.watching_) c.ClearRoom();
+        c.onLeftRoom();
+    }
+    void operator()(const wire::Watching& m) {
+        c.watching_ = true;
+        c.awaitingPutBack_ = false;
+        Log::Info("Watching room " + m.room + " (" + std::to_string(m.watchers) + " watching)");
+    }
+    void operator()(const wire::WatchKey& m) { c.watchKey_ = m.key; }
     // Read as it arrives; queued only to say the relay put nothing back.
     void operator()(const wire::TimeReply&) {
         if (!std::exchange(c.awaitingPutBack_, false)) return;
@@ -312,6 +344,8 @@ struct RoomClient::Handler {
         c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
     }
     void operator()(const wire::Rejected& m) {
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+            c.onWatchFailed(m.message.empty() ? wire::ReasonText(m.reason) : m.message);
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
     }
@@ -321,6 +355,7 @@ struct RoomClient::Handler {
     void operator()(const wire::SeatBack& m) {
         if (c.inRoom_) c.onSeatBack(m.seat);
     }
+    void operator()(const wire::Redirect&) {}  // followed as it arrives
     void operator()(const wire::RematchOffer& m) {
         if (c.inRoom_) c.onRematchOffer(std::vector<int>(m.accepted.begin(), m.accepted.end()));
     }
@@ -355,6 +390,11 @@ void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
                 return;
             }
             case RoomConnection::Incoming::Kind::Message:
+                // Followed at once: what the old link says after it no longer matters.
+                if (auto* to = std::get_if<wire::Redirect>(&in.message)) {
+                    FollowRedirect(*to);
+                    return;
+                }
                 if (auto* reply = std::get_if<wire::TimeReply>(&in.message)) {
                     // Timed as it arrives: a wait in the queue would spoil the round trip.
                     clock_.Sample(reply->clientTime, reply->serverTime, RealNow());
@@ -404,6 +444,53 @@ void RoomClient::WaitForTraffic(double seconds) {
         ReadConnection(ms);
     else if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Other nodes ----------------------------------------------------------------
+
+void RoomClient::Ask(const wire::ClientMessage& request) {
+    joinAsked_ = connection_ && connection_->Send(request);
+    if (joinAsked_) asked_ = request;
+}
+
+void RoomClient::FollowRedirect(const wire::Redirect& to) {
+    // Two nodes that send a request to each other end it here.
+    constexpr int kMaxRedirects = 4;
+    if (++redirects_ > kMaxRedirects) {
+        Log::Error("Room service: too many redirects; staying on " + host_);
+        return;
+    }
+    Log::Info("The room service sends this device to " + to.host + ":" + std::to_string(to.port));
+    lobbyWanted_ = lobbyWanted_ || inLobby_;
+    inLobby_ = false;
+    redirectRoom_ = to.room;
+    if (connection_) connection_->Close();
+    connection_ = std::make_unique<RoomConnection>();
+    std::string error;
+    if (!connection_->Open(to.host, static_cast<std::uint16_t>(to.port), error)) {
+        connection_.reset();
+        disconnectReason_ = error;
+        Queue([this, error] { LinkDropped(error, false); });
+        return;
+    }
+    host_ = to.host;
+    port_ = static_cast<std::uint16_t>(to.port);
+    // Sent away before its first Welcome (a full node): the next Welcome is
+    // the game's first, and is heard as such.
+    redirecting_ = connected_;
+}
+
+void RoomClient::Redirected() {
+    if (!redirectRoom_.empty()) {
+        // A random join's seat: should it be gone, the search starts again here.
+        if (asked_ && !std::holds_alternative<wire::JoinRoom>(*asked_)) fallback_ = asked_;
+        connection_->Send(wire::JoinRoom{std::exchange(redirectRoom_, {})});
+    } else if (asked_) {
+        connection_->Send(*asked_);
+    } else if (lobbyWanted_) {
+        connection_->Send(wire::JoinLobby{});
+    }
+    lobbyWanted_ = false;
 }
 
 // ---- Lobby and rooms ----------------------------------------------------------------
@@ -459,14 +546,14 @@ void RoomClient::PlayerLeft(int actorNumber) {
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int maxPlayers) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRandomRoom{expectedProperties, maxPlayers});
+    Ask(wire::JoinRandomRoom{expectedProperties, maxPlayers});
     return joinAsked_;
 }
 
 bool RoomClient::JoinOrCreateRoom(const Table& expectedProperties, const RoomOptions& options) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinOrCreating_ = connection_->Send(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
-    joinAsked_ = joinOrCreating_;
+    Ask(wire::JoinOrCreateRoom{expectedProperties, ToWire(options)});
+    joinOrCreating_ = joinAsked_;
     return joinOrCreating_;
 }
 
@@ -479,8 +566,8 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
         return true;
     }
     if (!connection_ || !connected_) return false;
-    creating_ = connection_->Send(wire::CreateRoom{name, ToWire(options)});
-    joinAsked_ = creating_;
+    Ask(wire::CreateRoom{name, ToWire(options)});
+    creating_ = joinAsked_;
     return creating_;
 }
 
@@ -491,9 +578,19 @@ bool RoomClient::CreateRoom(const std::string& name, const Table& customProperti
     return CreateRoom(name, options);
 }
 
+bool RoomClient::WatchPlayer(const std::string& playerId, const std::string& key) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchPlayer{playerId, key});
+}
+
+bool RoomClient::WatchRoom(const std::string& code) {
+    if (offline_ || !connection_ || !connected_ || inRoom_) return false;
+    return connection_->Send(wire::WatchRoom{code});
+}
+
 bool RoomClient::JoinRoom(const std::string& name) {
     if (offline_ || !connection_ || !connected_) return false;
-    joinAsked_ = connection_->Send(wire::JoinRoom{name});
+    Ask(wire::JoinRoom{name});
     return joinAsked_;
 }
 
@@ -533,11 +630,14 @@ void RoomClient::SetRoomProperties(const Table& changes) {
 
 double RoomClient::SharedTime() const { return clock_.Estimate(RealNow()); }
 
-bool RoomClient::SendsEvents() const { return connection_ && connected_ && !offline_ ? inRoom_ : recordSent_; }
+bool RoomClient::SendsEvents() const {
+    return connection_ && connected_ && !offline_ ? inRoom_ && !watching_ : recordSent_;
+}
 
 void RoomClient::RaiseEvent(std::uint8_t code, const std::optional<Table>& content) {
     if (connection_ && connected_ && !offline_) {
-        if (inRoom_) connection_->Send(wire::RaiseEvent{code, content});
+        // A watcher has no say in the match.
+        if (inRoom_ && !watching_) connection_->Send(wire::RaiseEvent{code, content});
         return;
     }
     // Offline, or online without a transport: nobody receives it.

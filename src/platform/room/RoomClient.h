@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/room/NetworkClock.h"
 #include "platform/room/RoomTypes.h"
+#include "platform/room/wire/Messages.h"
 
 namespace engine {
 class Engine;
@@ -130,6 +131,19 @@ public:
     const Player* MasterClient() const;
     // The seats of this room's match once the relay has fixed them.
     const std::optional<MatchSeating>& Seats() const { return seats_; }
+
+    // ---- Watching ------------------------------------------------------------
+    // Follows a running match without a seat: a friend's, by the friend's id
+    // and the watch key its presence carries, or a private room's by its code.
+    // The relay then sends the room as to a player put back (onJoinedRoom,
+    // onMatchSeats with no seat, onMatchLog) and every event after; or the
+    // attempt fails with onWatchFailed.
+    bool WatchPlayer(const std::string& playerId, const std::string& key);
+    bool WatchRoom(const std::string& code);
+    bool IsWatching() const { return watching_; }
+    // The key of the match this device plays, for its friends to watch by; "" when none.
+    const std::string& WatchKey() const { return watchKey_; }
+    Callback<const std::string&> onWatchFailed;
 
     // ---- Staying in a match ------------------------------------------------
     // The link dropped during a match (not after a leave) and the client signs
@@ -251,6 +265,8 @@ public:
     // would hold a copy of every event it ever raised.
     std::vector<EventData> TakeSentEvents();
     void RecordSentEvents(bool value) { recordSent_ = value; }
+    // This device watches the room it is in (the relay's Watching, for tests without one).
+    void WatchForTests() { watching_ = true; }
 
 private:
     RoomClient();
@@ -276,6 +292,11 @@ private:
     bool Open(std::string& error);
     void GiveUpReconnecting(const std::string& reason);
     void MatchSeatsArrived(const MatchSeating& seats);
+    // Another node of the service holds the room (or takes the request):
+    // the client moves there and asks again, out of the game's sight.
+    void FollowRedirect(const wire::Redirect& to);
+    void Redirected();
+    void Ask(const wire::ClientMessage& request);
 
     struct Rejoin {
         bool active = false;
@@ -293,6 +314,8 @@ private:
     bool putBack_ = false;
     bool awaitingPutBack_ = false;
     bool signedInElsewhere_ = false;
+    bool watching_ = false;
+    std::string watchKey_;
     bool rematchAsked_ = false;
 
     bool connected_ = false;
@@ -321,6 +344,14 @@ private:
     std::uint64_t ticketAsk_ = 0;  // a ticket answering an older ask is dropped
     bool awaitingTicket_ = false;
     NetworkClock clock_;
+    // The room request on its way, asked again on the node a Redirect names;
+    // a random join sent to a named room there falls back to itself.
+    std::optional<wire::ClientMessage> asked_;
+    std::optional<wire::ClientMessage> fallback_;
+    std::string redirectRoom_;
+    bool redirecting_ = false;
+    bool lobbyWanted_ = false;
+    int redirects_ = 0;  // since the last room joined, so two nodes cannot bounce a request forever
 };
 
 }  // namespace engine::room

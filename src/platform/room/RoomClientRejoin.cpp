@@ -25,7 +25,8 @@ bool RoomClient::WorthRetrying(std::uint32_t reason) {
 }
 
 void RoomClient::LinkDropped(const std::string& reason, bool retry) {
-    bool midMatch = inRoom_ && seats_ && !matchOver_ && !offline_;
+    // A watcher holds no seat to be put back into.
+    bool midMatch = inRoom_ && seats_ && !matchOver_ && !offline_ && !watching_;
     if (rejoin_.active) {
         if (connection_ && !connection_->IsOpen()) connection_.reset();
         connected_ = inLobby_ = awaitingPutBack_ = false;

@@ -18,8 +18,11 @@ bool EnetReady() {
     return ready;
 }
 // Milliseconds without an acknowledgement before the link counts as lost.
-constexpr std::uint32_t kTimeoutMinMs = 5000;
-constexpr std::uint32_t kTimeoutMaxMs = 10000;
+// ENet doubles each resend's wait: at a tenth lost each way 5-10 s dropped
+// healthy links; a link that is really gone still comes back well within
+// the relay's 60 s hold of the seat.
+constexpr std::uint32_t kTimeoutMinMs = 10000;
+constexpr std::uint32_t kTimeoutMaxMs = 20000;
 // A relay that has not answered the connection by then is not there (ENet
 // itself would keep trying for some 15 s).
 constexpr std::chrono::seconds kConnectTimeout{5};

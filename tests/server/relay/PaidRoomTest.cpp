@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "RelayHarness.h"
+#include "platform/room/wire/RelayRecord.h"
 #include "common/ServerProcess.h"
 #include "common/TempDir.h"
 
@@ -72,11 +73,10 @@ class PaidRoom : public ::testing::Test {
     bool BalanceBecomes(const Guest& g, long long expected) {
         return relay_->PumpUntil([&] { return Balance(g) == expected; }, 10);
     }
-    // Two guests in a paid room of two that the first closes.
-    std::vector<TestClient*> Seat(const Guest& a, const Guest& b, std::string& match) {
-        engine::room::Table props{{"SelectedMode", std::string("Classic")},
-                                  {"NumberOfPlayers", std::string("2")},
-                                  {"BetAmount", std::string("10")}};
+    // Two guests in a paid (or free) room of two that the first closes.
+    std::vector<TestClient*> Seat(const Guest& a, const Guest& b, std::string& match, bool paid = true) {
+        engine::room::Table props{{"SelectedMode", std::string("Classic")}, {"NumberOfPlayers", std::string("2")}};
+        if (paid) props["BetAmount"] = std::string("10");
         TestClient& ca = relay_->Connect(Ticket(a));
         TestClient& cb = relay_->Connect(Ticket(b));
         relay_->Create(ca, "424242", {2, props, {}, true, true, true});
@@ -133,6 +133,50 @@ TEST_F(PaidRoom, APaidMatchStartsAndItsEndIsPaidToTheWinner) {
     ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(*clients[0], 10));
     EXPECT_TRUE(BalanceBecomes(ann, 1006));
     EXPECT_EQ(Balance(bob), 990);
+}
+
+TEST_F(PaidRoom, AFreeMatchIsKeptInTheHistoryWithTheRelaysRecordDeparturesIncluded) {
+    Guest ann = NewGuest("Ann"), bob = NewGuest("Bob");
+    std::string match;
+    auto clients = Seat(ann, bob, match, false);
+    ASSERT_TRUE(relay_->PumpUntil([&] { return Started(*clients[0]); }, 10));
+    clients[1]->Send(wire::LeaveRoom{false});
+    ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(*clients[0], 10));
+
+    httplib::Client web(web_->address());
+    auto ask = [&](const std::string& path) { return web.Get(path.c_str(), {{"Authorization", "Bearer " + ann.token}}); };
+    nlohmann::json list;
+    ASSERT_TRUE(relay_->PumpUntil(
+        [&] {
+            auto r = ask("/api/history");
+            if (r && r->status == 200) list = nlohmann::json::parse(r->body)["data"]["matches"];
+            return list.size() == 1;
+        },
+        10));
+    EXPECT_EQ(list[0]["match"], match);
+    EXPECT_EQ(list[0]["stake"], 0);
+    EXPECT_EQ(list[0]["place"], 1);
+    EXPECT_EQ(list[0]["text"], "");
+    EXPECT_EQ(Balance(ann), 1000);
+    ASSERT_TRUE(list[0]["record"].get<bool>());
+
+    auto r = ask("/api/matches/" + match + "/record");
+    ASSERT_TRUE(r && r->status == 200);
+    std::string error;
+    auto entries = wire::ReadRecord(r->body, error);
+    ASSERT_TRUE(entries) << error;
+    auto* seats = std::get_if<wire::MatchSeats>(&entries->front().message);
+    ASSERT_TRUE(seats);
+    EXPECT_EQ(seats->commitment, match);
+    EXPECT_EQ(seats->yourSeat, -1);
+    int bobSeat = seats->seats[0].userId == bob.playerId ? 0 : 1;
+    bool departed = false;
+    for (auto& e : *entries)
+        if (auto* ev = std::get_if<wire::Event>(&e.message); ev && ev->code == wire::kDepartureEvent)
+            departed = engine::room::GetInt(*ev->content, "PlayerIndex") == bobSeat;
+    EXPECT_TRUE(departed);
+    EXPECT_TRUE(std::holds_alternative<wire::MatchEnded>(entries->back().message));
+    for (std::size_t i = 1; i < entries->size(); ++i) EXPECT_GE((*entries)[i].at, (*entries)[i - 1].at);
 }
 
 // A rematch of a paid match is paid for again: its new match waits for both

@@ -64,6 +64,9 @@ TEST(WireCodec, EveryClientMessageRoundTrips) {
         RaiseEvent{255, Table{}},
         TimeRequest{42.25},
         JoinOrCreateRoom{{{"BetAmount", std::string("10")}}, options},
+        WatchPlayer{"p123456789", std::string(kWatchKeyBytes, 'f')},
+        WatchPlayer{"p123456789", ""},
+        WatchRoom{"012345"},
         Rematch{true},
         Rematch{false},
     };
@@ -108,6 +111,11 @@ TEST(WireCodec, EveryRelayMessageRoundTrips) {
                   {41, Table{{"PlayerIndex", 1}}},
                   {19, std::nullopt}}},
         MatchLog{},
+        Watching{"012345", 16},
+        WatchKey{std::string(kWatchKeyBytes, '0')},
+        JoinedRoom{RoomState{"012345", 0, 2, false, false, true, {}, {}, 1, {{1, "p1", "Ann"}}}},  // a watcher's
+        Redirect{"10.0.0.7", 7640, "#b.12", Reason::RoomElsewhere},
+        Redirect{"relay-2.example", 65535, "", Reason::Draining},
         RematchOffer{{2, 0}},
         RematchOff{Reason::RematchLeft, 3},
         RematchOff{Reason::Busy, -1},
@@ -215,6 +223,10 @@ TEST(WireCodec, MalformedFramesAreRefusedWithAReason) {
         {"empty room name to join", Encode(ClientMessage{JoinRoom{""}}), DecodeError::BadField},
         {"random join asking for 17 players", Encode(ClientMessage{JoinRandomRoom{{}, kMaxPlayersPerRoom + 1}}),
          DecodeError::BadField},
+        {"watch key too long", Encode(ClientMessage{WatchPlayer{"p1", std::string(kWatchKeyBytes + 1, 'a')}}),
+         DecodeError::BadField},
+        {"watching nobody", Encode(ClientMessage{WatchPlayer{"", "k"}}), DecodeError::BadField},
+        {"empty code to watch", Encode(ClientMessage{WatchRoom{""}}), DecodeError::BadField},
     };
     for (auto& c : cases) {
         DecodeError why = DecodeError::None;
@@ -237,6 +249,7 @@ TEST(WireCodec, MatchMessagesPastTheirBoundsAreRefused) {
         {"seed too long", MatchEnded{{0}, {1}, std::string(kSeedHexBytes + 1, 'a')}},
         {"away seat past four", SeatAway{static_cast<std::int32_t>(kMaxMatchSeats), 60.0}},
         {"back seat below 0", SeatBack{-1}},
+        {"seventeen watching", Watching{"012345", static_cast<std::int32_t>(kMaxWatchersPerRoom) + 1}},
     };
     for (auto& [what, message] : cases) {
         DecodeError why = DecodeError::None;

@@ -249,3 +249,29 @@ TEST_P(OnEachDatabase, AGuestUpgradesToANamedAccountInPlace) {
         EXPECT_EQ(in.data()["player_id"], who.playerId);
     }
 }
+
+// Behind a load balancer every client comes from its address: only from the
+// address named trusted does X-Forwarded-For say whose budget a request spends.
+TEST_F(WebTest, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
+    auto guestVia = [&](const std::string& forwardedFor) {
+        httplib::Client client("127.0.0.1", server_->port());
+        auto r = client.Post("/api/accounts/guest", {{"X-Forwarded-For", forwardedFor}}, "",
+                             "application/x-www-form-urlencoded");
+        return r ? r->status : 0;
+    };
+    // 21 accounts pass one address's burst of 20.
+    auto spendBurst = [&](const std::string& forwardedFor) {
+        int refused = 0;
+        for (int i = 0; i < 21; ++i) refused += guestVia(forwardedFor) == 429;
+        return refused;
+    };
+    Start({"--trusted-proxy", "127.0.0.1"});
+    EXPECT_GT(spendBurst("10.0.0.1"), 0);
+    EXPECT_EQ(guestVia("10.0.0.2"), 200) << "another client behind the balancer has a budget of its own";
+    EXPECT_EQ(guestVia("10.0.0.1, 10.0.0.3"), 200) << "the entry the balancer added, the last, counts";
+    EXPECT_EQ(guestVia("10.0.0.3 , 10.0.0.1"), 429);
+
+    Start({"--trusted-proxy", "192.0.2.1"});  // not the peer of these requests
+    for (int i = 0; i < 21; ++i) guestVia("10.0.1." + std::to_string(i));
+    EXPECT_EQ(guestVia("10.0.2.1"), 429) << "a header from anyone else changes nothing";
+}

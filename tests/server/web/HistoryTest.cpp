@@ -1,4 +1,5 @@
 #include <sodium.h>
+#include <zlib.h>
 
 #include "SettlementFixture.h"
 
@@ -10,6 +11,14 @@ std::string MatchId(int n) {
     std::string id(64, 'c');
     id.front() = static_cast<char>('0' + n);  // the fixture's request ids take the first four
     return id;
+}
+
+std::string Deflated(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+    out.resize(size);
+    return out;
 }
 
 std::string Base64Url(const std::string& bytes) {
@@ -39,7 +48,7 @@ class HistoryTest : public SettlementTest {
         f.push_back({"mode", "Classic"});
         f.push_back({"points", seats[0] == winner.playerId ? "4,1" : "1,4"});
         if (!record.empty()) {
-            f.push_back({"record", Base64Url(record)});
+            f.push_back({"record", Base64Url(Deflated(record))});
             for (auto& [k, v] : f)
                 if (k == "digest") v = Sha256Hex(record);
         }
@@ -127,7 +136,10 @@ TEST_P(HistoryTest, RecordIsKeptAsItsDigestSaysAndGivenToItsPlayersOnly) {
     struct Case {
         const char* what;
         std::string record;
-    } cases[] = {{"another record", Base64Url(record + "x")}, {"not base64url", "a+b/"}};
+    } cases[] = {{"another record", Base64Url(Deflated(record + "x"))},
+                 {"not base64url", "a+b/"},
+                 {"not deflated", Base64Url(record)},
+                 {"inflating past 1 MiB", Base64Url(Deflated(std::string((1 << 20) + 1, 'r')))}};
     for (const Case& c : cases) {
         Fields f = Ended(seats, "0,1");
         f.push_back({"record", c.record});

@@ -117,6 +117,16 @@ struct FieldPacker {
         PackTable(p, m.expected);
         PackOptions(p, m.options);
     }
+    void operator()(const WatchPlayer& m) {
+        PackText(p, m.playerId);
+        PackText(p, m.key);
+    }
+    void operator()(const WatchRoom& m) { PackText(p, m.name); }
+    void operator()(const Watching& m) {
+        PackText(p, m.room);
+        p.pack_int32(m.watchers);
+    }
+    void operator()(const WatchKey& m) { PackText(p, m.key); }
 
     void operator()(const Welcome& m) {
         PackText(p, m.userId);
@@ -224,6 +234,12 @@ struct FieldPacker {
             PackContent(p, e.content);
         }
     }
+    void operator()(const Redirect& m) {
+        PackText(p, m.host);
+        p.pack_int32(m.port);
+        PackText(p, m.room);
+        p.pack_uint8(static_cast<std::uint8_t>(m.reason));
+    }
     void operator()(const Rematch& m) { PackBool(p, m.accept); }
     void operator()(const RematchOffer& m) { PackInts(p, m.accepted); }
     void operator()(const RematchOff& m) {
@@ -263,6 +279,11 @@ template <> constexpr std::uint32_t kFields<MatchEnded> = 3;
 template <> constexpr std::uint32_t kFields<SeatAway> = 2;
 template <> constexpr std::uint32_t kFields<SeatBack> = 1;
 template <> constexpr std::uint32_t kFields<MatchLog> = 1;
+template <> constexpr std::uint32_t kFields<WatchPlayer> = 2;
+template <> constexpr std::uint32_t kFields<WatchRoom> = 1;
+template <> constexpr std::uint32_t kFields<Watching> = 2;
+template <> constexpr std::uint32_t kFields<WatchKey> = 1;
+template <> constexpr std::uint32_t kFields<Redirect> = 4;
 template <> constexpr std::uint32_t kFields<Rematch> = 1;
 template <> constexpr std::uint32_t kFields<RematchOffer> = 1;
 template <> constexpr std::uint32_t kFields<RematchOff> = 2;
@@ -301,6 +322,11 @@ template <> constexpr Code kCode<MatchEnded> = Code::MatchEnded;
 template <> constexpr Code kCode<SeatAway> = Code::SeatAway;
 template <> constexpr Code kCode<SeatBack> = Code::SeatBack;
 template <> constexpr Code kCode<MatchLog> = Code::MatchLog;
+template <> constexpr Code kCode<WatchPlayer> = Code::WatchPlayer;
+template <> constexpr Code kCode<WatchRoom> = Code::WatchRoom;
+template <> constexpr Code kCode<Watching> = Code::Watching;
+template <> constexpr Code kCode<WatchKey> = Code::WatchKey;
+template <> constexpr Code kCode<Redirect> = Code::Redirect;
 template <> constexpr Code kCode<Rematch> = Code::Rematch;
 template <> constexpr Code kCode<RematchOffer> = Code::RematchOffer;
 template <> constexpr Code kCode<RematchOff> = Code::RematchOff;
@@ -467,6 +493,16 @@ struct FieldReader {
         m.expected = r.ReadTable(f[0]);
         m.options = r.Options(f[1]);
     }
+    void operator()(WatchPlayer& m) {
+        m.playerId = r.Text(f[0], kMaxIdBytes, 1);
+        m.key = r.Text(f[1], kWatchKeyBytes);
+    }
+    void operator()(WatchRoom& m) { m.name = r.Text(f[0], kMaxRoomNameBytes, 1); }
+    void operator()(Watching& m) {
+        m.room = r.Text(f[0], kMaxRoomNameBytes, 1);
+        m.watchers = r.Int32(f[1], 1, static_cast<std::int32_t>(kMaxWatchersPerRoom));
+    }
+    void operator()(WatchKey& m) { m.key = r.Text(f[0], kWatchKeyBytes, 1); }
 
     void operator()(Welcome& m) {
         m.userId = r.Text(f[0], kMaxIdBytes);
@@ -511,7 +547,7 @@ struct FieldReader {
         if (!o) return;
         auto& s = m.room;
         s.name = r.Text(o[0], kMaxRoomNameBytes, 1);
-        s.actor = r.Int32(o[1], 1);
+        s.actor = r.Int32(o[1], 0);  // 0: a watcher's, who has none
         s.maxPlayers = r.Int32(o[2], 0, kMaxPlayersPerRoom);
         s.open = r.Bool(o[3]);
         s.visible = r.Bool(o[4]);
@@ -588,6 +624,12 @@ struct FieldReader {
             e.content = r.Content(o[1]);
             m.events.push_back(std::move(e));
         }
+    }
+    void operator()(Redirect& m) {
+        m.host = r.Text(f[0], kMaxHostBytes, 1);
+        m.port = r.Int32(f[1], 1, 65535);
+        m.room = r.Text(f[2], kMaxRoomNameBytes);
+        m.reason = static_cast<Reason>(r.Int(f[3], 0, 255));
     }
     void operator()(Rematch& m) { m.accept = r.Bool(f[0]); }
     void operator()(RematchOffer& m) {
@@ -706,6 +748,10 @@ const char* ReasonText(Reason reason) {
         case Reason::NotYourSeat: return "That is not your seat.";
         case Reason::IllegalMove: return "That move is not allowed.";
         case Reason::RefereeOnly: return "Only the server decides that.";
+        case Reason::WatcherOnly: return "You are watching this match: only its players play.";
+        case Reason::TooManyWatchers: return "This match already has as many watchers as it can take.";
+        case Reason::RoomElsewhere: return "The room is on another server.";
+        case Reason::Draining: return "This server is closing; another one takes you.";
         case Reason::RematchDeclined: return "A player does not want a rematch.";
         case Reason::RematchLeft: return "A player left: no rematch.";
     }

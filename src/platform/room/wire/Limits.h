@@ -33,6 +33,8 @@ constexpr std::size_t kMaxTextBytes = 512;
 constexpr std::size_t kMaxTokenBytes = 1024;
 /// A room name: a six-digit code, or the relay's own unique names.
 constexpr std::size_t kMaxRoomNameBytes = 64;
+/// A host name or address a Redirect sends a client to.
+constexpr std::size_t kMaxHostBytes = 253;
 /// A message text from the relay (join failures, refusals).
 constexpr std::size_t kMaxMessageBytes = 256;
 /// A player id (8-32) or a display name (16 characters, up to 64 bytes).
@@ -101,6 +103,11 @@ constexpr std::size_t kMaxMatchLogChunk = 256;
 /// Events a room's log holds (in memory and on disk): a long four-seat match
 /// has a few thousand. A room past it is played on but no longer held.
 constexpr std::size_t kMaxMatchLogEvents = 50000;
+
+/// People watching one room, who hold no seat: beyond it a watcher is refused.
+constexpr std::size_t kMaxWatchersPerRoom = 16;
+/// A room's watch key: 16 random bytes in hex.
+constexpr std::size_t kWatchKeyBytes = 32;
 
 /// Seconds a new connection has to send Hello.
 constexpr double kHelloTimeoutSeconds = 5;

@@ -26,6 +26,8 @@ enum class Code : std::uint8_t {
     RaiseEvent = 10,
     TimeRequest = 11,
     JoinOrCreateRoom = 12,
+    WatchPlayer = 13,
+    WatchRoom = 14,
     Rematch = 15,
     // Relay to client.
     Welcome = 32,
@@ -50,6 +52,9 @@ enum class Code : std::uint8_t {
     SeatAway = 51,
     SeatBack = 52,
     MatchLog = 53,
+    Watching = 54,
+    WatchKey = 55,
+    Redirect = 56,
     RematchOffer = 57,
     RematchOff = 58,
 };
@@ -75,11 +80,17 @@ enum class Reason : std::uint8_t {
     NotYourSeat = 14,
     IllegalMove = 15,
     RefereeOnly = 16,
+    // A watcher asked for what only a seat may do.
+    WatcherOnly = 17,
+    TooManyWatchers = 18,
     // Why an ended match is not played again.
     RematchDeclined = 21,
     RematchLeft = 22,
     // Signed by crossrace-web but past its expiry: a new ticket, not a new sign-in, mends it.
     TicketExpired = 23,
+    // Sent with Redirect: the room is on another node; this node takes no new rooms.
+    RoomElsewhere = 19,
+    Draining = 20,
 };
 // A text a client can show for it.
 const char* ReasonText(Reason reason);
@@ -329,6 +340,41 @@ struct MatchLog {
     bool operator==(const MatchLog&) const = default;
 };
 
+// Watching a running match without a seat: a friend's, by the player's id
+// and the watch key the friend's presence carries, or a private room's by
+// its code. Either is answered with Watching and then the room as a player
+// put back hears it (JoinedRoom, MatchSeats with no seat, MatchLog), or with
+// JoinFailed / Rejected (TooManyWatchers).
+struct WatchPlayer {
+    std::string playerId;
+    std::string key;
+    bool operator==(const WatchPlayer&) const = default;
+};
+struct WatchRoom {
+    std::string name;
+    bool operator==(const WatchRoom&) const = default;
+};
+struct Watching {
+    std::string room;
+    std::int32_t watchers = 0;  // this one included
+    bool operator==(const Watching&) const = default;
+};
+// To each seated player: the secret that lets its friends watch its match.
+struct WatchKey {
+    std::string key;
+    bool operator==(const WatchKey&) const = default;
+};
+// Go to another node of the service: open a connection to host:port, sign
+// in there with the same token, then join `room` (or, with no room, ask
+// again what was asked here). Busy: this node is full; Draining: it takes no
+// new rooms; RoomElsewhere: the room asked for lives there.
+struct Redirect {
+    std::string host;
+    std::int32_t port = 0;
+    std::string room;
+    Reason reason = Reason::RoomElsewhere;
+    bool operator==(const Redirect&) const = default;
+};
 // The seats that asked for the same match again, in the order they asked.
 struct RematchOffer {
     std::vector<std::int32_t> accepted;
@@ -343,10 +389,11 @@ struct RematchOff {
 };
 
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom,
-                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, Rematch>;
+                                   SetProperties, SetRoomFlags, RaiseEvent, TimeRequest, JoinOrCreateRoom, WatchPlayer,
+                                   WatchRoom, Rematch>;
 using RelayMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomListUpdate, Counts, JoinFailed,
                                   JoinedRoom, PlayerEntered, PlayerLeft, MasterChanged, PropertiesChanged,
                                   RoomFlagsChanged, Event, LeftRoom, TimeReply, Rejected, MatchSeats, MatchEnded, SeatAway, SeatBack,
-                                  MatchLog, RematchOffer, RematchOff>;
+                                  MatchLog, Watching, WatchKey, Redirect, RematchOffer, RematchOff>;
 
 }  // namespace engine::room::wire
