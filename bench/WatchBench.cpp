@@ -1,9 +1,10 @@
-// A watcher's catch-up on a four-seat match of 400 events: the relay's
-// MatchLog frames read, the board scene loaded and brought to the present
-// (goal: under 100 ms). Beside it, in the same run, a player's own catch-up
-// after a rejoin on the same frames (the board with a seat of its own), and
-// the bare decode of the frames. Before timing, both boards must stand where
-// the rules core stands after the log.
+// A watcher's catch-up on a match of 400 events (goal: under 100 ms). Once
+// from the frames: the relay's MatchLog frames read, the board scene loaded
+// and brought to the present, beside a player's own catch-up after a rejoin
+// on the same frames and the bare decode of the frames; before timing, both
+// boards must stand where the rules core stands after the log. Once whole,
+// through a relay in this process on loopback: from the watch request to the
+// board standing where the players' stand.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "MatchFollower.h"
+#include "RelayHarness.h"
 #include "match/OfflineGameplay.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
@@ -22,6 +25,7 @@
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
 #include "state/TempGameManager.h"
+#include "lobby/MatchWatcher.h"
 #include "turn/BoardModel.h"
 
 namespace {
@@ -40,12 +44,13 @@ struct Log {
     int events = 0;
 };
 
-std::string Positions(const crossrace::rules::Match& m) {
+std::string Pawns(const crossrace::rules::Match& m) {
     std::string out;
     for (int s = 0; s < m.SeatCount(); ++s)
         for (int step : m.GetSeat(s).step) out += std::to_string(step) + ",";
-    return out + "turn " + std::to_string(m.Turn());
+    return out;
 }
+std::string Positions(const crossrace::rules::Match& m) { return Pawns(m) + "turn " + std::to_string(m.Turn()); }
 
 Log MakeLog() {
     crossrace::rules::Match m(crossrace::rules::Mode::Classic, 4);
@@ -159,6 +164,123 @@ void BM_Reference_DecodeLog400(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Decode(TheLog()));
 }
 BENCHMARK(BM_Reference_DecodeLog400)->Unit(benchmark::kMicrosecond);
+
+// Four players of a private room play 400 events through the relay, then
+// stop; the game's room client and board watch it, again and again.
+struct Relayed {
+    // Twenty times real time: the players' 400 events in some fifteen seconds
+    // (the relay paces them by the boards' walks); once they stop, their turns
+    // run out every 0.75 s, which moves no pawn, and the match ends after some
+    // seconds of that: the watches are done by then.
+    // A fixed seed, so every run plays the same match: one still running at 400 events.
+    relay_test::RelayHarness h{[](crossrace::relay::RelayConfig& c) {
+        c.timeScale = 20;
+        c.roomSeed = [](const std::string&) {
+            wire::Seed seed{};
+            seed.fill(1);
+            return seed;
+        };
+    }};
+    std::vector<relay_test::TestClient*> players;
+    std::vector<std::unique_ptr<relay_test::MatchFollower>> views;
+    engine::Engine engine;
+    bool ready = false;
+
+    Relayed() {
+        for (const char* name : {"Ann", "Bob", "Cyd", "Dee"}) players.push_back(&h.Player(name));
+        Table props{{"SelectedMode", std::string("Classic")}, {"betAmount", 0}};
+        h.Create(*players[0], "404040", {4, props, {}, true, true, true});
+        for (std::size_t i = 1; i < players.size(); ++i) h.JoinByName(*players[i], "404040");
+        players[0]->Send(wire::SetRoomFlags{false, false});
+        for (auto* p : players) {
+            auto seats = h.Expect<wire::MatchSeats>(*p);
+            if (!seats) return;
+            views.push_back(std::make_unique<relay_test::MatchFollower>(*seats));
+        }
+        h.PumpUntil([&] {
+            Follow();
+            return views[0]->Heard().size() >= kEvents;
+        }, 60);
+        for (auto& v : views) v->playing = false;
+        h.Pump(0.05);
+        Follow();
+        ready = views[0]->Heard().size() >= kEvents && views[0]->State().Turn() >= 0;
+        h.web.Add("token-watcher", "w1000000000", "Wes");
+        engine::Preferences::OpenInMemory();
+        auto& room = engine::room::RoomClient::Instance();
+        room.Reset();
+        engine.LoadSceneNow(crossrace::scenes::kStart);
+        room.AttachTo(engine);
+    }
+    void Follow() {
+        for (std::size_t i = 0; i < views.size(); ++i) views[i]->Follow(*players[i]);
+    }
+    const crossrace::rules::Match& Players() const { return views[0]->State(); }
+    void Service() {
+        h.Pump(0);
+        Follow();
+        engine.Step(1.0 / 60.0);
+    }
+    bool Connect() {
+        auto& room = engine::room::RoomClient::Instance();
+        room.SetOfflineMode(false);
+        // The ticket crossrace-web would give, as the relay signs players in by.
+        if (!room.Connect("127.0.0.1", h.port, h.web.TicketFor("token-watcher"))) return false;
+        crossrace::GameManager::Instance().SetMyPlayFabId("w1000000000");
+        double end = relay_test::Now() + 5;
+        while (!room.IsConnected() && relay_test::Now() < end) Service();
+        return room.IsConnected();
+    }
+    // From the request to the board's pawns where the players' stand; false when not reached.
+    bool Watch() {
+        // The game's own way in: the private room page's watcher.
+        auto* watcher = engine.CreateObject("Watcher")->AddComponent<crossrace::MatchWatcher>();
+        watcher->onFailed = [](const std::string& why) { std::fprintf(stderr, "cannot watch: %s\n", why.c_str()); };
+        watcher->WatchCode("404040");
+        double end = relay_test::Now() + 5;
+        while (relay_test::Now() < end) {
+            Service();
+            auto* game = crossrace::OfflineGameplay::instance;
+            if (game && game->Watching() && game->_startTimer && game->HeldBack() == 0 &&
+                Pawns(crossrace::BoardModel::Of(*game)) == Pawns(Players()))
+                return true;
+        }
+        return false;
+    }
+    void Leave() {
+        auto& room = engine::room::RoomClient::Instance();
+        room.LeaveRoom(false);
+        room.Disconnect();
+        engine.LoadSceneNow(crossrace::scenes::kStart);
+        for (int i = 0; i < 3; ++i) Service();
+    }
+};
+
+Relayed& TheRelayed() {
+    static Relayed relayed;
+    return relayed;
+}
+
+void BM_Watcher_ThroughTheRelay(benchmark::State& state) {
+    Relayed& r = TheRelayed();
+    if (!r.ready) {
+        std::string why = "the players' match stopped at " + std::to_string(r.views.empty() ? 0 : r.views[0]->Heard().size()) +
+                          " events, not " + std::to_string(kEvents);
+        return state.SkipWithError(why.c_str());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!r.Connect()) return state.SkipWithError("the watcher could not sign in");
+        state.ResumeTiming();
+        bool present = r.Watch();
+        state.PauseTiming();
+        r.Leave();
+        state.ResumeTiming();
+        if (!present) return state.SkipWithError("the watcher's board did not reach the players'");
+    }
+    state.counters["events"] = static_cast<double>(r.views[0]->Heard().size());
+}
+BENCHMARK(BM_Watcher_ThroughTheRelay)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -193,12 +193,12 @@ void Relay::Update(double now) {
     // 3. Time-outs.
     ExpireHellos(now);
     ExpireHolds(now);
-    // 3. Referees.
+    // 4. Referees.
     RunReferees(now);
     RunPayouts(now);
-    // 4. Lobby.
+    // 5. Lobby.
     PushLobby(now);
-    // 5. Flush.
+    // 6. Flush.
     WriteLogs();
     for (auto* h : hosts_) enet_host_flush(h);
 }

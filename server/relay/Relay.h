@@ -100,11 +100,13 @@ public:
     //  1. each host: one ENet I/O pass, then the connects, frames and
     //     disconnects it read, at most kMaxEventsPerHostPerUpdate each, so no
     //     host starves the rest;
-    //  2. time-outs: connections that sent no Hello in time, held seats
+    //  2. with other nodes: the directory's answers (Redirect, or the
+    //     request done here), other nodes' sign-ins and rooms, the heartbeat;
+    //  3. time-outs: connections that sent no Hello in time, held seats
     //     whose player did not come back;
-    //  3. referees: the timed work of matches that is due;
-    //  4. the lobby: room list changes and the counts, when due;
-    //  5. flush every host, so what step 1-4 queued leaves now.
+    //  4. referees: the timed work of matches that is due;
+    //  5. the lobby: room list changes and the counts, when due;
+    //  6. flush every host, so what step 1-5 queued leaves now.
     // Room logs are written before any host sends, so what a client hears is
     // on disk first.
     void Update(double now);

@@ -92,7 +92,8 @@ void Relay::AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m) {
 void Relay::RecordDeparture(Room& r, int seat) {
     auto it = paid_.find(r.serial);
     if (it == paid_.end()) return;
-    AddToRecord(it->second, GameTime(now_), wire::Event{wire::kDepartureEvent, engine::room::Table{{"PlayerIndex", seat}}, 0});
+    wire::Event departure{wire::kDepartureEvent, engine::room::Table{{"PlayerIndex", seat}}, 0};
+    AddToRecord(it->second, GameTime(now_), departure);
 }
 
 void Relay::RecordPaid(Room& r, const wire::RelayMessage& m) {

@@ -14,6 +14,7 @@
 #include "platform/room/wire/Limits.h"
 #include "state/CustomLogger.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 namespace crossrace {
 
@@ -118,11 +119,31 @@ void ChatManager::ConnectToChat() {
     _retryAt.reset();
     _signedInId = gm.MyPlayFabId;
     _signedInToken = gm.NetworkAuthenticationToken.value_or("");
+    if (!engine::chat::ChatTickets()) return SignIn(_signedInToken);
+    // The chat server checks a ticket by itself: the web token stays with the
+    // web service, and a web service that cannot answer is tried again here.
+    const auto ask = ++_ticketAsk;
+    auto answer = [this, ask, alive = std::weak_ptr<bool>(_alive)](std::string ticket, bool refused) {
+        if (alive.expired() || ask != _ticketAsk) return;
+        if (!ticket.empty()) return SignIn(ticket);
+        if (refused) {
+            _refused = true;
+            CustomLogger::ShowErrorLog("Chat login refused - waiting for the next sign-in");
+            return;
+        }
+        CustomLogger::ShowErrorLog("Chat login could not be checked - trying again later");
+        ScheduleReconnect();
+    };
+    WebApi::ChatTickets()(_signedInToken, std::move(answer));
+}
+
+void ChatManager::SignIn(const std::string& credential) {
+    auto& gm = GameManager::Instance();
     _chatClient = MakeClient ? MakeClient(*this) : engine::chat::MakeXmppChatClient(*this);
     gm.chatClient = _chatClient.get();
     engine::chat::AuthenticationValues auth;
     auth.UserId = gm.MyPlayFabId;
-    auth.Token = _signedInToken;
+    auth.Token = credential;
     if (!_chatClient->Connect(engine::chat::ChatAddress(), auth)) {
         CustomLogger::ShowErrorLog("Chat connection could not start: " + engine::chat::ChatAddress());
         ScheduleReconnect();

@@ -86,6 +86,7 @@ private:
     // Update's work: connects, reconnects or lets go as the sign-in changed.
     void FollowSignIn();
     void ScheduleReconnect();
+    void SignIn(const std::string& credential);
     void DropClient();
     void SetOnline(bool online);
     // The presence offers the match this device plays, while it plays one.
@@ -97,6 +98,8 @@ private:
     std::string _signedInId, _signedInToken;
     bool _refused = false;
     bool _online = false;
+    std::uint64_t _ticketAsk = 0;                                 // a ticket answering an older ask is dropped
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // for the ticket's answer
     double _nextDelay = kFirstRetry;
     double _disconnectedAt = 0;
     std::optional<double> _retryAt;

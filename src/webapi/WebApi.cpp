@@ -51,14 +51,20 @@ bool WebApi::CheckToken(const http::Response& reply) {
     return true;
 }
 
-engine::room::RoomClient::TicketSource WebApi::RelayTickets() {
-    return [](const std::string& token, engine::room::RoomClient::TicketDone done) {
+engine::room::RoomClient::TicketSource WebApi::RelayTickets() { return Tickets("relay-ticket", "relay"); }
+
+engine::room::RoomClient::TicketSource WebApi::ChatTickets() { return Tickets("chat-ticket", "chat"); }
+
+engine::room::RoomClient::TicketSource WebApi::Tickets(const std::string& pump, const std::string& what) {
+    return [pump, what](const std::string& token, engine::room::RoomClient::TicketDone done) {
         auto* engine = engine::Engine::CurrentOrNull();
         if (!engine) return done("", false);
-        auto request = std::make_shared<http::Request>(
-            http::Client::Instance().PostForm(Url(kTicketPath), {}, {{"Authorization", "Bearer " + token}}));
+        // The token as it is now: a renewal since the first sign-in retired the one the room client was given.
+        std::string current = engine::Preferences::GetString("token");
+        auto request = std::make_shared<http::Request>(http::Client::Instance().PostForm(
+            Url(kTicketPath), {}, {{"Authorization", "Bearer " + (current.empty() ? token : current)}}));
         // Polled each frame: the room client has no routine of its own to wait in.
-        engine->SetPump("relay-ticket", [engine, request, done = std::move(done)] {
+        engine->SetPump(pump, [engine, request, pump, what, done = std::move(done)] {
             if (!request->done()) return false;
             const http::Response& reply = request->response();
             std::string ticket;
@@ -67,9 +73,9 @@ engine::room::RoomClient::TicketSource WebApi::RelayTickets() {
                                           (*json)["data"]["ticket"].is_string())
                 ticket = (*json)["data"]["ticket"].get<std::string>();
             else
-                CustomLogger::ShowErrorLog("No relay ticket: " + ErrorText(reply));
+                CustomLogger::ShowErrorLog("No " + what + " ticket: " + ErrorText(reply));
             bool refused = CheckToken(reply);
-            engine->RemovePump("relay-ticket");
+            engine->RemovePump(pump);
             done(ticket, refused);
             return true;
         });

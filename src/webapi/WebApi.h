@@ -47,6 +47,10 @@ public:
     // connection to the relay, so the long-lived token never travels there.
     // A refused token (401) leads to the login as for any other request.
     static engine::room::RoomClient::TicketSource RelayTickets();
+    // The same for the chat server's sign-in (a pump of its own, so that a
+    // relay ticket asked for meanwhile does not take its place).
+    static engine::room::RoomClient::TicketSource ChatTickets();
+    static engine::room::RoomClient::TicketSource Tickets(const std::string& pump, const std::string& what);
 
     // Registration for a paid match: debits the stake. The request id stays
     // the same across the retries of one registration, so the service debits

@@ -173,6 +173,32 @@ TEST_P(Encryption, ASignInWithoutTlsIsRefusedWhereEncryptionIsRequired) {
     EXPECT_NE(plain.received().find("encryption-required"), std::string::npos) << plain.received();
 }
 
+// The game's client: over STARTTLS, it signs in when it trusts the node's
+// certificate, and sends nothing when it does not.
+TEST_P(Encryption, OurClientSignsInOverTlsOnlyWithTheServersCertificate) {
+    const auto ann = Guest("Ann");
+    setenv("CROSSRACE_CHAT_TLS", "1", 1);
+    struct Case {
+        const char* what;
+        std::string caFile;
+        int connected;
+    } cases[] = {
+        {"the node's certificate", dir_.File("chat/cert.pem"), 1},
+        {"the system's authorities only", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("CROSSRACE_CHAT_CA_FILE", c.caFile.c_str(), 1);
+        Recorder events;
+        auto client = engine::chat::MakeXmppChatClient(events);
+        ASSERT_TRUE(client->Connect(ChatAddress(), {ann.playerId, ann.token}));
+        ASSERT_TRUE(Until([&] { return events.connected + events.disconnected > 0; }, [&] { client->Service(); }));
+        EXPECT_EQ(events.connected, c.connected) << chat_->Output();
+    }
+    unsetenv("CROSSRACE_CHAT_TLS");
+    unsetenv("CROSSRACE_CHAT_CA_FILE");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Encryption, ::testing::Values(Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, Channel, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
 

@@ -44,6 +44,8 @@ void ChatServices::SetUp() {
     }
     StartChat();
     setenv("CROSSRACE_CHAT", ChatAddress().c_str(), 1);
+    // The game signs in to ejabberd with a ticket, to Prosody with its token.
+    if (ejabberd()) setenv("CROSSRACE_CHAT_TICKETS", "1", 1);
 }
 
 void ChatServices::TearDown() {
@@ -51,6 +53,7 @@ void ChatServices::TearDown() {
     chat_.reset();
     web_.reset();
     unsetenv("CROSSRACE_CHAT");
+    unsetenv("CROSSRACE_CHAT_TICKETS");
 }
 
 void ChatServices::StartWeb() {

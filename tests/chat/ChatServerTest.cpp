@@ -28,6 +28,13 @@ struct Client {
 
 using ChatServer = ChatServices;
 
+int LastStatus(const Recorder& r, const std::string& who) {
+    int status = -1;
+    for (auto& [user, s] : r.statuses)
+        if (user == who) status = s;
+    return status;
+}
+
 TEST_P(ChatServer, APlayerSignsInWithTheWebTokenAndJoinsTheInvitationChannel) {
     const auto ann = Guest("Ann");
     Client c;
@@ -158,6 +165,7 @@ struct GameSide : ChatServices {
         ChatServices::SetUp();
         engine::Preferences::OpenInMemory();
         engine::Random::InitState(3);
+        crossrace::GameManager::Instance().adminurl = web_->address();  // where the game asks for tickets
         manager = engine.CreateObject("ChatManager")->AddComponent<crossrace::ChatManager>();
     }
     void SignIn(const Account& who) {
@@ -180,8 +188,16 @@ TEST_P(GameSide, AnInvitationFromOnePlayerReachesTheOther) {
 
     Client a;
     ASSERT_TRUE(a.chat->Connect(ChatAddress(), {ann.playerId, ann.token}));
-    // Bob's frames go on meanwhile: his presence leaves with the next one.
+    // Bob's frames go on meanwhile. Ann invites him once she sees him online,
+    // as the game does: a message to a player not yet online goes nowhere.
     ASSERT_TRUE(Until([&] { return a.chat->CanChat(); },
+                      [&] {
+                          a.chat->Service();
+                          Frame();
+                      }));
+    a.chat->AddFriends({bob.playerId});
+    a.chat->SetOnlineStatus(engine::chat::ChatUserStatus::Online);
+    ASSERT_TRUE(Until([&] { return LastStatus(a.events, bob.playerId) == 2; },
                       [&] {
                           a.chat->Service();
                           Frame();
@@ -225,9 +241,8 @@ TEST_P(GameSide, AfterTheServerReturnsThePlayerIsOnlineAgainWithBackOff) {
     EXPECT_GE(log.Count("Chat disconnected - Reconnect"), 3);
 }
 
-// ejabberd's external authentication answers yes or no: a check that could
-// not be made is refused like a wrong token (measured: not-authorized after
-// its 30 s wait, and at once when the program is gone).
+// Prosody says the token could not be checked; with ejabberd the game could
+// not get its ticket. Either way it tries again.
 using GameSideTryAgain = GameSide;
 
 TEST_P(GameSideTryAgain, ALoginTheWebServiceCouldNotCheckIsTriedAgainAndSignsInOnceItIsBack) {
@@ -269,13 +284,6 @@ TEST_P(ChatServer, AStockXmppClientExchangesMessagesWithOurs) {
 // an invitation crosses, and a node that dies leaves the other's players
 // chatting and signing in.
 using Cluster = GameSide;
-
-int LastStatus(const Recorder& r, const std::string& who) {
-    int status = -1;
-    for (auto& [user, s] : r.statuses)
-        if (user == who) status = s;
-    return status;
-}
 
 TEST_P(Cluster, APlayerOnEachNodeSeesTheOtherOnlineAndAnInvitationCrosses) {
     StartSecondNode();
@@ -346,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, TicketSignIn, ::testing::Values(Backend::Ejab
 INSTANTIATE_TEST_SUITE_P(Backends, Cluster, ::testing::Values(Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ChatServer, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, GameSide, ::testing::Values(Backend::Prosody, Backend::Ejabberd), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, GameSideTryAgain, ::testing::Values(Backend::Prosody), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, GameSideTryAgain, ::testing::Values(Backend::Prosody, Backend::Ejabberd),
+                         BackendName);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/sdl/Offscreen.h"
 #include "scenes/SceneNames.h"
 #include "state/GameManager.h"
+#include "webapi/WebApi.h"
 
 using namespace crossrace;
 namespace wire = engine::room::wire;
@@ -239,6 +240,7 @@ TEST_F(LobbyScreens, AMatchWatchedByItsCodeFromThePrivateRoomPage) {
     engine.LoadScene(scenes::kLobby);
     ASSERT_TRUE(play([&] { return engine.ActiveSceneName() == scenes::kLobby && room.InLobby(); }));
     engine.Find("CodeField")->GetComponent<engine::InputField>()->SetText("515151");
+    Picture("private-watch-code");
     engine.input().ClickAt(engine.Find("WatchButton")->GetCanvasRect().Center());
     ASSERT_TRUE(play([&] {
         auto* game = OfflineGameplay::instance;
@@ -289,5 +291,40 @@ TEST_F(LobbyScreens, AFriendsMatchWatchedFromTheFriendsList) {
         return OfflineGameplay::instance && OfflineGameplay::instance->Watching();
     }));
     EXPECT_EQ(GameManager::Instance().MyPlayFabId, "p000000000000021");
+    crossrace::ChatManager::MakeClient = nullptr;
+}
+
+// While the window plays a match, its presence offers it to friends by the
+// key the relay sent its seat, and takes the offer back when it leaves.
+TEST_F(LobbyScreens, APlayersPresenceOffersItsMatchWhileItPlays) {
+    auto script = std::make_shared<testing_support::FakeChatClient::Script>();
+    crossrace::ChatManager::MakeClient = [script](engine::chat::IChatClientListener& l) {
+        return std::make_unique<testing_support::FakeChatClient>(l, script);
+    };
+    GameManager::Instance().SetMyPlayFabId("p000000000000021");
+    GameManager::Instance().SetNetworkAuthenticationToken("chat-token");
+    engine.Step(1.0 / 60.0);
+    ASSERT_NE(script->last(), nullptr);
+    script->last()->ServerConnects();
+    script->last()->ServerSubscribes();
+    auto offered = [&] { return script->statusTexts.empty() ? std::string("none") : script->statusTexts.back(); };
+    EXPECT_EQ(offered(), "");
+
+    room.SetOfflineMode(false);
+    room.SetTicketSource(WebApi::RelayTickets());
+    ASSERT_TRUE(room.ConnectUsingSettings("token-ana"));
+    ASSERT_TRUE(Until([&] { return room.IsConnected(); }));
+    room.CreateRoom("535353", {{"SelectedMode", std::string("Classic")}, {"betAmount", 0}}, 2);
+    ASSERT_TRUE(Until([&] { return room.InRoom(); }));
+    auto& pat = relay.Player("Pat");
+    ASSERT_TRUE(relay.JoinByName(pat, "535353"));
+    room.SetRoomOpen(false);
+    ASSERT_TRUE(Until([&] { return pat.Count<wire::WatchKey>() > 0 && !room.WatchKey().empty(); }));
+    std::string key = pat.Take<wire::WatchKey>()->key;
+    ASSERT_TRUE(Until([&] { return offered() != ""; }));
+    EXPECT_EQ(offered(), crossrace::ChatManager::kWatchPrefix + key);
+
+    room.LeaveRoom(false);
+    EXPECT_TRUE(Until([&] { return offered() == ""; }));
     crossrace::ChatManager::MakeClient = nullptr;
 }

@@ -12,6 +12,12 @@ std::string Setting(const char* name, const char* fallback) {
 }  // namespace
 
 std::string ChatAddress() { return Setting("CROSSRACE_CHAT", "127.0.0.1:7660"); }
+bool ChatTickets() { return Setting("CROSSRACE_CHAT_TICKETS", "") == "1"; }
+bool ChatTls(const std::string& host) {
+    const bool loopback = host.rfind("127.", 0) == 0 || host == "localhost" || host == "::1";
+    return !loopback || Setting("CROSSRACE_CHAT_TLS", "") == "1";
+}
+std::string ChatCaFile() { return Setting("CROSSRACE_CHAT_CA_FILE", ""); }
 std::string ChatDomain() { return Setting("CROSSRACE_CHAT_DOMAIN", "crossrace"); }
 
 bool SplitAddress(const std::string& address, std::string& host, unsigned short& port) {

@@ -43,6 +43,11 @@ int xmpp_conn_set_flags(xmpp_conn_t* conn, long flags) {
     return real ? real(conn, flags) : XMPP_EINT;
 }
 
+void xmpp_conn_set_cafile(xmpp_conn_t* const conn, const char* path) {
+    CROSSRACE_XMPP(xmpp_conn_set_cafile);
+    if (real) real(conn, path);
+}
+
 void xmpp_conn_set_jid(xmpp_conn_t* conn, const char* jid) {
     CROSSRACE_XMPP(xmpp_conn_set_jid);
     if (real) real(conn, jid);

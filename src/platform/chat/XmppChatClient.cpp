@@ -115,8 +115,12 @@ public:
         domain_ = ChatDomain();
         userId_ = auth.UserId;
         conn_ = xmpp_conn_new(ctx_);
-        // Loopback only: the server offers no TLS and takes PLAIN in the clear.
-        xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+        // PLAIN in the clear on loopback only: elsewhere the ticket or token
+        // goes inside TLS, with the server's certificate checked.
+        const bool tls = ChatTls(host);
+        xmpp_conn_set_flags(conn_, (tls ? XMPP_CONN_FLAG_MANDATORY_TLS : XMPP_CONN_FLAG_DISABLE_TLS) |
+                                       XMPP_CONN_FLAG_DISABLE_SM);
+        if (const std::string ca = ChatCaFile(); tls && !ca.empty()) xmpp_conn_set_cafile(conn_, ca.c_str());
         const std::string jid = userId_ + "@" + domain_ + "/" + NewResource();
         xmpp_conn_set_jid(conn_, jid.c_str());
         xmpp_conn_set_pass(conn_, auth.Token.c_str());

@@ -465,19 +465,19 @@ void RoomClient::FollowRedirect(const wire::Redirect& to) {
     inLobby_ = false;
     redirectRoom_ = to.room;
     if (connection_) connection_->Close();
-    connection_ = std::make_unique<RoomConnection>();
-    std::string error;
-    if (!connection_->Open(to.host, static_cast<std::uint16_t>(to.port), error)) {
-        connection_.reset();
-        disconnectReason_ = error;
-        Queue([this, error] { LinkDropped(error, false); });
-        return;
-    }
+    connection_.reset();
     host_ = to.host;
     port_ = static_cast<std::uint16_t>(to.port);
     // Sent away before its first Welcome (a full node): the next Welcome is
     // the game's first, and is heard as such.
     redirecting_ = connected_;
+    // A connection of its own, so a ticket of its own.
+    if (ticketSource_) return AskTicket();
+    std::string error;
+    if (!Open(error)) {
+        disconnectReason_ = error;
+        Queue([this, error] { LinkDropped(error, false); });
+    }
 }
 
 void RoomClient::Redirected() {

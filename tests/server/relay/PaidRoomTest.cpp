@@ -144,7 +144,9 @@ TEST_F(PaidRoom, AFreeMatchIsKeptInTheHistoryWithTheRelaysRecordDeparturesInclud
     ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(*clients[0], 10));
 
     httplib::Client web(web_->address());
-    auto ask = [&](const std::string& path) { return web.Get(path.c_str(), {{"Authorization", "Bearer " + ann.token}}); };
+    auto ask = [&](const std::string& path) {
+        return web.Get(path.c_str(), {{"Authorization", "Bearer " + ann.token}});
+    };
     nlohmann::json list;
     ASSERT_TRUE(relay_->PumpUntil(
         [&] {
