@@ -26,6 +26,8 @@ prosody_steps="${CHAT_BENCH_PROSODY_STEPS:-1000}"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 tmp="$(mktemp -d)"
+# The key crossrace-web proves its token answers to the chat server with.
+(umask 077 && head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$tmp/service.key" && echo >> "$tmp/service.key")
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -40,7 +42,7 @@ wait_line() {  # file, seconds
 }
 
 # crossrace-web makes the accounts and tickets and answers Prosody's token checks, off the server's cores.
-taskset -c "2-$((cpus - 1))" "$web" --listen 127.0.0.1:0 --db "$tmp/web.db" >"$tmp/web.out" 2>/dev/null &
+taskset -c "2-$((cpus - 1))" "$web" --listen 127.0.0.1:0 --db "$tmp/web.db" --service-key-file "$tmp/service.key" >"$tmp/web.out" 2>/dev/null &
 pids+=($!)
 wait_line "$tmp/web.out" 5 || { echo "chat-ejabberd.sh: crossrace-web did not start" >&2; exit 1; }
 web_url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/web.out" | head -1)"
@@ -52,7 +54,7 @@ run_load() {  # label, server pid, port, steps, extra args
 }
 
 port=$(free_port)
-taskset -c 0,1 deploy/chat/run --port "$port" --web "$web_url" --data "$tmp/prosody" --log error \
+taskset -c 0,1 deploy/chat/run --port "$port" --web "$web_url" --service-key-file "$tmp/service.key" --data "$tmp/prosody" --log error \
   --stanza-rate 100000 >"$tmp/prosody.out" 2>&1 &
 pids+=($!)
 wait_line "$tmp/prosody.out" 10 || { echo "chat-ejabberd.sh: Prosody did not start" >&2; cat "$tmp/prosody.out" >&2; exit 1; }

@@ -24,6 +24,8 @@ most="${steps##*,}"
 ulimit -n $(( most * 2 + 1024 )) 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 
 tmp="$(mktemp -d)"
+# The key crossrace-web proves its token answers to the chat server with.
+(umask 077 && head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$tmp/service.key" && echo >> "$tmp/service.key")
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -33,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 
 # crossrace-web answers the token checks; it gets cores of its own too.
-taskset -c "1-$((cpus - 1))" "$web" --listen 127.0.0.1:0 --db "$tmp/web.db" >"$tmp/web.out" 2>/dev/null &
+taskset -c "1-$((cpus - 1))" "$web" --listen 127.0.0.1:0 --db "$tmp/web.db" --service-key-file "$tmp/service.key" >"$tmp/web.out" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do grep -q "listening on" "$tmp/web.out" 2>/dev/null && break; sleep 0.05; done
 web_url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/web.out" | head -1)"
@@ -42,7 +44,7 @@ web_url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/web.out" | head 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 # The timed clients send one message as soon as the last arrived: far more
 # than a player's 20 stanzas a second.
-taskset -c 0 deploy/chat/run --port "$port" --web "$web_url" --data "$tmp/chat" --log error --stanza-rate 100000 >"$tmp/chat.out" 2>&1 &
+taskset -c 0 deploy/chat/run --port "$port" --web "$web_url" --service-key-file "$tmp/service.key" --data "$tmp/chat" --log error --stanza-rate 100000 >"$tmp/chat.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do grep -q "listening on" "$tmp/chat.out" 2>/dev/null && break; sleep 0.05; done
 grep -q "listening on" "$tmp/chat.out" || { echo "chat.sh: the chat server did not start" >&2; cat "$tmp/chat.out" >&2; exit 1; }

@@ -62,6 +62,8 @@ crossrace_subscription_period = 2
 conflict_resolve = "increment"
 
 crossrace_web_url = ENV_CROSSRACE_CHAT_WEB or "http://127.0.0.1:7650"
+-- The key crossrace-web proves its token answers with; the module reads it.
+crossrace_service_key_file = ENV_CROSSRACE_CHAT_SERVICE_KEY_FILE
 crossrace_chat_port = port
 
 VirtualHost (domain)

@@ -40,7 +40,8 @@ const char* const kUsage =
     "  --ticket-key FILE       Ed25519 key that signs identity tickets, made when missing\n"
     "                          (default ticket.key beside the database)\n"
     "  --service-key-file FILE the key relays report matches with (first line, 32+ characters);\n"
-    "                          without it no match is paid out\n"
+    "                          without it no match is paid out and the chat server takes no\n"
+    "                          token check's answer\n"
     "  --refund-grace S        seconds after its first stake that an unreported match is\n"
     "                          refunded (default 21600, 6 hours)\n"
     "  --help                  this text\n";

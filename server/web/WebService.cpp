@@ -8,6 +8,7 @@
 
 #include "Accounts.h"
 #include "Art.h"
+#include "ChatProof.h"
 #include "Images.h"
 #include "Replies.h"
 
@@ -233,7 +234,13 @@ void WebService::Balance(const Request&, Response& res, const Identity& who) {
 
 void WebService::Check(const Request& req, Response& res) {
     if (!FromLoopback(req)) return Fail(res, 403, "the token check answers callers on this machine only");
-    if (auto who = Authenticate(req, res)) Reply(res, {{"player_id", who->playerId}, {"name", who->name}});
+    const std::string* nonce = req.Header(kChatNonceHeader);
+    if (nonce && !IsChatNonce(*nonce)) return Fail(res, 400, "the nonce must be 32 to 128 lowercase hex digits");
+    auto who = Authenticate(req, res);
+    if (!who) return;
+    Reply(res, {{"player_id", who->playerId}, {"name", who->name}});
+    if (nonce && !settings_.serviceKey.empty())
+        res.headers.emplace_back(kChatProofHeader, ChatProof(settings_.serviceKey, *nonce, who->playerId, who->name));
 }
 
 void WebService::Ticket(const Request&, Response& res, const Identity& who) {

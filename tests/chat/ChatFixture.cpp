@@ -33,6 +33,7 @@ std::vector<std::string> EjabberdArgs(const std::string& node, int port, int dis
 }  // namespace
 
 void ChatServices::SetUp() {
+    std::ofstream(serviceKeyFile()) << "chat-test-service-key-shared-by-web-and-chat\n";
     webPort_ = testing_support::FreeTcpPort();
     StartWeb();
     chatPort_ = testing_support::FreeTcpPort();
@@ -59,7 +60,8 @@ void ChatServices::TearDown() {
 void ChatServices::StartWeb() {
     web_ = std::make_unique<testing_support::ServerProcess>(
         CROSSRACE_WEB_PROGRAM,
-        std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(webPort_), "--db", dir_.File("web.db")});
+        std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(webPort_), "--db", dir_.File("web.db"),
+                                 "--service-key-file", serviceKeyFile()});
     ASSERT_TRUE(web_->ready()) << web_->Output();
 }
 
@@ -75,8 +77,9 @@ void ChatServices::StartChat() {
         chat_ = std::make_unique<testing_support::ServerProcess>(CROSSRACE_EJABBERD_RUN, args);
     } else
         chat_ = std::make_unique<testing_support::ServerProcess>(
-            CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(chatPort_), "--web", web, "--data",
-                                                         dir_.File("chat"), "--log", "warn"});
+            CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(chatPort_), "--web", web, "--service-key-file",
+                                                         serviceKeyFile(), "--data", dir_.File("chat"), "--log",
+                                                         "warn"});
     ASSERT_TRUE(chat_->ready()) << chat_->Output();
 }
 

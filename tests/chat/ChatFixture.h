@@ -66,6 +66,7 @@ class ChatServices : public ::testing::TestWithParam<Backend> {
     Account Guest(const std::string& name) const;
     std::string Ticket(const Account& who) const;  ///< a fresh identity ticket from crossrace-web
     std::string ChatAddress() const { return "127.0.0.1:" + std::to_string(chatPort_); }
+    std::string serviceKeyFile() const { return dir_.File("service.key"); }  ///< shared by the web and Prosody
 
     // Calls step until done() holds or the seconds pass (real time).
     static bool Until(const std::function<bool()>& done, const std::function<void()>& step, double seconds = 10);

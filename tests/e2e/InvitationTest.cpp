@@ -22,7 +22,7 @@ struct Invitation : OnlineServices {
         const int port = chatPort_ = testing_support::FreeTcpPort();
         chat_ = std::make_unique<testing_support::ServerProcess>(
             CROSSRACE_CHAT_RUN, std::vector<std::string>{"--port", std::to_string(port), "--web", web_->address(),
-                                                         "--data", dir_.File("chat"), "--log", "warn"});
+                                                         "--service-key-file", serviceKeyFile_, "--data", dir_.File("chat"), "--log", "warn"});
         ASSERT_TRUE(chat_->ready()) << chat_->Output();
         // The games inherit it.
         setenv("CROSSRACE_CHAT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);

@@ -2,14 +2,53 @@
 -- token as password. The token is checked with crossrace-web's
 -- GET /api/auth/check; it must belong to that very player id. Nothing is
 -- stored here: accounts live in crossrace-web.
+--
+-- Whatever answers on the web port could say "yes" to any token, so each
+-- check carries a fresh nonce and the answer must carry the HMAC-SHA256 of
+-- nonce, player id and name under the service key crossrace-web shares with
+-- us; an answer without it, or with a wrong one, is forged.
 
 local http = require "net.http";
 local async = require "util.async";
 local json = require "util.json";
+local hashes = require "util.hashes";
+local hex = require "util.hex";
+local random = require "util.random";
 local new_sasl = require "util.sasl".new;
 
 local web_url = module:get_option_string("crossrace_web_url", "http://127.0.0.1:7650"):gsub("/+$", "");
 local check_timeout = module:get_option_number("crossrace_auth_timeout", 5);
+
+-- The first line of the key file, as crossrace-web reads it.
+local function read_key(path)
+	if not path or path == "" then
+		return nil, "no service key file is set (crossrace_service_key_file)";
+	end
+	local file, err = io.open(path, "r");
+	if not file then return nil, "cannot read the service key file: " .. tostring(err); end
+	local line = file:read("l");
+	file:close();
+	line = line and line:gsub("[\r ]+$", "");
+	if not line or #line < 32 then
+		return nil, "the service key in " .. path .. " is shorter than 32 characters";
+	end
+	return line;
+end
+
+local service_key, key_error = read_key(module:get_option_string("crossrace_service_key_file"));
+if not service_key then
+	-- Unchecked answers would let anything on the web port vouch for anyone.
+	-- Still loading: nothing to close yet, and shutdown() needs the main loop.
+	module:log("error", "cannot start: %s", key_error);
+	os.exit(1);
+end
+
+local function field(text) return #text .. ":" .. text .. ","; end
+
+local function expected_proof(nonce, player_id, name)
+	return hashes.hmac_sha256(service_key,
+		field("crossrace-chat-check") .. field(nonce) .. field(player_id) .. field(name), true);
+end
 
 local provider = {};
 
@@ -25,32 +64,38 @@ local function valid_token(token)
 		and not token:find("[%c%s]");
 end
 
--- Asks crossrace-web whose token this is: the owner, or nil, a reason and
--- whether crossrace-web could not answer (then the token may be good).
+-- Asks crossrace-web whose token this is: the owner, or nil, a reason,
+-- whether crossrace-web could not answer (then the token may be good) and
+-- whether the answer was forged.
 local function token_owner(token)
 	if not async.ready() then
 		return nil, "not in an async context";
 	end
 	local wait, done = async.waiter();
-	local owner, reason, unavailable;
+	local owner, reason, unavailable, forged;
 	local finished = false;
 	local function finish()
 		if finished then return; end
 		finished = true;
 		done();
 	end
+	local nonce = hex.encode(random.bytes(16));
 	http.request(web_url .. "/api/auth/check", {
 		method = "GET";
-		headers = { Authorization = "Bearer " .. token };
+		headers = { Authorization = "Bearer " .. token, ["X-Crossrace-Nonce"] = nonce };
 		suppress_errors = true;
-	}, function(body, code)
+	}, function(body, code, response)
 		if code == 200 then
 			local reply = json.decode(body or "");
 			local data = type(reply) == "table" and reply.data;
-			if type(data) == "table" and type(data.player_id) == "string" then
+			local proof = type(response) == "table" and response.headers and response.headers["x-crossrace-proof"];
+			if type(data) == "table" and type(data.player_id) == "string" and type(data.name) == "string"
+				and type(proof) == "string"
+				and hashes.equals(proof:lower(), expected_proof(nonce, data.player_id, data.name)) then
 				owner = data.player_id;
 			else
-				reason, unavailable = "malformed reply", true;
+				-- Not crossrace-web, or not under our key: nothing to try again.
+				reason, forged = "the answer lacks crossrace-web's proof: forged", true;
 			end
 		elseif code == 401 then
 			reason = "token refused";
@@ -67,7 +112,7 @@ local function token_owner(token)
 		end
 	end);
 	wait();
-	return owner, reason, unavailable;
+	return owner, reason, unavailable, forged;
 end
 
 -- true; or nil, a reason and whether it was crossrace-web that could not answer.
@@ -75,9 +120,9 @@ local function check(username, password)
 	if not valid_player_id(username) or not valid_token(password) then
 		return nil, "Invalid credentials";
 	end
-	local owner, reason, unavailable = token_owner(password);
+	local owner, reason, unavailable, forged = token_owner(password);
 	if owner == nil then
-		module:log("info", "login refused for %s: %s", username, reason);
+		module:log(forged and "warn" or "info", "login refused for %s: %s", username, reason);
 		return nil, unavailable and "The sign-in cannot be checked now" or "Invalid credentials", unavailable;
 	end
 	if owner ~= username then
