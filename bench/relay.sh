@@ -66,6 +66,12 @@ echo "== $clients clients in rooms of four on $ports ports, servers on core $cor
 run relay "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
 run referee "$relay" --listen 127.0.0.1:0 --ports "$ports" --no-token-check --quiet
 run bare "$bare" --listen 127.0.0.1:0 --ports "$ports"
+# Sign-in as players do it: a ticket crossrace-web signed, checked by the relay.
+"$loadgen" --print-ticket-key "$work/ticket.key" >"$work/ticket.pub"
+start ticket "$relay" --listen 127.0.0.1:0 --ports "$ports" --ticket-key-file "$work/ticket.pub" --quiet
+taskset -c "$load_cores" "$loadgen" --port "$port" --ports "$ports" --clients "$clients" --seconds 2 --rates 1 --refereed \
+  --ticket-key "$work/ticket.key" --server-pid "$server" --figures "$work/ticket" --label "relay, tickets" || status=1
+stop
 
 awk -v rc="$(get relay capacity_events_per_s)" -v bc="$(get bare capacity_events_per_s)" \
     -v rp="$(get relay p99_ms)" -v n="$(get relay clients)" -v want="$clients" 'BEGIN {
@@ -80,8 +86,9 @@ awk -v fc="$(get referee capacity_events_per_s)" -v bc="$(get bare capacity_even
   printf "refereeing relay / bare forwarder, at the most each carries: events delivered %.2f, actions %.2f (%.0f/s against %.0f/s); p99 at one action a second: %.2f ms against %.2f ms\n",
          (bc > 0 ? fc / bc : 0), (bc > 0 ? (fc / 4) / (bc / 3) : 0), fc / 4, bc / 3, fp, bp
 }'
-awk -v r="$(get relay seated_per_s)" -v f="$(get referee seated_per_s)" -v b="$(get bare seated_per_s)" 'BEGIN {
-  printf "sign-in and join per second, relay %.0f and refereeing relay %.0f against the forwarder'"'"'s connects %.0f: %.2f and %.2f (goal 0.5)\n",
-         r, f, b, (b > 0 ? r / b : 0), (b > 0 ? f / b : 0)
+awk -v r="$(get relay seated_per_s)" -v f="$(get referee seated_per_s)" -v t="$(get ticket seated_per_s)" \
+    -v b="$(get bare seated_per_s)" 'BEGIN {
+  printf "sign-in and join per second, relay %.0f, refereeing relay %.0f, with tickets %.0f, against the forwarder'"'"'s connects %.0f: %.2f, %.2f, %.2f (goal 0.5)\n",
+         r, f, t, b, (b > 0 ? r / b : 0), (b > 0 ? f / b : 0), (b > 0 ? t / b : 0)
 }'
 exit $status

@@ -53,10 +53,14 @@ read -r still_cpu still_rss < <(cpu_of 1 "$game")
 rm -rf "$home"/* 2>/dev/null || true
 # A match under way: past the login, the menu and the board's first seconds.
 read -r match_cpu match_rss < <(cpu_of 6 "$game" --autopilot --mode Offline --seats 4)
-python3 - "$ticks" "$seconds" "$floor_cpu" "$floor_rss" "$still_cpu" "$still_rss" "$match_cpu" "$match_rss" <<'PY'
+# The loop again after them: on a busy machine its share drifts, so the reference is the mean of both.
+read -r floor_cpu2 _ < <(cpu_of 1 "$floor")
+python3 - "$ticks" "$seconds" "$floor_cpu" "$floor_rss" "$still_cpu" "$still_rss" "$match_cpu" "$match_rss" \
+  "$floor_cpu2" <<'PY'
 import sys
 ticks, seconds = (float(x) for x in sys.argv[1:3])
-floor, floor_rss, still, still_rss, match, match_rss = (float(x) for x in sys.argv[3:])
+floor, floor_rss, still, still_rss, match, match_rss, floor2 = (float(x) for x in sys.argv[3:])
+floor = (floor + floor2) / 2
 def pct(t): return 100 * t / ticks / seconds
 f = pct(floor)
 def line(what, t, rss, goal):

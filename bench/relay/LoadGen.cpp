@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "platform/room/wire/Codec.h"
 #include "platform/room/wire/Limits.h"
 #include "RefereedRoom.h"
+#include "Tickets.h"
 
 namespace wire = engine::room::wire;
 
@@ -47,8 +50,13 @@ struct Settings {
     int serverPid = 0;
     std::string figures;  // file for key=value figures
     std::string label = "relay";
+    std::string ticketKey;  // crossrace-web's secret ticket key: sign in with real tickets
     int idBase = 0;  // first worker id: two load generators on one cluster keep their players and rooms apart
 };
+
+// Signs each client's ticket as crossrace-web would, so that the relay's
+// check of it is in the sign-in rate.
+std::optional<crossrace::web::TicketSigner> signer;
 
 enum class Phase { Connecting, Warming, Measuring, Done };
 std::atomic<Phase> phase{Phase::Connecting};
@@ -272,6 +280,7 @@ struct Worker {
     std::string PlayerToken(const Sim& s) const {
         char id[16];
         std::snprintf(id, sizeof id, "b%02d%07d", id_, s.index);
+        if (signer) return signer->Issue({id, "Bench"}, static_cast<std::int64_t>(std::time(nullptr)));
         return id;
     }
     int id_ = 0;
@@ -319,7 +328,18 @@ bool Parse(int argc, char** argv, Settings& s) {
         else if (a == "--server-pid") s.serverPid = std::stoi(next());
         else if (a == "--figures") s.figures = next();
         else if (a == "--label") s.label = next();
-        else if (a == "--id-base") s.idBase = std::stoi(next());
+        else if (a == "--ticket-key") s.ticketKey = next();
+        else if (a == "--print-ticket-key") {
+            // The public half for the relay's --ticket-key-file; the key is made when missing.
+            std::string error;
+            auto key = crossrace::web::TicketSigner::Load(next(), error);
+            if (!key) {
+                std::fprintf(stderr, "relay_loadgen: %s\n", error.c_str());
+                std::exit(1);
+            }
+            std::printf("%s\n", key->PublicKey().c_str());
+            std::exit(0);
+        } else if (a == "--id-base") s.idBase = std::stoi(next());
         else if (a == "--connect-timeout") s.connectTimeout = std::stod(next());
         else {
             std::fprintf(stderr, "relay_loadgen: unknown option %s\n", a.c_str());
@@ -338,8 +358,18 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, st)) {
         std::fprintf(stderr,
                      "usage: relay_loadgen --port P [--ports K] [--clients N] [--seconds S] [--bare | --refereed] "
-                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] [--id-base K] [--connect-timeout S]\n");
+                     "[--rates R1,R2,...] [--step-seconds S] [--server-pid PID] [--figures FILE] [--label TEXT] "
+                     "[--id-base K] [--connect-timeout S] [--ticket-key FILE]\n"
+                     "       relay_loadgen --print-ticket-key FILE\n");
         return 2;
+    }
+    if (!st.ticketKey.empty()) {
+        std::string error;
+        signer = crossrace::web::TicketSigner::Load(st.ticketKey, error);
+        if (!signer) {
+            std::fprintf(stderr, "relay_loadgen: %s\n", error.c_str());
+            return 2;
+        }
     }
     enet_initialize();
     // One worker per server port, the clients spread evenly, rooms of four

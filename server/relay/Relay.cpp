@@ -307,7 +307,7 @@ void Relay::Dispatch(Client& c, const wire::ClientMessage& m, double now) {
         return;
     }
     if (c.asked && (code == Code::JoinRandomRoom || code == Code::CreateRoom || code == Code::JoinRoom ||
-                    code == Code::JoinOrCreateRoom)) {
+                    code == Code::JoinOrCreateRoom || code == Code::WatchPlayer || code == Code::WatchRoom)) {
         Reject(c, code, Reason::WrongState, "a room request is on its way");
         return;
     }

@@ -190,6 +190,8 @@ private:
     // Paid rooms (RelayPayouts.cpp): the start waits for the stakes, the end is
     // reported with the relay's record; free matches are reported for the history.
     void WatchPayments(Room& r, double now);
+    // A room resumed from its log: its result is reported at its end as before the stop.
+    void ResumePayments(Room& r, double now);
     void RecordPaid(Room& r, const wire::RelayMessage& m);
     void RecordDeparture(Room& r, int seat);
     void AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m);

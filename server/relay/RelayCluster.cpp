@@ -117,9 +117,13 @@ void Relay::Answered(Client& c, const Directory::Answer& a, double now) {
     }
     if (!free) return;
     if (a.kind == Directory::Answer::Kind::Locate) {
-        auto* m = std::get_if<wire::JoinRoom>(&request);
-        if (a.ok) return Redirect(c, a.where, m->name, Reason::RoomElsewhere);
-        if (a.unavailable) log.Limited("directory", now, "the directory did not answer where room " + m->name + " is");
+        if (a.unavailable) log.Limited("directory", now, "the directory did not answer where room " + a.room + " is");
+        // A watcher asks again there (no room named: it repeats its request).
+        if (std::holds_alternative<wire::WatchRoom>(request)) {
+            if (a.ok) return Redirect(c, a.where, "", Reason::RoomElsewhere);
+            return Send(c, wire::JoinFailed{Code::WatchRoom, JoinError::NoSuchRoom, "No running match has that code."});
+        }
+        if (a.ok) return Redirect(c, a.where, a.room, Reason::RoomElsewhere);
         return JoinFailed(c, Code::JoinRoom, JoinError::NoSuchRoom);
     }
     if (a.ok) return Redirect(c, a.where, a.room, Reason::RoomElsewhere);

@@ -27,21 +27,39 @@ std::int64_t StakeOf(const Room& r) {
     return static_cast<std::int64_t>(stake);
 }
 
-}  // namespace
-
-void Relay::WatchPayments(Room& r, double now) {
-    if (!payouts_ || !r.referee) return;
-    std::int64_t stake = StakeOf(r);
+// What the report of a room's match names, before anything happened in it.
+PaidMatch MatchOf(const Room& r) {
     PaidMatch p;
     p.report.match = r.referee->Commitment();
     p.report.room = r.name;
-    p.report.stake = stake;
+    p.report.stake = StakeOf(r);
     p.report.mode = r.seatsAnnounced.mode;
     for (const auto& s : r.referee->Seats()) {
         p.report.seats.push_back(s.userId);
         if (!s.bot) p.people.push_back(s.userId);
     }
     crypto_hash_sha256_init(&p.digest);
+    return p;
+}
+
+}  // namespace
+
+void Relay::ResumePayments(Room& r, double now) {
+    if (!payouts_ || !r.referee) return;
+    if (!r.referee->Started()) return WatchPayments(r, now);  // it waits for its stakes again
+    // Begun, so paid for; its end is owed to crossrace-web as before the
+    // stop. The record's first part went with the relay that stopped: the
+    // result goes without it, as a record past its bound does.
+    PaidMatch p = MatchOf(r);
+    p.paid = true;
+    p.recordFull = true;
+    paid_.emplace(r.serial, std::move(p));
+}
+
+void Relay::WatchPayments(Room& r, double now) {
+    if (!payouts_ || !r.referee) return;
+    PaidMatch p = MatchOf(r);
+    const std::int64_t stake = p.report.stake;
     p.report.record = wire::kRecordMagic;
     crypto_hash_sha256_update(&p.digest, reinterpret_cast<const unsigned char*>(wire::kRecordMagic.data()),
                               wire::kRecordMagic.size());
@@ -74,7 +92,8 @@ void Relay::AddToRecord(PaidMatch& p, double at, const wire::RelayMessage& m) {
 void Relay::RecordDeparture(Room& r, int seat) {
     auto it = paid_.find(r.serial);
     if (it == paid_.end()) return;
-    AddToRecord(it->second, GameTime(now_), wire::Event{wire::kDepartureEvent, engine::room::Table{{"PlayerIndex", seat}}, 0});
+    wire::Event departure{wire::kDepartureEvent, engine::room::Table{{"PlayerIndex", seat}}, 0};
+    AddToRecord(it->second, GameTime(now_), departure);
 }
 
 void Relay::RecordPaid(Room& r, const wire::RelayMessage& m) {

@@ -217,6 +217,7 @@ void Relay::Resume(double now) {
     for (Room* r : resumed) {
         Record(*r, "R " + TimeText(clock));
         r->referee->Rearm(clock);
+        ResumePayments(*r, now);
         // Every person still seated gets the grace to come back.
         auto seats = std::exchange(r->held, {});
         for (auto& seat : seats) {

@@ -29,6 +29,13 @@ void Relay::WatchPlayer(Client& c, const wire::WatchPlayer& m) {
 
 void Relay::WatchRoom(Client& c, const wire::WatchRoom& m) {
     auto it = rooms_.find(m.name);
+    // Not here, or its code was taken by another node: the directory knows where.
+    bool elsewhere = it == rooms_.end() || (directory_ && it->second->isPrivate && it->second->codeEpoch == 0);
+    if (elsewhere && directory_ && !m.name.empty() && m.name[0] != '#') {
+        c.asked = m;
+        directory_->Locate(c.serial, m.name);
+        return;
+    }
     // Public rooms' names are the relay's serials, easy to guess: by name only private ones.
     if (it == rooms_.end() || !it->second->isPrivate || !it->second->referee)
         return Send(c, wire::JoinFailed{Code::WatchRoom, JoinError::NoSuchRoom, "No running match has that code."});

@@ -108,8 +108,8 @@ void WebService::Leaders(const Request&, Response& res, const Identity& who) {
     for (std::size_t i = 0; i < b.top.size(); ++i) {
         // Equal sums share a place, as the player's own place counts them.
         if (i == 0 || b.top[i].won != b.top[i - 1].won) place = static_cast<std::int64_t>(i) + 1;
-        top.push_back({{"place", place}, {"player_id", b.top[i].playerId}, {"name", b.top[i].name},
-                       {"won", b.top[i].won}});
+        top.push_back(
+            {{"place", place}, {"player_id", b.top[i].playerId}, {"name", b.top[i].name}, {"won", b.top[i].won}});
     }
     json own = {{"won", b.ownWon}, {"place", b.ownPlace > 0 ? json(b.ownPlace) : json(nullptr)}};
     Reply(res, {{"since", since}, {"top", top}, {"own", own}});

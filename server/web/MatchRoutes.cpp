@@ -78,7 +78,8 @@ bool InflateRecord(const std::string& deflated, std::string& plain) {
     int rc = Z_OK;
     while (rc == Z_OK && plain.size() <= kMaxRecordBytes) {
         std::size_t have = plain.size();
-        std::size_t room = std::min(std::max<std::size_t>(have, 4 * deflated.size() + 1024), kMaxRecordBytes + 1 - have);
+        std::size_t grow = std::max<std::size_t>(have, 4 * deflated.size() + 1024);
+        std::size_t room = std::min(grow, kMaxRecordBytes + 1 - have);
         if (room == 0) break;
         plain.resize(have + room);
         z.next_out = reinterpret_cast<Bytef*>(plain.data() + have);

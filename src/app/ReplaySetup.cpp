@@ -67,7 +67,8 @@ std::optional<MatchRecord> ReadRecordFile(const std::string& file) {
     text << in.rdbuf();
     std::string error;
     // The relay's own record, as crossrace-web hands it out, reads as well.
-    auto record = IsRelayRecord(text.str()) ? FromRelayRecord(text.str(), "", error) : MatchRecord::Parse(text.str(), error);
+    auto record =
+        IsRelayRecord(text.str()) ? FromRelayRecord(text.str(), "", error) : MatchRecord::Parse(text.str(), error);
     if (!record) std::fprintf(stderr, "crossrace: %s is not a match record: %s\n", file.c_str(), error.c_str());
     return record;
 }

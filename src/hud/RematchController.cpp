@@ -28,7 +28,8 @@ void RematchController::Awake() {
 
 bool RematchController::Possible() const {
     const auto& room = RoomClient::Instance();
-    return !ended_ && !room.OfflineMode() && room.InRoom() && room.Seats().has_value();
+    // Only a player of the match asks; one who watches it has no seat.
+    return !ended_ && !room.OfflineMode() && room.InRoom() && room.Seats() && room.Seats()->yourSeat >= 0;
 }
 
 void RematchController::Ask() {

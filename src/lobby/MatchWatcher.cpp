@@ -91,21 +91,7 @@ void MatchWatcher::Show(const std::string& text) {
 void MatchWatcher::OpenBoard(const engine::room::MatchSeating& seats) {
     _asking = false;
     _subscriptions.Release();
-    auto& room = RoomClient::Instance();
-    auto& temp = *TempGameManager::instance;
-    temp.playersInfo = SeatListFrom(seats);
-    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
-    temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
-    if (auto mode = SelectedGameModeFromString(seats.mode)) temp.selectedGameMode = *mode;
-    // The table shows the players' stake, as a public or a private room holds it.
-    const auto& props = room.RoomProperties();
-    if (auto stake = engine::room::GetInt(props, "betAmount"))
-        temp.betAmount = static_cast<float>(*stake);
-    else if (auto text = engine::room::GetText(props, "BetAmount"))
-        temp.betAmount = std::strtof(text->c_str(), nullptr);
-    GameManager::Instance().PrivateRoomSelected = false;
-    gameObject()->engine().LoadScene(temp.selectedGameMode == SelectedGameMode::Terminate ? scenes::kTerminateMode
-                                                                                           : scenes::kOfflinePlay);
+    LoadBoardOfRunningMatch(gameObject()->engine(), seats);
 }
 
 }  // namespace crossrace

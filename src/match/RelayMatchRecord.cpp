@@ -21,12 +21,15 @@ int IntOf(const std::optional<engine::room::Table>& content, const char* key) {
 
 }  // namespace
 
-bool IsRelayRecord(std::string_view bytes) { return bytes.starts_with(wire::kRecordMagic); }
+bool IsRelayRecord(std::string_view bytes) {
+    return bytes.starts_with(wire::kRecordMagic);
+}
 
 std::optional<MatchRecord> FromRelayRecord(std::string_view bytes, const std::string& viewer, std::string& error) {
     auto entries = wire::ReadRecord(bytes, error);
     if (!entries) return std::nullopt;
-    const wire::MatchSeats* seats = entries->empty() ? nullptr : std::get_if<wire::MatchSeats>(&entries->front().message);
+    const wire::MatchSeats* seats =
+        entries->empty() ? nullptr : std::get_if<wire::MatchSeats>(&entries->front().message);
     if (!seats || seats->seats.size() < 2) {
         error = "it does not start with the match's seats";
         return std::nullopt;

@@ -72,15 +72,15 @@ HistoryScreens BuildHistoryScreens(Object* canvas, PanelNavigator* navigator, co
         std::string n = std::to_string(row);
         Object* panel = ui::Panel(h.panel, "Row" + n, {0, y}, {860, 136}, Style::panelLight, 24)->gameObject();
         history->rowPanels.push_back(panel);
-        engine::Text* summary =
-            ui::Label(panel, "Summary", "", {-115, 28}, {610, 56}, 32, Style::text, Align::Left);
+        engine::Text* summary = ui::Label(panel, "Summary", "", {-115, 28}, {610, 56}, 32, Style::text, Align::Left);
         summary->wrap = false;
         summary->shrinkToFit = true;
         history->summaries.push_back(summary);
-        history->details.push_back(ui::Label(panel, "Details", "", {-115, -28}, {610, 56}, 32, Style::muted, Align::Left));
-        engine::Button* replay = ui::MenuButton(panel, "Replay", "Replay", {320, 0}, {190, 96},
-                                                click([history, row] { history->OnClick_Replay(row); }), "",
-                                                Style::accent, 34);
+        history->details.push_back(
+            ui::Label(panel, "Details", "", {-115, -28}, {610, 56}, 32, Style::muted, Align::Left));
+        engine::Button* replay =
+            ui::MenuButton(panel, "Replay", "Replay", {320, 0}, {190, 96},
+                           click([history, row] { history->OnClick_Replay(row); }), "", Style::accent, 34);
         replay->gameObject()->SetActive(false);
         history->replayButtons.push_back(replay->gameObject());
     }
@@ -95,8 +95,8 @@ HistoryScreens BuildHistoryScreens(Object* canvas, PanelNavigator* navigator, co
     ui::Label(l.panel, "Caption", "This week's prizes won", {0, 460}, {800, 56}, 32, Style::muted);
     for (int row = 0; row < LeaderboardController::kRows; ++row) {
         float y = 380.0f - 76.0f * static_cast<float>(row);
-        engine::Text* text = ui::Label(l.panel, "Leader" + std::to_string(row), "", {0, y}, {800, 70}, 38,
-                                       Style::text, Align::Left);
+        engine::Text* text =
+            ui::Label(l.panel, "Leader" + std::to_string(row), "", {0, y}, {800, 70}, 38, Style::text, Align::Left);
         text->shrinkToFit = true;
         leaders->rows.push_back(text);
     }

@@ -69,7 +69,7 @@ std::vector<HistoryController::Entry> HistoryController::Parse(const json& reply
         try {
             e.match = m.at("match").get<std::string>();
             e.date = m.contains("at") && m["at"].is_number_integer() ? LocalDate(m["at"].get<std::int64_t>())
-                                                                      : m.value("date", "");
+                                                                     : m.value("date", "");
             e.mode = m.value("mode", "");
             e.outcome = m.value("text", "");
             e.seats = m.value("seats", 0);
@@ -158,9 +158,8 @@ void HistoryController::OnClick_Replay(int row) {
 
 engine::Routine HistoryController::I_Replay(Entry entry) {
     if (statusText) statusText->text = "Fetching the match\u2026";
-    http::Request request =
-        http::Client::Instance().Get(WebApi::Url(std::string(WebApi::kMatchesPath) + entry.match + "/record"),
-                                     WebApi::AuthHeaders());
+    http::Request request = http::Client::Instance().Get(
+        WebApi::Url(std::string(WebApi::kMatchesPath) + entry.match + "/record"), WebApi::AuthHeaders());
     const http::Response& reply = co_await request;
     busy_ = false;
     if (!reply.ok) {
@@ -193,7 +192,8 @@ engine::Routine HistoryController::I_Replay(Entry entry) {
     }
     ::chmod(file.c_str(), 0600);
     bool playing = playRecord && playRecord(file.string());
-    if (statusText) statusText->text = playing ? "The replay opens in a window of its own." : "Replays play in the window only.";
+    if (statusText)
+        statusText->text = playing ? "The replay opens in a window of its own." : "Replays play in the window only.";
 }
 
 }  // namespace crossrace

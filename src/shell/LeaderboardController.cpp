@@ -15,7 +15,9 @@ namespace http = engine::http;
 using nlohmann::json;
 
 namespace {
-std::string Coins(std::int64_t n) { return std::to_string(n) + (n == 1 ? " coin" : " coins"); }
+std::string Coins(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " coin" : " coins");
+}
 }  // namespace
 
 LeaderboardController::Board LeaderboardController::Parse(const json& reply) {
@@ -26,7 +28,8 @@ LeaderboardController::Board LeaderboardController::Parse(const json& reply) {
         for (const json& r : data["top"]) {
             if (!r.is_object()) continue;
             try {
-                b.top.push_back({r.at("place").get<std::int64_t>(), r.value("name", ""), r.at("won").get<std::int64_t>()});
+                b.top.push_back(
+                    {r.at("place").get<std::int64_t>(), r.value("name", ""), r.at("won").get<std::int64_t>()});
             } catch (const json::exception&) {
             }
         }

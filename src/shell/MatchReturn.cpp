@@ -47,23 +47,10 @@ void MatchReturn::Forget() {
 void MatchReturn::PutBack(const engine::room::MatchSeating& seats) {
     auto& room = RoomClient::Instance();
     if (!room.PutBack()) return;
-    auto& temp = *TempGameManager::instance;
     auto& gm = GameManager::Instance();
     gm.SetMyPlayFabId(room.UserId);
     if (!room.NickName.empty()) gm.MyName = room.NickName;
-    temp.playersInfo = SeatListFrom(seats);
-    temp.numberOfPlayers = static_cast<int>(temp.playersInfo.size());
-    temp.numberOfPlayersEnum = NumberOfPlayersFor(temp.numberOfPlayers);
-    if (auto mode = SelectedGameModeFromString(seats.mode)) temp.selectedGameMode = *mode;
-    // The stake as the room holds it: a public room's text, a private room's number.
-    const auto& props = room.RoomProperties();
-    if (auto stake = engine::room::GetInt(props, "betAmount"))
-        temp.betAmount = static_cast<float>(*stake);
-    else if (auto text = engine::room::GetText(props, "BetAmount"))
-        temp.betAmount = std::strtof(text->c_str(), nullptr);
-    gm.PrivateRoomSelected = false;
-    gameObject()->engine().LoadScene(temp.selectedGameMode == SelectedGameMode::Terminate ? scenes::kTerminateMode
-                                                                                           : scenes::kOfflinePlay);
+    LoadBoardOfRunningMatch(gameObject()->engine(), seats);
 }
 
 }  // namespace crossrace

@@ -59,8 +59,10 @@ engine::room::RoomClient::TicketSource WebApi::Tickets(const std::string& pump, 
     return [pump, what](const std::string& token, engine::room::RoomClient::TicketDone done) {
         auto* engine = engine::Engine::CurrentOrNull();
         if (!engine) return done("", false);
-        auto request = std::make_shared<http::Request>(
-            http::Client::Instance().PostForm(Url(kTicketPath), {}, {{"Authorization", "Bearer " + token}}));
+        // The token as it is now: a renewal since the first sign-in retired the one the room client was given.
+        std::string current = engine::Preferences::GetString("token");
+        auto request = std::make_shared<http::Request>(http::Client::Instance().PostForm(
+            Url(kTicketPath), {}, {{"Authorization", "Bearer " + (current.empty() ? token : current)}}));
         // Polled each frame: the room client has no routine of its own to wait in.
         engine->SetPump(pump, [engine, request, pump, what, done = std::move(done)] {
             if (!request->done()) return false;

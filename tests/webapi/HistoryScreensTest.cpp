@@ -38,7 +38,8 @@ const std::string kKey = "relay-and-web-share-this-key-0123456789";
 std::string Deflated(const std::string& bytes) {
     uLongf size = compressBound(bytes.size());
     std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+              6);
     out.resize(size);
     return out;
 }
@@ -82,7 +83,8 @@ struct HistoryScreens : ::testing::Test {
         driver.Click("GuestButton");
         ASSERT_TRUE(StepUntil(engine, [&] { return engine.ActiveSceneName() == scenes::kMenu; }));
         me = Preferences::GetString("playerid");
-        auto guest = httplib::Client("127.0.0.1", service->port()).Post("/api/accounts/guest", httplib::Params{{"name", "Bob"}});
+        auto guest =
+            httplib::Client("127.0.0.1", service->port()).Post("/api/accounts/guest", httplib::Params{{"name", "Bob"}});
         ASSERT_TRUE(guest && guest->status == 200);
         auto data = nlohmann::json::parse(guest->body)["data"];
         bob = data["player_id"];
@@ -97,8 +99,11 @@ struct HistoryScreens : ::testing::Test {
     void Stake(const std::string& player, const std::string& token, const std::string& match) {
         auto r = httplib::Client("127.0.0.1", service->port())
                      .Post("/api/tournament/registration", {{"Authorization", "Bearer " + token}},
-                           httplib::Params{{"player_id", player}, {"play_amount", "10"}, {"request_id", match.substr(0, 8)},
-                                           {"room", "#1"}, {"match", match}});
+                           httplib::Params{{"player_id", player},
+                                           {"play_amount", "10"},
+                                           {"request_id", match.substr(0, 8)},
+                                           {"room", "#1"},
+                                           {"match", match}});
         ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
     }
     // A paid two-seat Classic match of Ana and Bob, reported by its relay.
@@ -113,7 +118,10 @@ struct HistoryScreens : ::testing::Test {
         for (auto& s : seats) announced.seats.push_back({s, s == me ? "Ana" : "Bob", false});
         wire::AppendRecordEntry(record, 10, announced);
         wire::AppendRecordEntry(record, 16, wire::Event{22, engine::room::Table{{"turn", seats[winner]}}, 0});
-        wire::AppendRecordEntry(record, 90, wire::MatchEnded{{winner, 1 - winner}, {winner == 0 ? 400 : 150, winner == 1 ? 400 : 150}, std::string(64, '0')});
+        wire::AppendRecordEntry(
+            record, 90,
+            wire::MatchEnded{
+                {winner, 1 - winner}, {winner == 0 ? 400 : 150, winner == 1 ? 400 : 150}, std::string(64, '0')});
         httplib::Params form{{"room", "#1"},
                              {"stake", "10"},
                              {"seats", seats[0] + "," + seats[1]},

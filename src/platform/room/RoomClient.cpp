@@ -344,8 +344,10 @@ struct RoomClient::Handler {
         c.onMatchEnded(MatchEnd{{m.ranking.begin(), m.ranking.end()}, {m.points.begin(), m.points.end()}, m.seed});
     }
     void operator()(const wire::Rejected& m) {
-        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom)
+        if (m.request == wire::Code::WatchPlayer || m.request == wire::Code::WatchRoom) {
+            c.asked_.reset();
             c.onWatchFailed(m.message.empty() ? wire::ReasonText(m.reason) : m.message);
+        }
         Log::Error("The room service refused a request (" + std::to_string(static_cast<int>(m.request)) +
                    "): " + wire::ReasonText(m.reason) + (m.message.empty() ? "" : ", " + m.message));
     }
@@ -585,7 +587,10 @@ bool RoomClient::WatchPlayer(const std::string& playerId, const std::string& key
 
 bool RoomClient::WatchRoom(const std::string& code) {
     if (offline_ || !connection_ || !connected_ || inRoom_) return false;
-    return connection_->Send(wire::WatchRoom{code});
+    // Kept, so a node that sends it to the match's node has it asked there.
+    bool sent = connection_->Send(wire::WatchRoom{code});
+    if (sent) asked_ = wire::WatchRoom{code};
+    return sent;
 }
 
 bool RoomClient::JoinRoom(const std::string& name) {

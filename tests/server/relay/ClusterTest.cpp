@@ -335,3 +335,34 @@ TEST_F(ClusterTest, EntriesDeletedByMistakeComeBackWithinASecond) {
     }
     EXPECT_EQ(redis.Command({"HGET", "code:515151", "node"}), "a");
 }
+
+// Watching by a private room's code asked at another node: that node sends the
+// watcher to the match's node, where the same request is answered.
+TEST_F(ClusterTest, AMatchIsWatchedByItsCodeAskedAtAnotherNode) {
+    TestClient& host = Player(PortOf(*a), "pmatch01");
+    TestClient& guest = Player(PortOf(*a), "pmatch02");
+    host.Send(wire::CreateRoom{"616161", kFourSeats});
+    ASSERT_TRUE(Expect<wire::JoinedRoom>(host));
+    guest.Send(wire::JoinRoom{"616161"});
+    ASSERT_TRUE(Expect<wire::JoinedRoom>(guest));
+    host.Send(wire::SetRoomFlags{false, true});
+    ASSERT_TRUE(Expect<wire::MatchSeats>(host)) << "the match did not start";
+
+    TestClient& asking = Player(PortOf(*b), "pwatch02");
+    asking.Send(wire::WatchRoom{"616161"});
+    auto to = Expect<wire::Redirect>(asking);
+    ASSERT_TRUE(to) << "b did not send the watcher on";
+    EXPECT_EQ(to->port, PortOf(*a));
+    EXPECT_TRUE(to->room.empty()) << "a watcher asks again, it joins nothing";
+    TestClient& watcher = Player(static_cast<std::uint16_t>(to->port), "pwatch02");
+    watcher.Send(wire::WatchRoom{"616161"});
+    EXPECT_TRUE(Expect<wire::Watching>(watcher));
+
+    // A code no node holds is answered where it was asked.
+    TestClient& lost = Player(PortOf(*b), "pwatch03");
+    lost.Send(wire::WatchRoom{"000000"});
+    auto none = Expect<wire::JoinFailed>(lost);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->request, wire::Code::WatchRoom);
+    EXPECT_EQ(none->error, wire::JoinError::NoSuchRoom);
+}

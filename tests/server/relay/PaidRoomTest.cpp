@@ -144,7 +144,9 @@ TEST_F(PaidRoom, AFreeMatchIsKeptInTheHistoryWithTheRelaysRecordDeparturesInclud
     ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(*clients[0], 10));
 
     httplib::Client web(web_->address());
-    auto ask = [&](const std::string& path) { return web.Get(path.c_str(), {{"Authorization", "Bearer " + ann.token}}); };
+    auto ask = [&](const std::string& path) {
+        return web.Get(path.c_str(), {{"Authorization", "Bearer " + ann.token}});
+    };
     nlohmann::json list;
     ASSERT_TRUE(relay_->PumpUntil(
         [&] {
@@ -221,4 +223,40 @@ TEST_F(PaidRoom, ARematchWaitsForEveryStakeAgain) {
     EXPECT_TRUE(relay_->PumpUntil([&] { return Started(ca); }, 10));
     EXPECT_EQ(Balance(ann), 980);
     EXPECT_EQ(Balance(bob), 980);
+}
+
+// A relay stopped in the middle of a paid match and started again on its data
+// still owes crossrace-web the result: the winner is paid as without the stop.
+TEST_F(PaidRoom, AMatchResumedAfterARestartIsPaidToItsWinner) {
+    testing_support::TempDir data;
+    RelayConfig config;
+    relay_ = std::make_unique<RelayHarness>([&](RelayConfig& c) {
+        c.webUrl = web_->address();
+        c.serviceKey = kKey;
+        c.paymentWaitSeconds = 5;
+        c.timeScale = 20;
+        c.dataDir = data.path();
+        config = c;
+    });
+    Guest ann = NewGuest("Ann"), bob = NewGuest("Bob");
+    std::string match;
+    auto clients = Seat(ann, bob, match);
+    ASSERT_EQ(Pay(ann, "424242", match), 200);
+    ASSERT_EQ(Pay(bob, "424242", match), 200);
+    ASSERT_TRUE(relay_->PumpUntil([&] { return Started(*clients[0]); }, 10));
+
+    relay_->relay->Shutdown(0.1);
+    config.port = relay_->port;
+    relay_->relay = std::make_unique<Relay>(config);
+    relay_->relay->log.quiet = true;
+    ASSERT_TRUE(relay_->relay->Start(Now(), nullptr));
+    TestClient& annAgain = relay_->Connect(Ticket(ann));
+    TestClient& bobAgain = relay_->Connect(Ticket(bob));
+    ASSERT_TRUE(relay_->Expect<wire::MatchLog>(annAgain, 5));
+    ASSERT_TRUE(relay_->Expect<wire::MatchLog>(bobAgain, 5));
+    // Bob leaves: Ann, the one seat left, wins the prize table's 16 coins.
+    bobAgain.Send(wire::LeaveRoom{false});
+    ASSERT_TRUE(relay_->Expect<wire::MatchEnded>(annAgain, 10));
+    EXPECT_TRUE(BalanceBecomes(ann, 1006));
+    EXPECT_EQ(Balance(bob), 990);
 }

@@ -144,6 +144,7 @@ public:
     Device(Game& game, std::string id, unsigned pickSeed) : userId(std::move(id)), game_(game), pick_(pickSeed) {}
 
     void Open(std::uint16_t port) {
+        port_ = port;
         std::string error;
         if (!link.Open("127.0.0.1", port, error)) Fault("no link: " + error);
     }
@@ -180,6 +181,11 @@ private:
     Game& game_;
     std::mt19937 pick_;
     bool asked_ = false;
+    std::uint16_t port_ = 0;
+    // A Hello lost often enough on the lossy link misses the relay's deadline;
+    // the game then connects again, and so does this device, a few times.
+    int signInTries_ = 1;
+    bool reopen_ = false;
 };
 
 struct Game {
@@ -198,10 +204,16 @@ void Device::Pump() {
             enet_peer_timeout(&link.HostForTests()->peers[0], 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
             link.Send(wire::Hello{wire::kProtocolVersion, ticket});
         } else if (i.kind == RoomConnection::Incoming::Kind::Disconnected) {
-            Fault("the link was lost (reason " + std::to_string(i.disconnectData) + ")");
+            if (!reopen_) Fault("the link was lost (reason " + std::to_string(i.disconnectData) + ")");
         } else {
             Handle(i.message);
         }
+    }
+    if (reopen_) {
+        reopen_ = false;
+        link.Close();
+        Open(port_);
+        return;
     }
     if (!welcomed || !fault.empty()) return;
     bool creator = this == game_.devices.front().get();
@@ -226,7 +238,12 @@ void Device::Handle(const wire::RelayMessage& m) {
     if (std::holds_alternative<wire::Welcome>(m)) {
         welcomed = true;
     } else if (auto* r = std::get_if<wire::Refused>(&m)) {
-        Fault("refused at sign-in: " + r->message);
+        if (r->reason == wire::Reason::HelloMissing && !welcomed && signInTries_ < 4) {
+            ++signInTries_;
+            reopen_ = true;
+        } else {
+            Fault("refused at sign-in: " + r->message);
+        }
     } else if (auto* f = std::get_if<wire::JoinFailed>(&m)) {
         Fault("join failed: " + f->message);
     } else if (auto* j = std::get_if<wire::JoinedRoom>(&m)) {

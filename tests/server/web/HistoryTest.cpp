@@ -16,7 +16,8 @@ std::string MatchId(int n) {
 std::string Deflated(const std::string& bytes) {
     uLongf size = compressBound(bytes.size());
     std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+              6);
     out.resize(size);
     return out;
 }
@@ -71,8 +72,13 @@ TEST_P(HistoryTest, ListsThePlayersMatchesNewestFirstWithWhatEachCameTo) {
     // Paid and never reported: open, then listed as pending.
     ASSERT_EQ(Stake(a, MatchId(3)).status, 200);
     // A free match with a computer seat, known only from its report.
-    Reply free = Report({{"room", "#9"}, {"stake", "0"}, {"seats", "_Bot1," + a.playerId}, {"ranking", "1,0"},
-                         {"mode", "Raid"}, {"points", "0,2"}, {"digest", "d"}},
+    Reply free = Report({{"room", "#9"},
+                         {"stake", "0"},
+                         {"seats", "_Bot1," + a.playerId},
+                         {"ranking", "1,0"},
+                         {"mode", "Raid"},
+                         {"points", "0,2"},
+                         {"digest", "d"}},
                         MatchId(4));
     ASSERT_EQ(free.status, 200) << free.body;
 
@@ -104,11 +110,11 @@ TEST_P(HistoryTest, ListsThePlayersMatchesNewestFirstWithWhatEachCameTo) {
     EXPECT_EQ(History(b).size(), 2u);
     EXPECT_TRUE(History(c).empty());
     // A free match moves no coins; a repeat of its report keeps one entry.
-    EXPECT_EQ(Report({{"room", "#9"}, {"stake", "0"}, {"seats", "_Bot1," + a.playerId}, {"ranking", "0,1"},
-                      {"digest", "d"}},
-                     MatchId(4))
-                  .data()["winner"],
-              a.playerId);
+    EXPECT_EQ(
+        Report({{"room", "#9"}, {"stake", "0"}, {"seats", "_Bot1," + a.playerId}, {"ranking", "0,1"}, {"digest", "d"}},
+               MatchId(4))
+            .data()["winner"],
+        a.playerId);
     EXPECT_EQ(History(a).size(), 4u);
     EXPECT_EQ(Balance(a), 1000 - 10 + 16 - 10 - 10);
 
