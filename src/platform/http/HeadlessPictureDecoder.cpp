@@ -75,7 +75,10 @@ std::shared_ptr<Texture> DecodeJpeg(const std::string& bytes, std::string& error
     if (setjmp(err.jump)) {
         delete t;
         jpeg_destroy_decompress(&info);
-        error = std::string("damaged JPEG: ") + err.message;
+        // Bounded by the buffer: GCC cannot see the terminator across the jump
+        // and warns under link-time optimisation.
+        error = "damaged JPEG: ";
+        error.append(err.message, strnlen(err.message, sizeof err.message));
         return nullptr;
     }
     jpeg_create_decompress(&info);
