@@ -79,6 +79,9 @@ void CurrentRoomInfoController::ShowPayout(engine::Text* line) {
 engine::Routine CurrentRoomInfoController::I_ShowPayout(engine::Text* line) {
     // Fixed waits, not the seeded back-off: nothing here may draw from the match's random source.
     double wait = 1;
+    // Until the service has settled the match the line says so, rather than
+    // leaving the player to wonder whether anything will be paid.
+    const std::string base = line->text;
     for (int attempt = 0; attempt < kPayoutTries; ++attempt) {
         engine::http::Request request = WebApi::MatchResult(match_);
         const engine::http::Response& reply = co_await request;
@@ -88,11 +91,13 @@ engine::Routine CurrentRoomInfoController::I_ShowPayout(engine::Text* line) {
                 const auto& data = (*json)["data"];
                 bool closed = data.contains("state") && data["state"].is_string() && data["state"] != "open";
                 if (closed && data.contains("text") && data["text"].is_string()) {
-                    line->text += " - " + data["text"].get<std::string>();
+                    line->text = base + " - " + data["text"].get<std::string>();
                     co_return;
                 }
+                if (!closed) line->text = base + " - " + kPrizePendingText;
             }
         } else if (!Backoff::ShouldRetry(reply)) {
+            line->text = base;
             CustomLogger::ShowErrorLog(WebApi::ErrorText(reply));
             WebApi::CheckToken(reply);
             co_return;
@@ -100,6 +105,7 @@ engine::Routine CurrentRoomInfoController::I_ShowPayout(engine::Text* line) {
         co_await engine::WaitForSeconds(wait);
         wait = std::min(wait * 2, 16.0);
     }
+    line->text = base;
 }
 
 void CurrentRoomInfoController::I_GetTournamentInfo() {

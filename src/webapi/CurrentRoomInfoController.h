@@ -39,6 +39,7 @@ public:
     // nothing for a match without a stake registered for it. Once a match.
     void ShowPayout(engine::Text* line);
     static constexpr int kPayoutTries = 8;  ///< about a minute and a half of asking
+    static constexpr const char* kPrizePendingText = "Prize pending\u2026";
 
     // The winner's prize: 80 % of the pool, the stakes paid in (one per
     // seat), in whole coins.

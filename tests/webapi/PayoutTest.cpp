@@ -62,6 +62,8 @@ TEST_F(Payout, TheLineGetsWhatTheServicePaidOnceTheMatchIsClosedThere) {
     table->ShowPayout(line);
     table->ShowPayout(line);  // the ranking may show twice: asked once
     ASSERT_TRUE(StepUntil([&] { return line->text != "YOU Got : 16 coins"; }, 20));
+    EXPECT_EQ(line->text, "YOU Got : 16 coins - Prize pending\u2026") << "while the service has the match open";
+    ASSERT_TRUE(StepUntil([&] { return line->text.find("Paid") != std::string::npos; }, 20));
     EXPECT_EQ(line->text, "YOU Got : 16 coins - Paid: 16 coins");
     EXPECT_EQ(asked, 3);
 }
