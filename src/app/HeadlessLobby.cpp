@@ -112,9 +112,13 @@ void HeadlessLobby::Update() {
     if (waitUntil_ >= 0 && engine::Time::time >= waitUntil_ && !loading_ && room.InRoom()) {
         waitUntil_ = -1;
         // Several rooms for the same match: the players of all but one move
-        // on; a master with company keeps its room for them to come to.
+        // on; a master with company keeps its room for them to come to. A
+        // full room is closing: its match comes (a paid one once every stake
+        // is in, which a slow link delays), so nobody leaves it.
         bool alone = room.PlayerList().size() <= 1;
-        if (alone || !room.IsMasterClient()) {
+        bool full = room.CurrentRoom().maxPlayers > 0 &&
+                    static_cast<int>(room.PlayerList().size()) >= room.CurrentRoom().maxPlayers;
+        if (alone || (!room.IsMasterClient() && !full)) {
             CustomLogger::ShowErrorLog("Closing Room");
             std::fprintf(settings.out, "nobody came; looking for another room\n");
             searchingAgain_ = true;
