@@ -13,6 +13,7 @@
 #include "platform/core/Object.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
+#include "shell/AccountList.h"
 #include "shell/WebAccount.h"
 #include "state/GameManager.h"
 #include "webapi/WebApi.h"
@@ -102,22 +103,13 @@ void HistoryController::Open() {
     entries_.clear();
     page_ = 0;
     Show();
-    if (!IsSignedIn()) {
-        if (statusText) statusText->text = SignedOutText;
-        return;
-    }
-    if (statusText) statusText->text = "Loading\u2026";
-    StartCoroutine(I_Load());
+    if (BeginAccountList(statusText, SignedOutText)) StartCoroutine(I_Load());
 }
 
 engine::Routine HistoryController::I_Load() {
     http::Request request = http::Client::Instance().Get(WebApi::Url("/api/history"), WebApi::AuthHeaders());
     const http::Response& reply = co_await request;
-    if (!reply.ok) {
-        if (statusText) statusText->text = WebApi::ErrorText(reply);
-        WebApi::CheckToken(reply);
-        co_return;
-    }
+    if (!AccountListAnswered(reply, statusText)) co_return;
     auto body = reply.Json();
     entries_ = body ? Parse(*body) : std::vector<Entry>{};
     if (statusText) statusText->text = entries_.empty() ? EmptyText : "";

@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Text.h"
+#include "shell/AccountList.h"
 #include "shell/WebAccount.h"
 #include "webapi/WebApi.h"
 
@@ -55,22 +56,13 @@ void LeaderboardController::Open() {
     page_ = 0;
     Show();
     if (ownText) ownText->text = "";
-    if (!IsSignedIn()) {
-        if (statusText) statusText->text = SignedOutText;
-        return;
-    }
-    if (statusText) statusText->text = "Loading\u2026";
-    StartCoroutine(I_Load());
+    if (BeginAccountList(statusText, SignedOutText)) StartCoroutine(I_Load());
 }
 
 engine::Routine LeaderboardController::I_Load() {
     http::Request request = http::Client::Instance().Get(WebApi::Url("/api/leaderboard"), WebApi::AuthHeaders());
     const http::Response& reply = co_await request;
-    if (!reply.ok) {
-        if (statusText) statusText->text = WebApi::ErrorText(reply);
-        WebApi::CheckToken(reply);
-        co_return;
-    }
+    if (!AccountListAnswered(reply, statusText)) co_return;
     auto body = reply.Json();
     board_ = body ? Parse(*body) : Board{};
     if (statusText) statusText->text = board_.top.empty() ? "Nobody has won a prize this week yet." : "";
