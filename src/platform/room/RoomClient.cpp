@@ -374,7 +374,23 @@ struct RoomClient::Handler {
 };
 
 void RoomClient::ReadConnection(std::uint32_t timeoutMs) {
+    double now = RealNow();
+    double sinceLastRead = lastRead_ > 0 ? now - lastRead_ : 0;
+    lastRead_ = now;
     if (!connection_) return;
+    // A device that slept mid-match (a closed lid, a stopped process) past the
+    // relay's shortest peer time-out has most likely been dropped there, and
+    // ENet here would take as long again to notice while the seat's turns run
+    // out. It signs in again at once instead.
+    bool slept = connected_ && sinceLastRead > kSleptSeconds && inRoom_ && seats_ && !matchOver_ && !offline_ &&
+                 !watching_;
+    if (slept) {
+        connection_->Close();
+        connection_.reset();
+        Log::Info("This device was asleep for a while; signing in again");
+        Queue([this] { LinkDropped("this device was asleep", true); });
+        return;
+    }
     std::vector<RoomConnection::Incoming> arrived;
     connection_->Poll(arrived, timeoutMs);
     for (auto& in : arrived) {

@@ -278,6 +278,10 @@ private:
     void Queue(std::function<void()> notification);
     void ClearRoom();
     void ReadConnection(std::uint32_t timeoutMs);
+    // Longer than this between two reads of the link mid-match: the relay's
+    // shortest peer time-out has passed, so the link is taken for lost.
+    static constexpr double kSleptSeconds = 10;
+    double lastRead_ = 0;
     struct Handler;
     void Lost(const std::string& reason);
     // Real seconds of a steady clock: round trips are real time.

@@ -236,7 +236,7 @@ TEST(RelayRejoin, WhenTheGraceEndsTheSeatDepartsAndTheLogSaysSo) {
 
     // Bob drops and comes back: his log has Cyd's departure where it happened.
     players[1]->Drop();
-    ASSERT_TRUE(h.PumpUntil([&] { return follow(1), players[0]->Count<wire::SeatAway>() > 1; }));
+    ASSERT_TRUE(h.PumpUntil([&] { return follow(1), players[0]->Count<wire::SeatAway>() > 1; }, 10));
     TestClient& back = h.Connect(bobToken);
     ASSERT_TRUE(h.PumpUntil([&] { return back.Count<wire::MatchLog>() > 0; }));
     bool departure = false;
