@@ -10,9 +10,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sodium.h>
 #include <sqlite3.h>
-#include <zlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/room/wire/RelayRecord.h"
 
 namespace {
 
@@ -338,24 +338,8 @@ int main(int argc, char** argv) {
         record += std::string("\x1c\0\0\0", 4) + std::string(time, 8) + "\x94\x2d\x18\x82\xa9" + "DiceValue" +
                   static_cast<char>(1 + (k * 7919 % 6)) + "\xabPlayerIndex" + static_cast<char>(k % 2) + '\0';
     }
-    std::string recordField, recordDigest;
-    {
-        uLongf size = compressBound(record.size());
-        std::string deflated(size, '\0');
-        compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(record.data()),
-                  record.size(), 1);
-        deflated.resize(size);
-        std::string text(sodium_base64_encoded_len(deflated.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-        sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(deflated.data()),
-                          deflated.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-        text.pop_back();
-        recordField = text;
-        unsigned char hash[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(record.data()), record.size());
-        char hex[sizeof hash * 2 + 1];
-        sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-        recordDigest = hex;
-    }
+    const std::string recordField = engine::room::wire::RecordForReport(record);
+    const std::string recordDigest = engine::room::wire::RecordDigest(record);
     auto recordedId = [&matchId](int i, long n) { return "f" + matchId(i, n).substr(1); };
     std::vector<long> prepaidRecorded(static_cast<std::size_t>(s.connections), 0);
     auto payRecorded = [&](httplib::Client& c, const Account& a, int i, long n) {

@@ -1,14 +1,17 @@
 #include "Payouts.h"
 
 #include <httplib.h>
-#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <type_traits>
 
+#include "platform/room/wire/RelayRecord.h"
+
 namespace crossrace::relay {
+
+namespace wire = engine::room::wire;
 
 namespace {
 
@@ -22,27 +25,6 @@ std::string Joined(const std::vector<T>& parts) {
         else
             out += std::to_string(p);
     }
-    return out;
-}
-
-// Deflated for the trip and the keeping: a record's frames repeat their keys, a
-// quarter of it is left. Empty when it would not compress.
-std::string Deflated(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                  bytes.size(), 1) != Z_OK)
-        return {};
-    out.resize(size);
-    return out;
-}
-
-std::string Base64Url(const std::string& bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.pop_back();  // the terminating zero
     return out;
 }
 
@@ -157,7 +139,7 @@ bool Payouts::DoReport(httplib::Client& client, const Report& r) const {
                             {"digest", r.digest},
                             {"mode", r.mode},
                             {"points", Joined(r.points)},
-                            {"record", Base64Url(Deflated(r.record))}};
+                            {"record", wire::RecordForReport(r.record)}};
     auto reply =
         client.Post(("/internal/matches/" + r.match + "/result").c_str(), {{"X-Service-Key", serviceKey_}}, form);
     if (!reply) return false;

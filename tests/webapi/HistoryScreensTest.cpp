@@ -3,8 +3,6 @@
 // go to the screens folder.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sodium.h>
-#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -34,31 +32,6 @@ namespace wire = engine::room::wire;
 namespace {
 
 const std::string kKey = "relay-and-web-share-this-key-0123456789";
-
-std::string Deflated(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-              6);
-    out.resize(size);
-    return out;
-}
-
-std::string Base64Url(const std::string& bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.pop_back();
-    return out;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return hex;
-}
 
 struct HistoryScreens : ::testing::Test {
     testing_support::LogCapture log;
@@ -128,8 +101,8 @@ struct HistoryScreens : ::testing::Test {
                              {"ranking", std::to_string(winner) + "," + std::to_string(1 - winner)},
                              {"points", winner == 0 ? "400,150" : "150,400"},
                              {"mode", "Classic"},
-                             {"digest", Sha256Hex(record)}};
-        if (withRecord) form.emplace("record", Base64Url(Deflated(record)));
+                             {"digest", wire::RecordDigest(record)}};
+        if (withRecord) form.emplace("record", wire::RecordForReport(record));
         auto r = httplib::Client("127.0.0.1", service->port())
                      .Post(("/internal/matches/" + match + "/result").c_str(), {{"X-Service-Key", kKey}}, form);
         ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");

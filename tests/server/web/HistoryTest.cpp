@@ -1,9 +1,8 @@
-#include <sodium.h>
-#include <zlib.h>
-
 #include "SettlementFixture.h"
+#include "platform/room/wire/RelayRecord.h"
 
 using namespace web_testing;
+namespace wire = engine::room::wire;
 
 namespace {
 
@@ -11,31 +10,6 @@ std::string MatchId(int n) {
     std::string id(64, 'c');
     id.front() = static_cast<char>('0' + n);  // the fixture's request ids take the first four
     return id;
-}
-
-std::string Deflated(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-              6);
-    out.resize(size);
-    return out;
-}
-
-std::string Base64Url(const std::string& bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return hex;
 }
 
 class HistoryTest : public SettlementTest {
@@ -49,9 +23,9 @@ class HistoryTest : public SettlementTest {
         f.push_back({"mode", "Classic"});
         f.push_back({"points", seats[0] == winner.playerId ? "4,1" : "1,4"});
         if (!record.empty()) {
-            f.push_back({"record", Base64Url(Deflated(record))});
+            f.push_back({"record", wire::RecordForReport(record)});
             for (auto& [k, v] : f)
-                if (k == "digest") v = Sha256Hex(record);
+                if (k == "digest") v = wire::RecordDigest(record);
         }
         Reply r = Report(f, match);
         ASSERT_EQ(r.status, 200) << r.body;
@@ -142,15 +116,15 @@ TEST_P(HistoryTest, RecordIsKeptAsItsDigestSaysAndGivenToItsPlayersOnly) {
     struct Case {
         const char* what;
         std::string record;
-    } cases[] = {{"another record", Base64Url(Deflated(record + "x"))},
+    } cases[] = {{"another record", wire::RecordForReport(record + "x")},
                  {"not base64url", "a+b/"},
-                 {"not deflated", Base64Url(record)},
-                 {"inflating past 1 MiB", Base64Url(Deflated(std::string((1 << 20) + 1, 'r')))}};
+                 {"not deflated", wire::ToBase64Url(record)},
+                 {"inflating past 1 MiB", wire::RecordForReport(std::string((1 << 20) + 1, 'r'))}};
     for (const Case& c : cases) {
         Fields f = Ended(seats, "0,1");
         f.push_back({"record", c.record});
         for (auto& [k, v] : f)
-            if (k == "digest") v = Sha256Hex(record);
+            if (k == "digest") v = wire::RecordDigest(record);
         EXPECT_EQ(Report(f, MatchId(2)).status, 400) << c.what;
         EXPECT_EQ(ResultText(a, MatchId(2)), "Pending") << c.what;
     }

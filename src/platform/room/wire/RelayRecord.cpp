@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sodium.h>
+#include <zlib.h>
+
 #include "platform/room/wire/Codec.h"
+#include "platform/room/wire/FairDice.h"
 
 namespace engine::room::wire {
 
@@ -62,6 +66,31 @@ std::optional<std::vector<RecordEntry>> ReadRecord(std::string_view record, std:
         at += length;
     }
     return entries;
+}
+
+std::string ToBase64Url(std::string_view bytes) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    out.pop_back();  // the terminating zero
+    return out;
+}
+
+std::string RecordForReport(std::string_view record) {
+    if (record.empty()) return {};
+    uLongf size = compressBound(record.size());
+    std::string deflated(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(record.data()),
+                  record.size(), 1) != Z_OK)
+        return {};
+    deflated.resize(size);
+    return ToBase64Url(deflated);
+}
+
+std::string RecordDigest(std::string_view record) {
+    std::uint8_t hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(record.data()), record.size());
+    return ToHex(hash, sizeof hash);
 }
 
 }  // namespace engine::room::wire

@@ -30,4 +30,13 @@ void AppendRecordEntry(std::string& record, double at, const RelayMessage& messa
 // nullopt, with the entry that does not read in `error`, for a damaged record.
 std::optional<std::vector<RecordEntry>> ReadRecord(std::string_view record, std::string& error);
 
+// The record as the result report carries it: deflated (a record's frames
+// repeat their keys, a quarter of it is left), in URL-safe base64 without
+// padding. Empty for an empty record or one zlib would not take.
+std::string RecordForReport(std::string_view record);
+// Bytes in URL-safe base64 without padding.
+std::string ToBase64Url(std::string_view bytes);
+// The report's digest of a record: its SHA-256 in lowercase hex.
+std::string RecordDigest(std::string_view record);
+
 }  // namespace engine::room::wire
