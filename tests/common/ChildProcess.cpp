@@ -1,8 +1,12 @@
 #include "common/ChildProcess.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace testing_support {
 
@@ -37,6 +41,21 @@ void DrainInto(int fd, std::mutex& mutex, std::string& into, std::condition_vari
         if (grown) grown->notify_all();
     }
     ::close(fd);
+}
+
+int StopChild(pid_t pid, int signal) {
+    ::kill(pid, signal);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

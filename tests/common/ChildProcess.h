@@ -16,6 +16,10 @@ namespace testing_support {
 pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env, int out_fd, int err_fd);
 
+// Sends the child `signal` and waits for it; one that has not ended within
+// five seconds is killed. Its exit status, or -1 when it did not exit.
+int StopChild(pid_t pid, int signal);
+
 // Reads fd until its end into `into` under `mutex`, then closes it; `grown`,
 // when given, is notified after each piece.
 void DrainInto(int fd, std::mutex& mutex, std::string& into, std::condition_variable* grown = nullptr);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kBin = "/usr/lib/postgresql/15/bin/";
 constexpr auto kStartTimeout = std::chrono::seconds(30);
-constexpr auto kStopTimeout = std::chrono::seconds(5);
 
 // PostgreSQL refuses to run as root: under root it runs as the postgres user,
 // with the parent-death signal set again after the change of user.
@@ -148,17 +147,7 @@ std::string PostgresServer::Url() const {
 
 void PostgresServer::Stop() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGINT);  // the fast shutdown: open sessions are ended
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    StopChild(pid_, SIGINT);  // the fast shutdown: open sessions are ended
     pid_ = -1;
 }
 

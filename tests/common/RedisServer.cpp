@@ -63,14 +63,7 @@ RedisServer::RedisServer() {
 }
 
 RedisServer::~RedisServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) StopChild(pid_, SIGTERM);
 }
 
 std::string RedisServer::Command(const std::vector<std::string>& args) const {
